@@ -1,0 +1,29 @@
+# Thin wrapper: each target installs what is missing, configures, builds and runs.
+JOBS ?= $(shell nproc)
+
+.PHONY: deps run test bench build build-test clean
+
+deps:
+	bash scripts/install-deps
+
+build: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVELLE_TESTS=OFF
+	cmake --build build -j $(JOBS)
+
+run: build
+	./build/bin/quorvelle
+
+build-test: deps
+	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DQUORVELLE_SANITIZE=ON
+	cmake --build build-test -j $(JOBS)
+
+test: build-test
+	cd build-test && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVELLE_TESTS=OFF -DQUORVELLE_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	cmake --build build-bench --target run-benchmarks
+
+clean:
+	rm -rf build build-test build-bench

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QImage>
+#include <QList>
+#include <QString>
+
+namespace readers {
+
+// Reads every image of a PSD, PICT, JPEG 2000 or icon file, recognised by its content.
+// An empty list means the file could not be read. Pictures with transparency come back as
+// ARGB32_Premultiplied, opaque ones as RGB32.
+QList<QImage> ImportAllImages(QByteArrayView data);
+QList<QImage> ImportAllImages(const QString& path);
+
+} // namespace readers

@@ -1,0 +1,122 @@
+#include "platform/Environment.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QNetworkInterface>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+namespace platform {
+
+namespace {
+Environment* installed = nullptr;
+} // namespace
+
+Environment& Environment::instance()
+{
+    static SystemEnvironment real;
+    return installed ? *installed : real;
+}
+
+void Environment::install(Environment* environment)
+{
+    installed = environment;
+}
+
+QRect SystemEnvironment::availableGeometry()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty())
+        return QRect(0, 0, 1024, 768);
+    return screens.first()->availableGeometry();
+}
+
+int SystemEnvironment::screenDepth()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return screens.isEmpty() ? 32 : screens.first()->depth();
+}
+
+QPoint SystemEnvironment::mousePosition()
+{
+    return QCursor::pos();
+}
+
+QString SystemEnvironment::preferencesFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+QString SystemEnvironment::desktopFolder()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && QDir(desktop).exists())
+        return desktop;
+    return QDir::homePath();
+}
+
+QString SystemEnvironment::resourcesFolderFor(const QString& executableDir)
+{
+    return QDir::cleanPath(executableDir + QStringLiteral("/../Resources"));
+}
+
+QString SystemEnvironment::resourcesFolder()
+{
+    return resourcesFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QString SystemEnvironment::languageDigit(const QString& localeName)
+{
+    const QString lang = localeName.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0);
+    if (lang == QLatin1String("en"))
+        return QStringLiteral("0");
+    if (lang == QLatin1String("fr"))
+        return QStringLiteral("1");
+    if (lang == QLatin1String("de"))
+        return QStringLiteral("2");
+    return {};
+}
+
+QString SystemEnvironment::systemLanguageDigit()
+{
+    return languageDigit(QLocale::system().name());
+}
+
+NetworkSnapshot SystemEnvironment::network()
+{
+    NetworkSnapshot snap;
+    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& iface : all) {
+        const auto flags = iface.flags();
+        if (flags.testFlag(QNetworkInterface::IsLoopBack) || !flags.testFlag(QNetworkInterface::IsUp)
+            || !flags.testFlag(QNetworkInterface::IsRunning))
+            continue;
+        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
+            const QHostAddress ip = entry.ip();
+            if (ip.isLoopback() || ip.isLinkLocal() || ip.protocol() != QAbstractSocket::IPv4Protocol)
+                continue;
+            snap.interfaces.append({iface.humanReadableName(), ip.toString(), iface.hardwareAddress(),
+                                    entry.netmask().toString()});
+            break;
+        }
+    }
+    snap.connected = !snap.interfaces.isEmpty();
+    return snap;
+}
+
+bool SystemEnvironment::openUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+QString SystemEnvironment::systemVersion()
+{
+    return QSysInfo::prettyProductName();
+}
+
+} // namespace platform

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QUrl>
+
+namespace platform {
+
+// One network interface as the About box and the update check see it.
+struct NetworkInterfaceInfo {
+    QString name;
+    QString ipAddress;
+    QString macAddress;
+    QString subnetMask;
+};
+
+struct NetworkSnapshot {
+    QList<NetworkInterfaceInfo> interfaces; // loopback and link-local already left out
+    bool connected = false;
+};
+
+// What the program asks of the system: screen, mouse, folders, language, network, URLs.
+// Tests install a fake with fixed answers.
+class Environment {
+public:
+    virtual ~Environment() = default;
+
+    // The first screen's area less menu bars and docks.
+    virtual QRect availableGeometry() = 0;
+    virtual int screenDepth() = 0;
+    virtual QPoint mousePosition() = 0;
+    // The user's preferences folder (the parent of our "Brandolfen" folder).
+    virtual QString preferencesFolder() = 0;
+    virtual QString desktopFolder() = 0;
+    // The folder of the built-in pictures, sounds and help: "Resources" beside the executable's folder.
+    virtual QString resourcesFolder() = 0;
+    // "0" English, "1" French, "2" German, "" for any other system language.
+    virtual QString systemLanguageDigit() = 0;
+    virtual NetworkSnapshot network() = 0;
+    // Opens a document with its default application or an address in the browser.
+    virtual bool openUrl(const QUrl& url) = 0;
+    virtual QString systemVersion() = 0;
+
+    static Environment& instance();
+    static void install(Environment* environment);
+};
+
+// The real answers; exposed so tests can check the parts that do not depend on the machine.
+class SystemEnvironment : public Environment {
+public:
+    QRect availableGeometry() override;
+    int screenDepth() override;
+    QPoint mousePosition() override;
+    QString preferencesFolder() override;
+    QString desktopFolder() override;
+    QString resourcesFolder() override;
+    QString systemLanguageDigit() override;
+    NetworkSnapshot network() override;
+    bool openUrl(const QUrl& url) override;
+    QString systemVersion() override;
+
+    // Language digit for a locale language; pure, for tests.
+    static QString languageDigit(const QString& localeName);
+    // Resources folder for an executable folder: its parent's "Resources".
+    static QString resourcesFolderFor(const QString& executableDir);
+};
+
+} // namespace platform

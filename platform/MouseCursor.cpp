@@ -1,0 +1,65 @@
+#include "platform/MouseCursor.h"
+
+#include <QApplication>
+#include <QPixmap>
+
+namespace platform {
+
+namespace {
+
+class QtCursorService final : public CursorService {
+public:
+    void apply(const QCursor& cursor) override
+    {
+        if (QApplication::overrideCursor())
+            QApplication::changeOverrideCursor(cursor);
+        else
+            QApplication::setOverrideCursor(cursor);
+    }
+};
+
+CursorService* installed = nullptr;
+// Kept on the heap and never destroyed: it may hold a pixmap that must not outlive the GUI.
+QCursor* current = nullptr;
+
+} // namespace
+
+CursorService& CursorService::instance()
+{
+    static QtCursorService real;
+    return installed ? *installed : real;
+}
+
+void CursorService::install(CursorService* service)
+{
+    installed = service;
+    MouseCursor::reset();
+}
+
+bool MouseCursor::same(const QCursor& a, const QCursor& b)
+{
+    if (a.shape() != b.shape())
+        return false;
+    if (a.shape() != Qt::BitmapCursor)
+        return true;
+    return a.pixmap().cacheKey() == b.pixmap().cacheKey() && a.hotSpot() == b.hotSpot();
+}
+
+void MouseCursor::set(const QCursor& cursor)
+{
+    if (current && same(*current, cursor))
+        return;
+    if (current)
+        *current = cursor;
+    else
+        current = new QCursor(cursor);
+    CursorService::instance().apply(cursor);
+}
+
+void MouseCursor::reset()
+{
+    delete current;
+    current = nullptr;
+}
+
+} // namespace platform

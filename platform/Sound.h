@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+
+namespace platform {
+
+// A sound read from a WAV file. play() returns at once and never waits for the end.
+class Sound {
+public:
+    explicit Sound(QString path) : m_path(std::move(path)) {}
+    const QString& path() const { return m_path; }
+    void play() const;
+
+private:
+    QString m_path;
+};
+
+// Plays sounds; tests install a fake that counts plays.
+class SoundService {
+public:
+    virtual ~SoundService() = default;
+    virtual void play(const Sound& sound) = 0;
+    // Whether the file holds a sound this service can play.
+    virtual bool canLoad(const QString& path) = 0;
+
+    static SoundService& instance();
+    static void install(SoundService* service);
+};
+
+} // namespace platform

@@ -1,0 +1,12 @@
+#pragma once
+
+// The process entry and the steps before the event loop.
+int AppMain(int argc, char** argv);
+// Initialises the module variables and file types before the application object exists.
+void AppInit();
+// Builds the file-type descriptions.
+void InitFileTypes();
+// Creates and registers the application object with its menu bar.
+void CreateApp();
+// Makes the main window the default window.
+void OpenDefaultWindow();

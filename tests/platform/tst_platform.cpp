@@ -1,0 +1,188 @@
+#include "platform/Conversions.h"
+#include "platform/Environment.h"
+#include "platform/FileItem.h"
+#include "platform/LEReader.h"
+#include "platform/LEWriter.h"
+#include "platform/MouseCursor.h"
+
+#include "TestServices.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void toIntTruncatesAndSaturates_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("positive fraction") << 2.9 << 2;
+        QTest::newRow("negative fraction") << -2.9 << -2;
+        QTest::newRow("zero") << 0.0 << 0;
+        QTest::newRow("nan") << std::nan("") << 0;
+        QTest::newRow("too big") << 1e300 << std::numeric_limits<int>::max();
+        QTest::newRow("too small") << -1e300 << std::numeric_limits<int>::min();
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << std::numeric_limits<int>::max();
+    }
+    void toIntTruncatesAndSaturates()
+    {
+        QFETCH(double, value);
+        QFETCH(int, expected);
+        QCOMPARE(platform::toInt(value), expected);
+    }
+
+    void roundToIntHalfAwayFromZero()
+    {
+        QCOMPARE(platform::roundToInt(2.5), 3);
+        QCOMPARE(platform::roundToInt(-2.5), -3);
+        QCOMPARE(platform::roundToInt(2.49), 2);
+    }
+
+    void leCodecRoundTrips()
+    {
+        platform::LEWriter w;
+        w.u8(0xAB);
+        w.u16(0x1234);
+        w.i32(-2);
+        w.f64(3.25);
+        w.bytes("xyz");
+        QCOMPARE(w.data().left(3), QByteArray("\xAB\x34\x12", 3));
+        platform::LEReader r(w.data());
+        QCOMPARE(r.u8(), 0xAB);
+        QCOMPARE(r.u16(), 0x1234);
+        QCOMPARE(r.i32(), -2);
+        QCOMPARE(r.f64(), 3.25);
+        QCOMPARE(r.bytes(3), QByteArray("xyz"));
+        QVERIFY(r.ok());
+        QVERIFY(r.atEnd());
+    }
+
+    void leReaderRefusesReadsPastTheEnd()
+    {
+        const QByteArray data("\x01\x02\x03", 3);
+        platform::LEReader r(data);
+        QCOMPARE(r.u32(), 0u);
+        QVERIFY(!r.ok());
+        // Once failed it stays failed, even for reads that would fit.
+        QCOMPARE(r.u8(), 0);
+        QVERIFY(!r.ok());
+
+        platform::LEReader neg(data);
+        QVERIFY(neg.bytes(-1).isEmpty());
+        QVERIFY(!neg.ok());
+
+        platform::LEReader huge(data);
+        QVERIFY(huge.bytes(std::numeric_limits<qint64>::max()).isEmpty());
+        QVERIFY(!huge.ok());
+        QCOMPARE(huge.pos(), 0);
+    }
+
+    void fileErrorCodesFromErrno_data()
+    {
+        QTest::addColumn<int>("err");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no error") << 0 << 0;
+        QTest::newRow("ENOTDIR") << ENOTDIR << 100;
+        QTest::newRow("ENOENT") << ENOENT << 101;
+        QTest::newRow("EACCES") << EACCES << 102;
+        QTest::newRow("EPERM") << EPERM << 102;
+        QTest::newRow("EROFS") << EROFS << 102;
+        QTest::newRow("ENOMEM") << ENOMEM << 103;
+        QTest::newRow("EBUSY") << EBUSY << 104;
+        QTest::newRow("ETXTBSY") << ETXTBSY << 104;
+        QTest::newRow("EEXIST") << EEXIST << 105;
+        QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << 105;
+        QTest::newRow("EIO is none of them") << EIO << 1000 + EIO;
+        QTest::newRow("ENOSPC is none of them") << ENOSPC << 1000 + ENOSPC;
+    }
+    void fileErrorCodesFromErrno()
+    {
+        QFETCH(int, err);
+        QFETCH(int, code);
+        QCOMPARE(platform::FileItem::codeForErrno(err), code);
+    }
+
+    void otherErrnoValuesNeverCollide()
+    {
+        for (int e = 1; e < 200; ++e) {
+            const int code = platform::FileItem::codeForErrno(e);
+            QVERIFY2((code >= 100 && code <= 105) || code > 1000, qPrintable(QString::number(e)));
+        }
+    }
+
+    void missingParentIsDestinationMissing()
+    {
+        QTemporaryDir dir;
+        platform::FileItem item(dir.filePath(QStringLiteral("nowhere/file.txt")));
+        errno = ENOENT;
+        item.captureErrno();
+        QCOMPARE(item.lastErrorCode(), 100);
+        platform::FileItem present(dir.filePath(QStringLiteral("file.txt")));
+        errno = ENOENT;
+        present.captureErrno();
+        QCOMPARE(present.lastErrorCode(), 101);
+    }
+
+    void createFolderMakesAndReports()
+    {
+        QTemporaryDir dir;
+        platform::FileItem folder(dir.filePath(QStringLiteral("Brandolfen")));
+        QVERIFY(folder.createFolder());
+        QVERIFY(folder.isFolder());
+        QVERIFY(folder.createFolder());
+        QCOMPARE(folder.lastErrorCode(), 0);
+        QFile blocker(dir.filePath(QStringLiteral("plainfile")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        platform::FileItem clash(blocker.fileName());
+        QVERIFY(!clash.createFolder());
+        QCOMPARE(clash.lastErrorCode(), 105);
+    }
+
+    void languageDigits_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("digit");
+        QTest::newRow("en_US") << "en_US" << "0";
+        QTest::newRow("fr_CA") << "fr_CA" << "1";
+        QTest::newRow("de_CH") << "de_CH" << "2";
+        QTest::newRow("es_ES") << "es_ES" << "";
+        QTest::newRow("C") << "C" << "";
+    }
+    void languageDigits()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, digit);
+        QCOMPARE(platform::SystemEnvironment::languageDigit(locale), digit);
+    }
+
+    void resourcesFolderIsBesideTheExecutablesFolder()
+    {
+        QCOMPARE(platform::SystemEnvironment::resourcesFolderFor(QStringLiteral("/opt/q/bin")),
+                 QStringLiteral("/opt/q/Resources"));
+    }
+
+    void cursorIsAppliedOnlyOnChange()
+    {
+        TestServices services;
+        platform::MouseCursor::set(QCursor(Qt::ArrowCursor));
+        platform::MouseCursor::set(QCursor(Qt::ArrowCursor));
+        platform::MouseCursor::set(QCursor(Qt::ClosedHandCursor));
+        QPixmap ring(8, 8);
+        ring.fill(Qt::red);
+        const QCursor ringCursor(ring, 4, 4);
+        platform::MouseCursor::set(ringCursor);
+        platform::MouseCursor::set(ringCursor);
+        QCOMPARE(services.cursors.applied.size(), 3);
+        QCOMPARE(services.cursors.applied.last().shape(), Qt::BitmapCursor);
+    }
+};
+
+QTEST_MAIN(TestPlatform)
+#include "tst_platform.moc"

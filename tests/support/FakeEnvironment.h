@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Environment.h"
+
+#include <QDir>
+
+// Fixed answers for screen, mouse, folders, language and network; records opened URLs.
+class FakeEnvironment : public platform::Environment {
+public:
+    QRect availableGeometry() override { return screen; }
+    int screenDepth() override { return depth; }
+    QPoint mousePosition() override { return mouse; }
+    QString preferencesFolder() override { return prefsFolder; }
+    QString desktopFolder() override { return desktop; }
+    QString resourcesFolder() override { return resources; }
+    QString systemLanguageDigit() override { return languageDigit; }
+    platform::NetworkSnapshot network() override { return net; }
+    bool openUrl(const QUrl& url) override
+    {
+        opened.append(url);
+        return openSucceeds;
+    }
+    QString systemVersion() override { return QStringLiteral("Test OS 1.0"); }
+
+    QRect screen{0, 0, 1920, 1200};
+    int depth = 32;
+    QPoint mouse{100, 100};
+    QString prefsFolder = QDir::homePath() + QStringLiteral("/prefs");
+    QString desktop = QDir::homePath() + QStringLiteral("/Desktop");
+    QString resources = QStringLiteral(QUORVELLE_SOURCE_DIR "/resources");
+    QString languageDigit = QStringLiteral("0");
+    platform::NetworkSnapshot net;
+    QList<QUrl> opened;
+    bool openSucceeds = true;
+};

@@ -1,0 +1,17 @@
+#include "TestServices.h"
+
+TestServices::TestServices()
+{
+    platform::MessageService::install(&messages);
+    platform::SoundService::install(&sounds);
+    platform::CursorService::install(&cursors);
+    platform::Environment::install(&environment);
+}
+
+TestServices::~TestServices()
+{
+    platform::MessageService::install(nullptr);
+    platform::SoundService::install(nullptr);
+    platform::CursorService::install(nullptr);
+    platform::Environment::install(nullptr);
+}
