@@ -46,3 +46,5 @@ void reset()
 }
 
 } // namespace GameGlobals
+
+void SetImageTexts() {}

@@ -86,3 +86,6 @@ inline QString StrLevelOfDifficulty;
 void reset();
 
 } // namespace GameGlobals
+
+// The game's share of the language routine: sets the game texts for Langage.
+void SetImageTexts();
