@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QNetworkInformation>
 #include <QNetworkInterface>
 #include <QScreen>
 #include <QStandardPaths>
@@ -90,12 +91,14 @@ QString SystemEnvironment::systemLanguageDigit()
 NetworkSnapshot SystemEnvironment::network()
 {
     NetworkSnapshot snap;
+    bool anyUp = false;
     const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface& iface : all) {
         const auto flags = iface.flags();
         if (flags.testFlag(QNetworkInterface::IsLoopBack) || !flags.testFlag(QNetworkInterface::IsUp)
             || !flags.testFlag(QNetworkInterface::IsRunning))
             continue;
+        anyUp = true;
         for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
             const QHostAddress ip = entry.ip();
             if (ip.isLoopback() || ip.isLinkLocal() || ip.protocol() != QAbstractSocket::IPv4Protocol)
@@ -105,7 +108,13 @@ NetworkSnapshot SystemEnvironment::network()
             break;
         }
     }
-    snap.connected = !snap.interfaces.isEmpty();
+    // The system's own view when a back-end is there; otherwise any running interface counts.
+    if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()
+        && QNetworkInformation::instance()->reachability() != QNetworkInformation::Reachability::Unknown)
+        snap.connected = QNetworkInformation::instance()->reachability()
+                         != QNetworkInformation::Reachability::Disconnected;
+    else
+        snap.connected = anyUp;
     return snap;
 }
 

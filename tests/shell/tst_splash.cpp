@@ -1,0 +1,115 @@
+#include "board/MW.h"
+#include "shell/App.h"
+#include "shell/SplashScreen.h"
+
+#include "TestServices.h"
+
+#include <QTest>
+
+class TestSplash : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        SplashScreen::destroyInstance();
+        MW::destroyInstance();
+    }
+
+    void coverCropIsCentred_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QRect>("source");
+        QTest::newRow("same shape: whole picture") << QSize(1000, 324) << QSize(500, 162) << QRect(0, 0, 1000, 324);
+        QTest::newRow("wider: strips off the sides") << QSize(1000, 162) << QSize(500, 162) << QRect(250, 0, 500, 162);
+        QTest::newRow("taller: strips off top and bottom")
+            << QSize(500, 500) << QSize(500, 162) << QRect(0, 169, 500, 162);
+        QTest::newRow("empty picture") << QSize(0, 0) << QSize(500, 162) << QRect();
+    }
+    void coverCropIsCentred()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, window);
+        QFETCH(QRect, source);
+        QCOMPARE(SplashScreen::coverSource(picture, window), source);
+    }
+
+    void backdropFillsTheWindowWithThePicturesCentre()
+    {
+        TestServices services;
+        App a;
+        // Left third red, middle blue, right third green: the crop keeps the middle.
+        QImage picture(1500, 162, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        for (int y = 0; y < 162; ++y)
+            for (int x = 0; x < 500; ++x) {
+                picture.setPixel(x, y, qRgb(255, 0, 0));
+                picture.setPixel(x + 1000, y, qRgb(0, 255, 0));
+            }
+        SplashScreen* splash = SplashScreen::instance();
+        a.SetBgkPicture(picture, splash);
+        QCOMPARE(splash->backdrop().size(), QSize(500, 162));
+        QCOMPARE(splash->backdrop().pixel(5, 80), qRgb(0, 0, 255));
+        QCOMPARE(splash->backdrop().pixel(494, 80), qRgb(0, 0, 255));
+    }
+
+    void aClickEndsTheSplashAndTheTimerThenDoesNothing()
+    {
+        TestServices services;
+        SplashScreen* splash = SplashScreen::instance();
+        splash->show();
+        splash->TimerSplash()->start();
+        QVERIFY(!MW::instance()->isVisible());
+        QTest::mouseClick(splash, Qt::LeftButton, {}, QPoint(250, 80));
+        QVERIFY(!splash->isVisible());
+        QVERIFY(!splash->TimerSplash()->isActive());
+        QVERIFY(MW::instance()->isVisible());
+    }
+
+    void theTimerEndsTheSplashOnce()
+    {
+        TestServices services;
+        SplashScreen* splash = SplashScreen::instance();
+        QCOMPARE(splash->TimerSplash()->interval(), 3000);
+        QVERIFY(splash->TimerSplash()->isSingleShot());
+        splash->show();
+        splash->TimerSplash()->setInterval(1);
+        splash->TimerSplash()->start();
+        QTRY_VERIFY(!splash->isVisible());
+        QVERIFY(MW::instance()->isVisible());
+    }
+
+    void networkAddress_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QStringList>("addresses");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first real address wins") << true << QStringList{"0.0.0.0", "192.0.2.7"} << "192.0.2.7";
+        QTest::newRow("not connected") << false << QStringList{"192.0.2.7"} << "???.???.???.???";
+        QTest::newRow("only empty addresses") << true << QStringList{"0.0.0.0"} << "???.???.???.???";
+        QTest::newRow("no interfaces") << true << QStringList{} << "???.???.???.???";
+    }
+    void networkAddress()
+    {
+        QFETCH(bool, connected);
+        QFETCH(QStringList, addresses);
+        QFETCH(QString, expected);
+        TestServices services;
+        services.environment.net.connected = connected;
+        for (const QString& ip : addresses)
+            services.environment.net.interfaces.append({"eth", ip, "00:11:22:33:44:55", "255.255.255.0"});
+        App a;
+        a.GetNetworkInterface();
+        QCOMPARE(a.IPAdress, expected);
+        if (expected.startsWith(QLatin1Char('?'))) {
+            QCOMPARE(a.MACAdress, QStringLiteral("XX:XX:XX:XX:XX:XX"));
+            QCOMPARE(a.SubnetMask, QStringLiteral("XXX.XXX.XXX.0"));
+        } else {
+            QCOMPARE(a.MACAdress, QStringLiteral("00:11:22:33:44:55"));
+        }
+    }
+};
+
+QTEST_MAIN(TestSplash)
+#include "tst_splash.moc"
