@@ -415,8 +415,10 @@ QString CEditNum::formatReal(double v, const QString& pattern)
     if (!frac.isEmpty())
         out += decimalSeparator() + frac;
     if (exponent)
-        out += QString(QLatin1Char('e')) + (exp < 0 ? QLatin1Char('-') : QLatin1Char('+')) + QString::number(std::abs(exp));
-    const bool anyNonZero = std::any_of(digits.cbegin(), digits.cend(), [](QChar c) { return c > u'0' && c <= u'9'; });
+        out += QString(QLatin1Char('e')) + (exp < 0 ? QLatin1Char('-') : QLatin1Char('+')) +
+               QString::number(std::abs(exp));
+    const bool anyNonZero =
+        std::any_of(digits.cbegin(), digits.cend(), [](QChar c) { return c > u'0' && c <= u'9'; });
     if (negative && anyNonZero)
         out.prepend(u'-');
     return out;
