@@ -1,0 +1,11 @@
+#include "controls/TFont.h"
+
+void TFont::Init()
+{
+    Name = QStringLiteral("System");
+    Size = 0;
+    Bold = false;
+    Italic = false;
+    UnderLine = false;
+    Colour = QColor(QRgb(0x000000));
+}
