@@ -8,7 +8,8 @@
 #include <QString>
 #include <exception>
 
-class QTextStream;
+class TextInputStream;
+class TextOutputStream;
 class QWidget;
 class QImage;
 class MainMenuBar;
@@ -115,8 +116,8 @@ public:
     void TrouveFileErreur(const platform::FileItem& file, int code);
     void DoShowAllImages();
     void DoHideAllImages();
-    void WriteColor(QTextStream& out, const QColor& color);
-    QColor ReadColor(QTextStream& in);
+    void WriteColor(TextOutputStream& out, const QColor& color);
+    QColor ReadColor(TextInputStream& in);
 
     void Constructor();
 

@@ -1,6 +1,7 @@
 #include "shell/App.h"
 
-#include <QTextStream>
+#include "shell/TextInputStream.h"
+#include "shell/TextOutputStream.h"
 
 void App::ReadPreferences() {}
 
@@ -22,13 +23,13 @@ QString App::GetDateTimeStr(const QString& s)
 
 void App::DoPrefs() {}
 
-void App::WriteColor(QTextStream& out, const QColor& color)
+void App::WriteColor(TextOutputStream& out, const QColor& color)
 {
     Q_UNUSED(out);
     Q_UNUSED(color);
 }
 
-QColor App::ReadColor(QTextStream& in)
+QColor App::ReadColor(TextInputStream& in)
 {
     Q_UNUSED(in);
     return QColor(Qt::white);

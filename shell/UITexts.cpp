@@ -1,24 +1,236 @@
 #include "shell/UITexts.h"
 
+#include "board/GameGlobals.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/PrefsDlg.h"
+#include "dialogs/RecentsModule.h"
+#include "shell/MainMenuBar.h"
 #include "shell/UILanguage.h"
+#include "update/ModUpdate.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+
+namespace {
+
+// The texts of one language block, in the order the block sets them.
+struct LanguageBlock {
+    // Menu captions
+    const char* FichierMenu;
+    const char* EditMenu;
+    const char* EditUndo;
+    const char* EditCut;
+    const char* EditCopy;
+    const char* EditPaste;
+    const char* EditEffacer;
+    const char* EditSelectAll;
+    const char* AideMenu;
+    const char* MenuTools;
+    const char* MenuShowHideTools;
+    const char* AboutPrefix;
+    const char* AidePreferences;
+    const char* AideHelp;
+    // Dialog texts
+    const char* PrefsTitle;
+    const char* LangNameAutomatic;
+    const char* LangNameEnglish;
+    const char* LangNameFrench;
+    const char* LangNameGerman;
+    const char* LangageChoiceLabel;
+    const char* VersionPrefix;
+    const char* LocalIPCaption;
+    const char* UpdateHint;
+    const char* HelpFileEnding;
+    const char* MsgHelpNotFound;
+    const char* MsgTryWeb;
+    const char* AboutLines[5];
+    // Messages
+    const char* MsgDestinationMissing;
+    const char* MsgFileNotFound;
+    const char* MsgAccessDenied;
+    const char* MsgOutOfMemory;
+    const char* MsgFileInUse;
+    const char* MsgInvalidName;
+    const char* WarningTitle;
+    const char* MsgReadError;
+    const char* MsgUnknownIOError;
+    const char* OkCaption;
+    const char* CancelCaption;
+    const char* WelcomeText;
+    const char* ClickToStartText;
+    const char* STemailTo;
+    const char* MsgReadWriteError;
+    const char* MsgFatalError;
+};
+
+constexpr LanguageBlock English = {
+    "File", "Edit", "Undo", "Cut", "Copy", "Paste", "Clear", "Select All", "Help", "Tools", "Show tools", "About ",
+    "Preferences...", "Quorvelle help...",
+    "Preferences", "Automatic", "English", "French", "German", "Langage choice", "Version ", "Local IP adress",
+    "For updates, visit the site:", "English.pdf", "Unable to find file ", "Try to locate the file on the web.",
+    {"     Quorvelle is a game for kids, useful for learning to use the mouse  or trackpad.",
+     "     Type F1 for access to the help file.", "     Modification date: April 27, 2014",
+     "         Creation date: October 15, 2012", nullptr},
+    "Destination does not exist.", "File not found.", "Access denied.", "Out of memory.", "File in use.",
+    "Invalid name or file already exist.", "Warning", "Read error.", "Unknown error I/O ", "Ok", "Cancel",
+    "Wellcome in", "Click in the window to start...", "Suggestions and comments, write to:",
+    "Error Read/Write. file: ", "You are the victim of a near fatal mistake...",
+};
+
+constexpr LanguageBlock French = {
+    "&Fichier", "Édition", "Annuler", "Couper", "Copier", "Coller", "Effacer", "Tout Sélectionner", "Aide", "Outils",
+    "Montrer les outils", "À propos de ", "Préférences...", "Aide de Quorvelle...",
+    "Préférences", "Automatique", "Anglais", "Français", "Allemand", "Choix du langage", "Version ",
+    "Adresse IP locale", "Pour les mises à jour visiter le site:", "French.pdf", "Impossible de trouver le fichier ",
+    "Essai pour localiser le fichier sur le web.",
+    {"     Quorvelle est un jeu pour les petits, utile pour apprendre à utiliser la souris ou le trackpad.",
+     "     Tapez F1 pour accéder au fichier d'aide.", "     Date de modification: 27 avril 2014",
+     "         Date de création: 15 octobre 2012", nullptr},
+    "La destination n'existe pas.", "Fichier introuvable.", "Accès non autorisé.", "Mémoire insuffisante.",
+    "Fichier en cours d'utilisation.", "Nom incorrect ou le fichier existe déjà.", "Attention", "Erreur de lecture.",
+    "Erreur inconnue E/S ", "Ok", "Annuler", "Bienvenue dans", "Cliquez dans la fenêtre pour démarrer...",
+    "Suggestions et remarques, écrivez à:", "Erreur Lecture/Ecriture. Fichier: ",
+    "Vous êtes victime d'une erreur presque fatale...",
+};
+
+constexpr LanguageBlock German = {
+    "Ablage", "Bearbeiten", "Widerrufen", "Ausschneiden", "Kopieren", "Einsetzen", "Löschen", "Alles auswählen",
+    "Hilfe", "Werkzeuge", "Werkzeugepalette einblenden", "Über ", "Einstellungen ...", "Hilfe Quorvelle...",
+    "Einstellungen", "Automatik", "Englisch", "Französisch", "Deutsch", "Auswahl der Sprache", "Version ",
+    "lokale IP-Adresse", "Für die Aktualisierung besuchen der Website:", "German.pdf", "Datei nicht gefunden ",
+    "Versuch, um die Datei auf dem Web.",
+    {"   Quorvelle ist ein Spiel für Kinder, nützlich für das Lernen, um die Maus oder TrackPad zu benutzen.",
+     "   Geben Sie F1 für Zugriff in der Hilfe.", "", "   Datum der Änderung: 27. April 2014",
+     "     Erstellungsdatum: 15. Oktober 2012"},
+    "Das Ziel ist nicht vorhanden.", "Datei nicht gefunden.", "Zugriff verweigert.", "Nicht genügend Speicher.",
+    "Datei wird verwendet.", "Ungültiger Name oder die Datei bereits vorhanden.", "Warnung", "Fehler beim Lesen.",
+    "Unbekannter Fehler I / O", "Ok", "Abbrechen", "Willkommen", "Klicken Sie im Fenster zu starten ...",
+    "Anregungen und Anmerkungen schreiben Sie bitte an:", "Fehler Lesen/Schreiben. Datei: ",
+    "Sie sind das Opfer einer beinahe tödlichen Fehler...",
+};
+
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+void applyBlock(const LanguageBlock& b)
+{
+    using namespace UITexts;
+    MainMenuBar* bar = MainMenuBar::instance();
+    bar->setCaption(QStringLiteral("FichierMenu"), u(b.FichierMenu));
+    bar->setCaption(QStringLiteral("EditMenu"), u(b.EditMenu));
+    bar->setCaption(QStringLiteral("EditUndo"), u(b.EditUndo));
+    bar->setCaption(QStringLiteral("EditCut"), u(b.EditCut));
+    bar->setCaption(QStringLiteral("EditCopy"), u(b.EditCopy));
+    bar->setCaption(QStringLiteral("EditPaste"), u(b.EditPaste));
+    bar->setCaption(QStringLiteral("EditEffacer"), u(b.EditEffacer));
+    bar->setCaption(QStringLiteral("EditSelectAll"), u(b.EditSelectAll));
+    bar->setCaption(QStringLiteral("AideMenu"), u(b.AideMenu));
+    bar->setCaption(QStringLiteral("MenuTools"), u(b.MenuTools));
+    bar->setCaption(QStringLiteral("MenuShowHideTools"), u(b.MenuShowHideTools));
+    AboutPrefix = u(b.AboutPrefix);
+    bar->setCaption(QStringLiteral("AideApropos"), AboutPrefix + ProductName + QStringLiteral("..."));
+    bar->setCaption(QStringLiteral("AidePreferences"), u(b.AidePreferences));
+    bar->setCaption(QStringLiteral("AideHelp"), u(b.AideHelp));
+
+    PrefsTitle = u(b.PrefsTitle);
+    LangNameAutomatic = u(b.LangNameAutomatic);
+    LangNameEnglish = u(b.LangNameEnglish);
+    LangNameFrench = u(b.LangNameFrench);
+    LangNameGerman = u(b.LangNameGerman);
+    LangageChoiceLabel = u(b.LangageChoiceLabel);
+    VersionPrefix = u(b.VersionPrefix);
+    LocalIPCaption = u(b.LocalIPCaption);
+    UpdateHint = u(b.UpdateHint);
+
+    HelpWebURL += ProductName + u(b.HelpFileEnding);
+    HelpFileName += ProductName + u(b.HelpFileEnding);
+
+    MsgHelpNotFound = u(b.MsgHelpNotFound);
+    MsgTryWeb = u(b.MsgTryWeb);
+    QStringList about;
+    for (const char* line : b.AboutLines) {
+        if (line)
+            about.append(u(line));
+    }
+    AboutText = about.join(QLatin1Char('\n'));
+
+    MsgDestinationMissing = u(b.MsgDestinationMissing);
+    MsgFileNotFound = u(b.MsgFileNotFound);
+    MsgAccessDenied = u(b.MsgAccessDenied);
+    MsgOutOfMemory = u(b.MsgOutOfMemory);
+    MsgFileInUse = u(b.MsgFileInUse);
+    MsgInvalidName = u(b.MsgInvalidName);
+    WarningTitle = u(b.WarningTitle);
+    MsgReadError = u(b.MsgReadError);
+    MsgUnknownIOError = u(b.MsgUnknownIOError);
+    OkCaption = u(b.OkCaption);
+    CancelCaption = u(b.CancelCaption);
+    WelcomeText = u(b.WelcomeText);
+    ClickToStartText = u(b.ClickToStartText);
+
+    AboutDlg::instance()->STemailTo->setText(u(b.STemailTo));
+
+    MsgReadWriteError = u(b.MsgReadWriteError);
+    MsgFatalError = u(b.MsgFatalError);
+}
+
+} // namespace
+
+namespace UITexts {
+
+void reset()
+{
+    for (QString* s :
+         {&WarningTitle, &MsgReadError, &MsgDestinationMissing, &MsgFileNotFound, &MsgAccessDenied, &MsgOutOfMemory,
+          &MsgFileInUse, &MsgInvalidName, &MsgReadWriteError, &MsgUnknownIOError, &MsgFatalError, &WelcomeText,
+          &ClickToStartText, &MsgHelpNotFound, &MsgTryWeb, &LangNameAutomatic, &LangNameEnglish, &LangNameFrench,
+          &LangNameGerman, &LangageChoiceLabel, &PrefsTitle, &AboutPrefix, &VersionPrefix, &LocalIPCaption,
+          &UpdateHint, &AboutText, &OkCaption, &CancelCaption, &ProductName, &HelpFileName, &HelpWebURL,
+          &WebIndexURL, &MailToURL, &CopyrightText})
+        s->clear();
+    YesResult = 0;
+    ButtonHeight = 0;
+}
+
+} // namespace UITexts
 
 void ApplyLanguage()
 {
     using namespace UITexts;
+
+    // Common part. The help names are reset here so that the block below extends them once.
+    MailToURL = QStringLiteral("mailto:") + ContactAddress;
+    ProductName = QStringLiteral("Quorvelle");
+    HelpFileName = QStringLiteral("MacHelp");
+    HelpWebURL = MakerWebSite + QStringLiteral("/Contents/") + ProductName + QStringLiteral("/MacHelp");
+    WebIndexURL = MakerWebSite + QStringLiteral("/index.html");
+    AboutDlg::instance()->STmailName->setText(ContactName);
+    CopyrightText = QStringLiteral("© 2012-2014 Brandolfen");
+
     switch (Langage) {
     case 0:
-        WarningTitle = QStringLiteral("Warning");
-        MsgFatalError = QStringLiteral("You are the victim of a near fatal mistake...");
+        applyBlock(English);
         break;
     case 1:
-        WarningTitle = QStringLiteral("Attention");
-        MsgFatalError = QStringLiteral("Vous êtes victime d'une erreur presque fatale...");
+        applyBlock(French);
         break;
     case 2:
-        WarningTitle = QStringLiteral("Warnung");
-        MsgFatalError = QStringLiteral("Sie sind das Opfer einer beinahe tödlichen Fehler...");
+        applyBlock(German);
         break;
     default:
         break;
     }
+
+    YesResult = 6;
+    PrefsDlg* prefs = PrefsDlg::instance();
+    prefs->PBOk->setText(OkCaption);
+    prefs->PBCancel->setText(CancelCaption);
+    ButtonHeight = 21;
+
+    SetUpdateTexts();
+    ApplyRecentsLanguage();
+    SetImageTexts();
 }

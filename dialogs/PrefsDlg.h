@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+
+// The preferences dialog: UI language, update check at start, difficulty and the score
+// thumbnail. One instance, created hidden on first use.
+class PrefsDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    static PrefsDlg* instance();
+    static void destroyInstance();
+
+    // Set false by the caller before showing; OK sets it true, Cancel false.
+    bool Ok = false;
+    // Shown when the dialog opens; OK stores the controls' values back.
+    int DifficultyLevel = 0;
+    bool ShowResultsVignette = true;
+
+    QPushButton* PBOk = nullptr;
+    QPushButton* PBCancel = nullptr;
+    QComboBox* PPLangage = nullptr;
+    QLabel* STLangage = nullptr;
+    QCheckBox* CBUpdAtStart = nullptr;
+    QCheckBox* CBShowResults = nullptr;
+    QLabel* STDifficulty = nullptr;
+    QSpinBox* EFDifficulty = nullptr;
+
+    // Shows the dialog modally; returns once OK or Cancel has hidden it.
+    void ShowModal();
+    // Fills the controls from the current values and texts.
+    void Init();
+    // The user picked a row of the language popup.
+    void PPLangage_Change(int row);
+    // Applies the language to every text and to the dialog's own.
+    void FixeLangage();
+    void PBOk_Action();
+    void PBCancel_Action();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+private:
+    PrefsDlg();
+};

@@ -1,0 +1,195 @@
+#include "shell/MainMenuBar.h"
+
+#include "shell/UITexts.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+MainMenuBar* MainMenuBar::instance()
+{
+    if (!UITexts::TheMainMenuBar) {
+        UITexts::TheMainMenuBar = new MainMenuBar();
+        UITexts::TheMainMenuBar->Constructor();
+    }
+    return UITexts::TheMainMenuBar;
+}
+
+void MainMenuBar::destroyInstance()
+{
+    delete UITexts::TheMainMenuBar;
+    UITexts::TheMainMenuBar = nullptr;
+}
+
+MainMenuBar::MainMenuBar() = default;
+
+MainMenuBar::~MainMenuBar()
+{
+    // The menus have no parent widget, since several windows' bars show them.
+    qDeleteAll(m_menus);
+}
+
+void MainMenuBar::Constructor()
+{
+    Untitled0();
+    Untitled1();
+    Untitled2();
+    Untitled3();
+
+    // A checkable action flips its own check before its command runs. The check of the
+    // show-images item follows the mode, which the command sets; undo the flip so the command
+    // alone decides it. This connection is made first, so it runs before the command.
+    if (QAction* showImage = item(QStringLiteral("MenuShowImage"))) {
+        showImage->setCheckable(true);
+        connect(showImage, &QAction::triggered, showImage, [showImage](bool checked) {
+            showImage->setChecked(!checked);
+        });
+    }
+}
+
+void MainMenuBar::Untitled0()
+{
+    addMenu(QStringLiteral("FichierMenu"), QStringLiteral("&Fichier"));
+    addItem(QStringLiteral("FichierMenu"), QStringLiteral("MenuNewGame"), QStringLiteral("Nouveau jeu"),
+            QStringLiteral("Ctrl+N"));
+    QAction* quit = addItem(QStringLiteral("FichierMenu"), QStringLiteral("FileQuit"), QStringLiteral("Quitter"),
+                            QStringLiteral("Ctrl+Q"), "QuitMenuItem");
+    quit->setMenuRole(QAction::QuitRole);
+}
+
+void MainMenuBar::Untitled1()
+{
+    const QString edit = QStringLiteral("EditMenu");
+    addMenu(edit, QStringLiteral("Édition"));
+    addItem(edit, QStringLiteral("EditUndo"), QStringLiteral("Annuler"), QStringLiteral("Ctrl+Z"));
+    addItem(edit, QStringLiteral("UntitledMenu1"), QStringLiteral("-"));
+    addItem(edit, QStringLiteral("EditCut"), QStringLiteral("Couper"), QStringLiteral("Ctrl+X"));
+    addItem(edit, QStringLiteral("EditCopy"), QStringLiteral("&Copier"), QStringLiteral("Ctrl+C"));
+    addItem(edit, QStringLiteral("EditPaste"), QStringLiteral("Coller"), QStringLiteral("Ctrl+V"));
+    addItem(edit, QStringLiteral("EditEffacer"), QStringLiteral("Effacer"));
+    addItem(edit, QStringLiteral("UntitledMenu0"), QStringLiteral("-"));
+    addItem(edit, QStringLiteral("EditSelectAll"), QStringLiteral("Tout Sélectionner"), QStringLiteral("Ctrl+A"));
+}
+
+void MainMenuBar::Untitled2()
+{
+    const QString tools = QStringLiteral("MenuTools");
+    addMenu(tools, QStringLiteral("Tools"));
+    addItem(tools, QStringLiteral("MenuShowHideTools"), QStringLiteral("Show tools"));
+    addItem(tools, QStringLiteral("MenuImageList"), QStringLiteral("Liste des images"), QStringLiteral("Ctrl+L"));
+    addItem(tools, QStringLiteral("MenuShowImage"), QStringLiteral("Montrer les images"), QStringLiteral("Ctrl+S"));
+    addItem(tools, QStringLiteral("MenuAddImage"), QStringLiteral("Ajouter une image"), QStringLiteral("Ctrl+P"));
+}
+
+void MainMenuBar::Untitled3()
+{
+    const QString help = QStringLiteral("AideMenu");
+    addMenu(help, QStringLiteral("Aide"));
+    addItem(help, QStringLiteral("AideHelp"), QStringLiteral("Aide de Tessavondrel..."), QStringLiteral("F1"));
+    addItem(help, QStringLiteral("AidePreferences"), QStringLiteral("Préférences..."), QStringLiteral("Ctrl+,"),
+            "PrefsMenuItem")
+        ->setMenuRole(QAction::PreferencesRole);
+    addItem(help, QStringLiteral("UntitledSeparator0"), QStringLiteral("-"));
+    addItem(help, QStringLiteral("AideApropos"), QStringLiteral("À propos..."), QStringLiteral("Ctrl+:"),
+            "AppleMenuItem")
+        ->setMenuRole(QAction::AboutRole);
+    addItem(help, QStringLiteral("MenuCheckUpdate"), QStringLiteral("Check Update"), QStringLiteral("Ctrl+;"),
+            "AppleMenuItem")
+        ->setMenuRole(QAction::ApplicationSpecificRole);
+}
+
+QMenu* MainMenuBar::addMenu(const QString& name, const QString& caption)
+{
+    auto* m = new QMenu(caption);
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    m->menuAction()->setProperty("kind", QStringLiteral("MenuItem"));
+    m->menuAction()->setVisible(true);
+    m_menus.append(m);
+    return m;
+}
+
+QAction* MainMenuBar::addItem(const QString& menuName, const QString& name, const QString& caption,
+                              const QString& shortcut, const char* kind)
+{
+    QMenu* m = menu(menuName);
+    Q_ASSERT(m);
+    auto* a = new QAction(caption, m);
+    a->setObjectName(name);
+    a->setProperty("kind", QString::fromLatin1(kind));
+    // Every item keeps its own caption; separators keep "-".
+    a->setSeparator(caption == QLatin1String("-"));
+    if (!a->isSeparator() && !shortcut.isEmpty())
+        a->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
+    a->setVisible(true);
+    m->addAction(a);
+    return a;
+}
+
+QMenu* MainMenuBar::menu(const QString& name) const
+{
+    for (QMenu* m : m_menus) {
+        if (m->objectName() == name)
+            return m;
+        if (auto* sub = m->findChild<QMenu*>(name))
+            return sub;
+    }
+    return nullptr;
+}
+
+QAction* MainMenuBar::item(const QString& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    if (QMenu* m = menu(name))
+        return m->menuAction();
+    for (QMenu* m : m_menus) {
+        if (auto* a = m->findChild<QAction*>(name))
+            return a;
+    }
+    return nullptr;
+}
+
+void MainMenuBar::setCaption(const QString& name, const QString& caption)
+{
+    if (QMenu* m = menu(name))
+        m->setTitle(caption);
+    else if (QAction* a = item(name))
+        a->setText(caption);
+}
+
+QString MainMenuBar::caption(const QString& name) const
+{
+    const QAction* a = item(name);
+    return a ? a->text() : QString();
+}
+
+void MainMenuBar::setVisible(const QString& name, bool visible)
+{
+    if (QAction* a = item(name))
+        a->setVisible(visible);
+}
+
+void MainMenuBar::setChecked(const QString& name, bool checked)
+{
+    if (QAction* a = item(name)) {
+        a->setCheckable(true);
+        a->setChecked(checked);
+    }
+}
+
+void MainMenuBar::installOn(QMenuBar* bar) const
+{
+    if (!bar)
+        return;
+    for (QMenu* m : m_menus)
+        bar->addMenu(m);
+}
+
+QMenuBar* MainMenuBar::createBar(QWidget* parent) const
+{
+    auto* bar = new QMenuBar(parent);
+    installOn(bar);
+    return bar;
+}

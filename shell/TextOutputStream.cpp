@@ -1,0 +1,7 @@
+#include "shell/TextOutputStream.h"
+
+void TextOutputStream::WriteLine(const QString& line)
+{
+    m_data.append(line.toUtf8());
+    m_data.append('\n');
+}

@@ -1,0 +1,439 @@
+#include "board/GameGlobals.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/PrefsDlg.h"
+#include "dialogs/RecentsModule.h"
+#include "shell/AutoLangModule.h"
+#include "shell/MainMenuBar.h"
+#include "shell/UILanguage.h"
+#include "shell/UITexts.h"
+#include "update/ModUpdate.h"
+
+#include "TestServices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+struct TextRow {
+    const char* name;
+    const char* english;
+    const char* french;
+    const char* german;
+};
+
+// Every language text the routine sets, with its three values.
+const TextRow kTexts[] = {
+    {"WarningTitle", "Warning", "Attention", "Warnung"},
+    {"MsgReadError", "Read error.", "Erreur de lecture.", "Fehler beim Lesen."},
+    {"MsgDestinationMissing", "Destination does not exist.", "La destination n'existe pas.",
+     "Das Ziel ist nicht vorhanden."},
+    {"MsgFileNotFound", "File not found.", "Fichier introuvable.", "Datei nicht gefunden."},
+    {"MsgAccessDenied", "Access denied.", "Accès non autorisé.", "Zugriff verweigert."},
+    {"MsgOutOfMemory", "Out of memory.", "Mémoire insuffisante.", "Nicht genügend Speicher."},
+    {"MsgFileInUse", "File in use.", "Fichier en cours d'utilisation.", "Datei wird verwendet."},
+    {"MsgInvalidName", "Invalid name or file already exist.", "Nom incorrect ou le fichier existe déjà.",
+     "Ungültiger Name oder die Datei bereits vorhanden."},
+    {"MsgReadWriteError", "Error Read/Write. file: ", "Erreur Lecture/Ecriture. Fichier: ",
+     "Fehler Lesen/Schreiben. Datei: "},
+    {"MsgUnknownIOError", "Unknown error I/O ", "Erreur inconnue E/S ", "Unbekannter Fehler I / O"},
+    {"MsgFatalError", "You are the victim of a near fatal mistake...",
+     "Vous êtes victime d'une erreur presque fatale...", "Sie sind das Opfer einer beinahe tödlichen Fehler..."},
+    {"WelcomeText", "Wellcome in", "Bienvenue dans", "Willkommen"},
+    {"ClickToStartText", "Click in the window to start...", "Cliquez dans la fenêtre pour démarrer...",
+     "Klicken Sie im Fenster zu starten ..."},
+    {"MsgHelpNotFound", "Unable to find file ", "Impossible de trouver le fichier ", "Datei nicht gefunden "},
+    {"MsgTryWeb", "Try to locate the file on the web.", "Essai pour localiser le fichier sur le web.",
+     "Versuch, um die Datei auf dem Web."},
+    {"LangNameAutomatic", "Automatic", "Automatique", "Automatik"},
+    {"LangNameEnglish", "English", "Anglais", "Englisch"},
+    {"LangNameFrench", "French", "Français", "Französisch"},
+    {"LangNameGerman", "German", "Allemand", "Deutsch"},
+    {"LangageChoiceLabel", "Langage choice", "Choix du langage", "Auswahl der Sprache"},
+    {"PrefsTitle", "Preferences", "Préférences", "Einstellungen"},
+    {"AboutPrefix", "About ", "À propos de ", "Über "},
+    {"VersionPrefix", "Version ", "Version ", "Version "},
+    {"LocalIPCaption", "Local IP adress", "Adresse IP locale", "lokale IP-Adresse"},
+    {"UpdateHint", "For updates, visit the site:", "Pour les mises à jour visiter le site:",
+     "Für die Aktualisierung besuchen der Website:"},
+    {"AboutText",
+     "     Quorvelle is a game for kids, useful for learning to use the mouse  or trackpad.\n"
+     "     Type F1 for access to the help file.\n"
+     "     Modification date: April 27, 2014\n"
+     "         Creation date: October 15, 2012",
+     "     Quorvelle est un jeu pour les petits, utile pour apprendre à utiliser la souris ou le trackpad.\n"
+     "     Tapez F1 pour accéder au fichier d'aide.\n"
+     "     Date de modification: 27 avril 2014\n"
+     "         Date de création: 15 octobre 2012",
+     "   Quorvelle ist ein Spiel für Kinder, nützlich für das Lernen, um die Maus oder TrackPad zu benutzen.\n"
+     "   Geben Sie F1 für Zugriff in der Hilfe.\n"
+     "\n"
+     "   Datum der Änderung: 27. April 2014\n"
+     "     Erstellungsdatum: 15. Oktober 2012"},
+    {"OkCaption", "Ok", "Ok", "Ok"},
+    {"CancelCaption", "Cancel", "Annuler", "Abbrechen"},
+    {"HelpFileName", "MacHelpQuorvelleEnglish.pdf", "MacHelpQuorvelleFrench.pdf", "MacHelpQuorvelleGerman.pdf"},
+    {"HelpWebURLPath", "/Contents/Quorvelle/MacHelpQuorvelleEnglish.pdf",
+     "/Contents/Quorvelle/MacHelpQuorvelleFrench.pdf", "/Contents/Quorvelle/MacHelpQuorvelleGerman.pdf"},
+    // Menu captions
+    {"FichierMenu", "File", "&Fichier", "Ablage"},
+    {"EditMenu", "Edit", "Édition", "Bearbeiten"},
+    {"EditUndo", "Undo", "Annuler", "Widerrufen"},
+    {"EditCut", "Cut", "Couper", "Ausschneiden"},
+    {"EditCopy", "Copy", "Copier", "Kopieren"},
+    {"EditPaste", "Paste", "Coller", "Einsetzen"},
+    {"EditEffacer", "Clear", "Effacer", "Löschen"},
+    {"EditSelectAll", "Select All", "Tout Sélectionner", "Alles auswählen"},
+    {"AideMenu", "Help", "Aide", "Hilfe"},
+    {"MenuTools", "Tools", "Outils", "Werkzeuge"},
+    {"MenuShowHideTools", "Show tools", "Montrer les outils", "Werkzeugepalette einblenden"},
+    {"AideApropos", "About Quorvelle...", "À propos de Quorvelle...", "Über Quorvelle..."},
+    {"AidePreferences", "Preferences...", "Préférences...", "Einstellungen ..."},
+    {"AideHelp", "Quorvelle help...", "Aide de Quorvelle...", "Hilfe Quorvelle..."},
+    {"MenuCheckUpdate", "Check for update", "Vérifier les mises à jour", "Nach Updates suchen"},
+    {"FileQuit", "Quitter", "Quitter", "Quitter"},
+    {"UntitledMenu0", "-", "-", "-"},
+    // Labels and buttons the routine sets directly
+    {"AboutDlg.STemailTo", "Suggestions and comments, write to:", "Suggestions et remarques, écrivez à:",
+     "Anregungen und Anmerkungen schreiben Sie bitte an:"},
+    {"PrefsDlg.PBOk", "Ok", "Ok", "Ok"},
+    {"PrefsDlg.PBCancel", "Cancel", "Annuler", "Abbrechen"},
+    {"PrefsDlg.CBUpdAtStart", "Check for updates at start", "Vérifier les mises à jour au démarrage",
+     "Nach Updates beim Start"},
+    // Recent-files texts
+    {"StrEraseItem", "Erase this item", "Effacer cet élément", "Erase this item"},
+    {"StrOpenRecent", "Open a recent file", "Ouvrir un fichier récent", "Letzte Datei öffnen"},
+    {"StrRecentList", "Recent files list", "Liste des fichiers récents", "Neueste Dateien Liste"},
+    {"StrEraseRecents", "Erase the recent files list", "Efface la liste des fichiers récents",
+     "Erase den letzten Dateilisten"},
+    {"StrEraseQuestion", "You really want to delete the list of recent files ?",
+     "Vous voulez vraiment effacer la liste des fichiers récents ?",
+     "Sie wollen wirklich die Liste der zuletzt geöffneten Dateien löschen?"},
+};
+
+QString current(const QString& name)
+{
+    using namespace UITexts;
+    const QHash<QString, const QString*> texts = {
+        {QStringLiteral("WarningTitle"), &WarningTitle},
+        {QStringLiteral("MsgReadError"), &MsgReadError},
+        {QStringLiteral("MsgDestinationMissing"), &MsgDestinationMissing},
+        {QStringLiteral("MsgFileNotFound"), &MsgFileNotFound},
+        {QStringLiteral("MsgAccessDenied"), &MsgAccessDenied},
+        {QStringLiteral("MsgOutOfMemory"), &MsgOutOfMemory},
+        {QStringLiteral("MsgFileInUse"), &MsgFileInUse},
+        {QStringLiteral("MsgInvalidName"), &MsgInvalidName},
+        {QStringLiteral("MsgReadWriteError"), &MsgReadWriteError},
+        {QStringLiteral("MsgUnknownIOError"), &MsgUnknownIOError},
+        {QStringLiteral("MsgFatalError"), &MsgFatalError},
+        {QStringLiteral("WelcomeText"), &WelcomeText},
+        {QStringLiteral("ClickToStartText"), &ClickToStartText},
+        {QStringLiteral("MsgHelpNotFound"), &MsgHelpNotFound},
+        {QStringLiteral("MsgTryWeb"), &MsgTryWeb},
+        {QStringLiteral("LangNameAutomatic"), &LangNameAutomatic},
+        {QStringLiteral("LangNameEnglish"), &LangNameEnglish},
+        {QStringLiteral("LangNameFrench"), &LangNameFrench},
+        {QStringLiteral("LangNameGerman"), &LangNameGerman},
+        {QStringLiteral("LangageChoiceLabel"), &LangageChoiceLabel},
+        {QStringLiteral("PrefsTitle"), &PrefsTitle},
+        {QStringLiteral("AboutPrefix"), &AboutPrefix},
+        {QStringLiteral("VersionPrefix"), &VersionPrefix},
+        {QStringLiteral("LocalIPCaption"), &LocalIPCaption},
+        {QStringLiteral("UpdateHint"), &UpdateHint},
+        {QStringLiteral("AboutText"), &AboutText},
+        {QStringLiteral("OkCaption"), &OkCaption},
+        {QStringLiteral("CancelCaption"), &CancelCaption},
+        {QStringLiteral("HelpFileName"), &HelpFileName},
+        {QStringLiteral("StrEraseItem"), &RecentsModule::StrEraseItem},
+        {QStringLiteral("StrOpenRecent"), &RecentsModule::StrOpenRecent},
+        {QStringLiteral("StrRecentList"), &RecentsModule::StrRecentList},
+        {QStringLiteral("StrEraseRecents"), &RecentsModule::StrEraseRecents},
+        {QStringLiteral("StrEraseQuestion"), &RecentsModule::StrEraseQuestion},
+    };
+    if (const QString* text = texts.value(name))
+        return *text;
+    if (name == QLatin1String("HelpWebURLPath"))
+        return HelpWebURL.startsWith(MakerWebSite) ? HelpWebURL.mid(MakerWebSite.size()) : HelpWebURL;
+    if (name == QLatin1String("AboutDlg.STemailTo"))
+        return AboutDlg::instance()->STemailTo->text();
+    if (name == QLatin1String("PrefsDlg.PBOk"))
+        return PrefsDlg::instance()->PBOk->text();
+    if (name == QLatin1String("PrefsDlg.PBCancel"))
+        return PrefsDlg::instance()->PBCancel->text();
+    if (name == QLatin1String("PrefsDlg.CBUpdAtStart"))
+        return PrefsDlg::instance()->CBUpdAtStart->text();
+    QAction* item = MainMenuBar::instance()->item(name);
+    return item ? item->text() : QStringLiteral("<no item %1>").arg(name);
+}
+
+QString expected(const TextRow& row, int language)
+{
+    return QString::fromUtf8(language == 0 ? row.english : language == 1 ? row.french : row.german);
+}
+
+// Every row that differs from its expected value, one per line.
+QString mismatches(int language)
+{
+    QStringList out;
+    for (const TextRow& row : kTexts) {
+        const QString name = QString::fromLatin1(row.name);
+        if (current(name) != expected(row, language))
+            out.append(QStringLiteral("%1: got \"%2\", want \"%3\"").arg(name, current(name), expected(row, language)));
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestLanguage : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        UITexts::reset();
+        RecentsModule::reset();
+        GameGlobals::reset();
+        MainMenuBar::destroyInstance();
+        PrefsDlg::destroyInstance();
+        AboutDlg::destroyInstance();
+        Langage = 0;
+        AutoLangage = false;
+    }
+
+    void cleanupTestCase()
+    {
+        MainMenuBar::destroyInstance();
+        PrefsDlg::destroyInstance();
+        AboutDlg::destroyInstance();
+    }
+
+    void everyTextAndCaptionInEachLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        const char* languages[] = {"English", "French", "German"};
+        for (int language = 0; language < 3; ++language) {
+            for (const TextRow& row : kTexts)
+                QTest::addRow("%s %s", languages[language], row.name)
+                    << language << QString::fromLatin1(row.name) << expected(row, language);
+        }
+    }
+    void everyTextAndCaptionInEachLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        Langage = language;
+        ApplyLanguage();
+        QCOMPARE(current(name), text);
+    }
+
+    void theCommonValuesAreSetForEveryLanguage()
+    {
+        for (int language : {0, 1, 2, 5}) {
+            Langage = language;
+            ApplyLanguage();
+            QCOMPARE(UITexts::ProductName, QStringLiteral("Quorvelle"));
+            QCOMPARE(UITexts::YesResult, 6);
+            QCOMPARE(UITexts::ButtonHeight, 21);
+            QCOMPARE(UITexts::WebIndexURL, UITexts::MakerWebSite + QStringLiteral("/index.html"));
+            QVERIFY(UITexts::WebIndexURL.startsWith(QLatin1String("https://")));
+            QVERIFY(UITexts::MailToURL.startsWith(QLatin1String("mailto:")));
+            QVERIFY(!UITexts::CopyrightText.isEmpty());
+            QCOMPARE(AboutDlg::instance()->STmailName->text(), UITexts::ContactName);
+        }
+    }
+
+    void frenchThenEnglishThenFrenchLeavesNothingOfTheOtherLanguage()
+    {
+        Langage = 1;
+        ApplyLanguage();
+        Langage = 0;
+        ApplyLanguage();
+        QString wrong = mismatches(0);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        Langage = 1;
+        ApplyLanguage();
+        wrong = mismatches(1);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    void applyingTwiceDoesNotExtendTheHelpNamesTwice()
+    {
+        Langage = 2;
+        ApplyLanguage();
+        ApplyLanguage();
+        QCOMPARE(UITexts::HelpFileName, QStringLiteral("MacHelpQuorvelleGerman.pdf"));
+        QCOMPARE(UITexts::HelpWebURL,
+                 UITexts::MakerWebSite + QStringLiteral("/Contents/Quorvelle/MacHelpQuorvelleGerman.pdf"));
+    }
+
+    void anOutOfRangeLanguageChangesNoText_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("3") << 3;
+        QTest::newRow("-1") << -1;
+        QTest::newRow("7") << 7;
+    }
+    void anOutOfRangeLanguageChangesNoText()
+    {
+        QFETCH(int, language);
+        Langage = 1;
+        ApplyLanguage();
+        Langage = language;
+        ApplyLanguage();
+        // The help names belong to the common part: reset, then not extended.
+        QCOMPARE(UITexts::HelpFileName, QStringLiteral("MacHelp"));
+        QVERIFY(UITexts::HelpWebURL.endsWith(QLatin1String("/MacHelp")));
+        QStringList wrong;
+        for (const TextRow& row : kTexts) {
+            const QString name = QString::fromLatin1(row.name);
+            if (name.startsWith(QLatin1String("Help")))
+                continue;
+            if (current(name) != expected(row, 1))
+                wrong.append(name);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+    }
+
+    void anOutOfRangeLanguageAtTheFirstCallLeavesTheTextsEmpty()
+    {
+        Langage = 3;
+        ApplyLanguage();
+        QVERIFY(UITexts::WarningTitle.isEmpty());
+        QVERIFY(UITexts::UpdateHint.isEmpty());
+        QVERIFY(UITexts::AboutText.isEmpty());
+        QCOMPARE(UITexts::HelpFileName, QStringLiteral("MacHelp"));
+        QCOMPARE(UITexts::ButtonHeight, 21);
+        QVERIFY(PrefsDlg::instance()->PBOk->text().isEmpty());
+        QVERIFY(PrefsDlg::instance()->PBCancel->text().isEmpty());
+        // The menu keeps its built captions.
+        QCOMPARE(MainMenuBar::instance()->caption(QStringLiteral("AideHelp")), QStringLiteral("Aide de Tessavondrel..."));
+    }
+
+    void theFirstCallMakesTheWindowsHidden()
+    {
+        ApplyLanguage();
+        QVERIFY(!PrefsDlg::instance()->isVisible());
+        QVERIFY(!AboutDlg::instance()->isVisible());
+        QVERIFY(UITexts::TheMainMenuBar);
+    }
+
+    void theSystemLanguageGivesTheIndex_data()
+    {
+        QTest::addColumn<QString>("digit");
+        QTest::addColumn<int>("index");
+        QTest::newRow("English") << "0" << 0;
+        QTest::newRow("French") << "1" << 1;
+        QTest::newRow("German") << "2" << 2;
+        QTest::newRow("no value") << "" << 0;
+        QTest::newRow("not a number") << "x" << 0;
+        QTest::newRow("out of range") << "7" << 0;
+    }
+    void theSystemLanguageGivesTheIndex()
+    {
+        QFETCH(QString, digit);
+        QFETCH(int, index);
+        TestServices services;
+        services.environment.languageDigit = digit;
+        AutoLangage = false;
+        QCOMPARE(AutoLangModule::kAutoLangage(), digit);
+        QCOMPARE(GetAutoLangage(), index);
+        QVERIFY(AutoLangage);
+    }
+
+    void thePopupListsTheLanguagesAndSelectsTheCurrentOne_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<int>("row");
+        QTest::newRow("automatic, whatever the index") << 2 << true << 0;
+        QTest::newRow("English") << 0 << false << 1;
+        QTest::newRow("French") << 1 << false << 2;
+        QTest::newRow("German") << 2 << false << 3;
+        QTest::newRow("out of range selects nothing") << 9 << false << -1;
+    }
+    void thePopupListsTheLanguagesAndSelectsTheCurrentOne()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, automatic);
+        QFETCH(int, row);
+        TestServices services;
+        services.environment.languageDigit = QStringLiteral("1");
+        Langage = 1;
+        ApplyLanguage();
+        Langage = language;
+        AutoLangage = automatic;
+        InitPPLangage();
+        const QComboBox* popup = PrefsDlg::instance()->PPLangage;
+        QCOMPARE(popup->count(), 4);
+        QCOMPARE(popup->itemText(0), QStringLiteral("Automatique"));
+        QCOMPARE(popup->itemText(1), QStringLiteral("Anglais"));
+        QCOMPARE(popup->itemText(2), QStringLiteral("Français"));
+        QCOMPARE(popup->itemText(3), QStringLiteral("Allemand"));
+        QCOMPARE(popup->currentIndex(), row);
+        // Refilling changes neither the language nor its flag.
+        QCOMPARE(Langage, language);
+        QCOMPARE(AutoLangage, automatic);
+        QCOMPARE(UITexts::WarningTitle, QStringLiteral("Attention"));
+    }
+
+    void openingTheDialogTwiceKeepsAFixedLanguage()
+    {
+        TestServices services;
+        services.environment.languageDigit = QStringLiteral("0");
+        Langage = 2;
+        AutoLangage = false;
+        ApplyLanguage();
+        PrefsDlg* dlg = PrefsDlg::instance();
+        for (int i = 0; i < 2; ++i) {
+            dlg->show();
+            dlg->hide();
+        }
+        QCOMPARE(Langage, 2);
+        QVERIFY(!AutoLangage);
+        QCOMPARE(dlg->PPLangage->currentIndex(), 3);
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("Einstellungen"));
+    }
+
+    void choosingInThePopupAppliesTheLanguageAtOnce_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("automatic takes the system's (French)") << 0 << 1 << true << "Préférences";
+        QTest::newRow("English") << 1 << 0 << false << "Preferences";
+        QTest::newRow("German") << 3 << 2 << false << "Einstellungen";
+    }
+    void choosingInThePopupAppliesTheLanguageAtOnce()
+    {
+        QFETCH(int, row);
+        QFETCH(int, language);
+        QFETCH(bool, automatic);
+        QFETCH(QString, title);
+        TestServices services;
+        services.environment.languageDigit = QStringLiteral("1");
+        Langage = 0;
+        AutoLangage = !automatic;
+        ApplyLanguage();
+        PrefsDlg* dlg = PrefsDlg::instance();
+        dlg->Init();
+        dlg->PPLangage->setCurrentIndex(row);
+        Q_EMIT dlg->PPLangage->activated(row);
+        QCOMPARE(Langage, language);
+        QCOMPARE(AutoLangage, automatic);
+        QCOMPARE(dlg->windowTitle(), title);
+        QCOMPARE(dlg->STLangage->text(), UITexts::LangageChoiceLabel);
+        const QString wrong = mismatches(language);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+};
+
+QTEST_MAIN(TestLanguage)
+#include "tst_language.moc"

@@ -1,0 +1,23 @@
+#pragma once
+
+class TextInputStream;
+class TextOutputStream;
+
+// Update checking: the check-at-start setting and the update texts.
+namespace ModUpdate {
+
+// Check for updates at start; stored in the preferences file.
+inline bool CheckAtStart = false;
+inline bool UpdaterReady = false;
+
+void reset();
+
+} // namespace ModUpdate
+
+// Reads the two update lines of the preferences file: a label, then "true" or anything else.
+// A read past the end throws to the caller.
+void ReadUpdatePreferences(TextInputStream& in);
+// Writes the two update lines of the preferences file.
+void WriteUpdatePreferences(TextOutputStream& out);
+// Sets the update texts for Langage; any other value than 0-2 changes nothing.
+void SetUpdateTexts();
