@@ -12,5 +12,10 @@ namespace readers {
 // ARGB32_Premultiplied, opaque ones as RGB32.
 QList<QImage> ImportAllImages(QByteArrayView data);
 QList<QImage> ImportAllImages(const QString& path);
+// Bytes held in a QByteArray (which would otherwise convert to both forms above).
+inline QList<QImage> ImportAllImages(const QByteArray& data)
+{
+    return ImportAllImages(QByteArrayView(data));
+}
 
 } // namespace readers

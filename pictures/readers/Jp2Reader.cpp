@@ -1,0 +1,243 @@
+#include "pictures/readers/Jp2Reader.h"
+
+#include "pictures/readers/ReaderLimits.h"
+
+#include <QThread>
+
+#include <openjpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace readers {
+
+namespace {
+
+// The JP2 signature box, and the SOC + SIZ markers that open a codestream.
+constexpr char kJp2Signature[] = "\x00\x00\x00\x0C\x6A\x50\x20\x20\x0D\x0A\x87\x0A";
+constexpr char kCodestreamSignature[] = "\xFF\x4F\xFF\x51";
+
+struct MemorySource {
+    const char* data = nullptr;
+    OPJ_SIZE_T size = 0;
+    OPJ_SIZE_T pos = 0;
+};
+
+OPJ_SIZE_T readBytes(void* buffer, OPJ_SIZE_T n, void* user)
+{
+    auto* src = static_cast<MemorySource*>(user);
+    const OPJ_SIZE_T left = src->size - src->pos;
+    if (left == 0)
+        return OPJ_SIZE_T(-1);
+    const OPJ_SIZE_T count = std::min(n, left);
+    std::memcpy(buffer, src->data + src->pos, count);
+    src->pos += count;
+    return count;
+}
+
+OPJ_OFF_T skipBytes(OPJ_OFF_T n, void* user)
+{
+    auto* src = static_cast<MemorySource*>(user);
+    if (n < 0) {
+        const OPJ_SIZE_T back = std::min<OPJ_SIZE_T>(OPJ_SIZE_T(-n), src->pos);
+        src->pos -= back;
+        return -OPJ_OFF_T(back);
+    }
+    const OPJ_SIZE_T forward = std::min<OPJ_SIZE_T>(OPJ_SIZE_T(n), src->size - src->pos);
+    src->pos += forward;
+    return OPJ_OFF_T(forward);
+}
+
+OPJ_BOOL seekTo(OPJ_OFF_T offset, void* user)
+{
+    auto* src = static_cast<MemorySource*>(user);
+    if (offset < 0 || OPJ_SIZE_T(offset) > src->size)
+        return OPJ_FALSE;
+    src->pos = OPJ_SIZE_T(offset);
+    return OPJ_TRUE;
+}
+
+void quiet(const char*, void*) { }
+
+struct CodecDeleter {
+    void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+};
+struct StreamDeleter {
+    void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+};
+struct ImageDeleter {
+    void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+};
+
+// How one component's samples become 8-bit values at output pixel (x, y).
+struct Channel {
+    const opj_image_comp_t* comp = nullptr;
+    int offset = 0; // added to signed samples
+    int shift = 0;  // right shift for precisions above 8
+    int maxValue = 255;
+    bool sameGrid = true;
+    std::vector<int> columnOf; // component column per output column, when subsampled
+
+    uint8_t at(int x, const OPJ_INT32* row) const
+    {
+        int v = row[sameGrid ? x : columnOf[size_t(x)]] + offset;
+        if (shift > 0)
+            v >>= shift;
+        else if (maxValue != 255)
+            v = v * 255 / maxValue;
+        return uint8_t(std::clamp(v, 0, 255));
+    }
+};
+
+bool prepare(Channel& ch, const opj_image_comp_t* comp, int width, const opj_image_comp_t* first)
+{
+    if (!comp->data || comp->w == 0 || comp->h == 0 || comp->prec < 1 || comp->prec > 31)
+        return false;
+    ch.comp = comp;
+    ch.offset = comp->sgnd ? (1 << (comp->prec - 1)) : 0;
+    ch.shift = comp->prec > 8 ? int(comp->prec) - 8 : 0;
+    ch.maxValue = comp->prec < 8 ? (1 << comp->prec) - 1 : 255;
+    ch.sameGrid = comp->w == first->w && comp->h == first->h;
+    if (!ch.sameGrid) {
+        ch.columnOf.resize(size_t(width));
+        for (int x = 0; x < width; ++x)
+            ch.columnOf[size_t(x)] = std::min<int>(int(qint64(x) * comp->w / first->w), int(comp->w) - 1);
+    }
+    return true;
+}
+
+const OPJ_INT32* rowOf(const Channel& ch, int y, int height)
+{
+    const int row = ch.sameGrid ? y : std::min<int>(int(qint64(y) * ch.comp->h / height), int(ch.comp->h) - 1);
+    return ch.comp->data + size_t(row) * ch.comp->w;
+}
+
+QImage toImage(const opj_image_t& img)
+{
+    if (img.numcomps < 1 || !img.comps)
+        return {};
+    const opj_image_comp_t* first = &img.comps[0];
+    const int width = int(first->w);
+    const int height = int(first->h);
+    if (!sizeAllowed(width, height))
+        return {};
+
+    const int count = int(std::min<OPJ_UINT32>(img.numcomps, 4));
+    const bool cmyk = img.color_space == OPJ_CLRSPC_CMYK && count == 4;
+    const bool sycc = img.color_space == OPJ_CLRSPC_SYCC && count >= 3;
+    const bool colour = count >= 3;
+    int alphaIndex = -1;
+    for (int i = 0; i < count; ++i)
+        if (img.comps[i].alpha)
+            alphaIndex = i;
+    if (alphaIndex < 0 && !cmyk && (count == 2 || count == 4))
+        alphaIndex = count - 1;
+    if (colour && alphaIndex >= 0 && alphaIndex < 3)
+        return {};
+
+    std::vector<Channel> channels(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        if (!prepare(channels[size_t(i)], &img.comps[i], width, first))
+            return {};
+
+    QImage image = allocateImage(width, height,
+                                 alphaIndex >= 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+
+    std::vector<const OPJ_INT32*> rows(static_cast<size_t>(count));
+    for (int y = 0; y < height; ++y) {
+        for (int i = 0; i < count; ++i)
+            rows[size_t(i)] = rowOf(channels[size_t(i)], y, height);
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            int r, g, b;
+            if (colour) {
+                r = channels[0].at(x, rows[0]);
+                g = channels[1].at(x, rows[1]);
+                b = channels[2].at(x, rows[2]);
+                if (sycc) {
+                    const double yy = r, cb = g - 128.0, cr = b - 128.0;
+                    r = std::clamp(int(yy + 1.402 * cr + 0.5), 0, 255);
+                    g = std::clamp(int(yy - 0.344136 * cb - 0.714136 * cr + 0.5), 0, 255);
+                    b = std::clamp(int(yy + 1.772 * cb + 0.5), 0, 255);
+                } else if (cmyk) {
+                    const int k = 255 - channels[3].at(x, rows[3]);
+                    r = (255 - r) * k / 255, g = (255 - g) * k / 255, b = (255 - b) * k / 255;
+                }
+            } else {
+                r = g = b = channels[0].at(x, rows[0]);
+            }
+            if (alphaIndex >= 0)
+                line[x] = qPremultiply(qRgba(r, g, b, channels[size_t(alphaIndex)].at(x, rows[size_t(alphaIndex)])));
+            else
+                line[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+Jp2Reader::Kind Jp2Reader::sniff(QByteArrayView data)
+{
+    if (data.startsWith(QByteArrayView(kJp2Signature, 12)))
+        return Kind::Jp2;
+    if (data.startsWith(QByteArrayView(kCodestreamSignature, 4)))
+        return Kind::Codestream;
+    return Kind::None;
+}
+
+QImage Jp2Reader::read(QByteArrayView data)
+{
+    const Kind kind = sniff(data);
+    if (kind == Kind::None)
+        return {};
+
+    std::unique_ptr<opj_codec_t, CodecDeleter> codec(
+        opj_create_decompress(kind == Kind::Jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+    if (!codec)
+        return {};
+    opj_set_info_handler(codec.get(), quiet, nullptr);
+    opj_set_warning_handler(codec.get(), quiet, nullptr);
+    opj_set_error_handler(codec.get(), quiet, nullptr);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(codec.get(), &parameters))
+        return {};
+    opj_codec_set_threads(codec.get(), std::max(1, QThread::idealThreadCount()));
+
+    MemorySource source { data.data(), OPJ_SIZE_T(data.size()), 0 };
+    std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(64 * 1024, OPJ_TRUE));
+    if (!stream)
+        return {};
+    opj_stream_set_user_data(stream.get(), &source, nullptr);
+    opj_stream_set_user_data_length(stream.get(), OPJ_UINT64(data.size()));
+    opj_stream_set_read_function(stream.get(), readBytes);
+    opj_stream_set_skip_function(stream.get(), skipBytes);
+    opj_stream_set_seek_function(stream.get(), seekTo);
+
+    opj_image_t* raw = nullptr;
+    if (!opj_read_header(stream.get(), codec.get(), &raw)) {
+        opj_image_destroy(raw);
+        return {};
+    }
+    std::unique_ptr<opj_image_t, ImageDeleter> img(raw);
+    // Refuse what we would refuse anyway before the library allocates for it.
+    if (img->x1 <= img->x0 || img->y1 <= img->y0 || !sizeAllowed(img->x1 - img->x0, img->y1 - img->y0)
+        || img->numcomps < 1)
+        return {};
+    // Only the first four components are ever shown: leave the others undecoded.
+    if (img->numcomps > 4) {
+        const OPJ_UINT32 wanted[4] = { 0, 1, 2, 3 };
+        if (!opj_set_decoded_components(codec.get(), 4, wanted, OPJ_FALSE))
+            return {};
+    }
+    if (!opj_decode(codec.get(), stream.get(), img.get()) || !opj_end_decompress(codec.get(), stream.get()))
+        return {};
+    return toImage(*img);
+}
+
+} // namespace readers

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QImage>
+
+namespace readers {
+
+// Reads a QuickDraw picture (PICT version 1 or 2, with or without the 512-byte file header):
+// its bitmaps and pixmaps, embedded JPEG images and the common shapes, drawn at the size of the
+// picture frame on white. Text is left out. A null image when the picture is damaged.
+class PictReader {
+public:
+    static bool canRead(QByteArrayView data);
+    static QImage read(QByteArrayView data);
+};
+
+} // namespace readers

@@ -1,0 +1,246 @@
+#include "pictures/readers/PsdReader.h"
+
+#include "pictures/readers/BEReader.h"
+#include "pictures/readers/PackBits.h"
+#include "pictures/readers/ReaderLimits.h"
+
+#include <array>
+#include <vector>
+
+namespace readers {
+
+namespace {
+
+constexpr uint32_t kSignature = 0x38425053; // '8BPS'
+// Photoshop allows 56 channels in a document; more is a damaged header.
+constexpr int kMaxChannels = 56;
+
+enum class Mode : uint16_t { Bitmap = 0, Grey = 1, Indexed = 2, Rgb = 3, Cmyk = 4, Duotone = 8 };
+enum class Compression : uint16_t { Raw = 0, PackBits = 1 };
+
+struct Header {
+    uint16_t version = 0;
+    uint16_t channels = 0;
+    uint32_t height = 0;
+    uint32_t width = 0;
+    uint16_t depth = 0;
+    uint16_t mode = 0;
+
+    int colourChannels() const
+    {
+        switch (Mode(mode)) {
+        case Mode::Bitmap:
+        case Mode::Grey:
+        case Mode::Indexed:
+        case Mode::Duotone:
+            return 1;
+        case Mode::Rgb:
+            return 3;
+        case Mode::Cmyk:
+            return 4;
+        }
+        return 0;
+    }
+
+    bool isValid() const
+    {
+        if (version != 1 || channels < 1 || channels > kMaxChannels)
+            return false;
+        if (!sizeAllowed(width, height))
+            return false;
+        const int needed = colourChannels();
+        if (needed == 0 || channels < needed)
+            return false;
+        switch (Mode(mode)) {
+        case Mode::Bitmap:
+            return depth == 1;
+        case Mode::Indexed:
+            return depth == 8;
+        default:
+            return depth == 8 || depth == 16;
+        }
+    }
+};
+
+// Header layout: signature, version, 6 reserved bytes, channels, height, width, depth, mode.
+Header readHeader(BEReader& in)
+{
+    Header h;
+    if (in.u32be() != kSignature)
+        in.fail();
+    h.version = in.u16be();
+    in.skip(6);
+    h.channels = in.u16be();
+    h.height = in.u32be();
+    h.width = in.u32be();
+    h.depth = in.u16be();
+    h.mode = in.u16be();
+    return h;
+}
+
+// One 8-bit sample per pixel of a stored row.
+void toSamples(const uint8_t* row, int width, int depth, uint8_t* out)
+{
+    switch (depth) {
+    case 1:
+        // A set bit is black.
+        for (int x = 0; x < width; ++x)
+            out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 0 : 255;
+        break;
+    case 8:
+        std::copy(row, row + width, out);
+        break;
+    default:
+        for (int x = 0; x < width; ++x) {
+            const unsigned v = (unsigned(row[2 * x]) << 8) | row[2 * x + 1];
+            out[x] = uint8_t((v * 255 + 32767) / 65535);
+        }
+        break;
+    }
+}
+
+} // namespace
+
+bool PsdReader::canRead(QByteArrayView data)
+{
+    return data.size() >= 6 && data.first(4) == QByteArrayView("8BPS") && uint8_t(data[4]) == 0
+        && uint8_t(data[5]) == 1;
+}
+
+QImage PsdReader::read(QByteArrayView data)
+{
+    BEReader in(data);
+    const Header h = readHeader(in);
+    if (!in.ok() || !h.isValid())
+        return {};
+
+    // Colour mode data: the palette of an indexed picture (256 reds, greens, then blues).
+    const uint32_t colourDataLength = in.u32be();
+    const QByteArrayView colourData = in.sub(colourDataLength);
+    std::array<QRgb, 256> palette {};
+    if (Mode(h.mode) == Mode::Indexed) {
+        if (colourData.size() < 768)
+            return {};
+        const auto* p = reinterpret_cast<const uint8_t*>(colourData.data());
+        for (int i = 0; i < 256; ++i)
+            palette[i] = qRgb(p[i], p[256 + i], p[512 + i]);
+    }
+
+    // Image resources: nothing needed from them; blocks are skipped as a whole.
+    in.skip(in.u32be());
+
+    // Layer and mask information. A negative layer count says the first channel after the
+    // colours is the transparency of the merged picture.
+    const uint32_t layerSectionLength = in.u32be();
+    BEReader layers(in.sub(layerSectionLength));
+    bool mergedHasAlpha = false;
+    if (layerSectionLength >= 6) {
+        const uint32_t layerInfoLength = layers.u32be();
+        if (layerInfoLength >= 2)
+            mergedHasAlpha = layers.i16be() < 0;
+    }
+    if (!in.ok())
+        return {};
+
+    const int colourChannels = h.colourChannels();
+    const bool hasAlpha = mergedHasAlpha && h.channels > colourChannels;
+    const int used = colourChannels + (hasAlpha ? 1 : 0);
+    const int width = int(h.width);
+    const int height = int(h.height);
+    const qsizetype rowBytes = (qsizetype(width) * h.depth + 7) / 8;
+
+    const auto compression = Compression(in.u16be());
+    // Where each used row starts and how many stored bytes it has, channel by channel.
+    std::vector<qsizetype> rowStart(size_t(used) * height);
+    std::vector<qsizetype> rowLength(size_t(used) * height);
+    if (compression == Compression::Raw) {
+        qint64 needed = 0;
+        if (qMulOverflow(qint64(rowBytes) * height, qint64(used), &needed) || needed > in.remaining())
+            return {};
+        for (int c = 0; c < used; ++c)
+            for (int y = 0; y < height; ++y) {
+                rowStart[size_t(c) * height + y] = in.pos() + (qsizetype(c) * height + y) * rowBytes;
+                rowLength[size_t(c) * height + y] = rowBytes;
+            }
+    } else if (compression == Compression::PackBits) {
+        // A table of the byte count of every row of every channel, then the rows.
+        const qint64 tableSize = qint64(h.channels) * height * 2;
+        if (tableSize > in.remaining())
+            return {};
+        BEReader counts(in.sub(tableSize));
+        qint64 offset = in.pos();
+        for (int c = 0; c < used; ++c)
+            for (int y = 0; y < height; ++y) {
+                const uint16_t n = counts.u16be();
+                rowStart[size_t(c) * height + y] = offset;
+                rowLength[size_t(c) * height + y] = n;
+                offset += n;
+            }
+        if (!counts.ok() || offset > in.size())
+            return {};
+    } else {
+        return {};
+    }
+    if (!in.ok())
+        return {};
+
+    QImage image = allocateImage(width, height,
+                                 hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    std::vector<uint8_t> unpacked(static_cast<size_t>(rowBytes));
+    std::vector<uint8_t> samples(size_t(used) * width);
+    for (int y = 0; y < height; ++y) {
+        for (int c = 0; c < used; ++c) {
+            const size_t index = size_t(c) * height + y;
+            const uint8_t* row = bytes + rowStart[index];
+            if (compression == Compression::PackBits) {
+                const QByteArrayView packed(reinterpret_cast<const char*>(row), rowLength[index]);
+                if (unpackBits(packed, unpacked) < 0)
+                    return {};
+                row = unpacked.data();
+            }
+            toSamples(row, width, h.depth, samples.data() + size_t(c) * width);
+        }
+
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* s0 = samples.data();
+        const uint8_t* s1 = s0 + width;
+        const uint8_t* s2 = s1 + width;
+        const uint8_t* s3 = s2 + width;
+        for (int x = 0; x < width; ++x) {
+            int r = 0, g = 0, b = 0;
+            switch (Mode(h.mode)) {
+            case Mode::Rgb:
+                r = s0[x], g = s1[x], b = s2[x];
+                break;
+            case Mode::Cmyk: {
+                // Stored inverted: 255 is no ink.
+                const int k = s3[x];
+                r = s0[x] * k / 255, g = s1[x] * k / 255, b = s2[x] * k / 255;
+                break;
+            }
+            case Mode::Indexed:
+                r = qRed(palette[s0[x]]), g = qGreen(palette[s0[x]]), b = qBlue(palette[s0[x]]);
+                break;
+            default:
+                r = g = b = s0[x];
+                break;
+            }
+            if (hasAlpha) {
+                // The stored colours are blended over white; taking the white back out leaves
+                // the premultiplied colour.
+                const int a = samples[size_t(colourChannels) * width + x];
+                auto unblend = [a](int v) { return qBound(0, v + a - 255, a); };
+                line[x] = qRgba(unblend(r), unblend(g), unblend(b), a);
+            } else {
+                line[x] = qRgb(r, g, b);
+            }
+        }
+    }
+    return image;
+}
+
+} // namespace readers

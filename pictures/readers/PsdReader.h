@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QImage>
+
+namespace readers {
+
+// Reads the merged composite picture of a Photoshop document (version 1, raw or PackBits;
+// bitmap, grey, duotone, indexed, RGB and CMYK; 1, 8 and 16 bits), with its transparency when
+// the document keeps one. A null image when the file is not such a document or is damaged.
+class PsdReader {
+public:
+    static bool canRead(QByteArrayView data);
+    static QImage read(QByteArrayView data);
+};
+
+} // namespace readers

@@ -1,0 +1,133 @@
+#pragma once
+
+// Helpers shared by the picture-reader tests: a big-endian byte writer for making fixtures, a
+// PackBits encoder, picture comparison and a corpus of damaged variants.
+
+#include <QByteArray>
+#include <QDir>
+#include <QImage>
+#include <QList>
+#include <QRandomGenerator>
+#include <QString>
+
+#include <cmath>
+#include <cstdint>
+
+namespace fixtures {
+
+class BEWriter {
+public:
+    BEWriter& u8(int v) { m_bytes.append(char(v & 0xFF)); return *this; }
+    BEWriter& u16(int v) { return u8(v >> 8).u8(v); }
+    BEWriter& u32(uint32_t v) { return u16(int(v >> 16)).u16(int(v & 0xFFFF)); }
+    BEWriter& u16le(int v) { return u8(v).u8(v >> 8); }
+    BEWriter& u32le(uint32_t v) { return u16le(int(v & 0xFFFF)).u16le(int(v >> 16)); }
+    BEWriter& bytes(const QByteArray& b) { m_bytes.append(b); return *this; }
+    BEWriter& tag(const char* fourCC) { m_bytes.append(fourCC, 4); return *this; }
+    BEWriter& zeros(int n) { m_bytes.append(QByteArray(n, '\0')); return *this; }
+    BEWriter& rect(int top, int left, int bottom, int right) { return u16(top).u16(left).u16(bottom).u16(right); }
+    void alignTo2() { if (m_bytes.size() % 2) u8(0); }
+    qsizetype size() const { return m_bytes.size(); }
+    const QByteArray& data() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+// PackBits with runs of `unit` bytes (1, or 2 for 16-bit pixels).
+inline QByteArray packBits(const QByteArray& in, int unit = 1)
+{
+    QByteArray out;
+    const qsizetype items = in.size() / unit;
+    auto item = [&](qsizetype i) { return in.mid(i * unit, unit); };
+    qsizetype i = 0;
+    while (i < items) {
+        qsizetype run = 1;
+        while (i + run < items && run < 128 && item(i + run) == item(i))
+            ++run;
+        if (run >= 2) {
+            out.append(char(1 - run));
+            out.append(item(i));
+            i += run;
+            continue;
+        }
+        qsizetype lit = 1;
+        while (i + lit < items && lit < 128 && !(i + lit + 1 < items && item(i + lit) == item(i + lit + 1)))
+            ++lit;
+        out.append(char(lit - 1));
+        out.append(in.mid(i * unit, lit * unit));
+        i += lit;
+    }
+    return out;
+}
+
+// Mean absolute difference per channel (0-255) of two pictures composed on white, or -1 when
+// the sizes differ.
+inline double meanDifferenceOnWhite(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return -1;
+    auto onWhite = [](const QImage& image) {
+        QImage white(image.size(), QImage::Format_RGB32);
+        white.fill(Qt::white);
+        const QImage src = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < src.height(); ++y) {
+            const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+            auto* d = reinterpret_cast<QRgb*>(white.scanLine(y));
+            for (int x = 0; x < src.width(); ++x) {
+                const int al = qAlpha(s[x]);
+                auto c = [al](int v) { return (v * al + 255 * (255 - al) + 127) / 255; };
+                d[x] = qRgb(c(qRed(s[x])), c(qGreen(s[x])), c(qBlue(s[x])));
+            }
+        }
+        return white;
+    };
+    const QImage wa = onWhite(a), wb = onWhite(b);
+    double sum = 0;
+    for (int y = 0; y < wa.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(wa.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(wb.constScanLine(y));
+        for (int x = 0; x < wa.width(); ++x)
+            sum += std::abs(qRed(p[x]) - qRed(q[x])) + std::abs(qGreen(p[x]) - qGreen(q[x]))
+                + std::abs(qBlue(p[x]) - qBlue(q[x]));
+    }
+    return sum / (3.0 * wa.width() * wa.height());
+}
+
+// Truncations at many lengths and copies with random bits flipped (fixed seed).
+inline QList<QByteArray> damagedVariants(const QByteArray& good, int flips = 200)
+{
+    QList<QByteArray> out;
+    const qsizetype n = good.size();
+    for (qsizetype cut : { qsizetype(0), qsizetype(1), qsizetype(4), qsizetype(10), qsizetype(13), qsizetype(40),
+                           n / 4, n / 2, n - n / 8, n - 2, n - 1 })
+        if (cut >= 0 && cut < n)
+            out.append(good.left(cut));
+    for (int step = 1; step < 24; ++step)
+        out.append(good.left(n * step / 24));
+    QRandomGenerator rng(1234);
+    for (int i = 0; i < flips; ++i) {
+        QByteArray b = good;
+        const int count = 1 + int(rng.bounded(4));
+        for (int k = 0; k < count; ++k) {
+            const qsizetype at = qsizetype(rng.bounded(quint32(n)));
+            b[at] = char(b[at] ^ (1 << rng.bounded(8)));
+        }
+        out.append(b);
+    }
+    return out;
+}
+
+// The real-world pictures beside the project; the environment variable of the same name
+// points elsewhere (a worktree does not sit beside them).
+inline QString sharedPictures()
+{
+    QString root = qEnvironmentVariable("QUORVELLE_SHARED_FIXTURES");
+#ifdef QUORVELLE_SHARED_FIXTURES
+    if (root.isEmpty())
+        root = QStringLiteral(QUORVELLE_SHARED_FIXTURES);
+#endif
+    return root.isEmpty() ? QString() : root + QStringLiteral("/pictures");
+}
+
+} // namespace fixtures
