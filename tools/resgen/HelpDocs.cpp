@@ -259,7 +259,7 @@ bool writeDocument(const QString& path, const QString& title, const char* body)
     doc.setDocumentMargin(0);
     doc.setHtml(QString::fromUtf8(kStyle) + QString::fromUtf8(body));
     doc.print(&writer);
-    std::printf("wrote %s (%d pages)\n", qPrintable(path), doc.pageCount());
+    std::printf("wrote %s\n", qPrintable(path));
     return true;
 }
 
