@@ -28,8 +28,8 @@ void reset()
     VignetteTextSize = 0;
     MyVignette.reset();
     MyOverRing.reset();
-    RingCursor = QCursor();
-    FoundRingCursor = QCursor();
+    RingCursor.reset();
+    FoundRingCursor.reset();
     ImagesShown = false;
     PositionsChanged = false;
     PictDataChanged = false;

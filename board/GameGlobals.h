@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileItem.h"
+#include "platform/LazyCursor.h"
 
 #include <QCursor>
 #include <QList>
@@ -35,8 +36,8 @@ inline int VignetteTextSize = 0;
 // Game objects
 inline std::shared_ptr<TVignette> MyVignette;
 inline std::shared_ptr<TOverRing> MyOverRing;
-inline QCursor RingCursor;
-inline QCursor FoundRingCursor;
+inline platform::LazyCursor RingCursor;
+inline platform::LazyCursor FoundRingCursor;
 
 // Play state
 inline bool ImagesShown = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LazyCursor.h"
+
 #include <QCursor>
 #include <QString>
 
@@ -52,7 +54,7 @@ inline int ButtonHeight = 0;
 // The program's single menu bar (made by MainMenuBar::instance()) and the framing window's
 // colour-pipette cursor (made at start-up).
 inline MainMenuBar* TheMainMenuBar = nullptr;
-inline QCursor PickerCursor;
+inline platform::LazyCursor PickerCursor;
 
 // The maker's web site, base of the help and About addresses.
 inline const QString MakerWebSite = QStringLiteral("https://www.brandolfen.example");
