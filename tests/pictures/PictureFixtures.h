@@ -13,7 +13,7 @@
 
 namespace fixtures {
 
-inline QByteArray encode(const QImage& image, const char* format, int quality = -1)
+inline QByteArray encode(const QImage& image, const char* format, int quality = -1, bool progressive = false)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -21,6 +21,7 @@ inline QByteArray encode(const QImage& image, const char* format, int quality = 
     QImageWriter writer(&buffer, format);
     if (quality >= 0)
         writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
     if (!writer.write(image))
         return {};
     return bytes;

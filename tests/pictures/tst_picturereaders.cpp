@@ -109,6 +109,8 @@ private Q_SLOTS:
         const QByteArray jpeg = fixtures::encode(opaque, "jpeg", 95);
         QTest::newRow("JFIF JPEG") << "photo.jpg" << jpeg << "JPEG" << false << 24;
         QTest::newRow("Exif JPEG named .jpeg") << "photo.jpeg" << fixtures::exifJpeg(jpeg) << "JPEG" << false << 24;
+        QTest::newRow("progressive JPEG") << "photo.JPG" << fixtures::encode(opaque, "jpeg", 95, true) << "JPEG"
+                                          << false << 24;
         QTest::newRow("grey JPEG") << "grey.jpg"
                                    << fixtures::encode(opaque.convertToFormat(QImage::Format_Grayscale8), "jpeg", 95)
                                    << "JPEG" << false << -1;
@@ -329,6 +331,8 @@ private Q_SLOTS:
             QTest::addRow("TIFF MM %s", qPrintable(p)) << "a.tif" << cut(tiffMM);
         }
         QTest::newRow("JPEG without its end marker") << "a.jpg" << jpeg.left(jpeg.size() - 2);
+        const QByteArray progressive = fixtures::encode(picture, "jpeg", 90, true);
+        QTest::newRow("progressive JPEG, last scan cut") << "a.jpg" << progressive.left(progressive.size() - 40);
         QTest::newRow("Exif JPEG cut") << "a.jpeg" << fixtures::exifJpeg(jpeg).left(jpeg.size() / 2);
         QTest::newRow("GIF without image data end") << "a.gif" << gif.left(gif.size() - 2);
         QTest::newRow("PDF header only") << "a.pdf" << pdf.left(16);
