@@ -1,0 +1,162 @@
+// Decoding speed of the picture readers next to the reference command-line tools on the same
+// files: a 4000 x 3000 JPEG (ours vs djpeg) and a PDF page holding it (ours vs pdftoppm).
+// Prints the median of several interleaved runs; the target is at most 1.2 times their time.
+
+#include "pictures/PicList.h"
+#include "pictures/PictureReaders.h"
+#include "platform/FileItem.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int Runs = 7;
+
+// A photo-like picture: smooth gradients with grain, so the JPEG is of a realistic size.
+QImage makePicture()
+{
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> grain(0, 39);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = grain(rng);
+            line[x] = qRgb((x / 16 + n) & 255, (y / 12 + n) & 255, ((x + y) / 20) & 255);
+        }
+    }
+    return image;
+}
+
+// One page of 4000 x 3000 points showing the JPEG unchanged (DCTDecode), so one point is one pixel.
+QByteArray pdfHoldingJpeg(const QByteArray& jpeg)
+{
+    QByteArray out("%PDF-1.4\n");
+    QList<qsizetype> offsets;
+    auto object = [&](const QByteArray& body) {
+        offsets << out.size();
+        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const QByteArray content("q 4000 0 0 3000 0 0 cm /Im0 Do Q");
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 4000 3000] /Resources << /XObject << /Im0 4 0 R >> >> "
+           "/Contents 5 0 R >>");
+    object("<< /Type /XObject /Subtype /Image /Width 4000 /Height 3000 /ColorSpace /DeviceRGB "
+           "/BitsPerComponent 8 /Filter /DCTDecode /Length "
+           + QByteArray::number(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream");
+    object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype o : offsets)
+        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+double milliseconds(const std::function<bool()>& work, bool& ok)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ok = work() && ok;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Runs a tool with its output thrown away; false when it fails.
+bool runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void compare(QTextStream& out, const QString& what, const std::function<bool()>& ours, const QString& tool,
+             const QStringList& arguments)
+{
+    const QString program = QStandardPaths::findExecutable(tool);
+    std::vector<double> mine;
+    std::vector<double> theirs;
+    bool oursOk = true;
+    bool theirsOk = true;
+    for (int i = 0; i < Runs; ++i) {
+        mine.push_back(milliseconds(ours, oursOk));
+        if (!program.isEmpty())
+            theirs.push_back(milliseconds([&] { return runTool(program, arguments); }, theirsOk));
+    }
+    out << what << ": ours " << QString::number(median(mine), 'f', 1) << " ms" << (oursOk ? "" : " (FAILED)");
+    if (program.isEmpty()) {
+        out << "; " << tool << " not installed (scripts/install-deps installs it)\n";
+        return;
+    }
+    const double ratio = median(mine) / median(theirs);
+    out << ", " << tool << ' ' << QString::number(median(theirs), 'f', 1) << " ms" << (theirsOk ? "" : " (FAILED)")
+        << ", ratio " << QString::number(ratio, 'f', 2) << (ratio <= 1.2 ? " (within 1.2)" : " (above 1.2)") << '\n';
+    out.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTemporaryDir dir;
+    const QString jpegPath = dir.filePath(QStringLiteral("photo.jpg"));
+    const QString pdfPath = dir.filePath(QStringLiteral("photo.pdf"));
+    {
+        QImageWriter writer(jpegPath, "jpeg");
+        writer.setQuality(90);
+        if (!writer.write(makePicture())) {
+            out << "cannot write the JPEG: " << writer.errorString() << '\n';
+            return 1;
+        }
+        QFile jpeg(jpegPath);
+        QFile pdf(pdfPath);
+        if (!jpeg.open(QIODevice::ReadOnly) || !pdf.open(QIODevice::WriteOnly)
+            || pdf.write(pdfHoldingJpeg(jpeg.readAll())) <= 0) {
+            out << "cannot write the PDF\n";
+            return 1;
+        }
+    }
+    out << "bench_decode: median of " << Runs << " runs, 4000 x 3000 pixels (" << QFile(jpegPath).size() / 1024
+        << " KiB JPEG)\n";
+
+    const platform::FileItem jpegFile(jpegPath);
+    const platform::FileItem pdfFile(pdfPath);
+    compare(
+        out, QStringLiteral("JPEG decode"),
+        [&] {
+            const auto list = LoadJPEGPicture(jpegFile);
+            return list && list->Count() == 1 && list->Get(0).width() == 4000;
+        },
+        QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), jpegPath});
+    compare(
+        out, QStringLiteral("PDF page render"),
+        [&] {
+            const auto list = LoadPDFPages(pdfFile);
+            return list && list->Count() == 1 && list->Get(0).width() == 4000;
+        },
+        QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), pdfPath});
+    return 0;
+}

@@ -1,0 +1,319 @@
+#include "pictures/PictureReaders.h"
+
+#include "pictures/PicList.h"
+#include "pictures/PictureIntegrity.h"
+#include "pictures/PictureLimits.h"
+#include "pictures/PictureTypes.h"
+#include "pictures/readers/FileImporter.h"
+#include "platform/Conversions.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QPainter>
+
+#include <poppler-qt6.h>
+
+#include <algorithm>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcPictures, "quorvelle.pictures")
+
+namespace {
+
+// The whole file, mapped rather than copied; empty when it cannot be opened or is empty.
+class MappedFile {
+public:
+    explicit MappedFile(const QString& path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            return;
+        const qint64 size = m_file.size();
+        if (size <= 0)
+            return;
+        if (uchar* p = m_file.map(0, size))
+            m_bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(p), qsizetype(size));
+        else
+            m_bytes = m_file.readAll();
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    QByteArray& bytes() { return m_bytes; }
+
+private:
+    QFile m_file;
+    QByteArray m_bytes;
+};
+
+enum class MaskRule {
+    None,      // the picture is opaque whatever the file holds
+    FromAlpha, // the alpha channel, when the file has one, is the mask
+    Always,    // the picture always carries a mask (opaque where the file has none)
+};
+
+// The Qt readers turn some truncated files into a half-grey picture; those are refused here.
+bool contentIsComplete(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xFF\xD8"))
+        return PictureIntegrity::jpegIsComplete(bytes);
+    if (bytes.startsWith("GIF8"))
+        return PictureIntegrity::gifFirstImageIsComplete(bytes);
+    if (bytes.startsWith("BM"))
+        return PictureIntegrity::bmpPixelsArePresent(bytes);
+    return true;
+}
+
+QImage opaqueCopy(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    // Keep the colours and drop the alpha: a bitmap whose alpha bytes are all zero is still meant
+    // to be seen.
+    QImage result = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x)
+            line[x] |= 0xFF000000u;
+    }
+    return result.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage withMaskRule(const QImage& image, MaskRule rule)
+{
+    switch (rule) {
+    case MaskRule::None:
+        return opaqueCopy(image);
+    case MaskRule::FromAlpha:
+        return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                       : image.convertToFormat(QImage::Format_RGB32);
+    case MaskRule::Always:
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return {};
+}
+
+// Reads the first picture of the file with Qt. `format` empty lets Qt recognise the content.
+QImage readWithQt(const platform::FileItem& f, const char* format, MaskRule rule)
+{
+    MappedFile file(f.path());
+    QByteArray& bytes = file.bytes();
+    if (bytes.isEmpty() || !contentIsComplete(bytes))
+        return {};
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, format ? QByteArray(format) : QByteArray());
+    if (format)
+        reader.setAutoDetectImageFormat(false);
+    // The picture as stored: an Exif orientation is not applied.
+    reader.setAutoTransform(false);
+    reader.setAllocationLimit(PictureLimits::AllocationLimitMB);
+    const QSize announced = reader.size();
+    if (announced.isValid() && !PictureLimits::fits(announced.width(), announced.height())) {
+        qCWarning(lcPictures) << "picture too large:" << f.path() << announced;
+        return {};
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        qCInfo(lcPictures) << "cannot read" << f.path() << reader.errorString();
+        return {};
+    }
+    if (!PictureLimits::fits(image.width(), image.height()))
+        return {};
+    return withMaskRule(image, rule);
+}
+
+std::shared_ptr<PicList> listOfOne(const QString& tag, const QImage& picture)
+{
+    if (picture.isNull())
+        return nullptr;
+    auto list = std::make_shared<PicList>(tag);
+    list->Add(picture);
+    return list;
+}
+
+void quietPoppler(const QString& message, const QVariant&)
+{
+    qCDebug(lcPictures) << "pdf:" << message;
+}
+
+// A page at its crop-box size in points (1 pixel a point), scaled down only when that size is
+// beyond the limits. The crop box is rendered whole whatever its origin.
+QImage renderPage(const Poppler::Page& page)
+{
+    const QSizeF box = page.pageSizeF(); // crop box, already turned by the page's rotation
+    const int w = platform::toInt(box.width());
+    const int h = platform::toInt(box.height());
+    if (w <= 0 || h <= 0)
+        return {};
+    double scale = 1.0;
+    int targetW = w;
+    int targetH = h;
+    if (!PictureLimits::fits(w, h)) {
+        scale = PictureLimits::fitScale(w, h);
+        targetW = std::max(1, platform::toInt(w * scale));
+        targetH = std::max(1, platform::toInt(h * scale));
+    }
+    const QImage rendered = page.renderToImage(72.0 * scale, 72.0 * scale, 0, 0, targetW, targetH);
+    if (rendered.isNull())
+        return {};
+    if (rendered.width() == targetW && rendered.height() == targetH)
+        return opaqueCopy(rendered);
+    // A box a fraction of a point larger than its rendering: pad with paper.
+    QImage result(targetW, targetH, QImage::Format_RGB32);
+    if (result.isNull())
+        return {};
+    result.fill(Qt::white);
+    QPainter p(&result);
+    p.drawImage(0, 0, rendered);
+    return result;
+}
+
+std::shared_ptr<PicList> guarded(const PictureReaderSet::Reader& reader, const platform::FileItem& f)
+{
+    if (!reader)
+        return nullptr;
+    try {
+        return reader(f);
+    } catch (const std::exception& e) {
+        qCWarning(lcPictures) << "reader failed on" << f.path() << e.what();
+    } catch (...) {
+        qCWarning(lcPictures) << "reader failed on" << f.path();
+    }
+    return nullptr;
+}
+
+bool isIconContainer(QByteArrayView bytes)
+{
+    static constexpr char ico[] = {'\0', '\0', '\1', '\0'};
+    static constexpr char cur[] = {'\0', '\0', '\2', '\0'};
+    return bytes.startsWith("icns") || bytes.startsWith(QByteArrayView(ico, 4))
+        || bytes.startsWith(QByteArrayView(cur, 4));
+}
+
+} // namespace
+
+PictureReaderSet PictureReaderSet::defaults()
+{
+    return {LoadPDFPages, LoadJPEGPicture, LoadTIFFPicture, LoadPNGPicture,
+            LoadBMPPicture, LoadGIFPicture, LoadQuickTimePictures, LoadIconFamily};
+}
+
+std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f)
+{
+    return LoadPicList(f, PictureReaderSet::defaults());
+}
+
+std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, const PictureReaderSet& readers)
+{
+    using namespace PictureTypes;
+    const QString tag = GetPictureFileType(f);
+    const std::pair<const QString*, const PictureReaderSet::Reader*> steps[] = {
+        {&TagPDF, &readers.pdf}, {&TagJPEG, &readers.jpeg}, {&TagTIFF, &readers.tiff},
+        {&TagPNG, &readers.png}, {&TagBMP, &readers.bmp},   {&TagGIF, &readers.gif},
+    };
+    std::shared_ptr<PicList> result;
+    for (const auto& [stepTag, reader] : steps) {
+        if (!result && tag == *stepTag)
+            result = guarded(*reader, f);
+    }
+    if (QuickTimePresent && !result && tag == TagFileQT)
+        result = guarded(readers.quickTime, f);
+    if (!result)
+        result = guarded(readers.iconFamily, f);
+    return result;
+}
+
+std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f)
+{
+    static const bool quiet = [] {
+        Poppler::setDebugErrorFunction(quietPoppler, QVariant());
+        return true;
+    }();
+    Q_UNUSED(quiet);
+    if (QFileInfo(f.path()).isDir())
+        return nullptr;
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(f.path());
+    if (!doc || doc->isLocked())
+        return nullptr;
+    doc->setPaperColor(Qt::white);
+    doc->setRenderHint(Poppler::Document::Antialiasing, true);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    auto list = std::make_shared<PicList>(QStringLiteral("PDF"));
+    const int pages = doc->numPages();
+    for (int i = 0; i < pages; ++i) {
+        const std::unique_ptr<Poppler::Page> page = doc->page(i);
+        if (page)
+            list->Add(renderPage(*page));
+    }
+    return list;
+}
+
+std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f)
+{
+    return listOfOne(QStringLiteral("JPEG"), readWithQt(f, "jpeg", MaskRule::None));
+}
+
+std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f)
+{
+    return listOfOne(QStringLiteral("TIFF"), readWithQt(f, "tiff", MaskRule::FromAlpha));
+}
+
+std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f)
+{
+    return listOfOne(QStringLiteral("PNG"), readWithQt(f, "png", MaskRule::FromAlpha));
+}
+
+std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f)
+{
+    // The framework's picture opening reads whatever the system recognises.
+    return listOfOne(QStringLiteral("BMP"), readWithQt(f, nullptr, MaskRule::None));
+}
+
+std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f)
+{
+    return listOfOne(QStringLiteral("GIF"), readWithQt(f, "gif", MaskRule::Always));
+}
+
+std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f)
+{
+    if (QFileInfo(f.path()).isDir())
+        return nullptr;
+    std::shared_ptr<PicList> list;
+    for (const QImage& image : readers::ImportAllImages(f.path())) {
+        if (image.isNull() || !PictureLimits::fits(image.width(), image.height()))
+            continue;
+        if (!list)
+            list = std::make_shared<PicList>(QStringLiteral("QuickTime"));
+        list->Add(image);
+    }
+    return list;
+}
+
+std::shared_ptr<PicList> LoadIconFamily(const platform::FileItem& f)
+{
+    // Only real icon containers: a folder or another file has no icon family of its own here.
+    if (QFileInfo(f.path()).isDir())
+        return nullptr;
+    MappedFile file(f.path());
+    const QByteArray& bytes = file.bytes();
+    if (!isIconContainer(bytes))
+        return nullptr;
+    std::shared_ptr<PicList> list;
+    for (const QImage& image : readers::ImportAllImages(QByteArrayView(bytes))) {
+        if (image.isNull() || !PictureLimits::fits(image.width(), image.height()))
+            continue;
+        if (!list)
+            list = std::make_shared<PicList>(QStringLiteral("Icon"));
+        list->Add(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    return list;
+}
+
+QImage FirstNonNil(const QImage& first, const QImage& second)
+{
+    return first.isNull() ? second : first;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/FileItem.h"
+
+#include <QImage>
+#include <functional>
+#include <memory>
+
+class PicList;
+
+// The picture readers. Each takes the chosen file and returns the list of its pictures, or
+// nullptr when it cannot read the file; a list may be empty (a PDF without pages).
+// Pictures with a mask come back as ARGB32_Premultiplied, opaque ones as RGB32, and none is
+// larger than PictureLimits allow.
+
+// Types the file, runs the reader of its tag and, when that gives nothing, the icon-family
+// fallback. A reader that fails or throws counts as giving nothing. nullptr means a read error.
+std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f);
+
+// The readers LoadPicList runs, one per tag; the defaults are the functions below. A test may
+// pass its own set to see how the entry point treats a reader that fails or throws.
+struct PictureReaderSet {
+    using Reader = std::function<std::shared_ptr<PicList>(const platform::FileItem&)>;
+    Reader pdf, jpeg, tiff, png, bmp, gif, quickTime, iconFamily;
+    static PictureReaderSet defaults();
+};
+std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, const PictureReaderSet& readers);
+
+// Every page at its crop-box size in points, on white paper, with the page's rotation.
+std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f);
+std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f);
+// The first page; its alpha channel becomes the mask.
+std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f);
+std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f);
+std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f);
+// The first image, always with a mask (all opaque without a transparent colour).
+std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f);
+// PSD, PICT, JPEG 2000 and icon files, through our own readers.
+std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f);
+// The members of an icon container (ICNS, ICO, CUR), each with its mask.
+std::shared_ptr<PicList> LoadIconFamily(const platform::FileItem& f);
+
+// The first picture when it is not null, else the second.
+QImage FirstNonNil(const QImage& first, const QImage& second);

@@ -1,0 +1,181 @@
+#include "pictures/PictureTypes.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+PictureTypes::FileType firstType;
+PictureTypes::FileType secondType;
+
+PictureTypes::FileType makeType(const QString& extensions)
+{
+    PictureTypes::FileType t;
+    t.Name = QStringLiteral("Pictures");
+    t.Extensions = extensions;
+    t.MacType = QStringLiteral("?");
+    t.MacCreator = QStringLiteral("?");
+    // Taking the string form registers a type with the platform; on Linux there is nothing to
+    // register, the dialog gets the patterns.
+    (void)t.toString();
+    return t;
+}
+
+QStringList extensionList(const QString& extensions)
+{
+    QStringList result;
+    for (const QString& e : extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString ext = e.trimmed();
+        if (ext.size() > 1 && ext.startsWith(QLatin1Char('.')))
+            result << ext;
+    }
+    return result;
+}
+
+// One equality for every rule of the detection: ASCII letters in any case.
+bool same(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Whether the header holds `text` from the 1-based position `from`.
+bool headerHas(const QByteArray& header, int from, const char* text)
+{
+    const QByteArray want(text);
+    if (header.size() < from - 1 + want.size())
+        return false;
+    return header.mid(from - 1, want.size()).compare(want, Qt::CaseInsensitive) == 0;
+}
+
+bool headerStartsWith(const QByteArray& header, QByteArrayView bytes)
+{
+    return header.startsWith(bytes);
+}
+
+QString detect(const platform::FileItem& f)
+{
+    using namespace PictureTypes;
+    // A folder (which covers bundles) is no picture file. Symbolic links are followed, as the
+    // open dialog resolves aliases.
+    const QFileInfo info(f.path());
+    if (f.path().isEmpty())
+        return {};
+    if (info.isDir())
+        return TagNothing;
+
+    QFile file(f.path());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray header = file.read(10);
+    file.close();
+
+    if (headerHas(header, 1, "%PDF"))
+        return TagPDF;
+    if (headerHas(header, 7, "JFIF"))
+        return TagJPEG;
+    if (headerHas(header, 2, "PNG"))
+        return TagPNG;
+
+    const QString name = f.name();
+    const QString e4 = name.right(4);
+    const QString e5 = name.right(5);
+    const QString mt; // Linux files carry no Mac file type
+
+    if ((same(e4, QStringLiteral(".TIF")) || same(e5, QStringLiteral(".TIFF")) || same(mt, QStringLiteral("TIFF")))
+        && headerHas(header, 1, "MM"))
+        return TagTIFF;
+    if (same(e4, QStringLiteral(".BMP")) || same(mt, QStringLiteral("BMP")) || headerHas(header, 1, "BM"))
+        return TagBMP;
+    if (same(e4, QStringLiteral(".GIF")) || same(mt, QStringLiteral("GIFf")) || headerHas(header, 1, "GIF"))
+        return TagGIF;
+    if (same(e4, QStringLiteral(".jpg")))
+        return TagJPEG;
+    if (QuickTimePresent
+        && (same(e4, QStringLiteral(".psd")) || same(e4, QStringLiteral(".pct")) || same(e4, QStringLiteral(".jp2"))
+            || same(e5, QStringLiteral(".icns"))))
+        return TagFileQT;
+
+    // Last, the content alone: a JPEG without a JFIF header (Exif, raw) and a TIFF in either
+    // byte order would otherwise be read errors.
+    static constexpr char jpegStart[] = {'\xFF', '\xD8', '\xFF'};
+    static constexpr char tiffLittle[] = {'I', 'I', '*', '\0'};
+    static constexpr char tiffBig[] = {'M', 'M', '\0', '*'};
+    if (headerStartsWith(header, QByteArrayView(jpegStart, sizeof jpegStart)))
+        return TagJPEG;
+    if (headerStartsWith(header, QByteArrayView(tiffLittle, sizeof tiffLittle))
+        || headerStartsWith(header, QByteArrayView(tiffBig, sizeof tiffBig)))
+        return TagTIFF;
+    return {};
+}
+
+} // namespace
+
+namespace PictureTypes {
+
+QStringList FileType::patterns() const
+{
+    QStringList result;
+    for (const QString& ext : extensionList(Extensions)) {
+        QString pattern = QStringLiteral("*");
+        for (const QChar c : ext) {
+            if (c.isLetter() && c.toLower() != c.toUpper())
+                pattern += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+            else
+                pattern += c;
+        }
+        result << pattern;
+    }
+    return result;
+}
+
+QString FileType::nameFilter() const
+{
+    return Name + QStringLiteral(" (") + patterns().join(QLatin1Char(' ')) + QLatin1Char(')');
+}
+
+bool FileType::matches(const QString& fileName) const
+{
+    for (const QString& ext : extensionList(Extensions)) {
+        if (fileName.endsWith(ext, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+void reset()
+{
+    firstType = {};
+    secondType = {};
+    QuickTimePresent = true;
+}
+
+} // namespace PictureTypes
+
+void RegisterPictureTypes()
+{
+    firstType = makeType(QStringLiteral(".jfif;.jpe;.jif;.jpeg;.jpg;.png;.bmp;.tif;.tiff;.gif;.jp2;.pct;.pdf;.psd;.icns"));
+}
+
+void RegisterPictureTypes2()
+{
+    secondType = makeType(QStringLiteral(".jfif;.jpe;.jpeg;.jpg;.png;.bmp;.tif;.tiff;.gif;.jp2;.pct;.psd;"));
+}
+
+const PictureTypes::FileType& PicturesFileType()
+{
+    return firstType;
+}
+
+const PictureTypes::FileType& PicturesFileType2()
+{
+    return secondType;
+}
+
+QString GetPictureFileType(const platform::FileItem& f)
+{
+    try {
+        return detect(f);
+    } catch (...) {
+        return {};
+    }
+}

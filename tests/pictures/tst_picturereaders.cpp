@@ -1,0 +1,570 @@
+#include "pictures/PicList.h"
+#include "pictures/PictureLimits.h"
+#include "pictures/PictureReaders.h"
+#include "pictures/PictureTypes.h"
+
+#include "PictureFixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+
+using platform::FileItem;
+
+namespace {
+
+// A colour close enough to the expected one (lossy formats, antialiased edges).
+bool near(QRgb actual, QRgb expected, int tolerance = 24)
+{
+    return qAbs(qRed(actual) - qRed(expected)) <= tolerance && qAbs(qGreen(actual) - qGreen(expected)) <= tolerance
+        && qAbs(qBlue(actual) - qBlue(expected)) <= tolerance;
+}
+
+QString describe(QRgb c)
+{
+    return QStringLiteral("(%1,%2,%3,a%4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c));
+}
+
+const QRgb red = qRgb(255, 0, 0);
+const QRgb green = qRgb(0, 255, 0);
+const QRgb blue = qRgb(0, 0, 255);
+const QRgb white = qRgb(255, 255, 255);
+
+// Three pages: a plain one, one whose crop box starts at 100,50 inside a larger media box, and
+// one turned by 90 degrees.
+QByteArray threePagePdf()
+{
+    return fixtures::pdf({
+        {"/MediaBox [0 0 200 100]", "1 0 0 rg 0 0 50 100 re f"},
+        {"/MediaBox [0 0 300 300] /CropBox [100 50 250 250]",
+         "1 0 0 rg 0 0 100 300 re f 0 0 1 rg 100 50 75 200 re f 0 1 0 rg 175 50 75 200 re f"},
+        {"/MediaBox [0 0 120 80] /Rotate 90", "1 0 0 rg 0 40 60 40 re f"},
+    });
+}
+
+QList<QRgb> grayPalette()
+{
+    return {qRgb(0, 0, 0), red, green, blue};
+}
+
+// 6 x 4: index 1 (red) everywhere except a transparent-candidate index 0 in the left column.
+fixtures::GifFrame gifFrame(int transparentIndex, quint8 fill = 1)
+{
+    fixtures::GifFrame f;
+    f.width = 6;
+    f.height = 4;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            f.indexes << (x == 0 ? 0 : fill);
+    f.transparentIndex = transparentIndex;
+    return f;
+}
+
+} // namespace
+
+class TestPictureReaders : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_fileNumber = 0;
+
+    // Each fixture in its own file, so no test sees another's leftovers.
+    FileItem file(const QString& name, const QByteArray& bytes)
+    {
+        const QString sub = m_dir.filePath(QString::number(++m_fileNumber));
+        QDir().mkpath(sub);
+        const QString path = QDir(sub).filePath(name);
+        if (!fixtures::writeFile(path, bytes))
+            qFatal("cannot write fixture %s", qPrintable(path));
+        return FileItem(path);
+    }
+
+    static QString pictinfoPath()
+    {
+        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictinfo"));
+    }
+
+private Q_SLOTS:
+    void init() { PictureTypes::reset(); }
+
+    // --- JPEG, PNG, TIFF, BMP, GIF ------------------------------------------------------------
+
+    void singlePictureReaders_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<bool>("mask");
+        QTest::addColumn<int>("tolerance");
+
+        const QImage opaque = fixtures::quarters(64, 48, false);
+        const QImage alpha = fixtures::quarters(64, 48, true);
+        const QByteArray jpeg = fixtures::encode(opaque, "jpeg", 95);
+        QTest::newRow("JFIF JPEG") << "photo.jpg" << jpeg << "JPEG" << false << 24;
+        QTest::newRow("Exif JPEG named .jpeg") << "photo.jpeg" << fixtures::exifJpeg(jpeg) << "JPEG" << false << 24;
+        QTest::newRow("progressive JPEG") << "photo.JPG" << fixtures::encode(opaque, "jpeg", 95, true) << "JPEG"
+                                          << false << 24;
+        QTest::newRow("grey JPEG") << "grey.jpg"
+                                   << fixtures::encode(opaque.convertToFormat(QImage::Format_Grayscale8), "jpeg", 95)
+                                   << "JPEG" << false << -1;
+        QTest::newRow("PNG without alpha") << "plain.png" << fixtures::encode(opaque, "png") << "PNG" << false << 0;
+        QTest::newRow("PNG with alpha") << "alpha.png" << fixtures::encode(alpha, "png") << "PNG" << true << 0;
+        QTest::newRow("TIFF MM") << "scan.tif" << fixtures::tiff(opaque, true, false) << "TIFF" << false << 0;
+        QTest::newRow("TIFF MM with alpha") << "scan.TIFF" << fixtures::tiff(alpha, true, true) << "TIFF" << true << 0;
+        QTest::newRow("TIFF II") << "scan.tif" << fixtures::tiff(opaque, false, false) << "TIFF" << false << 0;
+        QTest::newRow("TIFF II with alpha, no name")
+            << "scan" << fixtures::tiff(alpha, false, true) << "TIFF" << true << 0;
+        QTest::newRow("BMP") << "paint.bmp" << fixtures::encode(opaque, "bmp") << "BMP" << false << 0;
+        QTest::newRow("BMP without name") << "paint" << fixtures::encode(opaque, "bmp") << "BMP" << false << 0;
+    }
+
+    void singlePictureReaders()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, tag);
+        QFETCH(bool, mask);
+        QFETCH(int, tolerance);
+        QVERIFY2(!bytes.isEmpty(), "fixture not encoded");
+        const auto list = LoadPicList(file(name, bytes));
+        QVERIFY2(list, "no list");
+        QCOMPARE(list->type, tag);
+        QCOMPARE(list->Count(), 1);
+        const QImage p = list->Get(0);
+        QCOMPARE(p.size(), QSize(64, 48));
+        QCOMPARE(p.format(), mask ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        if (tolerance < 0) // grey: the red quarter is a mid grey
+            QVERIFY2(qRed(p.pixel(5, 5)) == qGreen(p.pixel(5, 5)), qPrintable(describe(p.pixel(5, 5))));
+        else {
+            QVERIFY2(near(p.pixel(5, 5), red, tolerance), qPrintable(describe(p.pixel(5, 5))));
+            QVERIFY2(near(p.pixel(50, 5), green, tolerance), qPrintable(describe(p.pixel(50, 5))));
+            QVERIFY2(near(p.pixel(5, 40), blue, tolerance), qPrintable(describe(p.pixel(5, 40))));
+        }
+        QCOMPARE(qAlpha(p.pixel(50, 40)), mask ? 0 : 255);
+        QCOMPARE(qAlpha(p.pixel(5, 5)), 255);
+    }
+
+    void gifFirstImageAlwaysCarriesAMask_data()
+    {
+        QTest::addColumn<int>("transparentIndex");
+        QTest::addColumn<bool>("secondFrame");
+        QTest::addColumn<int>("leftAlpha");
+        QTest::newRow("transparent colour") << 0 << false << 0;
+        QTest::newRow("no transparent colour: all opaque") << -1 << false << 255;
+        QTest::newRow("two frames: the first only") << 0 << true << 0;
+    }
+
+    void gifFirstImageAlwaysCarriesAMask()
+    {
+        QFETCH(int, transparentIndex);
+        QFETCH(bool, secondFrame);
+        QFETCH(int, leftAlpha);
+        QList<fixtures::GifFrame> frames{gifFrame(transparentIndex)};
+        if (secondFrame)
+            frames << gifFrame(-1, 2);
+        const auto list = LoadPicList(file(QStringLiteral("anim.gif"), fixtures::gif(6, 4, grayPalette(), frames)));
+        QVERIFY2(list, "no list");
+        QCOMPARE(list->type, QStringLiteral("GIF"));
+        QCOMPARE(list->Count(), 1);
+        const QImage p = list->Get(0);
+        QCOMPARE(p.size(), QSize(6, 4));
+        QCOMPARE(p.format(), QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(qAlpha(p.pixel(0, 2)), leftAlpha);
+        QCOMPARE(p.pixel(3, 2), red);
+    }
+
+    // A long first image crosses several clear codes and data sub-blocks.
+    void gifLargerThanOneBlock()
+    {
+        fixtures::GifFrame f;
+        f.width = 300;
+        f.height = 20;
+        for (int i = 0; i < 300 * 20; ++i)
+            f.indexes << quint8(i % 300 < 150 ? 2 : 3);
+        const auto list = LoadPicList(file(QStringLiteral("wide.gif"), fixtures::gif(300, 20, grayPalette(), {f})));
+        QVERIFY2(list && list->Count() == 1, "no picture");
+        QCOMPARE(list->Get(0).pixel(10, 19), green);
+        QCOMPARE(list->Get(0).pixel(299, 0), blue);
+    }
+
+    // --- PDF ----------------------------------------------------------------------------------
+
+    void pdfGivesEveryPageAtItsCropBox()
+    {
+        const auto list = LoadPicList(file(QStringLiteral("three.pdf"), threePagePdf()));
+        QVERIFY2(list, "no list");
+        QCOMPARE(list->type, QStringLiteral("PDF"));
+        QCOMPARE(list->Count(), 3);
+
+        const QImage first = list->Get(0);
+        QCOMPARE(first.size(), QSize(200, 100));
+        QCOMPARE(first.format(), QImage::Format_RGB32);
+        QVERIFY2(near(first.pixel(10, 50), red), qPrintable(describe(first.pixel(10, 50))));
+        QVERIFY2(near(first.pixel(150, 50), white), qPrintable(describe(first.pixel(150, 50))));
+
+        // The crop box starts at 100,50: its left half is blue, and the red strip left of it
+        // must not show.
+        const QImage second = list->Get(1);
+        QCOMPARE(second.size(), QSize(150, 200));
+        QVERIFY2(near(second.pixel(2, 100), blue), qPrintable(describe(second.pixel(2, 100))));
+        QVERIFY2(near(second.pixel(40, 100), blue), qPrintable(describe(second.pixel(40, 100))));
+        QVERIFY2(near(second.pixel(140, 100), green), qPrintable(describe(second.pixel(140, 100))));
+        QVERIFY2(near(second.pixel(147, 197), green), qPrintable(describe(second.pixel(147, 197))));
+
+        // Turned clockwise: the top-left quarter of the page becomes the top-right one.
+        const QImage third = list->Get(2);
+        QCOMPARE(third.size(), QSize(80, 120));
+        QVERIFY2(near(third.pixel(60, 20), red), qPrintable(describe(third.pixel(60, 20))));
+        QVERIFY2(near(third.pixel(20, 20), white), qPrintable(describe(third.pixel(20, 20))));
+        QVERIFY2(near(third.pixel(60, 100), white), qPrintable(describe(third.pixel(60, 100))));
+    }
+
+    void pdfWithoutPagesGivesAnEmptyListAndNoFallback()
+    {
+        int fallbacks = 0;
+        PictureReaderSet readers = PictureReaderSet::defaults();
+        readers.iconFamily = [&](const FileItem&) {
+            ++fallbacks;
+            return std::shared_ptr<PicList>();
+        };
+        const auto list = LoadPicList(file(QStringLiteral("empty.pdf"), fixtures::pdf({})), readers);
+        QVERIFY2(list, "an empty document is still a list");
+        QCOMPARE(list->type, QStringLiteral("PDF"));
+        QCOMPARE(list->Count(), 0);
+        QCOMPARE(fallbacks, 0);
+    }
+
+    // Boxes may name any two opposite corners; one without area is skipped.
+    void pdfSkipsPagesWithoutArea()
+    {
+        const auto list = LoadPicList(file(QStringLiteral("boxes.pdf"),
+                                           fixtures::pdf({
+                                               {"/MediaBox [0 0 100 100] /CropBox [10 10 10 60]", ""},
+                                               {"/MediaBox [0 0 50 40]", ""},
+                                               {"/MediaBox [0 0 100 100] /CropBox [30 30 30 30]", ""},
+                                               {"/MediaBox [0 0 0.5 0.5]", ""},
+                                               {"/MediaBox [0 0 100 100] /CropBox [80 90 20 30]", ""},
+                                               {"/MediaBox [0 0 -50 -40]", ""},
+                                           })));
+        QVERIFY2(list, "no list");
+        QList<QSize> sizes;
+        for (int i = 0; i < list->Count(); ++i)
+            sizes << list->Get(i).size();
+        QCOMPARE(sizes, (QList<QSize>{{50, 40}, {60, 60}, {50, 40}}));
+    }
+
+    void hugePdfPageIsScaledDownToTheLimits()
+    {
+        const auto list = LoadPicList(file(QStringLiteral("banner.pdf"),
+                                           fixtures::pdf({{"/MediaBox [0 0 40000 100]", "1 0 0 rg 0 0 20000 100 re f"}})));
+        QVERIFY2(list && list->Count() == 1, "no picture");
+        const QImage p = list->Get(0);
+        QVERIFY2(p.width() <= PictureLimits::MaxSide && p.width() > PictureLimits::MaxSide - 2,
+                 qPrintable(QString::number(p.width())));
+        QCOMPARE(p.height(), 40);
+        QVERIFY(near(p.pixel(100, 20), red));
+        QVERIFY(near(p.pixel(p.width() - 100, 20), white));
+    }
+
+    void limitsScaleKeepsPicturesWithin_data()
+    {
+        QTest::addColumn<double>("w");
+        QTest::addColumn<double>("h");
+        QTest::newRow("small stays") << 640.0 << 480.0;
+        QTest::newRow("too wide") << 40000.0 << 100.0;
+        QTest::newRow("too tall") << 10.0 << 100000.0;
+        QTest::newRow("too many bytes") << 16000.0 << 16000.0;
+        QTest::newRow("both") << 1e6 << 7e5;
+        QTest::newRow("at the side limit") << 16384.0 << 1.0;
+    }
+
+    void limitsScaleKeepsPicturesWithin()
+    {
+        QFETCH(double, w);
+        QFETCH(double, h);
+        const double s = PictureLimits::fitScale(w, h);
+        QVERIFY(s > 0 && s <= 1.0);
+        QVERIFY2(PictureLimits::fits(qint64(w * s), qint64(h * s)), qPrintable(QString::number(s)));
+        if (PictureLimits::fits(qint64(w), qint64(h)))
+            QCOMPARE(s, 1.0);
+        else // not needlessly small
+            QVERIFY2(!PictureLimits::fits(qint64(w * s * 1.01) + 1, qint64(h * s * 1.01) + 1), "scaled too far");
+    }
+
+    void notAPdfGivesNothing()
+    {
+        QVERIFY(!LoadPDFPages(file(QStringLiteral("fake.pdf"), "%PDF-1.4\nnothing else\n")));
+        QVERIFY(!LoadPDFPages(file(QStringLiteral("text.pdf"), "hello")));
+    }
+
+    // --- Hostile and broken files -------------------------------------------------------------
+
+    void truncatedFilesGiveNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+
+        const QImage picture = fixtures::quarters(64, 48, false);
+        const QImage alpha = fixtures::quarters(64, 48, true);
+        const QByteArray jpeg = fixtures::encode(picture, "jpeg", 90);
+        const QByteArray png = fixtures::encode(alpha, "png");
+        const QByteArray bmp = fixtures::encode(picture, "bmp");
+        const QByteArray gif = fixtures::gif(64, 48, grayPalette(), {gifFrame(0)});
+        const QByteArray tiffII = fixtures::tiff(alpha, false, true);
+        const QByteArray tiffMM = fixtures::tiff(picture, true, false);
+        const QByteArray pdf = threePagePdf();
+        for (double part : {0.2, 0.6, 0.95}) {
+            const QString p = QString::number(int(part * 100)) + QStringLiteral("%");
+            auto cut = [part](const QByteArray& b) { return b.left(int(b.size() * part)); };
+            QTest::addRow("JPEG %s", qPrintable(p)) << "a.jpg" << cut(jpeg);
+            QTest::addRow("PNG %s", qPrintable(p)) << "a.png" << cut(png);
+            QTest::addRow("BMP %s", qPrintable(p)) << "a.bmp" << cut(bmp);
+            QTest::addRow("GIF %s", qPrintable(p)) << "a.gif" << cut(gif);
+            QTest::addRow("TIFF II %s", qPrintable(p)) << "a.tif" << cut(tiffII);
+            QTest::addRow("TIFF MM %s", qPrintable(p)) << "a.tif" << cut(tiffMM);
+        }
+        QTest::newRow("JPEG without its end marker") << "a.jpg" << jpeg.left(jpeg.size() - 2);
+        const QByteArray progressive = fixtures::encode(picture, "jpeg", 90, true);
+        QTest::newRow("progressive JPEG, last scan cut") << "a.jpg" << progressive.left(progressive.size() - 40);
+        QTest::newRow("Exif JPEG cut") << "a.jpeg" << fixtures::exifJpeg(jpeg).left(jpeg.size() / 2);
+        QTest::newRow("GIF without image data end") << "a.gif" << gif.left(gif.size() - 2);
+        QTest::newRow("PDF header only") << "a.pdf" << pdf.left(16);
+        QTest::newRow("PDF header and first object") << "a.pdf" << pdf.left(60);
+        QTest::newRow("PDF without cross-references and trailer") << "a.pdf" << pdf.left(pdf.indexOf("xref"));
+        QTest::newRow("JFIF header only") << "a.jpg" << jpeg.left(10);
+        QTest::newRow("PNG signature only") << "a.png" << png.left(8);
+        QTest::newRow("BMP file header only") << "a.bmp" << bmp.left(14);
+        QTest::newRow("TIFF header only") << "a.tif" << tiffMM.left(8);
+    }
+
+    void truncatedFilesGiveNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const auto list = LoadPicList(file(name, bytes));
+        QVERIFY2(!list, list ? qPrintable(QStringLiteral("%1 with %2 pictures").arg(list->type).arg(list->Count()))
+                             : "");
+    }
+
+    void oversizedHeadersAreRefusedBeforeDecoding_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray png = fixtures::encode(fixtures::quarters(4, 4, false), "png");
+        QTest::newRow("PNG 20000 x 20000") << "big.png" << fixtures::pngClaimingSize(png, 20000, 20000);
+        QTest::newRow("PNG 9000 x 9000: beyond the allocation limit")
+            << "big.png" << fixtures::pngClaimingSize(png, 9000, 9000);
+        QTest::newRow("PNG 1 x 100000") << "big.png" << fixtures::pngClaimingSize(png, 1, 100000);
+        fixtures::GifFrame tiny;
+        tiny.width = 1;
+        tiny.height = 1;
+        tiny.indexes << 1;
+        QTest::newRow("GIF screen 60000 x 20") << "big.gif" << fixtures::gif(60000, 20, grayPalette(), {tiny});
+    }
+
+    void oversizedHeadersAreRefusedBeforeDecoding()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QVERIFY2(!bytes.isEmpty(), "fixture not made");
+        QVERIFY(!LoadPicList(file(name, bytes)));
+    }
+
+    void garbageUnderEveryTagGivesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray noise;
+        for (int i = 0; i < 4096; ++i)
+            noise += char((i * 7919 + 13) % 251);
+        QTest::newRow("JFIF header then noise") << "a.jpg" << QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + noise;
+        QTest::newRow("PNG signature then noise") << "a.png" << QByteArray("\x89PNG\r\n\x1A\n", 8) + noise;
+        QTest::newRow("BM then noise") << "a.bmp" << QByteArray("BM") + noise;
+        QTest::newRow("GIF89a then noise") << "a.gif" << QByteArray("GIF89a") + noise;
+        QTest::newRow("MM then noise") << "a.tif" << QByteArray("MM\0*", 4) + noise;
+        QTest::newRow("II then noise") << "a.tif" << QByteArray("II*\0", 4) + noise;
+        QTest::newRow("%PDF then noise") << "a.pdf" << QByteArray("%PDF-1.7\n") + noise;
+        QTest::newRow("noise named .psd") << "a.psd" << noise;
+        QTest::newRow("empty .jpg") << "a.jpg" << QByteArray();
+    }
+
+    void garbageUnderEveryTagGivesNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!LoadPicList(file(name, bytes)));
+    }
+
+    void folderGivesNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!LoadPicList(FileItem(dir.path())));
+        QVERIFY(!LoadPicList(FileItem(dir.filePath(QStringLiteral("missing.png")))));
+    }
+
+    // --- The entry point's order and its fallback ------------------------------------------------
+
+    void failingOrThrowingReaderFallsBackToIcons_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("iconsFound");
+        QTest::newRow("nothing, no icons") << "nothing" << false;
+        QTest::newRow("runtime error, no icons") << "throw" << false;
+        QTest::newRow("out of memory, no icons") << "badalloc" << false;
+        QTest::newRow("foreign exception, icons found") << "int" << true;
+        QTest::newRow("nothing, icons found") << "nothing" << true;
+    }
+
+    void failingOrThrowingReaderFallsBackToIcons()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, iconsFound);
+        int fallbacks = 0;
+        PictureReaderSet readers;
+        readers.tiff = [how](const FileItem&) -> std::shared_ptr<PicList> {
+            if (how == QLatin1String("throw"))
+                throw std::runtime_error("decoder broke");
+            if (how == QLatin1String("badalloc"))
+                throw std::bad_alloc();
+            if (how == QLatin1String("int"))
+                throw 42;
+            return nullptr;
+        };
+        readers.iconFamily = [&](const FileItem&) {
+            ++fallbacks;
+            return iconsFound ? std::make_shared<PicList>(QStringLiteral("Icon")) : nullptr;
+        };
+        const auto list = LoadPicList(file(QStringLiteral("a.tif"), QByteArray("MM\0*", 4)), readers);
+        QCOMPARE(fallbacks, 1);
+        QCOMPARE(bool(list), iconsFound);
+        if (list)
+            QCOMPARE(list->type, QStringLiteral("Icon"));
+    }
+
+    void eachTagRunsItsOwnReader_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("quickTime");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("PDF") << "a.pdf" << QByteArray("%PDF-1.4") << true << "pdf";
+        QTest::newRow("JPEG") << "a.jpg" << QByteArray("x") << true << "jpeg";
+        QTest::newRow("TIFF") << "a.tif" << QByteArray("MM") << true << "tiff";
+        QTest::newRow("PNG") << "a.bin" << QByteArray("\x89PNG") << true << "png";
+        QTest::newRow("BMP") << "a.bmp" << QByteArray("x") << true << "bmp";
+        QTest::newRow("GIF") << "a.gif" << QByteArray("x") << true << "gif";
+        QTest::newRow("FileQT") << "a.psd" << QByteArray("8BPS") << true << "quickTime";
+        QTest::newRow("FileQT without importer") << "a.psd" << QByteArray("8BPS") << false << "iconFamily";
+        QTest::newRow("no tag") << "a.txt" << QByteArray("hello") << true << "iconFamily";
+    }
+
+    void eachTagRunsItsOwnReader()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, quickTime);
+        QFETCH(QString, expected);
+        QStringList calls;
+        auto reader = [&calls](const char* which) {
+            return [&calls, which](const FileItem&) {
+                calls << QString::fromLatin1(which);
+                return std::make_shared<PicList>(QString::fromLatin1(which));
+            };
+        };
+        const PictureReaderSet readers{reader("pdf"), reader("jpeg"), reader("tiff"), reader("png"),
+                                       reader("bmp"), reader("gif"),  reader("quickTime"), reader("iconFamily")};
+        PictureTypes::QuickTimePresent = quickTime;
+        const auto list = LoadPicList(file(name, bytes), readers);
+        QCOMPARE(calls, QStringList{expected});
+        QVERIFY(list);
+        QCOMPARE(list->type, expected);
+    }
+
+    void importerGivesNothingThenFallbackRuns()
+    {
+        // The importer's readers come with their own branch; without a picture from them, a
+        // .psd that is not an icon container is a read error.
+        QVERIFY(!LoadPicList(file(QStringLiteral("layers.psd"), QByteArray("8BPS\0\1", 6) + QByteArray(40, '\0'))));
+        QVERIFY(!LoadIconFamily(file(QStringLiteral("not-an-icon.png"), QByteArray("hello world"))));
+    }
+
+    void firstNonNil()
+    {
+        QImage a(1, 1, QImage::Format_RGB32);
+        a.fill(red);
+        QImage b(2, 2, QImage::Format_RGB32);
+        b.fill(blue);
+        QCOMPARE(FirstNonNil(a, b).size(), QSize(1, 1));
+        QCOMPARE(FirstNonNil(QImage(), b).size(), QSize(2, 2));
+        QVERIFY(FirstNonNil(QImage(), QImage()).isNull());
+    }
+
+    // --- pictinfo ---------------------------------------------------------------------------------
+
+    void pictinfoListsThePictures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("three-page PDF") << "three.pdf" << threePagePdf()
+                                        << "detected: PDF\ntag: PDF\ncount: 3\n"
+                                           "picture 1: 200 x 100 no mask\n"
+                                           "picture 2: 150 x 200 no mask\n"
+                                           "picture 3: 80 x 120 no mask\n"
+                                        << 0;
+        QTest::newRow("PNG with alpha") << "alpha.png" << fixtures::encode(fixtures::quarters(64, 48, true), "png")
+                                        << "detected: PNG\ntag: PNG\ncount: 1\npicture 1: 64 x 48 mask\n" << 0;
+        QTest::newRow("little-endian TIFF")
+            << "scan.tif" << fixtures::tiff(fixtures::quarters(10, 6, false), false, false)
+            << "detected: TIFF\ntag: TIFF\ncount: 1\npicture 1: 10 x 6 no mask\n" << 0;
+        QTest::newRow("GIF") << "anim.gif" << fixtures::gif(6, 4, grayPalette(), {gifFrame(-1)})
+                             << "detected: GIF\ntag: GIF\ncount: 1\npicture 1: 6 x 4 mask\n" << 0;
+        QTest::newRow("empty PDF") << "empty.pdf" << fixtures::pdf({})
+                                   << "detected: PDF\ntag: PDF\ncount: 0\n" << 0;
+        QTest::newRow("unreadable") << "notes.txt" << QByteArray("hello") << "detected: \nRead error.\n" << 1;
+    }
+
+    void pictinfoListsThePictures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, expected);
+        QFETCH(int, exitCode);
+        QVERIFY2(QFileInfo::exists(pictinfoPath()), qPrintable(pictinfoPath()));
+        QProcess process;
+        process.start(pictinfoPath(), {file(name, bytes).path()});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), expected);
+        QCOMPARE(process.exitCode(), exitCode);
+    }
+
+    void pictinfoWritesEachPictureAsPng()
+    {
+        QTemporaryDir out;
+        QProcess process;
+        process.start(pictinfoPath(),
+                      {QStringLiteral("--out"), out.filePath(QStringLiteral("pages")),
+                       file(QStringLiteral("three.pdf"), threePagePdf()).path()});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+        const QList<QSize> sizes{{200, 100}, {150, 200}, {80, 120}};
+        for (int i = 0; i < 3; ++i) {
+            const QString path = out.filePath(QStringLiteral("pages/three-%1.png").arg(i + 1));
+            const QImage page(path);
+            QVERIFY2(!page.isNull(), qPrintable(path));
+            QCOMPARE(page.size(), sizes[i]);
+        }
+        QVERIFY(near(QImage(out.filePath(QStringLiteral("pages/three-2.png"))).pixel(2, 100), blue));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPictureReaders)
+#include "tst_picturereaders.moc"
