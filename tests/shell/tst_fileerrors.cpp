@@ -209,6 +209,7 @@ private Q_SLOTS:
         QCOMPARE(list.item(1, 0)->text(), QStringLiteral("b:z.png"));
         QCOMPARE(services.messages.shown.size(), 1);
         QCOMPARE(services.messages.shown.first().text, QStringLiteral("File not found. (x.png)."));
+        QVERIFY(QFile::exists(a.PrefFile));
         // The submenu lists what is left.
         QMenu* recent = MainMenuBar::instance()->menu(QStringLiteral("MenuRecent"));
         QVERIFY(recent);
@@ -219,6 +220,7 @@ private Q_SLOTS:
         QFile::remove(a.PrefFile);
         a.ReadThisFile(platform::FileItem(dir.filePath(QStringLiteral("other.png"))));
         QCOMPARE(list.rowCount(), 2);
+        QVERIFY(QFile::exists(a.PrefFile));
         QCOMPARE(services.messages.shown.size(), 2);
         QCOMPARE(services.messages.shown.last().text, QStringLiteral("File not found. (other.png)."));
         list.clear();

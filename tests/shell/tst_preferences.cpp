@@ -1,0 +1,787 @@
+#include "board/GameGlobals.h"
+#include "board/MW.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/PrefsDlg.h"
+#include "shell/App.h"
+#include "shell/AutoLangModule.h"
+#include "shell/BoardPrefsLink.h"
+#include "shell/MainMenuBar.h"
+#include "shell/TextInputStream.h"
+#include "shell/TextOutputStream.h"
+#include "shell/UILanguage.h"
+#include "shell/UITexts.h"
+#include "update/ModUpdate.h"
+
+#include "TestServices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// What start-up has set when it reads the preferences: its defaults, the screen sizes and the
+// main window and loupe places, on a fake screen 1920 x 1178 at top 22.
+class Fixture {
+public:
+    Fixture()
+    {
+        services.environment.screen = QRect(0, 22, 1920, 1178);
+        services.environment.prefsFolder = root.filePath(QStringLiteral("prefs"));
+        services.environment.desktop = root.filePath(QStringLiteral("Desktop"));
+        services.environment.languageDigit = QStringLiteral("0");
+        QDir().mkpath(services.environment.desktop);
+        GameGlobals::reset();
+        ModUpdate::reset();
+        UITexts::reset();
+        Langage = 0;
+        AutoLangage = false;
+        app = std::make_unique<App>();
+        startUp();
+    }
+
+    void startUp()
+    {
+        App& a = *app;
+        a.PrefVersion = 12;
+        a.PreferencesFileName = QStringLiteral("MacPrefsQuorvelle.txt");
+        a.PrefsFolder = platform::FileItem(services.environment.prefsFolder + QStringLiteral("/Brandolfen"));
+        a.PrefsFolder.createFolder();
+        a.PrefFile = a.PrefsFolder.path() + QStringLiteral("/") + a.PreferencesFileName;
+        a.NotBuildInDataFile = a.PrefsFolder.path() + QStringLiteral("/NotBuildInData");
+        a.DefaultLength = 135.0;
+        a.Longueur = a.DefaultLength;
+        a.Unit = 0;
+        a.Orientation = 1;
+        Langage = GetAutoLangage();
+        ApplyLanguage();
+        ModUpdate::CheckAtStart = false;
+        GameGlobals::DefaultDelta = 30;
+        GameGlobals::LastPictFolder = platform::FileItem(services.environment.desktop);
+        GameGlobals::NbAddedPict = 0;
+        GameGlobals::Difficulty = 0;
+        GameGlobals::ShowResults = true;
+        const QRect area = services.environment.screen;
+        const int w = area.width();
+        const int h = area.height();
+        GameGlobals::VignetteIconHeight = int(qMax(64.0, double(w * 128) / 1920.0));
+        GameGlobals::VignetteTextSize = int(qMax(10.0, double(h * 18) / 1200.0));
+        GameGlobals::VignetteX = 20;
+        GameGlobals::VignetteY = h - GameGlobals::VignetteIconHeight - 94;
+        GameGlobals::LoupeWidth = int(qMax(150.0, double(w * 350) / 1920.0));
+        MW::instance()->setGeometry(area.left(), area.top() + 20, w, h - 20);
+        BoardPrefsLink::instance().setLoupe(w - GameGlobals::LoupeWidth - 5, 0);
+    }
+
+    QString prefFile() const { return app->PrefFile; }
+
+    QByteArray bytes() const
+    {
+        QFile f(prefFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList lines() const { return TextInputStream::splitLines(QString::fromUtf8(bytes())); }
+
+    void writeFile(const QByteArray& data) const
+    {
+        QFile f(prefFile());
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(data), data.size());
+    }
+    void writeLines(const QStringList& lines) const
+    {
+        writeFile((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    }
+
+    // Eighteen characters with varied values.
+    void setCharacters(int n = 18)
+    {
+        GameGlobals::NbBuildInPict = n;
+        GameGlobals::ListePersonnagesVisible.clear();
+        app->IsNotDeleted.clear();
+        app->Xmid.clear();
+        app->Ymid.clear();
+        app->BgkColor.clear();
+        for (int i = 0; i < n; ++i) {
+            GameGlobals::ListePersonnagesVisible.append(i % 3 != 1);
+            app->IsNotDeleted.append(i % 4 != 2);
+            app->Xmid.append(i * 193 - 40);
+            app->Ymid.append(3000 - i * 117);
+            app->BgkColor.append(i == 0 ? QColor(255, 128, 0) : QColor((i * 37) % 256, (i * 91) % 256, (i * 13) % 256));
+        }
+    }
+
+    TestServices services;
+    QTemporaryDir root;
+    std::unique_ptr<App> app;
+};
+
+QString decimal(const QString& digits, const QString& decimals)
+{
+    return digits + QLocale().decimalPoint() + decimals;
+}
+
+// A preferences file of format v with the lines that format holds; labels of any text.
+QStringList fileOfVersion(int v, const QString& folder)
+{
+    QStringList l;
+    l << "label" << QString::number(v) << "x" << "140.5" << "x" << "2" << "x" << "1" << "x" << "2"
+      << "x" << "500" << "600" << "x" << "true";
+    if (v > 2)
+        l << "0";
+    if (v > 4) {
+        l << "x" << "3";
+        for (int i = 0; i < 3; ++i) {
+            l << (i == 1 ? "false" : "true");
+            if (v > 9)
+                l << "false";
+            if (v > 5)
+                l << QString::number(100 + i) << QString::number(200 + i);
+            if (v > 8)
+                l << QString::number(10 * i) << "20" << "30";
+        }
+    }
+    if (v > 6)
+        l << folder;
+    if (v > 7)
+        l << "x" << "4";
+    if (v > 10)
+        l << "x" << "100" << "200";
+    if (v > 11)
+        l << "1" << "false";
+    l << "33" << "44";
+    return l;
+}
+
+} // namespace
+
+class TestPreferences : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        QLocale::setDefault(QLocale::c());
+        BoardPrefsLink::install(nullptr);
+    }
+
+    void cleanupTestCase()
+    {
+        MW::destroyInstance();
+        MainMenuBar::destroyInstance();
+        PrefsDlg::destroyInstance();
+        AboutDlg::destroyInstance();
+    }
+
+    void aFirstStartWritesTheShortFileSilently()
+    {
+        Fixture fx;
+        QVERIFY(!QFile::exists(fx.prefFile()));
+        fx.app->ReadPreferences();
+        QVERIFY(fx.services.messages.shown.isEmpty());
+        const QStringList want = {
+            "PrefsVersion", "12", "Ref Length", decimal("135", "00000"), "Units", "0", "Langage", "0",
+            "Orientation", "1", "Old MW position", "42", "0", "CheckAtStart", "false", "1",
+            "Liste des personnages visible", "0", fx.services.environment.desktop, "Personnages not BuildIn", "0",
+            "Position de la loupe", "1565", "0", "0", "true", "20", "956"};
+        QCOMPARE(fx.lines(), want);
+        QVERIFY(fx.bytes().endsWith("956\n"));
+        // Nothing of the start-up values changed.
+        QCOMPARE(Langage, 0);
+        QVERIFY(AutoLangage);
+        QCOMPARE(GameGlobals::VignetteY, 956);
+    }
+
+    void eighteenCharacterBlocksRoundTrip()
+    {
+        Fixture fx;
+        fx.setCharacters();
+        QTemporaryDir pictures;
+        App& a = *fx.app;
+        a.Longueur = 140.25;
+        a.Unit = 2;
+        a.Orientation = 2;
+        Langage = 2;
+        AutoLangage = false;
+        ModUpdate::CheckAtStart = true;
+        GameGlobals::LastPictFolder = platform::FileItem(pictures.path());
+        GameGlobals::NbAddedPict = 3;
+        GameGlobals::Difficulty = 1;
+        GameGlobals::ShowResults = false;
+        GameGlobals::VignetteX = -15;
+        GameGlobals::VignetteY = 700;
+        BoardPrefsLink::instance().setLoupe(123, 456);
+        QVERIFY(a.WritePreferences());
+        QCOMPARE(fx.lines().size(), 154);
+        const QList<bool> visible = GameGlobals::ListePersonnagesVisible;
+        const QList<bool> kept = a.IsNotDeleted;
+        const QList<int> xs = a.Xmid;
+        const QList<int> ys = a.Ymid;
+        const QList<QColor> colors = a.BgkColor;
+
+        // Start again from the start-up values and read the file back.
+        GameGlobals::reset();
+        a.Xmid.clear();
+        a.Ymid.clear();
+        a.BgkColor.clear();
+        a.IsNotDeleted.clear();
+        fx.startUp();
+        fx.app->ReadPreferences();
+        QVERIFY(fx.services.messages.shown.isEmpty());
+        QCOMPARE(a.Longueur, 140.25);
+        QCOMPARE(a.Scale, 140.25 / 500.0);
+        QCOMPARE(a.Unit, 2);
+        QCOMPARE(a.Orientation, 2);
+        QCOMPARE(Langage, 2);
+        QVERIFY(!AutoLangage);
+        QVERIFY(ModUpdate::CheckAtStart);
+        QCOMPARE(GameGlobals::ListePersonnagesVisible, visible);
+        QCOMPARE(a.IsNotDeleted, kept);
+        QCOMPARE(a.Xmid, xs);
+        QCOMPARE(a.Ymid, ys);
+        QCOMPARE(a.BgkColor, colors);
+        QCOMPARE(a.BgkColor.first(), QColor(255, 128, 0));
+        QCOMPARE(GameGlobals::LastPictFolder.path(), pictures.path());
+        QCOMPARE(GameGlobals::NbAddedPict, 3);
+        QCOMPARE(BoardPrefsLink::instance().loupeX(), 123);
+        QCOMPARE(BoardPrefsLink::instance().loupeY(), 456);
+        QCOMPARE(GameGlobals::Difficulty, 1);
+        QVERIFY(!GameGlobals::ShowResults);
+        QCOMPARE(GameGlobals::VignetteX, -15);
+        QCOMPARE(GameGlobals::VignetteY, 700);
+    }
+
+    void theBlockLinesInTheirOrder()
+    {
+        Fixture fx;
+        fx.setCharacters(1);
+        QVERIFY(fx.app->WritePreferences());
+        const QStringList l = fx.lines();
+        QCOMPARE(l.size(), 35);
+        QCOMPARE(l.mid(16, 9), (QStringList{"Liste des personnages visible", "1", "true", "true", "-40", "3000", "255",
+                                            "128", "0"}));
+    }
+
+    void aBoardLinkSuppliesTheWindowAndCharacters()
+    {
+        struct Board : BoardPrefsLink {
+            int windowTop() override { return 7; }
+            int windowLeft() override { return 8; }
+            QList<Character> builtInCharacters() override { return {Character{false, true, 5, 6, QColor(1, 2, 3)}}; }
+        } board;
+        Fixture fx;
+        BoardPrefsLink::install(&board);
+        GameGlobals::NbBuildInPict = 18; // the board only has one: the file stays consistent
+        QVERIFY(fx.app->WritePreferences());
+        const QStringList l = fx.lines();
+        QCOMPARE(l.size(), 35);
+        QCOMPARE(l.mid(11, 2), (QStringList{"7", "8"}));
+        QCOMPARE(l.mid(17, 8), (QStringList{"1", "false", "true", "5", "6", "1", "2", "3"}));
+    }
+
+    void eachFormatVersionReadsItsOwnLines_data()
+    {
+        QTest::addColumn<int>("version");
+        for (int v : {1, 2, 4, 5, 6, 8, 9, 11, 12, 13})
+            QTest::addRow("v%d", v) << v;
+    }
+    void eachFormatVersionReadsItsOwnLines()
+    {
+        QFETCH(int, version);
+        const int v = version;
+        Fixture fx;
+        QTemporaryDir pictures;
+        fx.writeLines(fileOfVersion(v, pictures.path()));
+        const int loupeX = BoardPrefsLink::instance().loupeX();
+        fx.app->ReadPreferences();
+        QVERIFY2(fx.services.messages.shown.isEmpty(),
+                 qPrintable(fx.services.messages.shown.value(0).text));
+        App& a = *fx.app;
+        QCOMPARE(a.Longueur, 140.5);
+        QCOMPARE(a.Unit, 2);
+        QCOMPARE(a.Orientation, 2);
+        QVERIFY(ModUpdate::CheckAtStart);
+        QCOMPARE(Langage, 1);
+        QCOMPARE(AutoLangage, v <= 2); // start-up's automatic flag stays without the line
+        const int blocks = v > 4 ? 3 : 0;
+        QCOMPARE(GameGlobals::ListePersonnagesVisible.size(), blocks);
+        if (blocks)
+            QCOMPARE(GameGlobals::ListePersonnagesVisible, (QList<bool>{true, false, true}));
+        QCOMPARE(a.Xmid, v > 5 ? (QList<int>{100, 101, 102}) : QList<int>{});
+        QCOMPARE(a.Ymid, v > 5 ? (QList<int>{200, 201, 202}) : QList<int>{});
+        QCOMPARE(a.BgkColor.size(), v > 8 ? 3 : 0);
+        if (v > 8)
+            QCOMPARE(a.BgkColor.at(2), QColor(20, 20, 30));
+        QCOMPARE(a.IsNotDeleted, v > 9 ? (QList<bool>{false, false, false}) : QList<bool>{});
+        QCOMPARE(GameGlobals::LastPictFolder.path(),
+                 v > 6 ? pictures.path() : fx.services.environment.desktop);
+        QCOMPARE(GameGlobals::NbAddedPict, v > 7 ? 4 : 0);
+        QCOMPARE(BoardPrefsLink::instance().loupeX(), v > 10 ? 100 : loupeX);
+        QCOMPARE(GameGlobals::Difficulty, v > 11 ? 1 : 0);
+        QCOMPARE(GameGlobals::ShowResults, v <= 11);
+        QCOMPARE(GameGlobals::VignetteX, 33);
+        QCOMPARE(GameGlobals::VignetteY, 44);
+    }
+
+    void anyLineEndingReads_data()
+    {
+        QTest::addColumn<QByteArray>("ending");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR") << QByteArray("\r");
+        QTest::newRow("CRLF") << QByteArray("\r\n");
+    }
+    void anyLineEndingReads()
+    {
+        QFETCH(QByteArray, ending);
+        Fixture fx;
+        const QStringList l = fileOfVersion(12, fx.services.environment.desktop);
+        fx.writeFile(l.join(QString::fromLatin1(ending)).toUtf8());
+        fx.app->ReadPreferences();
+        QVERIFY(fx.services.messages.shown.isEmpty());
+        QCOMPARE(GameGlobals::VignetteY, 44);
+        QCOMPARE(fx.app->Xmid, (QList<int>{100, 101, 102}));
+    }
+
+    void theAutomaticLineTakesTheSystemLanguage()
+    {
+        Fixture fx;
+        fx.services.environment.languageDigit = QStringLiteral("2");
+        QStringList l = fileOfVersion(12, fx.services.environment.desktop);
+        l[15] = QStringLiteral("1");
+        fx.writeLines(l);
+        fx.app->ReadPreferences();
+        QCOMPARE(Langage, 2);
+        QVERIFY(AutoLangage);
+    }
+
+    void aFileTruncatedInsideABlockIsSetAsideAndRewritten_data()
+    {
+        QTest::addColumn<QByteArray>("dataFile");
+        QTest::addColumn<int>("added");
+        QByteArray header(8, '\0');
+        qToLittleEndian<qint32>(1, header.data());
+        qToLittleEndian<qint32>(2, header.data() + 4);
+        QTest::newRow("count from the data file") << header + QByteArray("records...") << 2;
+        QTest::newRow("no data file") << QByteArray() << 0;
+        QTest::newRow("data file shorter than its header") << QByteArray("abc") << 0;
+        QByteArray negative = header;
+        qToLittleEndian<qint32>(-4, negative.data() + 4);
+        QTest::newRow("negative count in the data file") << negative << 0;
+    }
+    void aFileTruncatedInsideABlockIsSetAsideAndRewritten()
+    {
+        QFETCH(QByteArray, dataFile);
+        QFETCH(int, added);
+        Fixture fx;
+        fx.setCharacters();
+        GameGlobals::NbAddedPict = 2;
+        QVERIFY(fx.app->WritePreferences());
+        const QList<int> xs = fx.app->Xmid;
+        // Cut in the middle of block 5: four whole blocks, then three lines.
+        const QStringList truncated = fx.lines().mid(0, 18 + 4 * 7 + 3);
+        fx.writeLines(truncated);
+        const QByteArray original = fx.bytes();
+        if (!dataFile.isEmpty()) {
+            QFile data(fx.app->NotBuildInDataFile);
+            QVERIFY(data.open(QIODevice::WriteOnly));
+            data.write(dataFile);
+        }
+
+        GameGlobals::reset();
+        fx.app->Xmid.clear();
+        fx.app->Ymid.clear();
+        fx.app->BgkColor.clear();
+        fx.app->IsNotDeleted.clear();
+        fx.startUp();
+        fx.app->ReadPreferences();
+
+        QCOMPARE(fx.services.messages.shown.size(), 1);
+        QCOMPARE(fx.services.messages.shown.first().text, QStringLiteral("MacPrefsQuorvelle.txt. Read error."));
+        QCOMPARE(fx.services.messages.shown.first().style, 48);
+        QCOMPARE(fx.services.messages.shown.first().title, QStringLiteral("Warning !"));
+        // The unreadable file is kept aside, and a readable one takes its place.
+        QFile bad(fx.prefFile() + QStringLiteral(".bad"));
+        QVERIFY(bad.open(QIODevice::ReadOnly));
+        QCOMPARE(bad.readAll(), original);
+        QCOMPARE(fx.lines().size(), 28);
+        // Only the whole blocks were taken.
+        QCOMPARE(GameGlobals::ListePersonnagesVisible.size(), 4);
+        QCOMPARE(fx.app->Xmid, xs.mid(0, 4));
+        QCOMPARE(fx.app->BgkColor.size(), 4);
+        QCOMPARE(fx.app->IsNotDeleted.size(), 4);
+        QCOMPARE(GameGlobals::NbAddedPict, added);
+        QCOMPARE(fx.lines().at(20), QString::number(added));
+        QCOMPARE(GameGlobals::LastPictFolder.path(), fx.services.environment.desktop);
+    }
+
+    void aFileCutInItsHeadKeepsTheStartUpValues()
+    {
+        Fixture fx;
+        fx.writeLines({"PrefsVersion", "12", "Ref Length", "150", "Units"});
+        fx.app->ReadPreferences();
+        QCOMPARE(fx.services.messages.shown.size(), 1);
+        QCOMPARE(fx.app->Longueur, 150.0); // read before the failure
+        QCOMPARE(fx.app->Unit, 0);
+        QVERIFY(AutoLangage);
+        QCOMPARE(fx.lines().size(), 28);
+    }
+
+    void hostileValuesAreBroughtIntoRange_data()
+    {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("check");
+        // Line numbers from 0, in a file with three blocks (tail from line 39).
+        QTest::newRow("Langage 7") << 7 << "7" << "langage";
+        QTest::newRow("Langage -3") << 7 << "-3" << "langage";
+        QTest::newRow("Langage huge") << 7 << "99999999999999999999" << "langage";
+        QTest::newRow("difficulty 5") << 45 << "5" << "difficulty1";
+        QTest::newRow("difficulty -2") << 45 << "-2" << "difficulty0";
+        QTest::newRow("red 300") << 22 << "300" << "red255";
+        QTest::newRow("red -5") << 29 << "-5" << "red0";
+        QTest::newRow("length with a comma") << 3 << "140,5" << "length";
+        QTest::newRow("length not a number") << 3 << "abc" << "length135";
+        QTest::newRow("length infinite") << 3 << "1e999" << "length135";
+        QTest::newRow("count -1") << 17 << "-1" << "noBlocks";
+        QTest::newRow("huge count") << 17 << "2147483647" << "hugeCount";
+        QTest::newRow("count beyond int") << 17 << "1e300" << "hugeCount";
+        QTest::newRow("version huge") << 1 << "1e300" << "version";
+    }
+    void hostileValuesAreBroughtIntoRange()
+    {
+        QFETCH(int, line);
+        QFETCH(QString, text);
+        QFETCH(QString, check);
+        Fixture fx;
+        fx.services.environment.languageDigit = QStringLiteral("1");
+        fx.startUp();
+        QStringList l = fileOfVersion(12, fx.services.environment.desktop);
+        if (check == QLatin1String("noBlocks"))
+            l.erase(l.begin() + 18, l.begin() + 18 + 3 * 7);
+        l[line] = text;
+        fx.writeLines(l);
+        fx.app->ReadPreferences();
+        if (check == QLatin1String("langage")) {
+            QCOMPARE(Langage, 1); // the detected one
+            QVERIFY(!AutoLangage);
+        } else if (check == QLatin1String("difficulty1")) {
+            QCOMPARE(GameGlobals::Difficulty, 1);
+        } else if (check == QLatin1String("difficulty0")) {
+            QCOMPARE(GameGlobals::Difficulty, 0);
+        } else if (check == QLatin1String("red255")) {
+            QCOMPARE(fx.app->BgkColor.at(0), QColor(255, 20, 30));
+        } else if (check == QLatin1String("red0")) {
+            QCOMPARE(fx.app->BgkColor.at(1), QColor(0, 20, 30));
+        } else if (check == QLatin1String("length")) {
+            QCOMPARE(fx.app->Longueur, 140.5);
+        } else if (check == QLatin1String("length135")) {
+            QCOMPARE(fx.app->Longueur, 135.0);
+        } else if (check == QLatin1String("noBlocks")) {
+            QVERIFY(fx.services.messages.shown.isEmpty());
+            QVERIFY(GameGlobals::ListePersonnagesVisible.isEmpty());
+            QCOMPARE(GameGlobals::VignetteY, 44);
+        } else if (check == QLatin1String("hugeCount")) {
+            // The file holds three blocks; the lists never outgrow what it holds.
+            QCOMPARE(fx.services.messages.shown.size(), 1);
+            QVERIFY(GameGlobals::ListePersonnagesVisible.size() >= 3);
+            QVERIFY(GameGlobals::ListePersonnagesVisible.size() <= l.size());
+            QCOMPARE(fx.app->Xmid.mid(0, 3), (QList<int>{100, 101, 102}));
+        } else if (check == QLatin1String("version")) {
+            QVERIFY(fx.services.messages.shown.isEmpty());
+            QCOMPARE(GameGlobals::VignetteY, 44);
+        }
+        if (check != QLatin1String("hugeCount"))
+            QVERIFY2(fx.services.messages.shown.isEmpty(), qPrintable(fx.services.messages.shown.value(0).text));
+    }
+
+    void theLengthFollowsTheUsersDecimalSeparator()
+    {
+        Fixture fx;
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        QVERIFY(fx.app->WritePreferences());
+        QCOMPARE(fx.lines().at(3), QStringLiteral("135,00000"));
+        fx.app->Longueur = 0;
+        fx.app->ReadPreferences();
+        QCOMPARE(fx.app->Longueur, 135.0);
+        // Written under a ',' locale, read under a '.' one.
+        QLocale::setDefault(QLocale::c());
+        fx.app->Longueur = 0;
+        fx.app->ReadPreferences();
+        QCOMPARE(fx.app->Longueur, 135.0);
+        QVERIFY(fx.app->WritePreferences());
+        QCOMPARE(fx.lines().at(3), QStringLiteral("135.00000"));
+    }
+
+    void aFolderNameWithALineBreakIsNeverWritten()
+    {
+        Fixture fx;
+        QTemporaryDir pictures;
+        const QString odd = pictures.filePath(QStringLiteral("two\nlines"));
+        QVERIFY(QDir().mkpath(odd));
+        GameGlobals::LastPictFolder = platform::FileItem(odd);
+        QVERIFY(fx.app->WritePreferences());
+        const QStringList l = fx.lines();
+        QCOMPARE(l.size(), 28);
+        QCOMPARE(l.at(18), fx.services.environment.desktop);
+        fx.app->ReadPreferences();
+        QVERIFY(fx.services.messages.shown.isEmpty());
+        QCOMPARE(GameGlobals::VignetteY, 956);
+    }
+
+    void aMissingPictureFolderBecomesTheDesktop()
+    {
+        Fixture fx;
+        fx.writeLines(fileOfVersion(12, fx.root.filePath(QStringLiteral("gone"))));
+        fx.app->ReadPreferences();
+        QCOMPARE(GameGlobals::LastPictFolder.path(), fx.services.environment.desktop);
+        QVERIFY(fx.app->WritePreferences());
+        QCOMPARE(fx.lines().at(18), fx.services.environment.desktop);
+    }
+
+    void anUnreachableFileIsReportedAndNotWritten()
+    {
+        Fixture fx;
+        QFile plain(fx.root.filePath(QStringLiteral("plain")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        fx.app->PrefFile = plain.fileName() + QStringLiteral("/MacPrefsQuorvelle.txt");
+        fx.app->ReadPreferences();
+        QCOMPARE(fx.services.messages.shown.size(), 1);
+        QCOMPARE(fx.services.messages.shown.first().text,
+                 QStringLiteral("MacPrefsQuorvelle.txt\nDestination does not exist."));
+        QCOMPARE(QFileInfo(plain.fileName()).size(), 0);
+    }
+
+    void aFailedWriteReportsOnceAndKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("read-only folder") << "chmod";
+        QTest::newRow("file size limit") << "rlimit";
+        QTest::newRow("the path is a folder") << "folder";
+        QTest::newRow("the folder is a file") << "underFile";
+    }
+    void aFailedWriteReportsOnceAndKeepsTheOldFile()
+    {
+        QFETCH(QString, how);
+        Fixture fx;
+        QVERIFY(fx.app->WritePreferences());
+        const QByteArray old = fx.bytes();
+        const QString folder = fx.app->PrefsFolder.path();
+        GameGlobals::VignetteX = 999;
+
+        bool result = true;
+        if (how == QLatin1String("chmod")) {
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            QFile probe(folder + QStringLiteral("/probe"));
+            if (probe.open(QIODevice::WriteOnly)) {
+                probe.close();
+                probe.remove();
+                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                QSKIP("running as a user whom folder permissions do not stop (root); the size-limit row covers it");
+            }
+            result = fx.app->WritePreferences();
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        } else if (how == QLatin1String("rlimit")) {
+            // Stops every write that would grow a file, whoever runs the test.
+            rlimit saved {};
+            QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit none = saved;
+            none.rlim_cur = 0;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &none), 0);
+            result = fx.app->WritePreferences();
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        } else if (how == QLatin1String("folder")) {
+            QFile::remove(fx.prefFile());
+            QVERIFY(QDir().mkpath(fx.prefFile()));
+            result = fx.app->WritePreferences();
+        } else {
+            QFile plain(fx.root.filePath(QStringLiteral("plain")));
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            plain.close();
+            fx.app->PrefFile = plain.fileName() + QStringLiteral("/MacPrefsQuorvelle.txt");
+            result = fx.app->WritePreferences();
+            fx.app->PrefFile = folder + QStringLiteral("/MacPrefsQuorvelle.txt");
+        }
+
+        QVERIFY(!result);
+        QCOMPARE(fx.services.messages.shown.size(), 1);
+        QCOMPARE(fx.services.messages.shown.first().style, 48);
+        QCOMPARE(fx.services.messages.shown.first().title, QStringLiteral("Warning !"));
+        QVERIFY2(fx.services.messages.shown.first().text.contains(QLatin1String("MacPrefsQuorvelle.txt")),
+                 qPrintable(fx.services.messages.shown.first().text));
+        if (how == QLatin1String("chmod") || how == QLatin1String("rlimit")) {
+            QCOMPARE(fx.bytes(), old);
+            // No half-written file is left beside it.
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("MacPrefsQuorvelle.txt")});
+        }
+    }
+
+    void okWithoutChangeWritesTheSameBytes()
+    {
+        Fixture fx;
+        fx.setCharacters();
+        Langage = 1;
+        AutoLangage = false;
+        ApplyLanguage();
+        ModUpdate::CheckAtStart = true;
+        GameGlobals::Difficulty = 1;
+        GameGlobals::ShowResults = false;
+        QVERIFY(fx.app->WritePreferences());
+        const QByteArray before = fx.bytes();
+        QFile::remove(fx.prefFile());
+        QTimer::singleShot(0, this, [] { PrefsDlg::instance()->PBOk->click(); });
+        fx.app->DoPrefs();
+        QVERIFY(PrefsDlg::instance()->Ok);
+        QCOMPARE(fx.bytes(), before);
+        QCOMPARE(Langage, 1);
+        QVERIFY(fx.services.messages.shown.isEmpty());
+    }
+
+    void okTakesTheDialogsValuesAndWrites()
+    {
+        Fixture fx;
+        GameGlobals::RingCursor = QCursor(Qt::CrossCursor);
+        QTimer::singleShot(0, this, [] {
+            PrefsDlg* dlg = PrefsDlg::instance();
+            dlg->EFDifficulty->setValue(1);
+            dlg->CBShowResults->setChecked(false);
+            dlg->CBUpdAtStart->setChecked(true);
+            dlg->PPLangage->setCurrentIndex(3);
+            Q_EMIT dlg->PPLangage->activated(3);
+            dlg->PBOk->click();
+        });
+        fx.app->DoPrefs();
+        QCOMPARE(GameGlobals::Difficulty, 1);
+        QVERIFY(!GameGlobals::ShowResults);
+        QVERIFY(ModUpdate::CheckAtStart);
+        QCOMPARE(Langage, 2);
+        QVERIFY(!AutoLangage);
+        QCOMPARE(UITexts::WarningTitle, QStringLiteral("Warnung"));
+        const QStringList l = fx.lines();
+        QCOMPARE(l.at(7), QStringLiteral("2"));
+        QCOMPARE(l.at(14), QStringLiteral("true"));
+        QCOMPARE(l.at(15), QStringLiteral("0"));
+        QCOMPARE(l.at(24), QStringLiteral("1"));
+        QCOMPARE(l.at(25), QStringLiteral("false"));
+        QCOMPARE(fx.app->Scale, 135.0 / 500.0);
+        QVERIFY(fx.app->PageWidth > 0);
+        QVERIFY(!fx.services.cursors.applied.isEmpty());
+        QCOMPARE(fx.services.cursors.applied.last().shape(), Qt::CrossCursor);
+    }
+
+    void cancelPutsEverythingBack_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<int>("row");
+        QTest::newRow("French, then automatic") << 1 << false << 0;
+        QTest::newRow("automatic, then German") << 0 << true << 3;
+    }
+    void cancelPutsEverythingBack()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, automatic);
+        QFETCH(int, row);
+        Fixture fx;
+        Langage = language;
+        AutoLangage = automatic;
+        ApplyLanguage();
+        const QString title = UITexts::WarningTitle;
+        GameGlobals::RingCursor = QCursor(Qt::CrossCursor);
+        QTimer::singleShot(0, this, [row] {
+            PrefsDlg* dlg = PrefsDlg::instance();
+            dlg->EFDifficulty->setValue(1);
+            dlg->CBShowResults->setChecked(false);
+            dlg->CBUpdAtStart->setChecked(true);
+            dlg->PPLangage->setCurrentIndex(row);
+            Q_EMIT dlg->PPLangage->activated(row);
+            dlg->PBCancel->click();
+        });
+        fx.app->DoPrefs();
+        QVERIFY(!PrefsDlg::instance()->Ok);
+        QCOMPARE(GameGlobals::Difficulty, 0);
+        QVERIFY(GameGlobals::ShowResults);
+        QVERIFY(!ModUpdate::CheckAtStart);
+        QCOMPARE(Langage, language);
+        QCOMPARE(AutoLangage, automatic);
+        QCOMPARE(UITexts::WarningTitle, title);
+        QVERIFY(!QFile::exists(fx.prefFile()));
+        QCOMPARE(fx.services.cursors.applied.last().shape(), Qt::CrossCursor);
+        QVERIFY(fx.app->WritePreferences());
+        QCOMPARE(fx.lines().at(15), automatic ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+
+    void escapeCountsAsCancel()
+    {
+        Fixture fx;
+        QTimer::singleShot(0, this, [] {
+            PrefsDlg* dlg = PrefsDlg::instance();
+            dlg->EFDifficulty->setValue(1);
+            QTest::keyClick(dlg, Qt::Key_Escape);
+        });
+        fx.app->DoPrefs();
+        QVERIFY(!PrefsDlg::instance()->Ok);
+        QCOMPARE(GameGlobals::Difficulty, 0);
+        QVERIFY(!QFile::exists(fx.prefFile()));
+    }
+
+    void aColourIsThreeLines()
+    {
+        App a;
+        TextOutputStream out;
+        a.WriteColor(out, QColor(255, 128, 0));
+        QCOMPARE(out.data(), QByteArray("255\n128\n0\n"));
+        TextInputStream in(out.data());
+        QCOMPARE(a.ReadColor(in), QColor(255, 128, 0));
+        QVERIFY(in.atEnd());
+    }
+
+    void theDateAndTimeText_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("longDate");
+        QTest::newRow("LONG") << "LONG" << true;
+        QTest::newRow("long") << "long" << true;
+        QTest::newRow("Short") << "Short" << false;
+    }
+    void theDateAndTimeText()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, longDate);
+        App a;
+        const QString text = a.GetDateTimeStr(form);
+        const QString date =
+            QLocale().toString(QDate::currentDate(), longDate ? QLocale::LongFormat : QLocale::ShortFormat);
+        QVERIFY2(text.startsWith(date + QLatin1Char(' ')), qPrintable(text));
+        QVERIFY(text.size() > date.size() + 1);
+        QVERIFY(a.GetDateTimeStr(QStringLiteral("medium")).isEmpty());
+    }
+
+    void thePageFollowsTheOrientation()
+    {
+        App a;
+        a.Orientation = 1;
+        a.DefaultPrinter();
+        QVERIFY(a.PageHeight > a.PageWidth);
+        a.Orientation = 2;
+        a.PrinterSetUp();
+        QVERIFY(a.PageWidth > a.PageHeight);
+        QVERIFY(!a.PrinterExist);
+    }
+};
+
+QTEST_MAIN(TestPreferences)
+#include "tst_preferences.moc"
