@@ -224,6 +224,8 @@ private Q_SLOTS:
         QFETCH(int, messages);
         TestServices services;
         App a;
+        // The reader rewrites the preferences after a damaged file: give them a home.
+        a.PrefFile = m_dir.filePath(QStringLiteral("MacPrefsQuorvelle.txt"));
         QVERIFY(writeAll(m_path, file));
         const Characters list = readBack(2);
         QCOMPARE(list.size() - 2, loaded);
