@@ -1,24 +1,92 @@
+// The application object's menu commands, show-images mode and closing.
 #include "shell/App.h"
 
-#include <QApplication>
+#include "board/BoardCanvas.h"
+#include "board/GameGlobals.h"
+#include "board/MW.h"
+#include "board/NotBuildInData.h"
+#include "board/TOverRing.h"
+#include "board/TPersonnage.h"
+#include "board/TRing.h"
+#include "dialogs/AboutDlg.h"
+#include "pictures/PictureChooser.h"
+#include "pictures/WBildList.h"
+#include "pictures/WLoadInfos.h"
+#include "pictures/WSelectPicture.h"
+#include "platform/Conversions.h"
+#include "platform/MouseCursor.h"
+#include "shell/MainMenuBar.h"
+#include "shell/MenuHandlers.h"
+#include "update/UpdateCheck.h"
+
+#include <QCoreApplication>
+#include <memory>
+
+namespace {
+
+void setShowImageItem(bool shown)
+{
+    MainMenuBar* bar = MainMenuBar::instance();
+    const QString name = QStringLiteral("MenuShowImage");
+    bar->setCaption(name, shown ? GameGlobals::StrHideAllImages : GameGlobals::StrShowAllImages);
+    bar->setChecked(name, shown);
+}
+
+void hideOverRing()
+{
+    if (TOverRing* over = GameGlobals::MyOverRing.get()) {
+        over->Hiden = true;
+        over->Hide();
+    }
+}
+
+void hideRing(MW& window)
+{
+    if (window.myRing)
+        window.myRing->Hide();
+}
+
+void standardPointer()
+{
+    platform::MouseCursor::set(QCursor(Qt::ArrowCursor));
+}
+
+// Both close requests end here, the second from inside the first (the quit closes the main
+// window): asking again while the quit is under way is left out.
+void requestQuit()
+{
+    static bool quitting = false;
+    if (quitting)
+        return;
+    quitting = true;
+    QCoreApplication::quit();
+    quitting = false;
+}
+
+} // namespace
 
 bool App::_AidePreferences_Action()
 {
+    DoPrefs();
     return false;
 }
 
 bool App::_AideApropos_Action()
 {
+    standardPointer();
+    AboutDlg::instance()->ShowModal();
     return true;
 }
 
 bool App::_FilePrtOptions_Action()
 {
+    PrinterSetUp();
     return false;
 }
 
 bool App::_AideHelp_Action()
 {
+    DoHelp();
     return true;
 }
 
@@ -29,36 +97,109 @@ bool App::_MenuShowHideTools_Action()
 
 bool App::_MenuCheckUpdate_Action()
 {
+    CheckUpdateFromMenu();
     return true;
 }
 
 bool App::_MenuImageList_Action()
 {
+    if (GameGlobals::ImagesShown)
+        GameGlobals::ImagesShown = false;
+    DoHideAllImages();
+    hideOverRing();
+    standardPointer();
+    WBildList* list = WBildList::instance();
+    list->ShowModal();
+    // A confirmed change is written now, or it would be lost at quit.
+    if (list->IsOk)
+        SaveGameIfChanged();
+    platform::MouseCursor::set(GameGlobals::RingCursor);
     return true;
 }
 
 bool App::_MenuShowImage_Action()
 {
+    const bool wasShown = GameGlobals::ImagesShown;
+    GameGlobals::ImagesShown = !wasShown;
+    if (wasShown)
+        DoHideAllImages();
+    else
+        DoShowAllImages();
     return true;
 }
 
 bool App::_MenuAddImage_Action()
 {
+    using namespace GameGlobals;
+    hideOverRing();
+    const std::optional<QImage> chosen = ChooseAPicture();
+    if (WLoadInfos* loading = WLoadInfos::instanceIfExists())
+        loading->Hide();
+    if (!chosen)
+        return true;
+
+    WSelectPicture* framing = WSelectPicture::instance();
+    framing->P = *chosen;
+    framing->ShowModal();
+    if (!framing->IsOk || framing->ResultPicture.Pict.isNull())
+        return true;
+
+    // The hiding place is the centre of the board as the window shows it.
+    MW* window = MW::instance();
+    const int x = platform::toInt(window->Bgkx + window->Scale * (window->Cnvs->width() / 2.0));
+    const int y = platform::toInt(window->Bgky + window->Scale * (window->Cnvs->height() / 2.0));
+    auto character = std::make_shared<TPersonnage>(framing->ResultPicture.Pict, x, y, framing->BordureColor, false,
+                                                   framing->ResultPicture.HasAMask);
+    window->myPersonnage.append(character);
+    const int index = int(window->myPersonnage.size()) - 1;
+    NbAddedPict = std::max(0, index - NbBuildInPict + 1);
+    WritePreferences();
+    WriteNotBuildInData(window->myPersonnage, NotBuildInDataFile);
+    // Both files now hold everything.
+    PositionsChanged = false;
+    PictDataChanged = false;
+
+    ImagesShown = true;
+    hideRing(*window);
+    setShowImageItem(true);
+    window->DoResize();
+    window->update();
+    window->ShowAllImages(index);
     return true;
 }
 
 bool App::_MenuNewGame_Action()
 {
+    MW::instance()->Initialize();
     return true;
 }
 
-void App::DoShowAllImages() {}
+void App::DoShowAllImages()
+{
+    MW* window = MW::instance();
+    hideRing(*window);
+    setShowImageItem(true);
+    window->DoResize();
+    window->update();
+    window->ShowAllImages();
+}
 
-void App::DoHideAllImages() {}
+void App::DoHideAllImages()
+{
+    SaveGameIfChanged();
+    MW* window = MW::instance();
+    window->DoResize();
+    window->update();
+    setShowImageItem(false);
+    standardPointer();
+}
 
 bool App::DoClose()
 {
+    SaveGameIfChanged();
     Quitter = true;
+    GameGlobals::PositionsChanged = false;
     QuitDone = true;
+    requestQuit();
     return false;
 }

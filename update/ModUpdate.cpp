@@ -14,6 +14,8 @@ void reset()
 {
     CheckAtStart = false;
     UpdaterReady = false;
+    MsgInitFailed.clear();
+    MsgNotConnected.clear();
 }
 
 } // namespace ModUpdate
@@ -34,18 +36,28 @@ void SetUpdateTexts()
 {
     QString menuCaption;
     QString boxCaption;
+    const QString eol = QStringLiteral("\n");
     switch (Langage) {
     case 0:
+        ModUpdate::MsgInitFailed = QStringLiteral("Failed to initialize Sparkle");
         menuCaption = QStringLiteral("Check for update");
         boxCaption = QStringLiteral("Check for updates at start");
+        ModUpdate::MsgNotConnected = QStringLiteral("You are not connected to a network.") + eol
+                                     + QStringLiteral("You cannot check for update...");
         break;
     case 1:
+        ModUpdate::MsgInitFailed = QStringLiteral("Echec à l'initialisation de Sparkle");
         menuCaption = QStringLiteral("Vérifier les mises à jour");
         boxCaption = QStringLiteral("Vérifier les mises à jour au démarrage");
+        ModUpdate::MsgNotConnected = QStringLiteral("Vous n'êtes pas connectés à un réseau.") + eol
+                                     + QStringLiteral("Vous ne pouvez vérifier les mises à jour...");
         break;
     case 2:
+        ModUpdate::MsgInitFailed = QStringLiteral("Fehler bei der Initialisierung von Sparkle");
         menuCaption = QStringLiteral("Nach Updates suchen");
         boxCaption = QStringLiteral("Nach Updates beim Start");
+        ModUpdate::MsgNotConnected = QStringLiteral("Sie sind nicht mit einem Netzwerk verbunden sind.") + eol
+                                     + QStringLiteral("Sie können nicht nach Updates suchen...");
         break;
     default:
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class TextInputStream;
 class TextOutputStream;
 
@@ -9,6 +11,9 @@ namespace ModUpdate {
 // Check for updates at start; stored in the preferences file.
 inline bool CheckAtStart = false;
 inline bool UpdaterReady = false;
+// Shown when the updater cannot be started, and when a check is asked for without a network.
+inline QString MsgInitFailed;
+inline QString MsgNotConnected;
 
 void reset();
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The front half of adding a picture: the player chooses a picture file, the file is read with
+// the loading window shown, a page is chosen when it holds several pictures, and the folder is
+// remembered. The loading window is left for the caller to hide.
+
+// The open dialog's settings; the test hook below gets them.
+struct PictureOpenRequest {
+    QString prompt;
+    QString title;
+    QString folder;
+    QString nameFilter;
+};
+
+// Answers instead of the open dialog when set (tests): the chosen path, or an empty text for a
+// cancel.
+inline std::function<QString(const PictureOpenRequest&)> PictureOpenDialogHook;
+
+// The chosen picture, or nothing when the dialog or the page chooser was cancelled or the file
+// gave no picture (those two are reported with a message box).
+std::optional<QImage> ChooseAPicture();
+
+// Whether a file-name extension (without the dot) names a format that carries no transparency.
+bool IsOpaqueExtension(const QString& ext);
+// Whether the picture has a fully transparent pixel; shows the mask line in the loading window.
+bool HasTransparentPixel(const QImage& picture);
