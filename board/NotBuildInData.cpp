@@ -1,0 +1,251 @@
+#include "board/NotBuildInData.h"
+
+#include "board/GameGlobals.h"
+#include "board/TPersonnage.h"
+#include "platform/FileItem.h"
+#include "platform/LEReader.h"
+#include "platform/LEWriter.h"
+#include "platform/MessageService.h"
+#include "platform/PictureBytes.h"
+#include "shell/App.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QtEndian>
+#include <algorithm>
+#include <cerrno>
+
+Q_LOGGING_CATEGORY(lcDataFile, "quorvelle.board.datafile")
+
+namespace {
+
+// No sane data file comes near this; a bigger one is not read into memory.
+constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+
+// The data file that this run loaded whole or wrote: only that one may be overwritten without
+// keeping a copy of it first.
+QString ownedPath;
+
+int addedCount(const QList<std::shared_ptr<TPersonnage>>& myPersonnage)
+{
+    return std::max<qsizetype>(0, myPersonnage.size() - std::max(0, GameGlobals::NbBuildInPict));
+}
+
+// Reports a failed file operation on path through the shell's file-error report.
+void reportFileError(const QString& path, int errnoValue, int fallbackCode)
+{
+    platform::FileItem item(path);
+    errno = errnoValue;
+    item.captureErrno();
+    if (item.lastErrorCode() == platform::FileItem::NoError)
+        item.setLastErrorCode(fallbackCode);
+    if (App* a = App::instance())
+        a->AfficheFileError(item);
+}
+
+// Keeps a copy of a data file that this run did not load before it is replaced.
+bool keepAside(const QString& path)
+{
+    const QString bak = path + QStringLiteral(".bak");
+    if (QFileInfo::exists(bak) && !QFile::remove(bak)) {
+        reportFileError(bak, errno, platform::FileItem::AccessDenied);
+        return false;
+    }
+    if (!QFile::copy(path, bak)) {
+        reportFileError(bak, errno, platform::FileItem::AccessDenied);
+        return false;
+    }
+    qCInfo(lcDataFile) << "kept a copy of the data file as" << bak;
+    return true;
+}
+
+} // namespace
+
+bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByteArrayView data)
+{
+    platform::LEReader in(data);
+    const int32_t version = in.i32();
+    const int32_t count = in.i32();
+    if (!in.ok() || (version != 0 && version != int32_t(kNotBuildInDataFormat)) || count < 0) {
+        qCWarning(lcDataFile) << "not a data file we can read: format" << version << "count" << count;
+        return false;
+    }
+    GameGlobals::PictDataVersion = version;
+    bool whole = true;
+    for (int32_t i = 0; i < count; ++i) {
+        auto character = std::make_shared<TPersonnage>();
+        if (character->Read(in)) {
+            myPersonnage.append(std::move(character));
+            continue;
+        }
+        whole = false;
+        if (!in.ok()) {
+            // Records carry no length: once a byte count is wrong nothing after it can be found.
+            qCWarning(lcDataFile) << "data file ends or loses its framing at record" << i << "of" << count;
+            break;
+        }
+        qCWarning(lcDataFile) << "record" << i << "has a picture that does not decode; skipped";
+    }
+    return whole;
+}
+
+const FileType& SnapFileType()
+{
+    static const FileType type{QStringLiteral("Snap"), QString(), QStringLiteral("KWLM"), QStringLiteral("KWLM")};
+    return type;
+}
+
+void WriteBinColor(platform::LEWriter& PictStream, const QColor& c)
+{
+    const QRgb rgb = c.rgb();
+    PictStream.i32((rgb >> 16) & 255);
+    PictStream.i32((rgb >> 8) & 255);
+    PictStream.i32(rgb & 255);
+}
+
+QColor ReadBinColor(platform::LEReader& PictStream)
+{
+    const int r = std::clamp<int32_t>(PictStream.i32(), 0, 255);
+    const int g = std::clamp<int32_t>(PictStream.i32(), 0, 255);
+    const int b = std::clamp<int32_t>(PictStream.i32(), 0, 255);
+    return QColor(r, g, b);
+}
+
+void WritePictBytes(platform::LEWriter& PictStream, const QByteArray& bytes, bool& success)
+{
+    if (bytes.isEmpty()) {
+        platform::MsgBox(GameGlobals::StrPictDataFailed);
+        success = false;
+        return;
+    }
+    PictStream.i32(int32_t(bytes.size()));
+    PictStream.bytes(bytes);
+    success = true;
+}
+
+void WritePictData(platform::LEWriter& PictStream, const QImage& picture, bool& success)
+{
+    WritePictBytes(PictStream, platform::PicturetoBinaryStringMBS(picture), success);
+}
+
+QByteArray ReadPictBytes(platform::LEReader& PictStream)
+{
+    const int32_t n = PictStream.i32();
+    if (n < 1) {
+        // A picture is never empty: the framing is lost. A negative read fails the reader for good.
+        PictStream.skip(-1);
+        return {};
+    }
+    return PictStream.bytes(n);
+}
+
+QImage ReadPictData(platform::LEReader& PictStream, bool& success)
+{
+    const QByteArray bytes = ReadPictBytes(PictStream);
+    QImage picture = PictStream.ok() ? platform::BinaryStringtoPictureMBS(bytes) : QImage();
+    success = !picture.isNull();
+    return picture;
+}
+
+bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage, const QString& path)
+{
+    GameGlobals::NbAddedPict = addedCount(myPersonnage);
+    if (path.isEmpty())
+        return false;
+
+    // The whole file is made in memory, so a record that cannot be made is left out and the
+    // count says what follows.
+    platform::LEWriter out;
+    out.u32(kNotBuildInDataFormat);
+    out.i32(0);
+    int32_t count = 0;
+    for (qsizetype i = myPersonnage.size() - GameGlobals::NbAddedPict; i < myPersonnage.size(); ++i) {
+        const auto& character = myPersonnage.at(i);
+        if (!character || !character->IsNotDeleted)
+            continue;
+        platform::LEWriter record;
+        if (!character->Write(record)) {
+            qCWarning(lcDataFile) << "character" << i << "left out: a picture could not be encoded";
+            continue;
+        }
+        out.bytes(record.data());
+        ++count;
+    }
+    QByteArray bytes = out.take();
+    qToLittleEndian<int32_t>(count, bytes.data() + 4);
+
+    if (ownedPath != path && QFileInfo::exists(path) && !keepAside(path))
+        return false;
+
+    QSaveFile file(path);
+    // Unbuffered: a buffered tail is written by commit(), which does not notice when that fails.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        reportFileError(path, errno, platform::FileItem::AccessDenied);
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const int err = errno;
+        file.cancelWriting();
+        reportFileError(path, err, platform::FileItem::OtherErrorBase + EIO);
+        return false;
+    }
+    if (!file.commit()) {
+        reportFileError(path, errno, platform::FileItem::OtherErrorBase + EIO);
+        return false;
+    }
+    ownedPath = path;
+    return true;
+}
+
+void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const QString& path)
+{
+    // Until this run has read the file whole, it is not ours to overwrite without a copy.
+    if (ownedPath == path)
+        ownedPath.clear();
+    bool failed = false;
+    if (GameGlobals::NbAddedPict >= 1 && !path.isEmpty() && QFileInfo::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            reportFileError(path, errno, platform::FileItem::AccessDenied);
+        } else if (file.size() > kMaxFileBytes) {
+            qCWarning(lcDataFile) << "data file too big:" << file.size();
+            failed = true;
+        } else {
+            const QByteArray data = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                reportFileError(path, errno, platform::FileItem::OtherErrorBase + EIO);
+            else {
+                failed = !ParseNotBuildInData(myPersonnage, data);
+                if (!failed)
+                    ownedPath = path;
+            }
+        }
+    }
+    GameGlobals::NbAddedPict = addedCount(myPersonnage);
+    if (failed) {
+        platform::MsgBox(GameGlobals::StrPictReadError);
+        if (App* a = App::instance())
+            a->WritePreferences();
+    }
+}
+
+int NotBuildInDataCount(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray header = file.read(8);
+    platform::LEReader in(header);
+    const int32_t version = in.i32();
+    const int32_t count = in.i32();
+    if (!in.ok() || (version != 0 && version != int32_t(kNotBuildInDataFormat)) || count < 0)
+        return -1;
+    return count;
+}
+
+void ResetNotBuildInDataState()
+{
+    ownedPath.clear();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QColor>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <memory>
+
+class TPersonnage;
+
+namespace platform {
+class LEReader;
+class LEWriter;
+} // namespace platform
+
+// The added-pictures data file "NotBuildInData", little-endian:
+//   UInt32 format (1; 0 is read too), Int32 count, then count character records (TPersonnage::Write).
+// Pictures are stored as Int32 n followed by n bytes of PNG.
+
+// The file type the data file is created with. Linux keeps no such type; it is kept for the
+// record and for the file dialogs that may want it.
+struct FileType {
+    QString Name;
+    QString Extensions;
+    QString MacType;
+    QString MacCreator;
+};
+const FileType& SnapFileType();
+
+inline constexpr quint32 kNotBuildInDataFormat = 1;
+
+// Writes the non-deleted added characters (those after the NbBuildInPict built-in ones) to
+// path, atomically, and sets NbAddedPict. A record whose picture cannot be encoded is left out
+// (StrPictDataFailed shown) and the count says what was written. A file that exists but was not
+// loaded by this run is copied to path + ".bak" first. A failure is reported through
+// App::AfficheFileError and leaves the old file; the result is false then.
+bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage, const QString& path);
+// The same for the main window's characters and App.NotBuildInDataFile.
+bool WriteNotBuildInData();
+
+// Reads path when NbAddedPict is at least 1 and appends the characters it holds to myPersonnage,
+// then sets NbAddedPict to the number of added characters. Never trusts the file: a truncated
+// file, a bad count or byte count, an undecodable picture or an unknown format loads what can be
+// loaded and shows StrPictReadError once; the preferences are then rewritten. A missing file is
+// silent.
+void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const QString& path);
+// The same for the main window's characters and App.NotBuildInDataFile.
+void ReadNotBuildInData();
+
+// Appends the characters that a data file's bytes hold; false when anything in them was
+// unreadable (unknown format, bad count, truncation, lost framing, undecodable picture).
+bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByteArrayView data);
+
+// The count in a data file's header, or -1 when the file cannot be read or is not ours. For a
+// start-up whose preferences were lost: the file's own count then says whether to read it.
+int NotBuildInDataCount(const QString& path);
+
+// Forgets what this run loaded, as at start (for tests).
+void ResetNotBuildInDataState();
+
+// Field helpers of the record.
+void WriteBinColor(platform::LEWriter& PictStream, const QColor& c);
+QColor ReadBinColor(platform::LEReader& PictStream);
+// Writes the picture's byte count and bytes; on failure shows StrPictDataFailed, writes nothing
+// and sets success false.
+void WritePictData(platform::LEWriter& PictStream, const QImage& picture, bool& success);
+// Writes already encoded picture bytes; an empty array fails as WritePictData does.
+void WritePictBytes(platform::LEWriter& PictStream, const QByteArray& bytes, bool& success);
+// Reads one picture field's bytes. A byte count below 1 or beyond what is left loses the
+// framing: the result is empty and PictStream.ok() false from then on.
+QByteArray ReadPictBytes(platform::LEReader& PictStream);
+// Reads and decodes one picture field; a null picture and success false when it fails.
+QImage ReadPictData(platform::LEReader& PictStream, bool& success);

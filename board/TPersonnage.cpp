@@ -1,0 +1,336 @@
+#include "board/TPersonnage.h"
+
+#include "board/GameGlobals.h"
+#include "board/NotBuildInData.h"
+#include "platform/Conversions.h"
+#include "platform/LEReader.h"
+#include "platform/LEWriter.h"
+#include "platform/PictureBytes.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+using platform::toInt;
+
+namespace {
+
+int clampCoordinate(qint64 v)
+{
+    return static_cast<int>(std::clamp<qint64>(v, -TPersonnage::MaxCoordinate, TPersonnage::MaxCoordinate));
+}
+
+int saturate(qint64 v)
+{
+    return static_cast<int>(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
+TPersonnage::TPersonnage(const QImage& picture, int x, int y, bool IsBuildIn, bool HasAMask)
+{
+    Create(picture, x, y, IsBuildIn, HasAMask);
+}
+
+TPersonnage::TPersonnage(const QImage& picture, int x, int y, const QColor& colour, bool IsBuildIn,
+                         bool HasAMask)
+{
+    Create(picture, x, y, colour, IsBuildIn, HasAMask);
+}
+
+void TPersonnage::Create(const QImage& picture, int x, int y, bool isBuildIn, bool hasAMask)
+{
+    Create(picture, x, y, QColor(0xFF, 0xFF, 0xFF), isBuildIn, hasAMask);
+}
+
+void TPersonnage::Create(const QImage& picture, int x, int y, const QColor& colour, bool isBuildIn,
+                         bool hasAMask)
+{
+    IsBuildIn = isBuildIn;
+    HasAMask = hasAMask;
+    // The character keeps its own copy; a mask means an alpha channel (black opaque, white
+    // transparent), no mask an opaque picture.
+    Pict = picture.convertToFormat(HasAMask ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    R = picture.height() > 0 ? double(picture.width()) / double(picture.height()) : 1.0;
+    Delta = GameGlobals::DefaultDelta;
+    CheckPositionImage(x, y);
+    setHitSquare(x, y);
+    BgkColor = colour;
+    IsVisible = true;
+    DoSmallPict();
+    IsNotDeleted = true;
+    Discovered = false;
+    Drawed = false;
+}
+
+void TPersonnage::setHitSquare(int x, int y)
+{
+    Xmid = x;
+    Ymid = y;
+    Xmin = saturate(qint64(x) - Delta);
+    Xmax = saturate(qint64(x) + Delta);
+    Ymin = saturate(qint64(y) - Delta);
+    Ymax = saturate(qint64(y) + Delta);
+}
+
+void TPersonnage::CheckPositionImage(int& x, int& y) const
+{
+    using namespace GameGlobals;
+    const qint64 mx = toInt(std::max(double(Delta), VisibleWidth / 10.0));
+    const qint64 my = toInt(std::max(double(Delta), VisibleHeight / 10.0));
+    const qint64 left = VisibleXmin;
+    const qint64 right = qint64(VisibleXmin) + VisibleWidth;
+    const qint64 top = VisibleYmin;
+    const qint64 bottom = qint64(VisibleYmin) + VisibleHeight;
+    if (x < left)
+        x = saturate(left + mx);
+    if (x > right)
+        x = saturate(right - mx);
+    if (y < top)
+        y = saturate(top + my);
+    if (y > bottom)
+        y = saturate(bottom - my);
+}
+
+void TPersonnage::AdjustPos(int x, int y)
+{
+    CheckPositionImage(x, y);
+    setHitSquare(x, y);
+}
+
+bool TPersonnage::IsChoosenAt(int px, int py) const
+{
+    if (!IsNotDeleted || !IsVisible)
+        return false;
+    return Xmin < px && px < Xmax && Ymin < py && py < Ymax;
+}
+
+bool TPersonnage::IsChoosen(int x, int y, double Bgkx, double Bgky, double Scale) const
+{
+    return IsChoosenAt(toInt(Bgkx + Scale * x), toInt(Bgky + Scale * y));
+}
+
+QRect TPersonnage::FitRect(double R, int width, int height)
+{
+    if (R > 1) {
+        const int h = toInt(width / R);
+        return QRect(0, toInt((width - h) / 2.0), width, h);
+    }
+    const int w = toInt(height * R);
+    return QRect(toInt((height - w) / 2.0), 0, w, height);
+}
+
+void TPersonnage::PaintInLoupe(QPainter& painter, const QRect& loupe, int loupeWidth, int loupeHeight,
+                               const QImage& montureR) const
+{
+    if (!HasAMask)
+        painter.fillRect(loupe, BgkColor);
+    const QRect fit = FitRect(R, loupeWidth, loupeHeight).translated(loupe.topLeft());
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!Pict.isNull() && !fit.isEmpty())
+        painter.drawImage(fit, Pict);
+    if (!montureR.isNull())
+        painter.drawImage(loupe, montureR);
+    painter.restore();
+}
+
+QPoint TPersonnage::SmallPictPlace(double Bgkx, double Bgky, double Scale) const
+{
+    const int cx = toInt((double(Xmin) + double(Xmax)) / 2.0);
+    const int cy = toInt((double(Ymin) + double(Ymax)) / 2.0);
+    return QPoint(toInt((cx - Bgkx) / Scale - 25), toInt((cy - Bgky) / Scale - 25));
+}
+
+bool TPersonnage::SmallPictOverlaps(const TPersonnage& other) const
+{
+    const qint64 o = other.OldSmallPictX;
+    const qint64 v = other.OldSmallPictY;
+    const qint64 x = OldSmallPictX;
+    const qint64 y = OldSmallPictY;
+    const auto inside = [&](qint64 a, qint64 b) {
+        return o < a && a < o + SmallPictSide && v < b && b < v + SmallPictSide;
+    };
+    return inside(x, y) || inside(x + SmallPictSide, y) || inside(x + SmallPictSide, y + SmallPictSide)
+        || inside(x, y + SmallPictSide);
+}
+
+void TPersonnage::PaintRedSurround(QImage& smallPict)
+{
+    if (smallPict.isNull())
+        return;
+    QPainter p(&smallPict);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(QColor(0xFF, 0x00, 0x00), 1));
+    p.setBrush(Qt::NoBrush);
+    const int last = toInt(SmallPictSide * std::sqrt(2.0));
+    for (int d = SmallPictSide; d <= last; ++d) {
+        const int corner = toInt((SmallPictSide - d) / 2.0);
+        // An outline of a d × d box: Qt's ellipse adds a pixel to the rectangle's size.
+        p.drawEllipse(QRectF(corner, corner, d - 1, d - 1));
+    }
+}
+
+QImage TPersonnage::MakeSmallPict(const QImage& pict, double R, const QColor& background)
+{
+    QImage small(SmallPictSide, SmallPictSide, QImage::Format_RGB32);
+    small.fill(background);
+    {
+        QPainter p(&small);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRect fit = FitRect(R, SmallPictSide, SmallPictSide);
+        if (!pict.isNull() && !fit.isEmpty())
+            p.drawImage(fit, pict);
+    }
+    PaintRedSurround(small);
+    return small;
+}
+
+void TPersonnage::DoSmallPict()
+{
+    SmallPict = MakeSmallPict(Pict, R, BgkColor);
+}
+
+namespace {
+
+// The encoded bytes of image, from the cache when the image did not change since.
+template <typename Cache, typename Encode>
+const QByteArray& cachedBytes(Cache& cache, const QImage& image, Encode encode)
+{
+    if (cache.bytes.isEmpty() || cache.key != image.cacheKey()) {
+        cache.bytes = encode();
+        cache.key = image.cacheKey();
+    }
+    return cache.bytes;
+}
+
+} // namespace
+
+bool TPersonnage::Write(platform::LEWriter& PictStream) const
+{
+    bool ok = true;
+    WriteBinColor(PictStream, BgkColor);
+    PictStream.i32(Delta);
+    PictStream.i32(ImageIndex);
+    PictStream.u8(IsBuildIn ? 1 : 0);
+    PictStream.u8(IsNotDeleted ? 1 : 0);
+    PictStream.u8(IsVisible ? 1 : 0);
+    PictStream.i32(OldSmallPictX);
+    PictStream.i32(OldSmallPictY);
+    // With a mask the colours and the mask go as two pictures of their own. The record is left
+    // out at the first picture that cannot be encoded, so that is the only message shown.
+    WritePictBytes(PictStream, cachedBytes(m_pictBytes, Pict, [&] {
+                       return platform::PicturetoBinaryStringMBS(
+                           HasAMask ? Pict.convertToFormat(QImage::Format_RGB32) : Pict);
+                   }),
+                   ok);
+    if (!ok)
+        return false;
+    PictStream.u8(HasAMask ? 1 : 0);
+    if (HasAMask) {
+        WritePictBytes(PictStream, cachedBytes(m_maskBytes, Pict, [&] {
+                           return platform::PicturetoBinaryStringMBS(platform::MaskOfPicture(Pict));
+                       }),
+                       ok);
+        if (!ok)
+            return false;
+    }
+    PictStream.f64(R);
+    WritePictBytes(PictStream, cachedBytes(m_smallBytes, SmallPict, [&] {
+                       return platform::PicturetoBinaryStringMBS(SmallPict);
+                   }),
+                   ok);
+    if (!ok)
+        return false;
+    PictStream.i32(Xmax);
+    PictStream.i32(Xmid);
+    PictStream.i32(Xmin);
+    PictStream.i32(Ymax);
+    PictStream.i32(Ymid);
+    PictStream.i32(Ymin);
+    return true;
+}
+
+bool TPersonnage::Read(platform::LEReader& PictStream)
+{
+    // The whole record is taken first, so a picture that does not decode still leaves the
+    // stream at the next record.
+    BgkColor = ReadBinColor(PictStream);
+    Delta = PictStream.i32();
+    ImageIndex = PictStream.i32();
+    IsBuildIn = PictStream.u8() != 0;
+    IsNotDeleted = PictStream.u8() != 0;
+    IsVisible = PictStream.u8() != 0;
+    OldSmallPictX = PictStream.i32();
+    OldSmallPictY = PictStream.i32();
+    const QByteArray pictBytes = ReadPictBytes(PictStream);
+    HasAMask = PictStream.u8() != 0;
+    const QByteArray maskBytes = HasAMask ? ReadPictBytes(PictStream) : QByteArray();
+    R = PictStream.f64();
+    const QByteArray smallBytes = ReadPictBytes(PictStream);
+    Xmax = PictStream.i32();
+    Xmid = PictStream.i32();
+    Xmin = PictStream.i32();
+    Ymax = PictStream.i32();
+    Ymid = PictStream.i32();
+    Ymin = PictStream.i32();
+    Discovered = false;
+    Drawed = false;
+    if (!PictStream.ok())
+        return false;
+
+    const QImage colours = platform::BinaryStringtoPictureMBS(pictBytes);
+    if (colours.isNull())
+        return false;
+    QImage mask;
+    if (HasAMask) {
+        mask = platform::BinaryStringtoPictureMBS(maskBytes);
+        if (mask.isNull())
+            return false;
+    }
+    SmallPict = platform::BinaryStringtoPictureMBS(smallBytes);
+    if (SmallPict.isNull())
+        return false;
+
+    if (HasAMask && mask.size() == colours.size())
+        Pict = platform::PictureWithMask(colours, mask);
+    else {
+        // A mask that does not fit its picture is dropped; the character stays.
+        HasAMask = false;
+        Pict = colours.convertToFormat(QImage::Format_RGB32);
+    }
+    if (SmallPict.format() != QImage::Format_RGB32)
+        SmallPict = SmallPict.convertToFormat(QImage::Format_RGB32);
+    const qint64 storedSmallKey = SmallPict.cacheKey();
+    sanitizeAfterRead();
+    if (GameGlobals::PictDataVersion == 0 && SmallPict.size() == QSize(SmallPictSide, SmallPictSide))
+        PaintRedSurround(SmallPict);
+
+    // What was read is what a later save writes, unless the pictures change before.
+    m_pictBytes = {Pict.cacheKey(), pictBytes};
+    m_maskBytes = HasAMask ? EncodedPicture{Pict.cacheKey(), maskBytes} : EncodedPicture{};
+    m_smallBytes = SmallPict.cacheKey() == storedSmallKey ? EncodedPicture{storedSmallKey, smallBytes}
+                                                          : EncodedPicture{};
+    return true;
+}
+
+void TPersonnage::sanitizeAfterRead()
+{
+    // Only the added-pictures file holds records, and it holds no built-in character.
+    IsBuildIn = false;
+    const double pictRatio = double(Pict.width()) / double(Pict.height());
+    if (!std::isfinite(R) || R <= 0 || std::abs(R - pictRatio) > 0.01 * pictRatio)
+        R = pictRatio;
+    if (Delta < 1 || Delta > MaxDelta)
+        Delta = GameGlobals::DefaultDelta >= 1 && GameGlobals::DefaultDelta <= MaxDelta ? GameGlobals::DefaultDelta
+                                                                                         : FallbackDelta;
+    OldSmallPictX = clampCoordinate(OldSmallPictX);
+    OldSmallPictY = clampCoordinate(OldSmallPictY);
+    const int x = clampCoordinate(Xmid);
+    const int y = clampCoordinate(Ymid);
+    if (x != Xmid || y != Ymid || Xmin != x - Delta || Xmax != x + Delta || Ymin != y - Delta
+        || Ymax != y + Delta)
+        setHitSquare(x, y);
+    if (SmallPict.size() != QSize(SmallPictSide, SmallPictSide))
+        DoSmallPict();
+}
