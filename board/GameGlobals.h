@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TVignette;
@@ -82,6 +83,49 @@ inline QString StrPictReadError;
 inline QString StrDelete;
 inline QString StrRestore;
 inline QString StrLevelOfDifficulty;
+
+// One language's column of the game texts: the 21 text variables and the captions, help tags and
+// titles that go to the menu bar and to the windows of the picture library and the dialogs.
+struct GameTexts {
+    QString MenuNewGameCaption;
+    QString StrYouDiscovered;
+    QString StrPictureNoun;
+    QString StrThereAreStill;
+    QString StrToDiscover;
+    QString StrAllDiscovered;
+    QString StrListOfImages;
+    QString StrClickColumnV;
+    QString StrHideAllImages;
+    QString StrShowAllImages;
+    QString StrSelectAPicture;
+    QString StrChoiceOfImage;
+    QString StrReadingPicture;
+    QString StrTheFile;
+    QString StrContainsNoImage;
+    QString StrLookForMask;
+    QString StrChooseThePage;
+    QString MenuAddImageCaption;
+    QString BBCropHelp;
+    QString BBBordureHelp;
+    QString RectBordureHelp;
+    QString SelectPictureTitle;
+    QString StrPictDataFailed;
+    QString StrPictReadError;
+    QString StrDelete;
+    QString StrRestore;
+    QString LabelHelpEraseText;
+    QString StrLevelOfDifficulty;
+    QString CBShowResultsCaption;
+};
+
+// The texts of a UI language (0 English, 1 French, 2 German); nullptr for any other index.
+const GameTexts* gameTextsFor(int langage);
+
+// Where SetImageTexts hands the captions of the framing window, the image list and the
+// preferences dialog. Each window's owner installs its hook; an empty hook is skipped.
+inline std::function<void(const GameTexts&)> SelectPictureTextsHook;
+inline std::function<void(const GameTexts&)> BildListTextsHook;
+inline std::function<void(const GameTexts&)> PrefsDlgTextsHook;
 
 void reset();
 

@@ -1,0 +1,20 @@
+#pragma once
+
+class QWidget;
+
+// Full-screen presentation of the main window. Any top-level window can go full screen on this
+// platform, so marking a window capable only records that the presentation is set.
+namespace FullScreenModule {
+
+inline bool PresentationSet = false;
+
+bool SystemHasFullScreen();
+void EnableFullScreenPresentation();
+void SetFullScreenCapable(QWidget* window, bool primary);
+bool IsFullScreen(const QWidget* window);
+// Puts a window into full screen or back, through the window system.
+void ShowFullScreen(QWidget* window, bool on);
+
+void reset();
+
+} // namespace FullScreenModule

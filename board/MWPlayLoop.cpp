@@ -1,0 +1,143 @@
+// The play loop: the canvas's four mouse handlers and the window's own mouse-down.
+#include "board/MW.h"
+
+#include "board/BoardCanvas.h"
+#include "board/GameGlobals.h"
+#include "board/TLoupe.h"
+#include "board/TRing.h"
+#include "board/TVignette.h"
+#include "platform/MouseCursor.h"
+
+namespace {
+
+QCursor standardPointer()
+{
+    return QCursor(Qt::ArrowCursor);
+}
+
+QCursor handClosed()
+{
+    return QCursor(Qt::ClosedHandCursor);
+}
+
+void useCursor(const QCursor& c)
+{
+    platform::MouseCursor::set(c);
+}
+
+} // namespace
+
+void MW::Cnvs_MouseMove(int x, int y)
+{
+    using namespace GameGlobals;
+    SelectedImage = -1;
+    m_lastImagesShown = ImagesShown;
+    if (ImagesShown) {
+        useCursor(standardPointer());
+        return;
+    }
+    const bool hit = false;
+    if (myLoupe && myRing) {
+        if (hit) {
+            myLoupe->DrawR(myRing->BkgPict);
+            useCursor(FoundRingCursor);
+        } else {
+            myLoupe->Draw(myRing->BkgPict);
+            myRing->PosTo(x, y);
+            useCursor(RingCursor);
+        }
+    }
+    GetDiscoveredStat();
+}
+
+bool MW::Cnvs_MouseDown(int x, int y)
+{
+    using namespace GameGlobals;
+    if (myLoupe && myLoupe->IsCursorInside(x, y)) {
+        DragX = myLoupe->XPos - x;
+        DragY = myLoupe->YPos - y;
+        DraggingLoupe = true;
+        DragStartX = myLoupe->XPos;
+        DragStartY = myLoupe->YPos;
+        return true;
+    }
+    DraggingLoupe = false;
+    // A hidden score thumbnail takes no press, so what lies under it can still be clicked.
+    if (MyVignette && MyVignette->grabsAt(x, y)) {
+        DragX = MyVignette->VignettePosX - x;
+        DragY = MyVignette->VignettePosY - y;
+        DraggingVignette = true;
+        DragStartX = MyVignette->VignettePosX;
+        DragStartY = MyVignette->VignettePosY;
+        return true;
+    }
+    return false;
+}
+
+void MW::Cnvs_MouseDrag(int x, int y)
+{
+    using namespace GameGlobals;
+    if (DraggingLoupe && myLoupe) {
+        useCursor(handClosed());
+        myLoupe->XPos = x + DragX;
+        myLoupe->YPos = y + DragY;
+        clampInto(myLoupe->XPos, myLoupe->YPos, myLoupe->ActualWidth, myLoupe->ActualHeight, Cnvs->width(),
+                      Cnvs->height());
+        Xpos = myLoupe->XPos;
+        YPos = myLoupe->YPos;
+        myLoupe->Draw(myRing ? myRing->BkgPict : QImage());
+        return;
+    }
+    if (DraggingVignette && MyVignette) {
+        useCursor(handClosed());
+        MyVignette->VignettePosX = x + DragX;
+        MyVignette->VignettePosY = y + DragY;
+        clampInto(MyVignette->VignettePosX, MyVignette->VignettePosY, MyVignette->Width, MyVignette->Height,
+                      Cnvs->width(), Cnvs->height());
+        VignetteX = MyVignette->VignettePosX;
+        VignetteY = MyVignette->VignettePosY;
+        MyVignette->ShowLastScore();
+        return;
+    }
+    useCursor(standardPointer());
+}
+
+void MW::Cnvs_MouseUp(int x, int y)
+{
+    Q_UNUSED(x);
+    Q_UNUSED(y);
+    using namespace GameGlobals;
+    useCursor(standardPointer());
+    if (DraggingLoupe) {
+        DraggingLoupe = false;
+        if (myLoupe && (myLoupe->XPos != DragStartX || myLoupe->YPos != DragStartY))
+            writePreferences();
+    }
+    if (DraggingVignette) {
+        DraggingVignette = false;
+        if (MyVignette && (MyVignette->VignettePosX != DragStartX || MyVignette->VignettePosY != DragStartY))
+            writePreferences();
+    }
+}
+
+bool MW::Event_MouseDown(int x, int y)
+{
+    using namespace GameGlobals;
+    if (ImagesShown)
+        return false;
+    const bool hit = false;
+    if (hit) {
+        useCursor(FoundRingCursor);
+        if (myLoupe && myRing)
+            myLoupe->DrawR(myRing->BkgPict);
+    } else {
+        useCursor(RingCursor);
+    }
+    MouseDown = !MouseDown;
+    if (MouseDown && myRing) {
+        myRing->PosTo(x, y);
+        if (!hit && myLoupe)
+            myLoupe->Draw(myRing->BkgPict);
+    }
+    return false;
+}

@@ -1,0 +1,52 @@
+#include "board/TRing.h"
+
+#include "board/BoardCanvas.h"
+#include "board/MW.h"
+#include "platform/Conversions.h"
+#include "platform/MouseCursor.h"
+
+void TRing::Create(const QImage& pict)
+{
+    Pict = pict.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    SizeX = pict.width();
+    SizeY = pict.height();
+    const double scale = MW::instanceIfExists() ? MW::instanceIfExists()->Scale : 0.0;
+    SizeXScaled = platform::toInt(SizeX * scale);
+    SizeYScaled = platform::toInt(SizeY * scale);
+    BkgPict = QImage(SizeX, SizeY, QImage::Format_RGB32);
+    BkgPict.fill(Qt::white);
+    AlreadyDraw = false;
+}
+
+void TRing::PosTo(int x, int y)
+{
+    X = platform::toInt(x - SizeX / 2.0);
+    Y = platform::toInt(y - SizeY / 2.0);
+    if (AlreadyDraw) {
+        // The ring is the cursor, so the board under the old place needs no repair.
+        if (X != OldX || Y != OldY)
+            capture();
+        return;
+    }
+    capture();
+    AlreadyDraw = true;
+}
+
+void TRing::Hide()
+{
+    if (!AlreadyDraw)
+        return;
+    platform::MouseCursor::set(QCursor(Qt::ArrowCursor));
+    capture();
+}
+
+void TRing::capture()
+{
+    // Taken from the board as fitted now, so it spans SizeX x SizeY window pixels at the
+    // current scale, also after a later fit.
+    MW* w = MW::instanceIfExists();
+    if (w && w->Cnvs && w->Cnvs->hasBoard() && SizeX > 0 && SizeY > 0)
+        BkgPict = w->Cnvs->capture(QRect(X, Y, SizeX, SizeY));
+    OldX = X;
+    OldY = Y;
+}

@@ -1,0 +1,211 @@
+#include "board/GameGlobals.h"
+#include "board/MW.h"
+#include "board/TVignette.h"
+#include "shell/UILanguage.h"
+
+#include "TestServices.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <stdexcept>
+
+// The game texts in the three languages, and what SetImageTexts does with them.
+class TestGameTexts : public QObject {
+    Q_OBJECT
+
+private:
+    // A stand-in menu bar with the items the texts go to, named as the real one names them.
+    QMenuBar* installMenuBar()
+    {
+        auto* bar = new QMenuBar;
+        QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
+        tools->setObjectName(QStringLiteral("MenuTools"));
+        for (const char* name : {"MenuAddImage", "MenuShowImage", "MenuImageList", "MenuNewGame"})
+            tools->addAction(QString())->setObjectName(QLatin1String(name));
+        MW::instance()->setMenuBar(bar);
+        return bar;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        GameGlobals::reset();
+        Langage = 0;
+    }
+    void cleanup()
+    {
+        MW::destroyInstance();
+        GameGlobals::reset();
+        Langage = 0;
+    }
+
+    void textsOfEachLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("youDiscovered");
+        QTest::addColumn<QString>("pictureNoun");
+        QTest::addColumn<QString>("containsNoImage");
+        QTest::addColumn<QString>("chooseThePage");
+        QTest::addColumn<QString>("clickColumnV");
+        QTest::addColumn<QString>("levelOfDifficulty");
+        QTest::addColumn<QString>("newGame");
+        QTest::addColumn<QString>("addImage");
+        QTest::newRow("English") << 0 << "Well ! you have discovered " << " picture" << " contains no image."
+                                 << "Choose the page" << "Click in column V to fix visibility of the image."
+                                 << "Level of difficulty" << "New game" << "Add a picture...";
+        QTest::newRow("French") << 1 << "Bien ! vous avez découvert " << " image" << " ne contient pas d'image."
+                                << "Choissez la page"
+                                << "Cliquez dans la colonne V pour fixer la visibilité de l'image."
+                                << "Niveau de difficulté" << "Nouveau jeu" << "Ajouter une image...";
+        QTest::newRow("German") << 2 << "Na, haben Sie entdeckt, " << " Bild" << " enthält keine Bild."
+                                << "Wählen Sie die Seite"
+                                << "Klicken Sie in der Spalte V zum Befestigen Sichtbarkeit des Bildes."
+                                << "Schwierigkeitsgrad" << "Neues Spiel" << "Ein Bild hinzufügen...";
+    }
+
+    void textsOfEachLanguage()
+    {
+        QFETCH(int, language);
+        installMenuBar();
+        Langage = language;
+        SetImageTexts();
+        QTEST(GameGlobals::StrYouDiscovered, "youDiscovered");
+        QTEST(GameGlobals::StrPictureNoun, "pictureNoun");
+        QTEST(GameGlobals::StrContainsNoImage, "containsNoImage");
+        QTEST(GameGlobals::StrChooseThePage, "chooseThePage");
+        QTEST(GameGlobals::StrClickColumnV, "clickColumnV");
+        QTEST(GameGlobals::StrLevelOfDifficulty, "levelOfDifficulty");
+        QTEST(MW::instance()->MenuNewGame()->text(), "newGame");
+        QTEST(MW::instance()->MenuAddImage()->text(), "addImage");
+        QCOMPARE(MW::instance()->MenuImageList()->text(), GameGlobals::StrListOfImages);
+    }
+
+    void everyTextIsSetInEveryLanguage()
+    {
+        for (int language = 0; language < 3; ++language) {
+            const GameGlobals::GameTexts* t = GameGlobals::gameTextsFor(language);
+            QVERIFY(t);
+            const QString* first = &t->MenuNewGameCaption;
+            const int count = sizeof(GameGlobals::GameTexts) / sizeof(QString);
+            QCOMPARE(count, 29);
+            for (int i = 0; i < count; ++i)
+                QVERIFY2(!first[i].isEmpty(), qPrintable(QStringLiteral("language %1 row %2").arg(language).arg(i)));
+        }
+        QVERIFY(!GameGlobals::gameTextsFor(3));
+        QVERIFY(!GameGlobals::gameTextsFor(-1));
+    }
+
+    void theBlanksInsideTheTextsStay()
+    {
+        Langage = 1;
+        SetImageTexts();
+        QCOMPARE(GameGlobals::StrReadingPicture, QStringLiteral("Lecture de l'image "));
+        QCOMPARE(GameGlobals::StrTheFile, QStringLiteral("Le fichier "));
+        QCOMPARE(GameGlobals::StrThereAreStill, QStringLiteral("Il en reste encore "));
+        QCOMPARE(GameGlobals::StrToDiscover, QStringLiteral(" à découvrir !"));
+        QCOMPARE(GameGlobals::StrAllDiscovered, QStringLiteral("Bravo, vous avez découvert toutes les images !"));
+    }
+
+    void theShowImageCaptionFollowsTheMode_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("English, play") << 0 << false << "Show All Images";
+        QTest::newRow("English, shown") << 0 << true << "Hide All images";
+        QTest::newRow("German, play") << 2 << false << "Alle Bilder anzeigen";
+        QTest::newRow("German, shown") << 2 << true << "Ausblenden Alle Bilder";
+    }
+
+    void theShowImageCaptionFollowsTheMode()
+    {
+        QFETCH(int, language);
+        QFETCH(bool, shown);
+        installMenuBar();
+        Langage = language;
+        GameGlobals::ImagesShown = shown;
+        SetImageTexts();
+        QTEST(MW::instance()->MenuShowImage()->text(), "caption");
+    }
+
+    void anotherLanguageIndexKeepsTheTextsButStillRebuildsTheThumbnail()
+    {
+        installMenuBar();
+        Langage = 2;
+        SetImageTexts();
+        GameGlobals::MyVignette = std::make_shared<TVignette>();
+        Langage = 7;
+        GameGlobals::ImagesShown = true;
+        SetImageTexts();
+        QCOMPARE(GameGlobals::StrDelete, QStringLiteral("Löschen"));
+        QCOMPARE(MW::instance()->MenuImageList()->text(), QStringLiteral("Liste der Abbildungen"));
+        QCOMPARE(MW::instance()->MenuShowImage()->text(), QStringLiteral("Ausblenden Alle Bilder"));
+        QVERIFY(!GameGlobals::MyVignette->Pict.isNull());
+    }
+
+    void withoutThumbnailMenuBarOrWindowNothingFails()
+    {
+        QVERIFY(!MW::instanceIfExists());
+        SetImageTexts();
+        QVERIFY(!MW::instanceIfExists());
+        QCOMPARE(GameGlobals::StrRestore, QStringLiteral("Restore"));
+        MW::instance();
+        SetImageTexts();
+        QCOMPARE(GameGlobals::StrDelete, QStringLiteral("Delete"));
+    }
+
+    void theWindowsGetTheirCaptionsThroughTheirHooks()
+    {
+        QString framing, erase, showResults;
+        GameGlobals::SelectPictureTextsHook = [&](const GameGlobals::GameTexts& t) {
+            framing = t.SelectPictureTitle + QLatin1Char('|') + t.BBCropHelp + QLatin1Char('|') + t.BBBordureHelp +
+                      QLatin1Char('|') + t.RectBordureHelp;
+        };
+        GameGlobals::BildListTextsHook = [&](const GameGlobals::GameTexts& t) { erase = t.LabelHelpEraseText; };
+        GameGlobals::PrefsDlgTextsHook = [&](const GameGlobals::GameTexts& t) { showResults = t.CBShowResultsCaption; };
+        Langage = 2;
+        SetImageTexts();
+        QCOMPARE(framing, QStringLiteral("Rahmung und Hintergrundfarbe|Bild zuschneiden|Auswählen in dem Bild, die "
+                                         "Hintergrundfarbe|Wählen Sie die Hintergrundfarbe"));
+        QCOMPARE(erase, QStringLiteral("Löscht oder setzt das ausgewählte Bild"));
+        QCOMPARE(showResults, QStringLiteral("Zeigen Sie Ihre Ergebnisse"));
+
+        // Another language index hands nothing to the windows.
+        framing.clear();
+        Langage = 5;
+        SetImageTexts();
+        QVERIFY(framing.isEmpty());
+    }
+
+    void aFailingWindowHookStillLeavesTheThumbnailRebuilt()
+    {
+        installMenuBar();
+        GameGlobals::MyVignette = std::make_shared<TVignette>();
+        GameGlobals::BildListTextsHook = [](const GameGlobals::GameTexts&) { throw std::runtime_error("no window"); };
+        Langage = 0;
+        GameGlobals::ImagesShown = true;
+        SetImageTexts();
+        // Rows before the failure are set, the rest of the block is skipped.
+        QCOMPARE(GameGlobals::StrDelete, QStringLiteral("Delete"));
+        QVERIFY(GameGlobals::StrLevelOfDifficulty.isEmpty());
+        QCOMPARE(MW::instance()->MenuShowImage()->text(), QStringLiteral("Hide All images"));
+        QVERIFY(!GameGlobals::MyVignette->Pict.isNull());
+    }
+
+    void applyingTheSameLanguageTwiceGivesTheSameTexts()
+    {
+        GameGlobals::MyVignette = std::make_shared<TVignette>();
+        Langage = 1;
+        SetImageTexts();
+        const QString before = GameGlobals::StrClickColumnV;
+        const int width = GameGlobals::MyVignette->Width;
+        SetImageTexts();
+        QCOMPARE(GameGlobals::StrClickColumnV, before);
+        QCOMPARE(GameGlobals::MyVignette->Width, width);
+    }
+};
+
+QTEST_MAIN(TestGameTexts)
+#include "tst_gametexts.moc"
