@@ -1,6 +1,7 @@
 #include "board/NotBuildInData.h"
 
 #include "board/GameGlobals.h"
+#include "board/MW.h"
 #include "board/TPersonnage.h"
 #include "platform/FileItem.h"
 #include "platform/LEReader.h"
@@ -229,6 +230,20 @@ void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const
         if (App* a = App::instance())
             a->WritePreferences();
     }
+}
+
+bool WriteNotBuildInData()
+{
+    App* a = App::instance();
+    if (!a)
+        return false;
+    return WriteNotBuildInData(MW::instance()->myPersonnage, a->NotBuildInDataFile);
+}
+
+void ReadNotBuildInData()
+{
+    App* a = App::instance();
+    ReadNotBuildInData(MW::instance()->myPersonnage, a ? a->NotBuildInDataFile : QString());
 }
 
 int NotBuildInDataCount(const QString& path)
