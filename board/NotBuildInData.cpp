@@ -42,6 +42,7 @@ void reportFileError(const QString& path, int errnoValue, int fallbackCode)
     item.captureErrno();
     if (item.lastErrorCode() == platform::FileItem::NoError)
         item.setLastErrorCode(fallbackCode);
+    qCWarning(lcDataFile).noquote() << "file error" << item.lastErrorCode() << "on" << path;
     if (App* a = App::instance())
         a->AfficheFileError(item);
 }
