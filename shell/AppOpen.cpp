@@ -118,6 +118,20 @@ void App::Event_Open()
     if (BuiltInPicture dog = ADog())
         SetBgkPicture(*dog, SplashScreen::instance());
 
+    // The main window's design: the board, the ring, the characters' pictures and the sounds.
+    if (BuiltInPicture board = CastleNeuschwanstein())
+        w->setBoardPicture(*board);
+    if (BuiltInPicture ring = One_Ring_128x128())
+        w->setRingPicture(*ring);
+    w->setCharacterPictureProvider([](const QString& fileName) {
+        const BuiltInPicture picture = BuiltInResources::pictureNamed(fileName);
+        return picture ? *picture : QImage();
+    });
+    const BuiltInSound tick = tictacshutup__light();
+    const BuiltInSound applause = applause_smallcrowd();
+    if (tick && applause)
+        w->setSounds(*tick, *applause);
+
     const QRect area = env.availableGeometry();
     WindowBarHeight = 20;
     w->setGeometry(area.left(), area.top() + WindowBarHeight, area.width(), area.height() - WindowBarHeight);
@@ -204,7 +218,7 @@ void App::Event_Open()
     }
 
     if (NbAddedPict >= 1)
-        ReadNotBuildInData(w->myPersonnage, NotBuildInDataFile);
+        ReadNotBuildInData();
     for (int i = NbBuildInPict; i < w->myPersonnage.size(); ++i) {
         TPersonnage& p = *w->myPersonnage[i];
         p.AdjustPos(p.Xmid, p.Ymid);
