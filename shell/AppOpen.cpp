@@ -71,13 +71,14 @@ MainWindowPrefsLink mainWindowLink;
 
 } // namespace
 
+QString App::VersionText(int major, int minor, int bug, int build)
+{
+    return QStringLiteral("Version %1.%2.%3 (Build %4)").arg(major).arg(minor).arg(bug).arg(build);
+}
+
 QString App::VersionText()
 {
-    return QStringLiteral("Version %1.%2.%3 (Build %4)")
-        .arg(MajorVersion())
-        .arg(MinorVersion())
-        .arg(BugVersion())
-        .arg(NonReleaseVersion());
+    return VersionText(MajorVersion(), MinorVersion(), BugVersion(), NonReleaseVersion());
 }
 
 QString App::TitleText()
