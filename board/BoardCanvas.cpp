@@ -5,6 +5,7 @@
 #include "board/TLoupe.h"
 #include "board/TVignette.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -123,6 +124,21 @@ QPoint BoardCanvas::thumbnailPos(int index) const
     return thumbnailShown(index) ? m_thumbs[index].pos : QPoint();
 }
 
+QRect BoardCanvas::readoutRect() const
+{
+    const int h = QFontMetrics(font()).height();
+    return {100, 100 - h, 300, h + 5};
+}
+
+void BoardCanvas::setReadout(const QString& text)
+{
+    if (!m_readout.isEmpty())
+        damage(readoutRect());
+    m_readout = text;
+    if (!m_readout.isEmpty())
+        damage(readoutRect());
+}
+
 void BoardCanvas::damage(const QRect& r)
 {
     const QRect clipped = r.intersected(rect());
@@ -155,6 +171,11 @@ void BoardCanvas::paintEvent(QPaintEvent* event)
         }
         if (vignette)
             vignette->paintOnBoard(p, r);
+        if (!m_readout.isEmpty() && readoutRect().intersects(r)) {
+            p.fillRect(readoutRect(), Qt::white);
+            p.setPen(Qt::black);
+            p.drawText(QPoint(100, 100), m_readout);
+        }
     }
 }
 
