@@ -181,7 +181,7 @@ void BoardCanvas::paintEvent(QPaintEvent* event)
 
 // A press goes to the canvas's handler first; one it declines goes on to the window's own.
 // Moves with no button are plain moves, moves after a grab are drags, and the release after a
-// grab ends it. A double click arrives as a second press, so the window sees every click.
+// grab ends it.
 void BoardCanvas::mousePressEvent(QMouseEvent* event)
 {
     if (!m_owner)
@@ -210,4 +210,11 @@ void BoardCanvas::mouseReleaseEvent(QMouseEvent* event)
     m_grabbed = false;
     const QPoint pt = event->position().toPoint();
     m_owner->Cnvs_MouseUp(pt.x(), pt.y());
+}
+
+// The second click of a double click has already come as a press; the double-click event after
+// it is not a click of its own.
+void BoardCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
 }

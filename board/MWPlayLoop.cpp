@@ -81,7 +81,8 @@ void MW::Cnvs_MouseMove(int x, int y)
 bool MW::Cnvs_MouseDown(int x, int y)
 {
     using namespace GameGlobals;
-    if (ImagesShown && selectedIsValid()) {
+    const bool selected = selectedIsValid();
+    if (ImagesShown && selected) {
         const TPersonnage& s = *myPersonnage[SelectedImage];
         DragX = s.OldSmallPictX - x;
         DragY = s.OldSmallPictY - y;
