@@ -154,7 +154,7 @@ void BoardCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     const TLoupe* loupe = m_owner ? m_owner->myLoupe.get() : nullptr;
-    const TVignette* vignette = GameGlobals::MyVignette.get();
+    TVignette* vignette = GameGlobals::MyVignette.get();
     for (const QRect& r : event->region()) {
         p.setClipRect(r);
         p.setCompositionMode(QPainter::CompositionMode_Source);

@@ -146,8 +146,8 @@ void MW::showInLoupe(TPersonnage& p)
     if (!p.Drawed && myLoupe) {
         const int w = GameGlobals::LoupeWidth;
         const int h = GameGlobals::LoupeHeight;
-        const QImage& frame = myLoupe->frame(true);
-        myLoupe->paintContent([&](QPainter& g) { p.PaintInLoupe(g, QRect(Xpos, YPos, w, h), w, h, frame); });
+        // The red frame is the loupe's own layer, turned red after the pass.
+        myLoupe->paintContent([&](QPainter& g) { p.PaintInLoupe(g, QRect(Xpos, YPos, w, h), w, h, QImage()); });
     }
     p.Drawed = true;
 }

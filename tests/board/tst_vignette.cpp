@@ -132,8 +132,8 @@ private Q_SLOTS:
         QCOMPARE(v.VignettePosX, 20);
         QCOMPARE(v.VignettePosY, 30);
         // Rounded corners: the box's corner pixel is transparent, its middle opaque.
-        QCOMPARE(qAlpha(v.Pict.pixel(0, 0)), 0);
-        QCOMPARE(qAlpha(v.Pict.pixel(v.Width / 2, v.Height / 2)), 255);
+        QCOMPARE(qAlpha(v.picture().pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(v.picture().pixel(v.Width / 2, v.Height / 2)), 255);
     }
 
     void germanIsAtLeastAsWideAsEnglish()
@@ -166,7 +166,7 @@ private Q_SLOTS:
         const int y = v.IconHeight + 24 + 5;
         int red = 0;
         for (int x = 20; x < 20 + bar; ++x)
-            red += QColor(v.Pict.pixel(x, y)) == QColor(255, 0, 0) ? 1 : 0;
+            red += QColor(v.picture().pixel(x, y)) == QColor(255, 0, 0) ? 1 : 0;
         QVERIFY2(qAbs(red - share * bar) <= 1, qPrintable(QStringLiteral("%1 of %2").arg(red).arg(bar)));
         QCOMPARE(v.LastNbrDec, found);
         QCOMPARE(v.LastNbrTotal, total);
@@ -177,13 +177,13 @@ private Q_SLOTS:
         TVignette& v = vignette(0);
         const int c = 20 + v.IconHeight / 2;
         v.ShowScore(3, 18);
-        QCOMPARE(QColor(v.Pict.pixel(c, c)), QColor(0, 0, 250));
+        QCOMPARE(QColor(v.picture().pixel(c, c)), QColor(0, 0, 250));
         v.ShowScore(18, 18);
-        QCOMPARE(QColor(v.Pict.pixel(c, c)), QColor(250, 250, 0));
+        QCOMPARE(QColor(v.picture().pixel(c, c)), QColor(250, 250, 0));
         // A drag redraws the last score, all-found picture included.
         v.VignettePosX = 100;
         v.ShowLastScore();
-        QCOMPARE(QColor(v.Pict.pixel(c, c)), QColor(250, 250, 0));
+        QCOMPARE(QColor(v.picture().pixel(c, c)), QColor(250, 250, 0));
         QCOMPARE(GameGlobals::VignetteX, 100);
     }
 
@@ -191,10 +191,10 @@ private Q_SLOTS:
     {
         TVignette& v = vignette(0);
         const QPoint inBox(v.Width - 15, v.Height / 2);
-        QCOMPARE(QColor(v.Pict.pixel(inBox)), QColor(Qt::black));
+        QCOMPARE(QColor(v.picture().pixel(inBox)), QColor(Qt::black));
         v.ShowScore(1, 18);
-        QCOMPARE(QColor(v.Pict.pixel(inBox)), QColor(0x11, 0x3C, 0x1C));
-        QCOMPARE(qAlpha(v.Pict.pixel(0, 0)), 0);
+        QCOMPARE(QColor(v.picture().pixel(inBox)), QColor(0x11, 0x3C, 0x1C));
+        QCOMPARE(qAlpha(v.picture().pixel(0, 0)), 0);
     }
 
     void isCursorInsideIsStrictOnAllFourEdges_data()
