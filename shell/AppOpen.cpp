@@ -139,8 +139,7 @@ void App::Event_Open()
 
     PreferencesFileName = QStringLiteral("MacPrefsQuorvelle.txt");
     PrefsFolder = platform::FileItem(QDir(env.preferencesFolder()).filePath(QStringLiteral("Brandolfen")));
-    if (!PrefsFolder.createFolder())
-        AfficheFileError(PrefsFolder);
+    const bool prefsFolderMade = PrefsFolder.createFolder();
     PrefFile = QDir(PrefsFolder.path()).filePath(PreferencesFileName);
     NotBuildInDataFile = QDir(PrefsFolder.path()).filePath(QStringLiteral("NotBuildInData"));
 
@@ -153,6 +152,9 @@ void App::Event_Open()
     MyVignette->setIcons(Icon128() ? *Icon128() : QImage(), SuperGuy() ? *SuperGuy() : QImage());
     Langage = GetAutoLangage();
     ApplyLanguage();
+    // Said once, in the user's language; without the folder there is nothing to read or write.
+    if (!prefsFolderMade)
+        AfficheFileError(PrefsFolder);
 
     PrefsDlg* prefs = PrefsDlg::instance();
     prefs->PBOk->move(prefs->PBOk->x(), 155);
@@ -178,7 +180,8 @@ void App::Event_Open()
     DragStartY = w->myLoupe->YPos;
 
     BoardPrefsLink::install(&mainWindowLink);
-    ReadPreferences();
+    if (prefsFolderMade)
+        ReadPreferences();
     w->myLoupe->XPos = w->Xpos;
     w->myLoupe->YPos = w->YPos;
     ApplyLanguage();

@@ -246,8 +246,9 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         StartUp run(services, blocker.fileName());
-        QVERIFY(services.messages.shown.size() >= 1);
+        QCOMPARE(services.messages.shown.size(), 1);
         QCOMPARE(services.messages.shown.first().style, 48);
+        QCOMPARE(services.messages.shown.first().text, QStringLiteral("Brandolfen\nDestination does not exist."));
         QCOMPARE(MW::instance()->myPersonnage.size(), 18);
     }
 };
