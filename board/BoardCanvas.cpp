@@ -5,6 +5,7 @@
 #include "board/TLoupe.h"
 #include "board/TVignette.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -123,6 +124,21 @@ QPoint BoardCanvas::thumbnailPos(int index) const
     return thumbnailShown(index) ? m_thumbs[index].pos : QPoint();
 }
 
+QRect BoardCanvas::readoutRect() const
+{
+    const int h = QFontMetrics(font()).height();
+    return {100, 100 - h, 300, h + 5};
+}
+
+void BoardCanvas::setReadout(const QString& text)
+{
+    if (!m_readout.isEmpty())
+        damage(readoutRect());
+    m_readout = text;
+    if (!m_readout.isEmpty())
+        damage(readoutRect());
+}
+
 void BoardCanvas::damage(const QRect& r)
 {
     const QRect clipped = r.intersected(rect());
@@ -138,7 +154,7 @@ void BoardCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
     const TLoupe* loupe = m_owner ? m_owner->myLoupe.get() : nullptr;
-    const TVignette* vignette = GameGlobals::MyVignette.get();
+    TVignette* vignette = GameGlobals::MyVignette.get();
     for (const QRect& r : event->region()) {
         p.setClipRect(r);
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -155,12 +171,17 @@ void BoardCanvas::paintEvent(QPaintEvent* event)
         }
         if (vignette)
             vignette->paintOnBoard(p, r);
+        if (!m_readout.isEmpty() && readoutRect().intersects(r)) {
+            p.fillRect(readoutRect(), Qt::white);
+            p.setPen(Qt::black);
+            p.drawText(QPoint(100, 100), m_readout);
+        }
     }
 }
 
 // A press goes to the canvas's handler first; one it declines goes on to the window's own.
 // Moves with no button are plain moves, moves after a grab are drags, and the release after a
-// grab ends it. A double click arrives as a second press, so the window sees every click.
+// grab ends it.
 void BoardCanvas::mousePressEvent(QMouseEvent* event)
 {
     if (!m_owner)
@@ -189,4 +210,11 @@ void BoardCanvas::mouseReleaseEvent(QMouseEvent* event)
     m_grabbed = false;
     const QPoint pt = event->position().toPoint();
     m_owner->Cnvs_MouseUp(pt.x(), pt.y());
+}
+
+// The second click of a double click has already come as a press; the double-click event after
+// it is not a click of its own.
+void BoardCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
 }

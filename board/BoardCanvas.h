@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRegion>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
@@ -41,6 +42,10 @@ public:
     bool thumbnailShown(int index) const;
     QPoint thumbnailPos(int index) const;
 
+    // A position read-out over the board at (100, 100) on a white band; empty removes it.
+    void setReadout(const QString& text);
+    QString readout() const { return m_readout; }
+
     // Repaints a window rectangle.
     void damage(const QRect& r);
 
@@ -58,6 +63,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void build(Qt::TransformationMode mode);
@@ -80,4 +86,6 @@ private:
     QList<Thumb> m_thumbs;
     DamageLog m_log;
     bool m_grabbed = false;
+    QString m_readout;
+    QRect readoutRect() const;
 };

@@ -261,11 +261,6 @@ void MW::clampPlacesIntoCanvas()
     }
 }
 
-void MW::GetPosition(int x, int y, int& u, int& v) const
-{
-    u = platform::toInt(Bgkx + Scale * x);
-    v = platform::toInt(Bgky + Scale * y);
-}
 
 void MW::writePreferences()
 {

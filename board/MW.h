@@ -162,6 +162,9 @@ private:
     void writePreferences();
     bool selectedIsValid();
     void playTick();
+    void placeThumbnail(int index);
+    void drawSmallPict(int index);
+    void showInLoupe(TPersonnage& p);
 
     QImage m_board;
     QImage m_ringPicture;

@@ -3,35 +3,111 @@
 
 #include "board/BoardCanvas.h"
 #include "board/GameGlobals.h"
+#include "board/TLoupe.h"
+#include "board/TOverRing.h"
+#include "board/TPersonnage.h"
+#include "board/TRing.h"
 #include "board/TVignette.h"
+#include "platform/Conversions.h"
 
 #include <QAction>
+#include <QFontMetrics>
 
 void MW::ShowPosition(int x, int y)
 {
-    Q_UNUSED(x);
-    Q_UNUSED(y);
+    int u = 0;
+    int v = 0;
+    GetPosition(x, y, u, v);
+    Cnvs->setReadout(QStringLiteral("u = %1 v = %2").arg(u).arg(v));
 }
 
-void MW::ShowAllImages() {}
+void MW::GetPosition(int x, int y, int& u, int& v) const
+{
+    u = platform::toInt(Bgkx + Scale * x);
+    v = platform::toInt(Bgky + Scale * y);
+}
+
+void MW::placeThumbnail(int index)
+{
+    TPersonnage& p = *myPersonnage[index];
+    if (!p.IsNotDeleted || !p.IsVisible)
+        return;
+    const QPoint at = p.SmallPictPlace(Bgkx, Bgky, Scale);
+    // The clean board under the thumbnail, never another thumbnail.
+    p.SmallPictBgk = Cnvs->capture(QRect(at, QSize(TPersonnage::SmallPictSide, TPersonnage::SmallPictSide)));
+    p.OldSmallPictX = at.x();
+    p.OldSmallPictY = at.y();
+    Cnvs->setThumbnail(index, p.SmallPict, at);
+}
+
+void MW::ShowAllImages()
+{
+    for (int i = 0; i < myPersonnage.size(); ++i)
+        placeThumbnail(i);
+}
 
 void MW::ShowAllImages(int index)
 {
-    Q_UNUSED(index);
+    if (index >= 0 && index < myPersonnage.size())
+        placeThumbnail(index);
 }
 
-void MW::InitPersonnages() {}
+void MW::InitPersonnages()
+{
+    using namespace GameGlobals;
+    myRing = std::make_shared<TRing>();
+    myRing->Create(m_ringPicture);
+
+    auto over = std::make_shared<TOverRing>(0, 0, 128, 128, false, true);
+    over->Pict = m_ringPicture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    over->Hiden = true;
+    MyOverRing = over;
+
+    myPersonnage.clear();
+    Cnvs->clearThumbnails();
+    SelectedImage = -1;
+    for (const BuiltIn& row : builtInCharacters()) {
+        const QString name = QString::fromLatin1(row.picture);
+        const QImage picture = m_characterPictures ? m_characterPictures(name) : QImage();
+        auto p = std::make_shared<TPersonnage>();
+        myPersonnage.append(p);
+        if (row.hasColour)
+            p->Create(picture, row.x, row.y, QColor(row.colour), true, false);
+        else
+            p->Create(picture, row.x, row.y, true, false);
+    }
+    NbBuildInPict = int(myPersonnage.size());
+}
+
+void MW::drawSmallPict(int index)
+{
+    TPersonnage& p = *myPersonnage[index];
+    const QPoint at = p.SmallPictPlace(Bgkx, Bgky, Scale);
+    p.OldSmallPictX = at.x();
+    p.OldSmallPictY = at.y();
+    Cnvs->setThumbnail(index, p.SmallPict, at);
+}
 
 void MW::GetDiscoveredStat()
 {
     using namespace GameGlobals;
-    const int total = 0;
-    const int found = 0;
+    int total = 0;
+    int found = 0;
+    for (int i = 0; i < myPersonnage.size(); ++i) {
+        const TPersonnage& p = *myPersonnage[i];
+        if (!p.IsNotDeleted || !p.IsVisible)
+            continue;
+        ++total;
+        if (p.Discovered) {
+            ++found;
+            drawSmallPict(i);
+        }
+    }
     if (found > 0) {
         if (QAction* item = MenuNewGame())
             item->setVisible(true);
     }
-    if (found == total && !ApplausePlayed && total > 0) {
+    if (found == total && !ApplausePlayed) {
         if (m_applause)
             m_applause->play();
         ApplausePlayed = true;
@@ -43,6 +119,8 @@ void MW::GetDiscoveredStat()
 void MW::Initialize()
 {
     DoResize();
+    for (const auto& p : std::as_const(myPersonnage))
+        p->Discovered = false;
     GameGlobals::ApplausePlayed = false;
 }
 
@@ -60,6 +138,18 @@ void MW::stampThumbnail(const TPersonnage* character, const QImage& pict, int le
     const int i = indexOf(character);
     if (i >= 0)
         Cnvs->setThumbnail(i, pict, QPoint(left, top));
+}
+
+void MW::showInLoupe(TPersonnage& p)
+{
+    // Once per pass over the character: later moves over it leave the loupe as it is.
+    if (!p.Drawed && myLoupe) {
+        const int w = GameGlobals::LoupeWidth;
+        const int h = GameGlobals::LoupeHeight;
+        // The red frame is the loupe's own layer, turned red after the pass.
+        myLoupe->paintContent([&](QPainter& g) { p.PaintInLoupe(g, QRect(Xpos, YPos, w, h), w, h, QImage()); });
+    }
+    p.Drawed = true;
 }
 
 const QList<MW::BuiltIn>& MW::builtInCharacters()
@@ -95,7 +185,9 @@ void MW::playTick()
 
 bool MW::selectedIsValid()
 {
-    if (SelectedImage >= myPersonnage.size() || SelectedImage < -1)
+    // The array can shrink (image list) and the mode can change between the move that chose
+    // the thumbnail and the press that uses it.
+    if (SelectedImage >= myPersonnage.size() || SelectedImage < -1 || m_lastImagesShown != GameGlobals::ImagesShown)
         SelectedImage = -1;
     return SelectedImage >= 0;
 }

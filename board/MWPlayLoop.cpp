@@ -4,8 +4,10 @@
 #include "board/BoardCanvas.h"
 #include "board/GameGlobals.h"
 #include "board/TLoupe.h"
+#include "board/TPersonnage.h"
 #include "board/TRing.h"
 #include "board/TVignette.h"
+#include "platform/Conversions.h"
 #include "platform/MouseCursor.h"
 
 namespace {
@@ -33,19 +35,45 @@ void MW::Cnvs_MouseMove(int x, int y)
     SelectedImage = -1;
     m_lastImagesShown = ImagesShown;
     if (ImagesShown) {
-        useCursor(standardPointer());
+        for (int i = 0; i < myPersonnage.size(); ++i) {
+            if (myPersonnage[i]->IsChoosen(x, y, Bgkx, Bgky, Scale)) {
+                SelectedImage = i;
+                break;
+            }
+        }
+        useCursor(SelectedImage >= 0 ? handClosed() : standardPointer());
         return;
     }
-    const bool hit = false;
-    if (myLoupe && myRing) {
-        if (hit) {
-            myLoupe->DrawR(myRing->BkgPict);
-            useCursor(FoundRingCursor);
+
+    bool hit = false;
+    for (int i = 0; i < myPersonnage.size(); ++i) {
+        TPersonnage& p = *myPersonnage[i];
+        if (p.IsChoosen(x, y, Bgkx, Bgky, Scale)) {
+            hit = true;
+            if (Difficulty == 0) {
+                showInLoupe(p);
+                if (!p.Discovered)
+                    playTick();
+                p.Discovered = true;
+                GetDiscoveredStat();
+            }
         } else {
-            myLoupe->Draw(myRing->BkgPict);
-            myRing->PosTo(x, y);
-            useCursor(RingCursor);
+            p.Drawed = false;
         }
+    }
+
+    if (hit) {
+        // The ring's capture stays where it was.
+        if (myLoupe && myRing)
+            myLoupe->DrawR(myRing->BkgPict);
+        useCursor(FoundRingCursor);
+    } else {
+        // The loupe shows the previous capture, one move behind the mouse.
+        if (myLoupe && myRing)
+            myLoupe->Draw(myRing->BkgPict);
+        if (myRing)
+            myRing->PosTo(x, y);
+        useCursor(RingCursor);
     }
     GetDiscoveredStat();
 }
@@ -53,6 +81,14 @@ void MW::Cnvs_MouseMove(int x, int y)
 bool MW::Cnvs_MouseDown(int x, int y)
 {
     using namespace GameGlobals;
+    const bool selected = selectedIsValid();
+    if (ImagesShown && selected) {
+        const TPersonnage& s = *myPersonnage[SelectedImage];
+        DragX = s.OldSmallPictX - x;
+        DragY = s.OldSmallPictY - y;
+        useCursor(handClosed());
+        return true;
+    }
     if (myLoupe && myLoupe->IsCursorInside(x, y)) {
         DragX = myLoupe->XPos - x;
         DragY = myLoupe->YPos - y;
@@ -77,12 +113,28 @@ bool MW::Cnvs_MouseDown(int x, int y)
 void MW::Cnvs_MouseDrag(int x, int y)
 {
     using namespace GameGlobals;
+    if (selectedIsValid()) {
+        TPersonnage& s = *myPersonnage[SelectedImage];
+        // Thumbnails are layers: the neighbours and the board under the old place show again
+        // by themselves once the thumbnail has moved.
+        useCursor(handClosed());
+        const int nx = x + DragX;
+        const int ny = y + DragY;
+        s.OldSmallPictX = nx;
+        s.OldSmallPictY = ny;
+        s.SmallPictBgk = Cnvs->capture(QRect(nx, ny, TPersonnage::SmallPictSide, TPersonnage::SmallPictSide));
+        Cnvs->setThumbnail(SelectedImage, s.SmallPict, QPoint(nx, ny));
+        const int half = TPersonnage::SmallPictSide / 2;
+        s.AdjustPos(platform::toInt(Bgkx + Scale * (nx + half)), platform::toInt(Bgky + Scale * (ny + half)));
+        PositionsChanged = true;
+        return;
+    }
     if (DraggingLoupe && myLoupe) {
         useCursor(handClosed());
         myLoupe->XPos = x + DragX;
         myLoupe->YPos = y + DragY;
         clampInto(myLoupe->XPos, myLoupe->YPos, myLoupe->ActualWidth, myLoupe->ActualHeight, Cnvs->width(),
-                      Cnvs->height());
+                  Cnvs->height());
         Xpos = myLoupe->XPos;
         YPos = myLoupe->YPos;
         myLoupe->Draw(myRing ? myRing->BkgPict : QImage());
@@ -93,7 +145,7 @@ void MW::Cnvs_MouseDrag(int x, int y)
         MyVignette->VignettePosX = x + DragX;
         MyVignette->VignettePosY = y + DragY;
         clampInto(MyVignette->VignettePosX, MyVignette->VignettePosY, MyVignette->Width, MyVignette->Height,
-                      Cnvs->width(), Cnvs->height());
+                  Cnvs->width(), Cnvs->height());
         VignetteX = MyVignette->VignettePosX;
         VignetteY = MyVignette->VignettePosY;
         MyVignette->ShowLastScore();
@@ -125,7 +177,20 @@ bool MW::Event_MouseDown(int x, int y)
     using namespace GameGlobals;
     if (ImagesShown)
         return false;
-    const bool hit = false;
+    bool hit = false;
+    for (int i = 0; i < myPersonnage.size(); ++i) {
+        TPersonnage& p = *myPersonnage[i];
+        if (!p.IsChoosen(x, y, Bgkx, Bgky, Scale))
+            continue;
+        hit = true;
+        if (!p.Discovered)
+            playTick();
+        showInLoupe(p);
+        p.Discovered = true;
+        if (ShowResults)
+            GetDiscoveredStat();
+        break;
+    }
     if (hit) {
         useCursor(FoundRingCursor);
         if (myLoupe && myRing)

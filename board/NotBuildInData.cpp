@@ -1,6 +1,7 @@
 #include "board/NotBuildInData.h"
 
 #include "board/GameGlobals.h"
+#include "board/MW.h"
 #include "board/TPersonnage.h"
 #include "platform/FileItem.h"
 #include "platform/LEReader.h"
@@ -41,6 +42,7 @@ void reportFileError(const QString& path, int errnoValue, int fallbackCode)
     item.captureErrno();
     if (item.lastErrorCode() == platform::FileItem::NoError)
         item.setLastErrorCode(fallbackCode);
+    qCWarning(lcDataFile).noquote() << "file error" << item.lastErrorCode() << "on" << path;
     if (App* a = App::instance())
         a->AfficheFileError(item);
 }
@@ -229,6 +231,20 @@ void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const
         if (App* a = App::instance())
             a->WritePreferences();
     }
+}
+
+bool WriteNotBuildInData()
+{
+    App* a = App::instance();
+    if (!a)
+        return false;
+    return WriteNotBuildInData(MW::instance()->myPersonnage, a->NotBuildInDataFile);
+}
+
+void ReadNotBuildInData()
+{
+    App* a = App::instance();
+    ReadNotBuildInData(MW::instance()->myPersonnage, a ? a->NotBuildInDataFile : QString());
 }
 
 int NotBuildInDataCount(const QString& path)

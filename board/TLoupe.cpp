@@ -54,7 +54,7 @@ const QImage& TLoupe::frame(bool red) const
 void TLoupe::Draw(const QImage& pict)
 {
     m_source = pict;
-    m_content = QImage();
+    m_hasContent = false;
     m_red = false;
     show();
 }
@@ -62,6 +62,9 @@ void TLoupe::Draw(const QImage& pict)
 void TLoupe::DrawR(const QImage& pict)
 {
     Q_UNUSED(pict);
+    // Every move over a character asks for the red frame again; only a change repaints.
+    if (m_red && m_shown && m_onBoard == rect())
+        return;
     m_red = true;
     show();
 }
@@ -71,21 +74,18 @@ bool TLoupe::IsCursorInside(int x, int y) const
     return XPos < x && x < XPos + ActualWidth && YPos < y && y < YPos + ActualHeight;
 }
 
-QImage TLoupe::enlargedSource() const
-{
-    QImage img(std::max(1, ActualWidth), std::max(1, ActualHeight), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    if (!m_source.isNull()) {
-        QPainter p(&img);
-        p.drawImage(QRect(0, 0, ActualWidth, ActualHeight), m_source, QRect(0, 0, captureSide, captureSide));
-    }
-    return img;
-}
-
 void TLoupe::paintContent(const std::function<void(QPainter&)>& paint)
 {
-    if (m_content.isNull() || m_content.size() != QSize(std::max(1, ActualWidth), std::max(1, ActualHeight)))
-        m_content = enlargedSource();
+    // The buffer is kept between reveals; a fresh one would cost its page faults every time.
+    const QSize size(std::max(1, ActualWidth), std::max(1, ActualHeight));
+    if (m_content.size() != size) {
+        m_content = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        m_hasContent = false;
+    }
+    if (!m_hasContent) {
+        m_content.fill(Qt::transparent);
+        m_hasContent = true;
+    }
     {
         QPainter p(&m_content);
         p.translate(-XPos, -YPos);
@@ -101,7 +101,7 @@ void TLoupe::clearFromBoard()
     m_shown = false;
     m_red = false;
     m_source = QImage();
-    m_content = QImage();
+    m_hasContent = false;
 }
 
 void TLoupe::placeChanged()
@@ -130,10 +130,10 @@ void TLoupe::paint(QPainter& p, const QRect& clip) const
     const QRect r = rect();
     if (!m_shown || !r.intersects(clip))
         return;
-    if (!m_content.isNull())
-        p.drawImage(r.topLeft(), m_content);
-    else if (!m_source.isNull())
+    if (!m_source.isNull())
         p.drawImage(r, m_source, QRect(0, 0, captureSide, captureSide));
+    if (m_hasContent)
+        p.drawImage(r.topLeft(), m_content);
     const QImage& f = frame(m_red);
     if (!f.isNull())
         p.drawImage(r.topLeft(), f);

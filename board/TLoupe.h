@@ -48,10 +48,10 @@ public:
 private:
     void show();
     void damage(const QRect& r) const;
-    QImage enlargedSource() const;
 
-    QImage m_source;  // the capture shown enlarged, until something is painted over it
-    QImage m_content; // what the loupe shows once something was painted over the enlargement
+    QImage m_source;  // the capture, shown enlarged
+    QImage m_content; // what was painted over the enlargement since the last Draw (transparent elsewhere)
+    bool m_hasContent = false;
     bool m_red = false;
     bool m_shown = false;
     QRect m_onBoard;

@@ -1,7 +1,9 @@
 #include "board/TPersonnage.h"
 
 #include "board/GameGlobals.h"
+#include "board/MW.h"
 #include "board/NotBuildInData.h"
+#include "board/TLoupe.h"
 #include "platform/Conversions.h"
 #include "platform/LEReader.h"
 #include "platform/LEWriter.h"
@@ -108,6 +110,51 @@ bool TPersonnage::IsChoosenAt(int px, int py) const
 bool TPersonnage::IsChoosen(int x, int y, double Bgkx, double Bgky, double Scale) const
 {
     return IsChoosenAt(toInt(Bgkx + Scale * x), toInt(Bgky + Scale * y));
+}
+
+bool TPersonnage::IsChoosen(int x, int y) const
+{
+    const MW* mw = MW::instanceIfExists();
+    return mw && IsChoosen(x, y, mw->Bgkx, mw->Bgky, mw->Scale);
+}
+
+void TPersonnage::Draw()
+{
+    if (Drawed)
+        return;
+    MW* mw = MW::instanceIfExists();
+    if (!mw || !mw->myLoupe)
+        return;
+    TLoupe& loupe = *mw->myLoupe;
+    const QRect square(mw->Xpos, mw->YPos, loupe.ActualWidth, loupe.ActualHeight);
+    // The loupe layer lays its own frame over what is painted here; DrawR makes it the red one.
+    loupe.paintContent([&](QPainter& p) {
+        PaintInLoupe(p, square, GameGlobals::LoupeWidth, GameGlobals::LoupeHeight, QImage());
+    });
+    loupe.DrawR(QImage());
+    Drawed = true;
+}
+
+void TPersonnage::DrawSmallPict()
+{
+    MW* mw = MW::instanceIfExists();
+    if (!mw)
+        return;
+    const QPoint place = SmallPictPlace(mw->Bgkx, mw->Bgky, mw->Scale);
+    OldSmallPictX = place.x();
+    OldSmallPictY = place.y();
+    mw->stampThumbnail(this, SmallPict, OldSmallPictX, OldSmallPictY);
+}
+
+void TPersonnage::DrawIndexIfIntersect(int index)
+{
+    MW* mw = MW::instanceIfExists();
+    if (!mw || index < 0 || index >= mw->myPersonnage.size())
+        return;
+    const std::shared_ptr<TPersonnage> other = mw->myPersonnage.at(index);
+    if (!other || !other->IsVisible || !SmallPictOverlaps(*other))
+        return;
+    mw->stampThumbnail(other.get(), other->SmallPict, other->OldSmallPictX, other->OldSmallPictY);
 }
 
 QRect TPersonnage::FitRect(double R, int width, int height)

@@ -52,7 +52,8 @@ void TVignette::Create()
 {
     using namespace GameGlobals;
     IconHeight = std::max(0, VignetteIconHeight);
-    const QFont f = font();
+    m_font = font();
+    const QFont& f = m_font;
     const QFontMetricsF fm(f);
     const double widest = std::max(fm.horizontalAdvance(StrYouDiscovered + QStringLiteral("100") + StrPictureNoun +
                                                         QStringLiteral("er.")),
@@ -85,6 +86,7 @@ void TVignette::Create()
     VignettePosY = VignetteY;
     ++m_generation;
     m_drawn = {};
+    m_wanted = {};
     if (m_onBoard)
         placeChanged();
 }
@@ -112,15 +114,20 @@ QString TVignette::secondLine(int found, int total)
     return StrThereAreStill + QString::number(total - found) + StrToDiscover;
 }
 
-void TVignette::render(int found, int total)
+const QImage& TVignette::picture()
 {
-    const Key key{m_generation, found, total, Langage};
-    if (key == m_drawn && !Pict.isNull())
+    render();
+    return Pict;
+}
+
+void TVignette::render()
+{
+    if (m_wanted.generation != m_generation || m_wanted == m_drawn || Pict.isNull())
         return;
-    m_drawn = key;
-    if (Pict.isNull())
-        return;
-    const QFont f = font();
+    m_drawn = m_wanted;
+    const int found = m_wanted.found;
+    const int total = m_wanted.total;
+    const QFont& f = m_font;
     const QFontMetricsF fm(f);
     QPainter p(&Pict);
     // The box's shape (its alpha) stays as Create made it.
@@ -129,7 +136,7 @@ void TVignette::render(int found, int total)
     drawIcon(p, found == total ? m_allFound : m_icon, QRect(20, 14, IconHeight, IconHeight));
     p.setFont(f);
     p.setPen(Qt::white);
-    const QString first = firstLine(found, Langage);
+    const QString first = firstLine(found, m_wanted.langage);
     if (!first.isEmpty())
         p.drawText(QPointF(XStart, YStart + fm.ascent()), first);
     p.drawText(QPointF(XStart, YStart + fm.ascent() + fm.height()), secondLine(found, total));
@@ -146,7 +153,7 @@ void TVignette::ShowScore(int found, int total)
 {
     LastNbrDec = found;
     LastNbrTotal = total;
-    render(found, total);
+    m_wanted = {m_generation, found, total, Langage};
     if (GameGlobals::ShowResults)
         putOnBoard();
     GameGlobals::VignetteX = VignettePosX;
@@ -176,13 +183,14 @@ bool TVignette::isOnBoard() const
 void TVignette::putOnBoard()
 {
     const QRect now = rect();
-    if (m_onBoard && now == m_boardRect && m_shownKey == m_drawn)
+    const Key showing = m_wanted.generation == m_generation ? m_wanted : m_drawn;
+    if (m_onBoard && now == m_boardRect && m_shownKey == showing)
         return;
     if (m_onBoard && now != m_boardRect)
         damage(m_boardRect);
     m_onBoard = true;
     m_boardRect = now;
-    m_shownKey = m_drawn;
+    m_shownKey = showing;
     damage(now);
 }
 
@@ -201,9 +209,10 @@ void TVignette::damage(const QRect& r) const
         w->Cnvs->damage(r);
 }
 
-void TVignette::paintOnBoard(QPainter& p, const QRect& clip) const
+void TVignette::paintOnBoard(QPainter& p, const QRect& clip)
 {
     if (!isOnBoard() || Pict.isNull() || !rect().intersects(clip))
         return;
+    render();
     p.drawImage(QPoint(VignettePosX, VignettePosY), Pict);
 }

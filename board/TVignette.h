@@ -36,6 +36,10 @@ public:
     static QString firstLine(int found, int langage);
     static QString secondLine(int found, int total);
 
+    // Pict with the last score drawn in it. A score is drawn when it is shown or asked for,
+    // not on every recount: a move can find several characters.
+    const QImage& picture();
+
     // Whether a press at (x, y) takes the box: only while it is shown.
     bool grabsAt(int x, int y) const;
     QRect rect() const { return {VignettePosX, VignettePosY, Width, Height}; }
@@ -46,10 +50,10 @@ public:
     // Repaints after VignettePosX or VignettePosY were written directly.
     void placeChanged();
     // Composes the box into a damaged rectangle of the canvas.
-    void paintOnBoard(QPainter& p, const QRect& clip) const;
+    void paintOnBoard(QPainter& p, const QRect& clip);
 
 private:
-    void render(int found, int total);
+    void render();
     void damage(const QRect& r) const;
 
     QImage m_icon;
@@ -66,4 +70,6 @@ private:
         bool operator==(const Key&) const = default;
     } m_drawn;
     Key m_shownKey;
+    Key m_wanted;
+    QFont m_font;
 };

@@ -81,6 +81,13 @@ public:
     static QString ShortVersion();
     static QString LongVersion();
 
+    // "Version 1.0.0 (Build 0)" and the title "Quorvelle  Version …".
+    static QString VersionText();
+    static QString VersionText(int major, int minor, int bug, int build);
+    static QString TitleText();
+    // Names every missing bundle file in one message; false when any is missing.
+    bool CheckBuiltInFiles();
+
     // Events
     void Event_Open();
     bool Event_CancelClose();

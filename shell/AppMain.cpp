@@ -1,8 +1,15 @@
 #include "shell/AppMain.h"
 
 #include "board/MW.h"
+#include "board/NotBuildInData.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/BinFileTypes.h"
+#include "dialogs/PrefsDlg.h"
+#include "pictures/PictureTypes.h"
 #include "shell/App.h"
 #include "shell/GuardedApplication.h"
+#include "shell/MainMenuBar.h"
+#include "shell/SplashScreen.h"
 #include "shell/UITexts.h"
 
 #include <QTimer>
@@ -12,22 +19,41 @@ namespace {
 std::unique_ptr<App> theApp;
 } // namespace
 
-void InitFileTypes() {}
+void InitFileTypes()
+{
+    InitBinFileTypes();
+    RegisterPictureTypes();
+    RegisterPictureTypes2();
+    SnapFileType();
+}
 
 void AppInit()
 {
     InitFileTypes();
+    CreateApp();
 }
 
 void CreateApp()
 {
     theApp = std::make_unique<App>();
     theApp->Constructor();
+    theApp->MenuBar = MainMenuBar::instance();
 }
 
 void OpenDefaultWindow()
 {
-    MW::instance();
+    MW* w = MW::instance();
+    w->setMenuBar(MainMenuBar::instance()->createBar(w));
+}
+
+void CloseApp()
+{
+    SplashScreen::destroyInstance();
+    PrefsDlg::destroyInstance();
+    AboutDlg::destroyInstance();
+    MW::destroyInstance();
+    MainMenuBar::destroyInstance();
+    theApp.reset();
 }
 
 int AppMain(int argc, char** argv)
@@ -36,15 +62,14 @@ int AppMain(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quorvelle"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quorvelle"));
     QApplication::setOrganizationName(QStringLiteral("Brandolfen"));
+    // The main window's close decides about quitting; the splash hiding must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
 
-    ApplyLanguage();
     AppInit();
-    CreateApp();
     OpenDefaultWindow();
     // The Open event comes from the running loop, so an exception in it reaches the guard.
     QTimer::singleShot(0, theApp.get(), [] { theApp->Event_Open(); });
     const int status = QApplication::exec();
-    MW::destroyInstance();
-    theApp.reset();
+    CloseApp();
     return status;
 }

@@ -10,3 +10,5 @@ void InitFileTypes();
 void CreateApp();
 // Makes the main window the default window.
 void OpenDefaultWindow();
+// Deletes the windows and the application object before the GUI goes away.
+void CloseApp();

@@ -188,6 +188,27 @@ QImage readPicture(const QString& path)
     return image;
 }
 
+BuiltInPicture pictureNamed(const QString& fileName)
+{
+    for (std::size_t i = 0; i < kPictureCount; ++i) {
+        if (fileName == QLatin1String(kPictureFiles[i]))
+            return picture(static_cast<PictureIndex>(i));
+    }
+    return nullptr;
+}
+
+QStringList missingFiles()
+{
+    QStringList missing;
+    for (const QString& name : fileNames()) {
+        const QString path = resourcePath(name.toUtf8().constData());
+        const QFileInfo info(path);
+        if (path.isEmpty() || !info.isFile() || info.size() == 0)
+            missing.append(name);
+    }
+    return missing;
+}
+
 void reset()
 {
     for (BuiltInPicture& cached : pictureCache)

@@ -56,6 +56,13 @@ QStringList fileNames();
 // carries transparency; a null image when the file is missing or no picture.
 QImage readPicture(const QString& path);
 
+// The accessor's picture for a bundle file name ("Dragon.jpg"); nullptr for another name or when
+// the file cannot be read.
+BuiltInPicture pictureNamed(const QString& fileName);
+
+// The bundle files that are missing or empty, in the accessors' order.
+QStringList missingFiles();
+
 // Forgets every cached picture and sound and every sound's tried flag (tests only). Objects that
 // callers still hold stay valid.
 void reset();

@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -360,8 +362,25 @@ private Q_SLOTS:
         const QString blocker = m_dir.filePath(QStringLiteral("plainfile"));
         QVERIFY(writeAll(blocker, "x"));
         const QString path = blocker + QStringLiteral("/NotBuildInData");
+        // Reported as "destination does not exist".
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("file error 100 on ") + path));
         QVERIFY(!WriteNotBuildInData(withAdded({false}), path));
         QCOMPARE(readAll(blocker), QByteArray("x"));
+    }
+
+    void aDataFileThatIsAFolderIsReportedOnReadAndWrite()
+    {
+        TestServices services;
+        App a;
+        QVERIFY(QDir().mkpath(m_path));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^file error [1-9][0-9]* on ")));
+        const Characters list = readBack(2);
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(GameGlobals::NbAddedPict, 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^file error [1-9][0-9]* on ")));
+        QVERIFY(!WriteNotBuildInData(withAdded({false}), m_path));
+        QVERIFY(QFileInfo(m_path).isDir());
+        QDir(m_path).removeRecursively();
     }
 
     void aFailedWriteKeepsTheOldFile()
@@ -382,6 +401,7 @@ private Q_SLOTS:
         rlimit small = saved;
         small.rlim_cur = 64;
         QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^file error [1-9][0-9]* on ")));
         const bool written = WriteNotBuildInData(withAdded({false, true, false}), m_path);
         setrlimit(RLIMIT_FSIZE, &saved);
         sigaction(SIGXFSZ, &previous, nullptr);

@@ -1,5 +1,10 @@
+#include "board/BoardCanvas.h"
 #include "board/GameGlobals.h"
+#include "board/MW.h"
+#include "board/NotBuildInData.h"
+#include "board/TLoupe.h"
 #include "board/TPersonnage.h"
+#include "shell/App.h"
 #include "platform/LEReader.h"
 #include "platform/LEWriter.h"
 #include "platform/PictureBytes.h"
@@ -9,6 +14,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <limits>
@@ -60,8 +66,132 @@ TPersonnage readBack(const TPersonnage& written)
 class TestPersonnage : public QObject {
     Q_OBJECT
 
+private:
+    // The main window on a 1600 × 1000 canvas over a 4000 × 2700 board (Scale 2.5, Bgky 100),
+    // with a 150-pixel loupe at (100, 80).
+    MW* board()
+    {
+        MW* mw = MW::instance();
+        QImage picture(4000, 2700, QImage::Format_RGB32);
+        picture.fill(QColor(90, 90, 90));
+        mw->setBoardPicture(picture);
+        mw->resize(1600, 1000);
+        mw->DoResize();
+        GameGlobals::LoupeWidth = GameGlobals::LoupeHeight = 150;
+        mw->Xpos = 100;
+        mw->YPos = 80;
+        mw->myLoupe = std::make_shared<TLoupe>();
+        mw->myLoupe->Create();
+        return mw;
+    }
+
+    static QColor shownAt(MW* mw, int x, int y) { return QColor(mw->Cnvs->grab().toImage().pixel(x, y)); }
+
 private Q_SLOTS:
     void init() { fixtures::setUpBoard(); }
+    void cleanup() { MW::destroyInstance(); }
+
+    void isChoosenUsesTheMainWindowsMapping()
+    {
+        MW* mw = board();
+        mw->Bgkx = 200;
+        mw->Bgky = 100;
+        mw->Scale = 2.5;
+        const TPersonnage p(fixtures::pattern(20, 20), 1000, 600, false, false);
+        QVERIFY(p.IsChoosen(320, 200));
+        QVERIFY(!p.IsChoosen(308, 200));
+    }
+
+    void drawRevealsTheCharacterInTheLoupeOncePerHover()
+    {
+        MW* mw = board();
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(QColor(0, 0, 200));
+        auto p = std::make_shared<TPersonnage>(picture, 1000, 600, QColor(0, 255, 0), false, false);
+        mw->myPersonnage.append(p);
+        mw->myLoupe->Draw(QImage(128, 128, QImage::Format_RGB32));
+        p->Draw();
+        QVERIFY(p->Drawed);
+        QVERIFY2(mw->myLoupe->isRed(), "a revealed character turns the frame red");
+        // The loupe's centre shows the picture, above its band the background colour.
+        QCOMPARE(shownAt(mw, 175, 155), QColor(0, 0, 200));
+        QCOMPARE(shownAt(mw, 175, 100), QColor(0, 255, 0));
+
+        // Drawn already: a second call paints nothing.
+        p->BgkColor = QColor(255, 255, 0);
+        p->Draw();
+        QCOMPARE(shownAt(mw, 175, 100), QColor(0, 255, 0));
+        p->Drawed = false;
+        p->Draw();
+        QCOMPARE(shownAt(mw, 175, 100), QColor(255, 255, 0));
+    }
+
+    void drawSmallPictStampsTheThumbnailAtTheHidingPlace()
+    {
+        MW* mw = board();
+        auto p = std::make_shared<TPersonnage>(fixtures::pattern(20, 20), 1000, 600, false, false);
+        mw->myPersonnage.append(p);
+        p->DrawSmallPict();
+        const QPoint expected = p->SmallPictPlace(mw->Bgkx, mw->Bgky, mw->Scale);
+        QCOMPARE(QPoint(p->OldSmallPictX, p->OldSmallPictY), expected);
+        QVERIFY(mw->Cnvs->thumbnailShown(0));
+        QCOMPARE(mw->Cnvs->thumbnailPos(0), expected);
+    }
+
+    void drawIndexIfIntersectRedrawsAnOverlappedNeighbour_data()
+    {
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("redrawn");
+        QTest::newRow("(10, 10)") << QPoint(10, 10) << true << 1 << true;
+        QTest::newRow("(0, 10)") << QPoint(0, 10) << true << 1 << false;
+        QTest::newRow("(10, 0)") << QPoint(10, 0) << true << 1 << false;
+        QTest::newRow("same place") << QPoint(0, 0) << true << 1 << false;
+        QTest::newRow("hidden neighbour") << QPoint(10, 10) << false << 1 << false;
+        QTest::newRow("index past the end") << QPoint(10, 10) << true << 2 << false;
+        QTest::newRow("negative index") << QPoint(10, 10) << true << -1 << false;
+    }
+    void drawIndexIfIntersectRedrawsAnOverlappedNeighbour()
+    {
+        QFETCH(QPoint, offset);
+        QFETCH(bool, visible);
+        QFETCH(int, index);
+        QFETCH(bool, redrawn);
+        MW* mw = board();
+        auto self = std::make_shared<TPersonnage>(fixtures::pattern(20, 20), 1000, 600, false, false);
+        auto other = std::make_shared<TPersonnage>(fixtures::pattern(20, 20, 3), 1100, 700, false, false);
+        mw->myPersonnage = {self, other};
+        other->OldSmallPictX = 300;
+        other->OldSmallPictY = 200;
+        other->IsVisible = visible;
+        self->OldSmallPictX = 300 + offset.x();
+        self->OldSmallPictY = 200 + offset.y();
+        self->DrawIndexIfIntersect(index);
+        QCOMPARE(mw->Cnvs->thumbnailShown(1), redrawn);
+        if (redrawn)
+            QCOMPARE(mw->Cnvs->thumbnailPos(1), QPoint(300, 200));
+    }
+
+    void theDataFileGoesToAndFromTheMainWindowsCharacters()
+    {
+        TestServices services;
+        App a;
+        QTemporaryDir dir;
+        a.NotBuildInDataFile = dir.filePath(QStringLiteral("NotBuildInData"));
+        MW* mw = board();
+        mw->myPersonnage = {std::make_shared<TPersonnage>(fixtures::pattern(20, 20), 1000, 600, true, false),
+                            fixtures::added(1, true), fixtures::added(2, false)};
+        GameGlobals::NbBuildInPict = 1;
+        QVERIFY(WriteNotBuildInData());
+        QCOMPARE(NotBuildInDataCount(a.NotBuildInDataFile), 2);
+        mw->myPersonnage.resize(1);
+        ReadNotBuildInData();
+        QCOMPARE(mw->myPersonnage.size(), 3);
+        QCOMPARE(mw->myPersonnage.at(1)->ImageIndex, 1);
+        QCOMPARE(mw->myPersonnage.at(2)->ImageIndex, 2);
+        QCOMPARE(GameGlobals::NbAddedPict, 2);
+    }
 
     void constructorsSetEveryField_data()
     {

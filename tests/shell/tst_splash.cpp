@@ -1,9 +1,13 @@
 #include "board/MW.h"
 #include "shell/App.h"
 #include "shell/SplashScreen.h"
+#include "shell/UILanguage.h"
+#include "shell/UITexts.h"
 
 #include "TestServices.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestSplash : public QObject {
@@ -78,6 +82,66 @@ private Q_SLOTS:
         splash->TimerSplash()->start();
         QTRY_VERIFY(!splash->isVisible());
         QVERIFY(MW::instance()->isVisible());
+    }
+
+    void versionText()
+    {
+        QCOMPARE(App::VersionText(2, 1, 0, 4), QStringLiteral("Version 2.1.0 (Build 4)"));
+        QVERIFY(App::TitleText().startsWith(QStringLiteral("Quorvelle  Version ")));
+    }
+
+    void helpOpensTheBundledDocumentInTheUiLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("English") << 0 << "MacHelpQuorvelleEnglish.pdf";
+        QTest::newRow("French") << 1 << "MacHelpQuorvelleFrench.pdf";
+        QTest::newRow("German") << 2 << "MacHelpQuorvelleGerman.pdf";
+    }
+    void helpOpensTheBundledDocumentInTheUiLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, file);
+        TestServices services;
+        App a;
+        Langage = language;
+        ApplyLanguage();
+        a.DoHelp();
+        QCOMPARE(services.messages.shown.size(), 0);
+        QCOMPARE(services.environment.opened.size(), 1);
+        QVERIFY(services.environment.opened.first().isLocalFile());
+        QCOMPARE(QFileInfo(services.environment.opened.first().toLocalFile()).fileName(), file);
+        QVERIFY(QFileInfo::exists(services.environment.opened.first().toLocalFile()));
+        Langage = 0;
+        ApplyLanguage();
+    }
+
+    void helpFallsBackToTheWebCopy()
+    {
+        TestServices services;
+        QTemporaryDir empty;
+        services.environment.resources = empty.path();
+        App a;
+        Langage = 1;
+        ApplyLanguage();
+        a.DoHelp();
+        QCOMPARE(services.messages.shown.size(), 1);
+        QCOMPARE(services.messages.shown.first().text,
+                 UITexts::MsgHelpNotFound + QStringLiteral("MacHelpQuorvelleFrench.pdf.\n") + UITexts::MsgTryWeb);
+        QCOMPARE(services.environment.opened.size(), 1);
+        QVERIFY(services.environment.opened.first().toString().endsWith(
+            QStringLiteral("/Contents/Quorvelle/MacHelpQuorvelleFrench.pdf")));
+
+        // A viewer that fails to open the bundled copy is treated like a missing one.
+        services.messages.shown.clear();
+        services.environment.opened.clear();
+        services.environment.resources = QStringLiteral(QUORVELLE_SOURCE_DIR "/resources");
+        services.environment.openSucceeds = false;
+        a.DoHelp();
+        QCOMPARE(services.messages.shown.size(), 1);
+        QCOMPARE(services.environment.opened.size(), 2);
+        Langage = 0;
+        ApplyLanguage();
     }
 
     void networkAddress_data()

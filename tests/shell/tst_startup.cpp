@@ -1,0 +1,257 @@
+#include "board/GameGlobals.h"
+#include "board/MW.h"
+#include "board/NotBuildInData.h"
+#include "board/TLoupe.h"
+#include "board/TPersonnage.h"
+#include "board/TVignette.h"
+#include "dialogs/RecentsModule.h"
+#include "shell/App.h"
+#include "shell/AppMain.h"
+#include "shell/BoardPrefsLink.h"
+#include "shell/BuiltInResources.h"
+#include "shell/MainMenuBar.h"
+#include "shell/SplashScreen.h"
+#include "shell/UILanguage.h"
+#include "shell/UITexts.h"
+#include "update/ModUpdate.h"
+
+#include "TestServices.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Runs the program's start-up as the event loop would, on a fake 1920 x 1200 screen, with its
+// own preferences folder; tears it all down again.
+class StartUp {
+public:
+    explicit StartUp(TestServices& services, const QString& prefsFolder, const QString& resources = {})
+    {
+        services.environment.screen = QRect(0, 0, 1920, 1200);
+        services.environment.prefsFolder = prefsFolder;
+        services.environment.languageDigit = QStringLiteral("0");
+        services.environment.mouse = QPoint(400, 300);
+        if (!resources.isEmpty())
+            services.environment.resources = resources;
+        QDir().mkpath(services.environment.desktop);
+        resetModules();
+        AppInit();
+        OpenDefaultWindow();
+        app().Event_Open();
+    }
+    ~StartUp()
+    {
+        CloseApp();
+        resetModules();
+    }
+
+    static void resetModules()
+    {
+        GameGlobals::reset();
+        ModUpdate::reset();
+        UITexts::reset();
+        RecentsModule::reset();
+        BuiltInResources::reset();
+        ResetNotBuildInDataState();
+        BoardPrefsLink::install(nullptr);
+        Langage = 0;
+        AutoLangage = false;
+    }
+};
+
+QStringList fileLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+class TestStartUp : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStartSetsEverythingUp()
+    {
+        TestServices services;
+        QTemporaryDir prefs;
+        StartUp run(services, prefs.path());
+        App& a = app();
+        MW* w = MW::instance();
+
+        QCOMPARE(services.messages.shown.size(), 0);
+        QCOMPARE(a.PrefVersion, 12);
+        QCOMPARE(a.Longueur, 135.0);
+        QCOMPARE(a.Orientation, 1);
+        QCOMPARE(a.PrefFile, prefs.filePath(QStringLiteral("Brandolfen/MacPrefsQuorvelle.txt")));
+        QCOMPARE(a.NotBuildInDataFile, prefs.filePath(QStringLiteral("Brandolfen/NotBuildInData")));
+        QVERIFY(AutoLangage);
+        QCOMPARE(Langage, 0);
+        QCOMPARE(GameGlobals::Difficulty, 0);
+        QVERIFY(GameGlobals::ShowResults);
+        QCOMPARE(GameGlobals::DefaultDelta, 30);
+
+        QCOMPARE(GameGlobals::VignetteIconHeight, 128);
+        QCOMPARE(GameGlobals::VignetteTextSize, 18);
+        QCOMPARE(GameGlobals::VignetteY, 978);
+        QCOMPARE(GameGlobals::LoupeWidth, 350);
+        QCOMPARE(GameGlobals::LoupeHeight, 350);
+        QCOMPARE(w->geometry(), QRect(0, 20, 1920, 1180));
+        QCOMPARE(w->Xpos, 1565);
+        QCOMPARE(w->YPos, 0);
+        QCOMPARE(w->myLoupe->XPos, 1565);
+        QCOMPARE(w->myLoupe->YPos, 0);
+
+        // The preferences file written at the first start lists no character yet.
+        const QStringList lines = fileLines(a.PrefFile);
+        QCOMPARE(lines.size(), 28);
+        QVERIFY(!QFile::exists(a.NotBuildInDataFile));
+
+        QCOMPARE(GameGlobals::NbBuildInPict, 18);
+        QCOMPARE(w->myPersonnage.size(), 18);
+        const auto& builtIns = MW::builtInCharacters();
+        for (int i = 0; i < 18; ++i) {
+            const TPersonnage& p = *w->myPersonnage.at(i);
+            QVERIFY(p.IsVisible && p.IsBuildIn && p.IsNotDeleted);
+            QCOMPARE(p.Xmid, builtIns.at(i).x);
+            QCOMPARE(p.Ymid, builtIns.at(i).y);
+        }
+
+        MainMenuBar* menus = MainMenuBar::instance();
+        QVERIFY(menus->item(QStringLiteral("MenuNewGame"))->isVisible());
+        QVERIFY(!menus->item(QStringLiteral("MenuShowHideTools"))->isVisible());
+        QVERIFY(!menus->item(QStringLiteral("MenuShowImage"))->isChecked());
+        QCOMPARE(menus->caption(QStringLiteral("MenuShowImage")), GameGlobals::StrShowAllImages);
+        QVERIFY(!services.cursors.applied.isEmpty());
+        QVERIFY(platform::MouseCursor::same(services.cursors.applied.last(), GameGlobals::RingCursor));
+        QCOMPARE(GameGlobals::RingCursor.get().hotSpot(), QPoint(64, 64));
+
+        QCOMPARE(w->windowTitle(), QStringLiteral("Quorvelle  Version %1.%2.%3 (Build %4)")
+                                       .arg(App::MajorVersion())
+                                       .arg(App::MinorVersion())
+                                       .arg(App::BugVersion())
+                                       .arg(App::NonReleaseVersion()));
+        SplashScreen* splash = SplashScreen::instance();
+        QVERIFY(splash->isVisible());
+        QVERIFY(splash->TimerSplash()->isActive());
+        QCOMPARE(splash->STSplash()->text(), UITexts::WelcomeText + QLatin1Char('\n') + w->windowTitle() + " !");
+        QCOMPARE(splash->backdrop().size(), QSize(500, 162));
+    }
+
+    void storedLoupeAndAddedPicturesComeBack()
+    {
+        TestServices services;
+        QTemporaryDir prefs;
+        QImage added(120, 80, QImage::Format_RGB32);
+        added.fill(Qt::magenta);
+        {
+            StartUp run(services, prefs.path());
+            MW* w = MW::instance();
+            w->myPersonnage.append(std::make_shared<TPersonnage>(added, 700, 600, QColor(10, 20, 30), false, false));
+            w->myPersonnage.append(std::make_shared<TPersonnage>(added, 900, 650, QColor(40, 50, 60), false, false));
+            w->myPersonnage.at(3)->AdjustPos(1000, 1100);
+            w->Xpos = 100;
+            w->YPos = 200;
+            QVERIFY(WriteNotBuildInData());
+            QCOMPARE(GameGlobals::NbAddedPict, 2);
+            QVERIFY(app().WritePreferences());
+        }
+        StartUp again(services, prefs.path());
+        MW* w = MW::instance();
+        QCOMPARE(w->myPersonnage.size(), 20);
+        QCOMPARE(GameGlobals::NbAddedPict, 2);
+        QCOMPARE(w->Xpos, 100);
+        QCOMPARE(w->YPos, 200);
+        QCOMPARE(w->myLoupe->XPos, 100);
+        QCOMPARE(w->myLoupe->YPos, 200);
+        QCOMPARE(w->myPersonnage.at(3)->Xmid, 1000);
+        QCOMPARE(w->myPersonnage.at(3)->Ymid, 1100);
+        const TPersonnage& first = *w->myPersonnage.at(18);
+        QVERIFY(!first.IsBuildIn);
+        QCOMPARE(first.Xmid, 700);
+        QCOMPARE(first.BgkColor, QColor(10, 20, 30));
+        QCOMPARE(first.Pict.size(), added.size());
+        QCOMPARE(w->myPersonnage.at(19)->BgkColor, QColor(40, 50, 60));
+        QCOMPARE(services.messages.shown.size(), 0);
+    }
+
+    void aShortVisibilityListAppliesToItsEntriesOnly()
+    {
+        TestServices services;
+        QTemporaryDir prefs;
+        {
+            StartUp run(services, prefs.path());
+            MW* w = MW::instance();
+            for (int i = 0; i < 18; ++i) {
+                w->myPersonnage.at(i)->IsVisible = false;
+                w->myPersonnage.at(i)->AdjustPos(500 + i, 600 + i);
+            }
+            QVERIFY(app().WritePreferences());
+        }
+        // Keep the blocks of the first 10 characters only (7 lines each after 18 header lines).
+        const QString path = prefs.filePath(QStringLiteral("Brandolfen/MacPrefsQuorvelle.txt"));
+        QStringList lines = fileLines(path);
+        QCOMPARE(lines.size(), 28 + 7 * 18);
+        QCOMPARE(lines.at(17), QStringLiteral("18"));
+        lines[17] = QStringLiteral("10");
+        lines.remove(18 + 7 * 10, 7 * 8);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+        f.close();
+
+        StartUp again(services, prefs.path());
+        MW* w = MW::instance();
+        const auto& builtIns = MW::builtInCharacters();
+        for (int i = 0; i < 18; ++i) {
+            const TPersonnage& p = *w->myPersonnage.at(i);
+            QCOMPARE(p.IsVisible, i >= 10);
+            QCOMPARE(p.Xmid, i < 10 ? 500 + i : builtIns.at(i).x);
+        }
+    }
+
+    void aMissingBuiltInFileIsNamedAndStartUpStops()
+    {
+        TestServices services;
+        QTemporaryDir prefs;
+        QTemporaryDir resources;
+        const QDir source(QStringLiteral(QUORVELLE_SOURCE_DIR "/resources"));
+        for (const QString& name : BuiltInResources::fileNames()) {
+            if (name != QLatin1String("Dragon.jpg"))
+                QVERIFY(QFile::copy(source.filePath(name), resources.filePath(name)));
+        }
+        StartUp run(services, prefs.path(), resources.path());
+        QCOMPARE(services.messages.shown.size(), 1);
+        QVERIFY(services.messages.shown.first().text.contains(QStringLiteral("Dragon.jpg")));
+        QVERIFY(!services.messages.shown.first().text.contains(QStringLiteral("Fee9.jpg")));
+        QVERIFY(!SplashScreen::instance()->isVisible());
+        QVERIFY(MW::instance()->myPersonnage.isEmpty());
+    }
+
+    void anUncreatablePreferencesFolderIsReportedOnce()
+    {
+        TestServices services;
+        QTemporaryDir root;
+        // The preferences folder's place is taken by a file.
+        QFile blocker(root.filePath(QStringLiteral("prefs")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        StartUp run(services, blocker.fileName());
+        QCOMPARE(services.messages.shown.size(), 1);
+        QCOMPARE(services.messages.shown.first().style, 48);
+        QCOMPARE(services.messages.shown.first().text, QStringLiteral("Brandolfen\nDestination does not exist."));
+        QCOMPARE(MW::instance()->myPersonnage.size(), 18);
+    }
+};
+
+QTEST_MAIN(TestStartUp)
+#include "tst_startup.moc"
