@@ -1,0 +1,222 @@
+// A whole game through the program's own start-up and menu items: find every character, hear the
+// applause, start again, add a picture, move hiding places, quit, and find it all after a restart.
+#include "board/BoardCanvas.h"
+#include "board/GameGlobals.h"
+#include "board/MW.h"
+#include "board/NotBuildInData.h"
+#include "board/TPersonnage.h"
+#include "dialogs/RecentsModule.h"
+#include "pictures/PictureChooser.h"
+#include "pictures/WBildList.h"
+#include "pictures/WChooseThePage.h"
+#include "pictures/WLoadInfos.h"
+#include "pictures/WSelectPicture.h"
+#include "platform/Conversions.h"
+#include "shell/App.h"
+#include "shell/AppMain.h"
+#include "shell/BoardPrefsLink.h"
+#include "shell/BuiltInResources.h"
+#include "shell/MainMenuBar.h"
+#include "shell/MenuHandlers.h"
+#include "shell/UILanguage.h"
+#include "shell/UITexts.h"
+#include "update/ModUpdate.h"
+
+#include "TestServices.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString kTick = QStringLiteral("tictacshutup__light.wav");
+const QString kApplause = QStringLiteral("applause_smallcrowd.wav");
+
+void resetModules()
+{
+    GameGlobals::reset();
+    ModUpdate::reset();
+    UITexts::reset();
+    RecentsModule::reset();
+    BuiltInResources::reset();
+    ResetNotBuildInDataState();
+    BoardPrefsLink::install(nullptr);
+    Langage = 0;
+    AutoLangage = false;
+}
+
+// One run of the program up to its event loop, on a fake 1920 x 1200 screen with the given
+// preferences folder; the loop itself is not needed to play through the handlers.
+class Run {
+public:
+    Run(TestServices& services, const QString& prefsFolder)
+    {
+        services.environment.screen = QRect(0, 0, 1920, 1200);
+        services.environment.prefsFolder = prefsFolder;
+        services.environment.languageDigit = QStringLiteral("0");
+        services.environment.mouse = QPoint(10, 10);
+        QDir().mkpath(services.environment.desktop);
+        resetModules();
+        AppInit();
+        // Installing again replaces what start-up installed.
+        InstallMenuHandlers();
+        OpenDefaultWindow();
+        app().Event_Open();
+    }
+    ~Run()
+    {
+        WBildList::destroyInstance();
+        WSelectPicture::destroyInstance();
+        WChooseThePage::destroyInstance();
+        WLoadInfos::destroyInstance();
+        CloseApp();
+        resetModules();
+    }
+};
+
+QAction* item(const char* name)
+{
+    return MainMenuBar::instance()->item(QString::fromLatin1(name));
+}
+
+// The canvas point that shows a board-picture point.
+QPoint canvasPointOf(int u, int v)
+{
+    const MW* w = MW::instance();
+    return {platform::toInt((u - w->Bgkx) / w->Scale), platform::toInt((v - w->Bgky) / w->Scale)};
+}
+
+// Drags a character's thumbnail by (dx, dy) canvas pixels in show-images mode.
+void dragThumbnail(int index, int dx, int dy)
+{
+    MW* w = MW::instance();
+    const TPersonnage& p = *w->myPersonnage.at(index);
+    const QPoint at = canvasPointOf(p.Xmid, p.Ymid);
+    w->Cnvs_MouseMove(at.x(), at.y());
+    QCOMPARE(w->SelectedImage, index);
+    QVERIFY(w->Cnvs_MouseDown(at.x(), at.y()));
+    w->Cnvs_MouseDrag(at.x() + dx / 2, at.y() + dy / 2);
+    w->Cnvs_MouseDrag(at.x() + dx, at.y() + dy);
+    w->Cnvs_MouseUp(at.x() + dx, at.y() + dy);
+}
+
+QImage sticker()
+{
+    QImage img(120, 90, QImage::Format_ARGB32);
+    img.fill(QColor(240, 180, 20));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            img.setPixel(x, y, qRgba(0, 0, 0, 0));
+    return img;
+}
+
+} // namespace
+
+class TestGame : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        PictureOpenDialogHook = nullptr;
+        WSelectPicture::ShowModalHook = nullptr;
+    }
+
+    void aGameFromStartToRestart()
+    {
+        TestServices services;
+        QTemporaryDir prefs;
+        QTemporaryDir pictures;
+        const QString picturePath = pictures.filePath(QStringLiteral("sticker.png"));
+        QVERIFY(sticker().save(picturePath, "PNG"));
+        const QColor framing(12, 34, 56);
+
+        QPoint movedBuiltIn;
+        QPoint movedAdded;
+        {
+            Run run(services, prefs.path());
+            MW* w = MW::instance();
+            QCOMPARE(w->myPersonnage.size(), 18);
+            QVERIFY(!GameGlobals::ImagesShown);
+
+            // Find every character by moving over its hiding place.
+            for (int i = 0; i < 18; ++i) {
+                const TPersonnage& p = *w->myPersonnage.at(i);
+                const QPoint at = canvasPointOf(p.Xmid, p.Ymid);
+                w->Cnvs_MouseMove(at.x(), at.y());
+                QVERIFY2(p.Discovered, qPrintable(QStringLiteral("character %1 was not found at its place").arg(i)));
+                QCOMPARE(services.sounds.count(kApplause), i == 17 ? 1 : 0);
+            }
+            QCOMPARE(services.sounds.count(kTick), 18);
+            // Passing over them again neither ticks nor applauds.
+            const TPersonnage& first = *w->myPersonnage.first();
+            const QPoint again = canvasPointOf(first.Xmid, first.Ymid);
+            w->Cnvs_MouseMove(again.x(), again.y());
+            QCOMPARE(services.sounds.count(kTick), 18);
+            QCOMPARE(services.sounds.count(kApplause), 1);
+
+            // A new game: everything is to be found again.
+            item("MenuNewGame")->trigger();
+            for (const auto& p : std::as_const(w->myPersonnage))
+                QVERIFY(!p->Discovered);
+            QVERIFY(!GameGlobals::ApplausePlayed);
+
+            // Move a built-in hiding place in show-images mode; leaving the mode saves it.
+            item("MenuShowImage")->trigger();
+            QVERIFY(GameGlobals::ImagesShown);
+            const QPoint before(w->myPersonnage.at(3)->Xmid, w->myPersonnage.at(3)->Ymid);
+            dragThumbnail(3, 120, 70);
+            QVERIFY(GameGlobals::PositionsChanged);
+            movedBuiltIn = QPoint(w->myPersonnage.at(3)->Xmid, w->myPersonnage.at(3)->Ymid);
+            QVERIFY(movedBuiltIn != before);
+            item("MenuShowImage")->trigger();
+            QVERIFY(!GameGlobals::PositionsChanged);
+
+            // Add a picture through the menu; the program is left in show-images mode.
+            PictureOpenDialogHook = [&](const PictureOpenRequest&) { return picturePath; };
+            WSelectPicture::ShowModalHook = [&](WSelectPicture& s) {
+                s.BordureColor = framing;
+                s.PBOk_Action();
+            };
+            item("MenuAddImage")->trigger();
+            QCOMPARE(w->myPersonnage.size(), 19);
+            QCOMPARE(GameGlobals::NbAddedPict, 1);
+            QVERIFY(GameGlobals::ImagesShown);
+            QVERIFY(services.messages.shown.isEmpty());
+
+            // Move it too, then quit: the quit saves the move.
+            dragThumbnail(18, -200, 90);
+            QVERIFY(GameGlobals::PositionsChanged);
+            movedAdded = QPoint(w->myPersonnage.at(18)->Xmid, w->myPersonnage.at(18)->Ymid);
+            item("FileQuit")->trigger();
+            QVERIFY(app().QuitDone);
+            QVERIFY(!GameGlobals::PositionsChanged);
+        }
+
+        // Start again from the same preferences folder.
+        Run run(services, prefs.path());
+        MW* w = MW::instance();
+        QCOMPARE(services.messages.shown.size(), 0);
+        QCOMPARE(GameGlobals::NbAddedPict, 1);
+        QCOMPARE(w->myPersonnage.size(), 19);
+        const TPersonnage& builtIn = *w->myPersonnage.at(3);
+        QCOMPARE(QPoint(builtIn.Xmid, builtIn.Ymid), movedBuiltIn);
+        const TPersonnage& added = *w->myPersonnage.at(18);
+        QVERIFY(!added.IsBuildIn);
+        QVERIFY(added.HasAMask);
+        QCOMPARE(added.BgkColor, framing);
+        QCOMPARE(QPoint(added.Xmid, added.Ymid), movedAdded);
+        QCOMPARE(std::max(added.Pict.width(), added.Pict.height()), 400);
+
+        // And the added picture is found like the others.
+        const QPoint at = canvasPointOf(added.Xmid, added.Ymid);
+        w->Cnvs_MouseMove(at.x(), at.y());
+        QVERIFY(added.Discovered);
+    }
+};
+
+QTEST_MAIN(TestGame)
+#include "tst_game.moc"
