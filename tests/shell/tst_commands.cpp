@@ -243,16 +243,24 @@ private Q_SLOTS:
     void showImagesTwiceReturnsToTheStart()
     {
         World world;
+        MW* mw = MW::instance();
+        mw->myPersonnage.at(1)->IsVisible = false;
         QVERIFY(!GameGlobals::ImagesShown);
         item("MenuShowImage")->trigger();
         QVERIFY(GameGlobals::ImagesShown);
         QVERIFY(showImageChecked());
         QCOMPARE(showImageCaption(), QStringLiteral("Hide All images"));
+        // Every visible character's thumbnail, at its hiding place.
+        QVERIFY(mw->Cnvs->thumbnailShown(0));
+        QVERIFY2(!mw->Cnvs->thumbnailShown(1), "a hidden character shows no thumbnail");
+        QVERIFY(mw->Cnvs->thumbnailShown(2));
 
         item("MenuShowImage")->trigger();
         QVERIFY(!GameGlobals::ImagesShown);
         QVERIFY(!showImageChecked());
         QCOMPARE(showImageCaption(), QStringLiteral("Show All Images"));
+        for (int i = 0; i < kBuiltIns; ++i)
+            QVERIFY(!mw->Cnvs->thumbnailShown(i));
         QCOMPARE(platform::MouseCursor::same(world.services.cursors.applied.last(), QCursor(Qt::ArrowCursor)), true);
         QVERIFY2(!world.prefsWritten() && !world.dataWritten(), "nothing was moved, nothing is written");
     }
@@ -442,6 +450,10 @@ private Q_SLOTS:
         QVERIFY(GameGlobals::ImagesShown);
         QVERIFY(showImageChecked());
         QCOMPARE(showImageCaption(), QStringLiteral("Hide All images"));
+        // Only the new character's thumbnail is on the board.
+        for (int i = 0; i < before; ++i)
+            QVERIFY2(!mw->Cnvs->thumbnailShown(i), qPrintable(QStringLiteral("thumbnail %1 shown").arg(i)));
+        QVERIFY(mw->Cnvs->thumbnailShown(before));
         QVERIFY(!WLoadInfos::instance()->isVisible());
         QVERIFY(GameGlobals::MyOverRing->Hiden);
         QVERIFY(world.services.messages.shown.isEmpty());
@@ -756,8 +768,12 @@ private Q_SLOTS:
     {
         World world;
         GameGlobals::ApplausePlayed = true;
+        for (const auto& p : std::as_const(MW::instance()->myPersonnage))
+            p->Discovered = true;
         item("MenuNewGame")->trigger();
         QVERIFY(!GameGlobals::ApplausePlayed);
+        for (const auto& p : std::as_const(MW::instance()->myPersonnage))
+            QVERIFY(!p->Discovered);
     }
 
     void checkForUpdateSaysWhyItCannot_data()
