@@ -1,6 +1,7 @@
 #include "shell/App.h"
 
 #include "board/GameGlobals.h"
+#include "board/NotBuildInData.h"
 #include "dialogs/PrefsDlg.h"
 #include "platform/Conversions.h"
 #include "platform/Environment.h"
@@ -23,7 +24,6 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QTime>
-#include <QtEndian>
 #include <cerrno>
 #include <cmath>
 #include <sys/stat.h>
@@ -66,20 +66,6 @@ platform::FileItem desktopFolder()
 bool hasLineBreak(const QString& s)
 {
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
-}
-
-// The added-pictures count from the data file's own header: a format number, then the count,
-// both little-endian 32-bit. -1 when the header cannot be read.
-int addedPicturesInDataFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray head = file.read(8);
-    if (head.size() != 8)
-        return -1;
-    const qint32 count = qFromLittleEndian<qint32>(head.constData() + 4);
-    return count >= 0 ? count : -1;
 }
 
 // The code of a failed write, from errno just after it.
@@ -253,7 +239,7 @@ void App::ReadPreferences()
             const QString dataFile = NotBuildInDataFile.isEmpty()
                                          ? QFileInfo(PrefFile).absolutePath() + QStringLiteral("/NotBuildInData")
                                          : NotBuildInDataFile;
-            const int count = addedPicturesInDataFile(dataFile);
+            const int count = NotBuildInDataCount(dataFile);
             if (count >= 0)
                 GameGlobals::NbAddedPict = count;
         }
