@@ -6,9 +6,14 @@
 #include "dialogs/BinFileTypes.h"
 #include "dialogs/PrefsDlg.h"
 #include "pictures/PictureTypes.h"
+#include "pictures/WBildList.h"
+#include "pictures/WChooseThePage.h"
+#include "pictures/WLoadInfos.h"
+#include "pictures/WSelectPicture.h"
 #include "shell/App.h"
 #include "shell/GuardedApplication.h"
 #include "shell/MainMenuBar.h"
+#include "shell/MenuHandlers.h"
 #include "shell/SplashScreen.h"
 #include "shell/UITexts.h"
 
@@ -31,6 +36,7 @@ void AppInit()
 {
     InitFileTypes();
     CreateApp();
+    InstallMenuHandlers();
 }
 
 void CreateApp()
@@ -49,6 +55,10 @@ void OpenDefaultWindow()
 void CloseApp()
 {
     SplashScreen::destroyInstance();
+    WBildList::destroyInstance();
+    WSelectPicture::destroyInstance();
+    WChooseThePage::destroyInstance();
+    WLoadInfos::destroyInstance();
     PrefsDlg::destroyInstance();
     AboutDlg::destroyInstance();
     MW::destroyInstance();
