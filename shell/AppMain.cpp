@@ -50,6 +50,8 @@ void OpenDefaultWindow()
 {
     MW* w = MW::instance();
     w->setMenuBar(MainMenuBar::instance()->createBar(w));
+    // The window's bar only shows the shared menus; the items themselves belong to MainMenuBar.
+    w->menuItemResolver = [](const QString& name) { return MainMenuBar::instance()->item(name); };
 }
 
 void CloseApp()

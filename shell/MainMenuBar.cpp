@@ -115,11 +115,13 @@ QAction* MainMenuBar::addItem(const QString& menuName, const QString& name, cons
 {
     QMenu* m = menu(menuName);
     Q_ASSERT(m);
-    auto* a = new QAction(caption, m);
+    // Separators keep the caption "-"; the action itself carries no text, which some styles
+    // would draw beside the line.
+    const bool separator = caption == QLatin1String("-");
+    auto* a = new QAction(separator ? QString() : caption, m);
     a->setObjectName(name);
     a->setProperty("kind", QString::fromLatin1(kind));
-    // Every item keeps its own caption; separators keep "-".
-    a->setSeparator(caption == QLatin1String("-"));
+    a->setSeparator(separator);
     if (!a->isSeparator() && !shortcut.isEmpty())
         a->setShortcut(QKeySequence(shortcut, QKeySequence::PortableText));
     a->setVisible(true);
@@ -155,14 +157,16 @@ void MainMenuBar::setCaption(const QString& name, const QString& caption)
 {
     if (QMenu* m = menu(name))
         m->setTitle(caption);
-    else if (QAction* a = item(name))
+    else if (QAction* a = item(name); a && !a->isSeparator())
         a->setText(caption);
 }
 
 QString MainMenuBar::caption(const QString& name) const
 {
     const QAction* a = item(name);
-    return a ? a->text() : QString();
+    if (!a)
+        return {};
+    return a->isSeparator() ? QStringLiteral("-") : a->text();
 }
 
 void MainMenuBar::setVisible(const QString& name, bool visible)

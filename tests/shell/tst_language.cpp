@@ -166,7 +166,7 @@ QString current(const QString& name)
     if (name == QLatin1String("PrefsDlg.CBUpdAtStart"))
         return PrefsDlg::instance()->CBUpdAtStart->text();
     QAction* item = MainMenuBar::instance()->item(name);
-    return item ? item->text() : QStringLiteral("<no item %1>").arg(name);
+    return item ? MainMenuBar::instance()->caption(name) : QStringLiteral("<no item %1>").arg(name);
 }
 
 QString expected(const TextRow& row, int language)

@@ -80,7 +80,12 @@ private Q_SLOTS:
             const QStringList want = items.at(i).split(QLatin1Char('|'));
             QAction* a = actions.at(i);
             QCOMPARE(a->objectName(), want.at(0));
-            QCOMPARE(a->text(), want.at(1));
+            QCOMPARE(bar->caption(want.at(0)), want.at(1));
+            // A separator draws its line only, never its caption beside it.
+            if (a->isSeparator())
+                QVERIFY(a->text().isEmpty());
+            else
+                QCOMPARE(a->text(), want.at(1));
             QCOMPARE(a->shortcut(), QKeySequence(want.at(2), QKeySequence::PortableText));
             QCOMPARE(a->property("kind").toString(), want.at(3));
             QCOMPARE(a->isSeparator(), want.at(1) == QLatin1String("-"));

@@ -131,6 +131,9 @@ private Q_SLOTS:
         QVERIFY(!menus->item(QStringLiteral("MenuShowHideTools"))->isVisible());
         QVERIFY(!menus->item(QStringLiteral("MenuShowImage"))->isChecked());
         QCOMPARE(menus->caption(QStringLiteral("MenuShowImage")), GameGlobals::StrShowAllImages);
+        // The game texts reach the shared menu items through the main window.
+        QCOMPARE(menus->caption(QStringLiteral("MenuImageList")), QStringLiteral("List of images"));
+        QCOMPARE(menus->caption(QStringLiteral("MenuAddImage")), QStringLiteral("Add a picture..."));
         QVERIFY(!services.cursors.applied.isEmpty());
         QVERIFY(platform::MouseCursor::same(services.cursors.applied.last(), GameGlobals::RingCursor));
         QCOMPARE(GameGlobals::RingCursor.get().hotSpot(), QPoint(64, 64));
