@@ -163,8 +163,6 @@ private:
     bool selectedIsValid();
     void playTick();
     void placeThumbnail(int index);
-    void drawSmallPict(int index);
-    void showInLoupe(TPersonnage& p);
 
     QImage m_board;
     QImage m_ringPicture;
