@@ -186,6 +186,11 @@ void BoardCanvas::mousePressEvent(QMouseEvent* event)
 {
     if (!m_owner)
         return;
+    // Another button pressed during a drag belongs to that drag: taken as a new press it would
+    // drop the grab, and the release would never end the drag nor save its place. A press with
+    // no other button down starts afresh, even if the release of a drag got lost.
+    if (m_grabbed && (event->buttons() & ~event->button()) != Qt::NoButton)
+        return;
     const QPoint pt = event->position().toPoint();
     m_grabbed = m_owner->Cnvs_MouseDown(pt.x(), pt.y());
     if (!m_grabbed)
