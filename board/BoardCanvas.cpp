@@ -32,6 +32,14 @@ void BoardCanvas::fitBoard(const QImage& board, const BoardFit& fit, int w, int 
 {
     if (!fit.valid || board.isNull() || w < 1 || h < 1)
         return;
+    // The same board at the same fit (a new game, start-up's second fit): the built board
+    // stands, smooth if it was, and only needs showing again.
+    if (!m_boardWin.isNull() && board.cacheKey() == m_board.cacheKey() && m_size == QSize(w, h)
+        && fit.cx == m_fit.cx && fit.cy == m_fit.cy && fit.cw == m_fit.cw && fit.ch == m_fit.ch
+        && fit.scale == m_fit.scale) {
+        damage(rect());
+        return;
+    }
     m_board = board;
     m_fit = fit;
     m_size = QSize(w, h);

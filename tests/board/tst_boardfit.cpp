@@ -151,6 +151,20 @@ private Q_SLOTS:
         QVERIFY2(!BoardFixtures::hasBlack(shown, &at), qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));
     }
 
+    // A fit at the size already fitted (a new game) keeps the smooth board instead of building it
+    // again, coarse, until the next smooth build.
+    void aFitAtTheSameSizeKeepsTheSmoothBoard()
+    {
+        MW* mw = window(640, 432, BoardFixtures::gradientBoard(4000, 2700));
+        mw->Cnvs->smoothBoard();
+        const QImage smooth = mw->Cnvs->backdrop();
+        mw->DoResize();
+        QVERIFY2(mw->Cnvs->backdrop() == smooth, "the board was built again at the same fit");
+        mw->resize(700, 432);
+        mw->DoResize();
+        QCOMPARE(mw->Cnvs->backdrop().size(), QSize(700, 432));
+    }
+
     void theBackdropShowsTheMappedBoard()
     {
         // A split at board (2000, 1350) lands at window ((2000 - Bgkx) / Scale, ...).
