@@ -115,13 +115,6 @@ void BoardCanvas::clearThumbnails()
         removeThumbnail(i);
 }
 
-void BoardCanvas::resizeThumbnails(int count)
-{
-    for (int i = std::max(0, count); i < m_thumbs.size(); ++i)
-        removeThumbnail(i);
-    m_thumbs.resize(std::max(0, count));
-}
-
 bool BoardCanvas::thumbnailShown(int index) const
 {
     return index >= 0 && index < m_thumbs.size() && m_thumbs[index].shown;
