@@ -174,4 +174,5 @@ private:
     bool m_opened = false;
     QSize m_fittedWindowSize;
     bool m_lastImagesShown = false;
+    mutable qsizetype m_indexHint = 0;
 };

@@ -114,9 +114,15 @@ void MW::Initialize()
 
 int MW::indexOf(const TPersonnage* character) const
 {
-    for (int i = 0; i < myPersonnage.size(); ++i) {
-        if (myPersonnage[i].get() == character)
-            return i;
+    // The recount and the thumbnail placement go through the array in order: searching on from
+    // the last index found keeps a whole pass linear.
+    const qsizetype n = myPersonnage.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype i = (m_indexHint + k) % n;
+        if (myPersonnage[i].get() == character) {
+            m_indexHint = i;
+            return int(i);
+        }
     }
     return -1;
 }
