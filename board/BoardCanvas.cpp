@@ -32,6 +32,14 @@ void BoardCanvas::fitBoard(const QImage& board, const BoardFit& fit, int w, int 
 {
     if (!fit.valid || board.isNull() || w < 1 || h < 1)
         return;
+    // The same board at the same fit (a new game, start-up's second fit): the built board
+    // stands, smooth if it was, and only needs showing again.
+    if (!m_boardWin.isNull() && board.cacheKey() == m_board.cacheKey() && m_size == QSize(w, h)
+        && fit.cx == m_fit.cx && fit.cy == m_fit.cy && fit.cw == m_fit.cw && fit.ch == m_fit.ch
+        && fit.scale == m_fit.scale) {
+        damage(rect());
+        return;
+    }
     m_board = board;
     m_fit = fit;
     m_size = QSize(w, h);
@@ -107,13 +115,6 @@ void BoardCanvas::clearThumbnails()
         removeThumbnail(i);
 }
 
-void BoardCanvas::resizeThumbnails(int count)
-{
-    for (int i = std::max(0, count); i < m_thumbs.size(); ++i)
-        removeThumbnail(i);
-    m_thumbs.resize(std::max(0, count));
-}
-
 bool BoardCanvas::thumbnailShown(int index) const
 {
     return index >= 0 && index < m_thumbs.size() && m_thumbs[index].shown;
@@ -185,6 +186,11 @@ void BoardCanvas::paintEvent(QPaintEvent* event)
 void BoardCanvas::mousePressEvent(QMouseEvent* event)
 {
     if (!m_owner)
+        return;
+    // Another button pressed during a drag belongs to that drag: taken as a new press it would
+    // drop the grab, and the release would never end the drag nor save its place. A press with
+    // no other button down starts afresh, even if the release of a drag got lost.
+    if (m_grabbed && (event->buttons() & ~event->button()) != Qt::NoButton)
         return;
     const QPoint pt = event->position().toPoint();
     m_grabbed = m_owner->Cnvs_MouseDown(pt.x(), pt.y());

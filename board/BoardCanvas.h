@@ -38,7 +38,6 @@ public:
     void setThumbnail(int index, const QImage& pict, QPoint topLeft);
     void removeThumbnail(int index);
     void clearThumbnails();
-    void resizeThumbnails(int count);
     bool thumbnailShown(int index) const;
     QPoint thumbnailPos(int index) const;
 

@@ -225,16 +225,17 @@ void MW::DoResize()
         v->putOnBoard();
 }
 
-// The drag's clamp: left and top edges first, then right and bottom.
+// The drag's clamp: left and top edges first, then right and bottom. In 64 bits: a place read
+// from the preferences can be any int.
 void MW::clampInto(int& x, int& y, int w, int h, int width, int height)
 {
     if (x < 0)
         x = 0;
-    if (width < x + w)
+    if (qint64(width) < qint64(x) + w)
         x = width - w;
     if (y < 0)
         y = 0;
-    if (height < y + h)
+    if (qint64(height) < qint64(y) + h)
         y = height - h;
 }
 

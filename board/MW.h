@@ -163,8 +163,6 @@ private:
     bool selectedIsValid();
     void playTick();
     void placeThumbnail(int index);
-    void drawSmallPict(int index);
-    void showInLoupe(TPersonnage& p);
 
     QImage m_board;
     QImage m_ringPicture;
@@ -176,4 +174,5 @@ private:
     bool m_opened = false;
     QSize m_fittedWindowSize;
     bool m_lastImagesShown = false;
+    mutable qsizetype m_indexHint = 0;
 };

@@ -11,7 +11,6 @@
 #include "platform/Conversions.h"
 
 #include <QAction>
-#include <QFontMetrics>
 
 void MW::ShowPosition(int x, int y)
 {
@@ -32,12 +31,10 @@ void MW::placeThumbnail(int index)
     TPersonnage& p = *myPersonnage[index];
     if (!p.IsNotDeleted || !p.IsVisible)
         return;
-    const QPoint at = p.SmallPictPlace(Bgkx, Bgky, Scale);
+    p.DrawSmallPict();
     // The clean board under the thumbnail, never another thumbnail.
-    p.SmallPictBgk = Cnvs->capture(QRect(at, QSize(TPersonnage::SmallPictSide, TPersonnage::SmallPictSide)));
-    p.OldSmallPictX = at.x();
-    p.OldSmallPictY = at.y();
-    Cnvs->setThumbnail(index, p.SmallPict, at);
+    p.SmallPictBgk = Cnvs->capture(
+        QRect(p.OldSmallPictX, p.OldSmallPictY, TPersonnage::SmallPictSide, TPersonnage::SmallPictSide));
 }
 
 void MW::ShowAllImages()
@@ -79,28 +76,19 @@ void MW::InitPersonnages()
     NbBuildInPict = int(myPersonnage.size());
 }
 
-void MW::drawSmallPict(int index)
-{
-    TPersonnage& p = *myPersonnage[index];
-    const QPoint at = p.SmallPictPlace(Bgkx, Bgky, Scale);
-    p.OldSmallPictX = at.x();
-    p.OldSmallPictY = at.y();
-    Cnvs->setThumbnail(index, p.SmallPict, at);
-}
-
 void MW::GetDiscoveredStat()
 {
     using namespace GameGlobals;
     int total = 0;
     int found = 0;
     for (int i = 0; i < myPersonnage.size(); ++i) {
-        const TPersonnage& p = *myPersonnage[i];
+        TPersonnage& p = *myPersonnage[i];
         if (!p.IsNotDeleted || !p.IsVisible)
             continue;
         ++total;
         if (p.Discovered) {
             ++found;
-            drawSmallPict(i);
+            p.DrawSmallPict();
         }
     }
     if (found > 0) {
@@ -126,9 +114,15 @@ void MW::Initialize()
 
 int MW::indexOf(const TPersonnage* character) const
 {
-    for (int i = 0; i < myPersonnage.size(); ++i) {
-        if (myPersonnage[i].get() == character)
-            return i;
+    // The recount and the thumbnail placement go through the array in order: searching on from
+    // the last index found keeps a whole pass linear.
+    const qsizetype n = myPersonnage.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype i = (m_indexHint + k) % n;
+        if (myPersonnage[i].get() == character) {
+            m_indexHint = i;
+            return int(i);
+        }
     }
     return -1;
 }
@@ -138,18 +132,6 @@ void MW::stampThumbnail(const TPersonnage* character, const QImage& pict, int le
     const int i = indexOf(character);
     if (i >= 0)
         Cnvs->setThumbnail(i, pict, QPoint(left, top));
-}
-
-void MW::showInLoupe(TPersonnage& p)
-{
-    // Once per pass over the character: later moves over it leave the loupe as it is.
-    if (!p.Drawed && myLoupe) {
-        const int w = GameGlobals::LoupeWidth;
-        const int h = GameGlobals::LoupeHeight;
-        // The red frame is the loupe's own layer, turned red after the pass.
-        myLoupe->paintContent([&](QPainter& g) { p.PaintInLoupe(g, QRect(Xpos, YPos, w, h), w, h, QImage()); });
-    }
-    p.Drawed = true;
 }
 
 const QList<MW::BuiltIn>& MW::builtInCharacters()

@@ -36,7 +36,7 @@ void MW::Cnvs_MouseMove(int x, int y)
     m_lastImagesShown = ImagesShown;
     if (ImagesShown) {
         for (int i = 0; i < myPersonnage.size(); ++i) {
-            if (myPersonnage[i]->IsChoosen(x, y, Bgkx, Bgky, Scale)) {
+            if (myPersonnage[i]->IsChoosen(x, y)) {
                 SelectedImage = i;
                 break;
             }
@@ -48,10 +48,10 @@ void MW::Cnvs_MouseMove(int x, int y)
     bool hit = false;
     for (int i = 0; i < myPersonnage.size(); ++i) {
         TPersonnage& p = *myPersonnage[i];
-        if (p.IsChoosen(x, y, Bgkx, Bgky, Scale)) {
+        if (p.IsChoosen(x, y)) {
             hit = true;
             if (Difficulty == 0) {
-                showInLoupe(p);
+                p.Draw();
                 if (!p.Discovered)
                     playTick();
                 p.Discovered = true;
@@ -180,12 +180,12 @@ bool MW::Event_MouseDown(int x, int y)
     bool hit = false;
     for (int i = 0; i < myPersonnage.size(); ++i) {
         TPersonnage& p = *myPersonnage[i];
-        if (!p.IsChoosen(x, y, Bgkx, Bgky, Scale))
+        if (!p.IsChoosen(x, y))
             continue;
         hit = true;
         if (!p.Discovered)
             playTick();
-        showInLoupe(p);
+        p.Draw();
         p.Discovered = true;
         if (ShowResults)
             GetDiscoveredStat();

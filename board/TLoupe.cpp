@@ -104,12 +104,6 @@ void TLoupe::clearFromBoard()
     m_hasContent = false;
 }
 
-void TLoupe::placeChanged()
-{
-    if (m_shown)
-        show();
-}
-
 void TLoupe::show()
 {
     if (m_shown && m_onBoard != rect())

@@ -40,8 +40,6 @@ public:
     bool isRed() const { return m_red; }
     // Takes the loupe off the board (a new fit of the board does this).
     void clearFromBoard();
-    // Repaints after XPos or YPos were written directly.
-    void placeChanged();
     // Composes the loupe into a damaged rectangle of the canvas.
     void paint(QPainter& p, const QRect& clip) const;
 

@@ -9,6 +9,7 @@
 #include "TestServices.h"
 
 #include <QTest>
+#include <limits>
 
 // The main window's board fit: crop and scale, the mapping, the backdrop, and what a fit does to
 // the loupe and the score thumbnail.
@@ -150,6 +151,20 @@ private Q_SLOTS:
         QVERIFY2(!BoardFixtures::hasBlack(shown, &at), qPrintable(QStringLiteral("at %1,%2").arg(at.x()).arg(at.y())));
     }
 
+    // A fit at the size already fitted (a new game) keeps the smooth board instead of building it
+    // again, coarse, until the next smooth build.
+    void aFitAtTheSameSizeKeepsTheSmoothBoard()
+    {
+        MW* mw = window(640, 432, BoardFixtures::gradientBoard(4000, 2700));
+        mw->Cnvs->smoothBoard();
+        const QImage smooth = mw->Cnvs->backdrop();
+        mw->DoResize();
+        QVERIFY2(mw->Cnvs->backdrop() == smooth, "the board was built again at the same fit");
+        mw->resize(700, 432);
+        mw->DoResize();
+        QCOMPARE(mw->Cnvs->backdrop().size(), QSize(700, 432));
+    }
+
     void theBackdropShowsTheMappedBoard()
     {
         // A split at board (2000, 1350) lands at window ((2000 - Bgkx) / Scale, ...).
@@ -227,30 +242,49 @@ private Q_SLOTS:
         QCOMPARE(v.VignettePosY, showResults ? 500 - v.Height - 20 : 40);
     }
 
-    // Places saved on a bigger screen are pulled back into the canvas, as a drag would.
+    // Places saved on a bigger screen, or any number a preferences file holds, are pulled back
+    // into the canvas, as a drag would.
+    void placesFromABiggerScreenAreClampedIntoTheCanvas_data()
+    {
+        QTest::addColumn<QPoint>("loupe");
+        QTest::addColumn<QPoint>("vignette");
+        QTest::addColumn<QPoint>("loupeClamped");
+        QTest::addColumn<bool>("vignetteFlushRight");
+        constexpr int top = std::numeric_limits<int>::max();
+        constexpr int bottom = std::numeric_limits<int>::min();
+        QTest::newRow("bigger screen") << QPoint(3500, -40) << QPoint(3000, 2000) << QPoint(600, 0) << true;
+        QTest::newRow("largest numbers") << QPoint(top, top) << QPoint(top, top) << QPoint(600, 400) << true;
+        QTest::newRow("just past the right") << QPoint(top - 199, top - 150) << QPoint(top - 5, 0)
+                                             << QPoint(600, 400) << true;
+        QTest::newRow("smallest numbers") << QPoint(bottom, bottom) << QPoint(bottom, bottom) << QPoint(0, 0)
+                                          << false;
+    }
+
     void placesFromABiggerScreenAreClampedIntoTheCanvas()
     {
+        QFETCH(QPoint, loupe);
+        QFETCH(QPoint, vignette);
+        QFETCH(QPoint, loupeClamped);
+        QFETCH(bool, vignetteFlushRight);
         GameGlobals::LoupeWidth = GameGlobals::LoupeHeight = 200;
         GameGlobals::VignetteIconHeight = 64;
         GameGlobals::VignetteTextSize = 12;
-        GameGlobals::VignetteX = 3000;
-        GameGlobals::VignetteY = 2000;
+        GameGlobals::VignetteX = vignette.x();
+        GameGlobals::VignetteY = vignette.y();
         GameGlobals::MyVignette = std::make_shared<TVignette>();
         GameGlobals::MyVignette->Create();
         MW* mw = MW::instance();
         mw->myLoupe = std::make_shared<TLoupe>();
-        mw->Xpos = 3500;
-        mw->YPos = -40;
+        mw->Xpos = loupe.x();
+        mw->YPos = loupe.y();
         mw->myLoupe->Create();
         mw->setBoardPicture(QImage(400, 270, QImage::Format_RGB32));
         mw->resize(800, 600);
         mw->DoResize();
-        QCOMPARE(mw->myLoupe->XPos, 600);
-        QCOMPARE(mw->myLoupe->YPos, 0);
-        QCOMPARE(mw->Xpos, 600);
-        QCOMPARE(mw->YPos, 0);
+        QCOMPARE(QPoint(mw->myLoupe->XPos, mw->myLoupe->YPos), loupeClamped);
+        QCOMPARE(QPoint(mw->Xpos, mw->YPos), loupeClamped);
         const TVignette& v = *GameGlobals::MyVignette;
-        QCOMPARE(v.VignettePosX, 800 - v.Width);
+        QCOMPARE(v.VignettePosX, vignetteFlushRight ? 800 - v.Width : 0);
         QCOMPARE(v.VignettePosY, 600 - v.Height - 20);
         QCOMPARE(GameGlobals::VignetteX, v.VignettePosX);
 

@@ -71,6 +71,11 @@ private:
         QTest::mouseMove(mw->Cnvs, to);
         QTest::mouseRelease(mw->Cnvs, Qt::LeftButton, {}, to);
     }
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent e(type, QPointF(at), mw->Cnvs->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(mw->Cnvs, &e);
+    }
     bool cursorIs(const QCursor& c) const
     {
         return !services->cursors.applied.isEmpty() && platform::MouseCursor::same(services->cursors.applied.last(), c);
@@ -283,6 +288,46 @@ private Q_SLOTS:
         QCOMPARE(writes, 0);
         QTest::mouseRelease(mw->Cnvs, Qt::LeftButton, {}, to);
         QTEST(writes, "writes");
+    }
+
+    // Another button pressed during a drag, where the clamped loupe has left the mouse behind:
+    // the drag goes on, and ends once with its save when the last button is up.
+    void aSecondButtonDuringADragKeepsTheGrab_data()
+    {
+        QTest::addColumn<Qt::MouseButton>("second");
+        QTest::newRow("right") << Qt::RightButton;
+        QTest::newRow("middle") << Qt::MiddleButton;
+    }
+
+    void aSecondButtonDuringADragKeepsTheGrab()
+    {
+        QFETCH(Qt::MouseButton, second);
+        const bool mouseDown = mw->MouseDown;
+        const QPoint outside(300, 700);
+        mouse(QEvent::MouseButtonPress, QPoint(690, 100), Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, outside, Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(QPoint(mw->myLoupe->XPos, mw->myLoupe->YPos), QPoint(200, 340));
+        mouse(QEvent::MouseButtonPress, outside, second, Qt::LeftButton | second);
+        QVERIFY2(GameGlobals::DraggingLoupe, "the second press dropped the loupe drag");
+        QCOMPARE(mw->MouseDown, mouseDown);
+        mouse(QEvent::MouseButtonRelease, outside, second, Qt::LeftButton);
+        mouse(QEvent::MouseMove, QPoint(310, 700), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(mw->myLoupe->XPos, 210);
+        mouse(QEvent::MouseButtonRelease, QPoint(310, 700), Qt::LeftButton, Qt::NoButton);
+        QVERIFY(!GameGlobals::DraggingLoupe);
+        QCOMPARE(writes, 1);
+    }
+
+    // A drag whose release never came (the grab was lost) does not swallow the next click.
+    void aLostReleaseDoesNotBlockTheNextPress()
+    {
+        GameGlobals::Difficulty = 1;
+        auto a = character(QColor(250, 0, 0), 300, 300);
+        mouse(QEvent::MouseButtonPress, QPoint(690, 100), Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(GameGlobals::DraggingLoupe);
+        mouse(QEvent::MouseButtonPress, QPoint(300, 300), Qt::LeftButton, Qt::LeftButton);
+        QVERIFY2(a->Discovered, "the click after a lost release was swallowed");
+        QVERIFY(!GameGlobals::DraggingLoupe);
     }
 
     void theScoreThumbnailDragIsClampedAndSaved()
