@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <stdexcept>
 
@@ -367,6 +368,14 @@ private Q_SLOTS:
         tiny.height = 1;
         tiny.indexes << 1;
         QTest::newRow("GIF screen 60000 x 20") << "big.gif" << fixtures::gif(60000, 20, grayPalette(), {tiny});
+        // Rows times height beyond 64 bits: the pixel check must not overflow.
+        QByteArray bmp = fixtures::encode(fixtures::quarters(4, 4, false), "bmp");
+        qToLittleEndian<qint32>(0x7FFFFFFF, bmp.data() + 18);
+        qToLittleEndian<qint32>(0x7FFFFFFF, bmp.data() + 22);
+        qToLittleEndian<quint16>(32, bmp.data() + 28);
+        QTest::newRow("BMP 2^31 x 2^31 at 32 bits") << "big.bmp" << bmp;
+        qToLittleEndian<qint32>(-0x7FFFFFFF - 1, bmp.data() + 22);
+        QTest::newRow("BMP 2^31 x -2^31 at 32 bits") << "big.bmp" << bmp;
     }
 
     void oversizedHeadersAreRefusedBeforeDecoding()
