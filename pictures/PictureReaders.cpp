@@ -306,8 +306,9 @@ std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f)
 
 std::shared_ptr<PicList> LoadIconFamily(const platform::FileItem& f)
 {
-    // Only real icon containers: a folder or another file has no icon family of its own here.
-    if (QFileInfo(f.path()).isDir())
+    // Only real icon containers: a folder or another file has no icon family of its own here,
+    // and a pipe or device is not opened at all.
+    if (!QFileInfo(f.path()).isFile())
         return nullptr;
     MappedFile file(f.path());
     const QByteArray& bytes = file.bytes();

@@ -16,6 +16,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 using platform::FileItem;
 
 namespace {
@@ -463,6 +465,18 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QVERIFY(!LoadPicList(file(name, bytes)));
+    }
+
+    // A named pipe blocks whoever opens it until a writer comes: it must not even be opened.
+    void pipeIsNoPicture()
+    {
+        QTemporaryDir dir;
+        for (const char* name : {"pipe.gif", "pipe"}) {
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            QVERIFY2(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0, name);
+            QCOMPARE(GetPictureFileType(FileItem(path)), QString());
+            QVERIFY2(!LoadPicList(FileItem(path)), name);
+        }
     }
 
     void folderGivesNothing()
