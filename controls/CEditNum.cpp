@@ -179,8 +179,11 @@ bool CEditNum::EntryIsOk(const QString& s, bool real)
         SystemBeep::beep();
     }
 
-    for (const QChar c : cleaned) {
+    for (const QChar c : cleaned)
         filter(c, State);
+    // The range is that of the whole text, the same after every character: testing it once
+    // keeps a long paste from reading the text again for each of its characters.
+    if (!cleaned.isEmpty()) {
         if (HasMinValue) {
             if (real) {
                 const double v = readReal(text());

@@ -144,7 +144,10 @@ bool bmpPixelsArePresent(QByteArrayView d)
     if (height < 0)
         height = -height; // top-down rows
     const qint64 rowBytes = ((width * bitCount + 31) / 32) * 4;
-    return qint64(pixelOffset) + rowBytes * height <= qint64(n);
+    // Divided rather than multiplied: rows times height can pass 64 bits.
+    if (qint64(pixelOffset) > qint64(n))
+        return false;
+    return height <= (qint64(n) - qint64(pixelOffset)) / rowBytes;
 }
 
 } // namespace PictureIntegrity

@@ -141,8 +141,8 @@ void quietPoppler(const QString& message, const QVariant&)
 }
 
 // A page at its crop-box size in points (1 pixel a point), scaled down only when that size is
-// beyond the limits. The crop box is rendered whole whatever its origin.
-QImage renderPage(const Poppler::Page& page)
+// beyond the limits or beyond maxBytes. The crop box is rendered whole whatever its origin.
+QImage renderPage(const Poppler::Page& page, qint64 maxBytes)
 {
     const QSizeF box = page.pageSizeF(); // crop box, already turned by the page's rotation
     const int w = platform::toInt(box.width());
@@ -152,8 +152,8 @@ QImage renderPage(const Poppler::Page& page)
     double scale = 1.0;
     int targetW = w;
     int targetH = h;
-    if (!PictureLimits::fits(w, h)) {
-        scale = PictureLimits::fitScale(w, h);
+    if (!PictureLimits::fits(w, h, maxBytes)) {
+        scale = PictureLimits::fitScale(w, h, maxBytes);
         targetW = std::max(1, platform::toInt(w * scale));
         targetH = std::max(1, platform::toInt(h * scale));
     }
@@ -229,6 +229,11 @@ std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, const PictureR
 
 std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f)
 {
+    return LoadPDFPagesWithin(f, PictureLimits::MaxTotalBytes);
+}
+
+std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 totalBytes)
+{
     static const bool quiet = [] {
         Poppler::setDebugErrorFunction(quietPoppler, QVariant());
         return true;
@@ -243,11 +248,17 @@ std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f)
     doc->setRenderHint(Poppler::Document::Antialiasing, true);
     doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
     auto list = std::make_shared<PicList>(QStringLiteral("PDF"));
-    const int pages = doc->numPages();
+    // Every page is made now, so they share one budget: a page gets at most an even share of
+    // what the pages before it left.
+    const int pages = int(std::min<qint64>(doc->numPages(), totalBytes / PictureLimits::MinShareBytes));
+    qint64 left = totalBytes;
     for (int i = 0; i < pages; ++i) {
         const std::unique_ptr<Poppler::Page> page = doc->page(i);
-        if (page)
-            list->Add(renderPage(*page));
+        if (!page)
+            continue;
+        const QImage picture = renderPage(*page, std::min(PictureLimits::MaxBytes, left / (pages - i)));
+        left -= picture.sizeInBytes();
+        list->Add(picture);
     }
     return list;
 }
@@ -295,8 +306,9 @@ std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f)
 
 std::shared_ptr<PicList> LoadIconFamily(const platform::FileItem& f)
 {
-    // Only real icon containers: a folder or another file has no icon family of its own here.
-    if (QFileInfo(f.path()).isDir())
+    // Only real icon containers: a folder or another file has no icon family of its own here,
+    // and a pipe or device is not opened at all.
+    if (!QFileInfo(f.path()).isFile())
         return nullptr;
     MappedFile file(f.path());
     const QByteArray& bytes = file.bytes();

@@ -26,8 +26,12 @@ struct PictureReaderSet {
 };
 std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, const PictureReaderSet& readers);
 
-// Every page at its crop-box size in points, on white paper, with the page's rotation.
+// Every page at its crop-box size in points, on white paper, with the page's rotation, all
+// within PictureLimits::MaxTotalBytes.
 std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f);
+// The same within totalBytes for all pages together: when they need more, pages are rendered
+// smaller, and pages beyond totalBytes / PictureLimits::MinShareBytes are left out.
+std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 totalBytes);
 std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f);
 // The first page; its alpha channel becomes the mask.
 std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f);

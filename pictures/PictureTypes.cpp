@@ -62,6 +62,9 @@ QString detect(const platform::FileItem& f)
         return {};
     if (info.isDir())
         return TagNothing;
+    // Only a regular file is read: opening a named pipe or a device could block for ever.
+    if (!info.isFile())
+        return {};
 
     QFile file(f.path());
     if (!file.open(QIODevice::ReadOnly))

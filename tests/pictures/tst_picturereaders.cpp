@@ -12,8 +12,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 using platform::FileItem;
 
@@ -273,6 +276,60 @@ private Q_SLOTS:
         QVERIFY(near(p.pixel(p.width() - 100, 20), white));
     }
 
+    // All pages are made at once, so together they stay within one budget: pages that fit keep
+    // their size, larger documents get smaller pages, and beyond the least share pages are left out.
+    void pdfPagesShareOneBudget_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<qint64>("budget");
+        QTest::addColumn<QList<QSize>>("fullSizes");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("scaled");
+
+        const fixtures::PdfPage square{"/MediaBox [0 0 200 200]", "1 0 0 rg 0 0 100 200 re f"};
+        const fixtures::PdfPage small{"/MediaBox [0 0 50 40]", "1 0 0 rg 0 0 25 40 re f"};
+        const QByteArray four = fixtures::pdf({square, square, square, square});
+        const QList<QSize> fourSizes(4, QSize(200, 200));
+        QTest::newRow("room for all") << four << qint64(4 * 200 * 200 * 4) << fourSizes << 4 << false;
+        QTest::newRow("half the room") << four << qint64(2 * 200 * 200 * 4) << fourSizes << 4 << true;
+        QTest::newRow("room for three shares") << four << qint64(3 * PictureLimits::MinShareBytes + 1000) << fourSizes
+                                               << 3 << true;
+        QTest::newRow("a small page leaves more to the others")
+            << fixtures::pdf({small, square, square, square}) << qint64(4 * 70000)
+            << QList<QSize>{{50, 40}, {200, 200}, {200, 200}, {200, 200}} << 4 << true;
+    }
+
+    void pdfPagesShareOneBudget()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(qint64, budget);
+        QFETCH(QList<QSize>, fullSizes);
+        QFETCH(int, count);
+        QFETCH(bool, scaled);
+        const auto list = LoadPDFPagesWithin(file(QStringLiteral("pages.pdf"), pdf), budget);
+        QVERIFY2(list, "no list");
+        QCOMPARE(list->Count(), count);
+        qint64 total = 0;
+        for (int i = 0; i < count; ++i) {
+            const QImage p = list->Get(i);
+            const QSize full = fullSizes.at(i);
+            total += p.sizeInBytes();
+            const QString what = QStringLiteral("page %1: %2 x %3").arg(i).arg(p.width()).arg(p.height());
+            QVERIFY2(p.width() <= full.width() && p.height() <= full.height(), qPrintable(what));
+            if (!scaled || (i == 0 && full == QSize(50, 40))) {
+                QVERIFY2(p.size() == full, qPrintable(what));
+            } else {
+                QVERIFY2(p.width() < full.width(), qPrintable(what));
+                // Scaled as a whole, not cut: the left half is still red, the right half paper.
+                QVERIFY2(qAbs(p.width() * full.height() - p.height() * full.width()) <= full.width(), qPrintable(what));
+                QVERIFY2(near(p.pixel(p.width() / 4, p.height() / 2), red), qPrintable(what));
+                QVERIFY2(near(p.pixel(p.width() * 3 / 4, p.height() / 2), white), qPrintable(what));
+                QVERIFY2(p.sizeInBytes() >= PictureLimits::MinShareBytes * 8 / 10, qPrintable(what));
+            }
+        }
+        QVERIFY2(total <= budget, qPrintable(QStringLiteral("%1 bytes of %2").arg(total).arg(budget)));
+    }
+
     void limitsScaleKeepsPicturesWithin_data()
     {
         QTest::addColumn<double>("w");
@@ -367,6 +424,14 @@ private Q_SLOTS:
         tiny.height = 1;
         tiny.indexes << 1;
         QTest::newRow("GIF screen 60000 x 20") << "big.gif" << fixtures::gif(60000, 20, grayPalette(), {tiny});
+        // Rows times height beyond 64 bits: the pixel check must not overflow.
+        QByteArray bmp = fixtures::encode(fixtures::quarters(4, 4, false), "bmp");
+        qToLittleEndian<qint32>(0x7FFFFFFF, bmp.data() + 18);
+        qToLittleEndian<qint32>(0x7FFFFFFF, bmp.data() + 22);
+        qToLittleEndian<quint16>(32, bmp.data() + 28);
+        QTest::newRow("BMP 2^31 x 2^31 at 32 bits") << "big.bmp" << bmp;
+        qToLittleEndian<qint32>(-0x7FFFFFFF - 1, bmp.data() + 22);
+        QTest::newRow("BMP 2^31 x -2^31 at 32 bits") << "big.bmp" << bmp;
     }
 
     void oversizedHeadersAreRefusedBeforeDecoding()
@@ -400,6 +465,18 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QVERIFY(!LoadPicList(file(name, bytes)));
+    }
+
+    // A named pipe blocks whoever opens it until a writer comes: it must not even be opened.
+    void pipeIsNoPicture()
+    {
+        QTemporaryDir dir;
+        for (const char* name : {"pipe.gif", "pipe"}) {
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            QVERIFY2(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0, name);
+            QCOMPARE(GetPictureFileType(FileItem(path)), QString());
+            QVERIFY2(!LoadPicList(FileItem(path)), name);
+        }
     }
 
     void folderGivesNothing()
