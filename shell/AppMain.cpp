@@ -52,6 +52,8 @@ void OpenDefaultWindow()
     w->setMenuBar(MainMenuBar::instance()->createBar(w));
     // The window's bar only shows the shared menus; the items themselves belong to MainMenuBar.
     w->menuItemResolver = [](const QString& name) { return MainMenuBar::instance()->item(name); };
+    // Visible from the start; the splash lies over it.
+    w->show();
 }
 
 void CloseApp()

@@ -1,5 +1,6 @@
 #include "shell/App.h"
 
+#include "board/BoardCanvas.h"
 #include "board/GameGlobals.h"
 #include "board/MW.h"
 #include "board/NotBuildInData.h"
@@ -24,6 +25,9 @@
 #include "update/Updater.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -68,6 +72,31 @@ public:
 };
 
 MainWindowPrefsLink mainWindowLink;
+
+// On X11 the window manager gives a window its final size only after mapping it. The board is
+// laid out on that size, not on the one asked for, or hiding places would be kept inside a
+// region the player never sees. Bounded, and immediate where the size is final at once.
+void waitForFinalSize(QWidget* w)
+{
+    if (!w->isVisible())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer still;
+    still.start();
+    QSize last = w->size();
+    while (clock.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        if (w->size() != last) {
+            last = w->size();
+            still.restart();
+        }
+        const bool exposed = w->windowHandle() && w->windowHandle()->isExposed();
+        if (exposed && still.elapsed() >= 100)
+            return;
+        QThread::msleep(5);
+    }
+}
 
 } // namespace
 
@@ -208,6 +237,7 @@ void App::Event_Open()
     RingCursor = cursorFrom(CursorRingCroix(), 64, 64);
     FoundRingCursor = cursorFrom(CursorRingCouronne(), 64, 64);
 
+    waitForFinalSize(w);
     w->DoResize();
     w->InitPersonnages();
 
@@ -235,9 +265,11 @@ void App::Event_Open()
     menus->setChecked(QStringLiteral("MenuShowImage"), false);
 
     platform::MouseCursor::set(RingCursor);
-    const QPoint mouse = env.mousePosition();
+    // The ring goes under the mouse in board-canvas coordinates (the menu bar sits above the
+    // canvas inside the window).
+    const QPoint mouse = w->Cnvs->mapFromGlobal(env.mousePosition());
     if (w->myRing)
-        w->myRing->PosTo(mouse.x() - w->geometry().left(), mouse.y() - w->geometry().top());
+        w->myRing->PosTo(mouse.x(), mouse.y());
     ApplausePlayed = false;
     menus->setVisible(QStringLiteral("MenuNewGame"), true);
 }

@@ -105,7 +105,9 @@ private Q_SLOTS:
         QCOMPARE(GameGlobals::VignetteY, 978);
         QCOMPARE(GameGlobals::LoupeWidth, 350);
         QCOMPARE(GameGlobals::LoupeHeight, 350);
-        QCOMPARE(w->geometry(), QRect(0, 20, 1920, 1180));
+        // The window's inside (a platform may add a frame around it).
+        QCOMPARE(w->geometry().size(), QSize(1920, 1180));
+        QCOMPARE(w->geometry().top(), 20);
         QCOMPARE(w->Xpos, 1565);
         QCOMPARE(w->YPos, 0);
         QCOMPARE(w->myLoupe->XPos, 1565);
