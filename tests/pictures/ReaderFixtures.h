@@ -124,6 +124,8 @@ inline QList<QByteArray> damagedVariants(const QByteArray& good, int flips = 200
 {
     QList<QByteArray> out;
     const qsizetype n = good.size();
+    if (n == 0)
+        return out;
     for (qsizetype cut : { qsizetype(0), qsizetype(1), qsizetype(4), qsizetype(10), qsizetype(13), qsizetype(40),
                            n / 4, n / 2, n - n / 8, n - 2, n - 1 })
         if (cut >= 0 && cut < n)
