@@ -46,7 +46,9 @@ QList<QImage> ImportAllImages(QByteArrayView data)
 QList<QImage> ImportAllImages(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // No picture within our size bounds needs more bytes than this, however it is stored.
+    constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileBytes)
         return {};
     const QByteArray bytes = f.readAll();
     return ImportAllImages(QByteArrayView(bytes));

@@ -147,6 +147,30 @@ QImage toImage(const opj_image_t& img)
     if (image.isNull())
         return {};
 
+    // The common case (8-bit components on one grid, RGB, RGBA or grey) without per-sample work.
+    const bool plain = !sycc && !cmyk && std::all_of(channels.begin(), channels.end(), [](const Channel& ch) {
+        return ch.sameGrid && ch.offset == 0 && ch.shift == 0 && ch.maxValue == 255;
+    });
+    if (plain) {
+        for (int y = 0; y < height; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            const size_t at = size_t(y) * size_t(width);
+            const OPJ_INT32* c0 = channels[0].comp->data + at;
+            const OPJ_INT32* c1 = colour ? channels[1].comp->data + at : c0;
+            const OPJ_INT32* c2 = colour ? channels[2].comp->data + at : c0;
+            const OPJ_INT32* a = alphaIndex >= 0 ? channels[size_t(alphaIndex)].comp->data + at : nullptr;
+            auto clamp8 = [](OPJ_INT32 v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
+            if (a) {
+                for (int x = 0; x < width; ++x)
+                    line[x] = qPremultiply(qRgba(clamp8(c0[x]), clamp8(c1[x]), clamp8(c2[x]), clamp8(a[x])));
+            } else {
+                for (int x = 0; x < width; ++x)
+                    line[x] = qRgb(clamp8(c0[x]), clamp8(c1[x]), clamp8(c2[x]));
+            }
+        }
+        return image;
+    }
+
     std::vector<const OPJ_INT32*> rows(static_cast<size_t>(count));
     for (int y = 0; y < height; ++y) {
         for (int i = 0; i < count; ++i)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace readers {
@@ -111,11 +112,38 @@ QRgb oldStyleColour(uint32_t code, QRgb fallback)
     }
 }
 
-QRgb mix(QRgb a, QRgb b, int weightA, int total)
-{
-    auto m = [&](int x, int y) { return (x * weightA + y * (total - weightA)) / total; };
-    return qRgb(m(qRed(a), qRed(b)), m(qGreen(a), qGreen(b)), m(qBlue(a), qBlue(b)));
-}
+// A drawing pattern: 8 x 8 bits drawn in the foreground (1) and background (0) colours of
+// the moment, or a colour pattern with colours of its own.
+struct Pattern {
+    std::array<uint8_t, 8> bits { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
+    QImage texture;     // colour pattern
+    QRgb colour = 0;    // dither pattern: one RGB colour
+    bool hasColour = false;
+
+    static Pattern blank()
+    {
+        Pattern p;
+        p.bits.fill(0);
+        return p;
+    }
+
+    QBrush brush(QRgb fg, QRgb bg) const
+    {
+        if (!texture.isNull())
+            return QBrush(texture);
+        if (hasColour)
+            return QBrush(QColor(colour));
+        if (std::all_of(bits.begin(), bits.end(), [](uint8_t b) { return b == 0xFF; }))
+            return QBrush(QColor(fg));
+        if (std::all_of(bits.begin(), bits.end(), [](uint8_t b) { return b == 0; }))
+            return QBrush(QColor(bg));
+        QImage tile(8, 8, QImage::Format_RGB32);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                tile.setPixel(x, y, (bits[size_t(y)] & (0x80 >> x)) ? fg : bg);
+        return QBrush(tile);
+    }
+};
 
 // Where the picture starts: right at the beginning or after the 512-byte file header.
 // A picture opens with its size, its frame, then the version opcode (0x11 0x01 for version 1,
@@ -229,8 +257,8 @@ private:
     bool skipData(uint16_t op);
     bool charge(double area);
 
-    void readPattern(QRgb* colour, QRgb on, QRgb off);
-    bool readPixPat(QRgb* colour);
+    void readPattern(Pattern* pattern);
+    bool readPixPat(Pattern* pattern);
     bool readColourTable(std::array<QRgb, 256>& table);
     bool readPixMapHeader(PixMapInfo& pm, bool direct);
     QImage readPixels(const PixMapInfo& pm, bool packed, const std::array<QRgb, 256>& table);
@@ -242,7 +270,7 @@ private:
     bool polyOp(uint16_t op);
     bool regionOp(uint16_t op);
     void penLine(QPoint from, QPoint to);
-    QRgb verbColour(Verb verb) const;
+    QBrush verbBrush(Verb verb) const;
 
     BEReader m_in;
     int m_version = 1;
@@ -255,15 +283,15 @@ private:
     QSize m_ovalSize;
     QRgb m_fg = qRgb(0, 0, 0);
     QRgb m_bg = qRgb(255, 255, 255);
-    QRgb m_penColour = qRgb(0, 0, 0);
-    QRgb m_fillColour = qRgb(0, 0, 0);
-    QRgb m_bkColour = qRgb(255, 255, 255);
-    bool m_penFromPattern = false;
+    Pattern m_penPattern;
+    Pattern m_fillPattern;
+    Pattern m_bkPattern = Pattern::blank();
     std::array<Rect, 4> m_lastShape {}; // rect, rounded rect, oval, arc
     std::array<int, 2> m_lastAngles {};
     QPolygonF m_lastPoly;
     QRegion m_lastRegion;
     bool m_ended = false;
+    bool m_skipPlaceholder = false;
 };
 
 bool Interpreter::setUpCanvas(const Rect& frame, const Rect& source)
@@ -392,22 +420,20 @@ bool Interpreter::step(uint16_t op)
     case OpVersion:
         return m_in.skip(m_version == 2 ? 2 : 1);
     case OpBkPat:
-        readPattern(&m_bkColour, m_fg, m_bg);
+        readPattern(&m_bkPattern);
         return true;
     case OpPnPat:
-        readPattern(&m_penColour, m_fg, m_bg);
-        m_penFromPattern = true;
+        readPattern(&m_penPattern);
         return true;
     case OpFillPat:
-        readPattern(&m_fillColour, m_fg, m_bg);
+        readPattern(&m_fillPattern);
         return true;
     case OpBkPixPat:
-        return readPixPat(&m_bkColour);
+        return readPixPat(&m_bkPattern);
     case OpPnPixPat:
-        m_penFromPattern = true;
-        return readPixPat(&m_penColour);
+        return readPixPat(&m_penPattern);
     case OpFillPixPat:
-        return readPixPat(&m_fillColour);
+        return readPixPat(&m_fillPattern);
     case OpPnSize: {
         const QPoint p = readPoint(m_in);
         m_pen = QSize(std::max(0, p.x()), std::max(0, p.y()));
@@ -485,23 +511,22 @@ bool Interpreter::step(uint16_t op)
     return skipData(op);
 }
 
-// An 8 x 8 one-bit pattern, taken as the mix of its two colours.
-void Interpreter::readPattern(QRgb* colour, QRgb on, QRgb off)
+void Interpreter::readPattern(Pattern* pattern)
 {
-    int ones = 0;
-    for (int i = 0; i < 8; ++i)
-        ones += std::popcount(unsigned(m_in.u8()));
-    *colour = mix(on, off, ones, 64);
+    *pattern = Pattern();
+    for (uint8_t& b : pattern->bits)
+        b = m_in.u8();
 }
 
 // A pixel pattern: its type, the one-bit fallback, then an RGB colour (dither pattern) or a
 // whole pixmap (colour pattern), which is read to get past it.
-bool Interpreter::readPixPat(QRgb* colour)
+bool Interpreter::readPixPat(Pattern* pattern)
 {
     const uint16_t type = m_in.u16be();
-    readPattern(colour, m_fg, m_bg);
+    readPattern(pattern);
     if (type == 2) {
-        *colour = readRgb(m_in);
+        pattern->colour = readRgb(m_in);
+        pattern->hasColour = true;
         return true;
     }
     if (type != 1)
@@ -514,7 +539,13 @@ bool Interpreter::readPixPat(QRgb* colour)
     std::array<QRgb, 256> table {};
     if (!readColourTable(table))
         return false;
-    return !readPixels(pm, true, table).isNull();
+    const QImage tile = readPixels(pm, true, table);
+    if (tile.isNull())
+        return false;
+    // A small tile is drawn as it is; a big one (never seen in practice) falls back on the bits.
+    if (tile.width() <= 64 && tile.height() <= 64)
+        pattern->texture = tile;
+    return true;
 }
 
 // Colour table: seed, flags, size - 1, then (value, red, green, blue) per entry. A device table
@@ -602,7 +633,7 @@ QImage Interpreter::readPixels(const PixMapInfo& pm, bool packed, const std::arr
     else if (rowSize < (qsizetype(width) * pm.pixelSize + 7) / 8)
         return {};
     // Every stored row takes at least one byte: refuse a claim the data cannot hold.
-    if (rowSize <= 0 || (packType <= 2 && qint64(rowSize) * height > m_in.remaining()) || height > m_in.remaining())
+    if (rowSize <= 0 || ((packType == 1 || packType == 2) && qint64(rowSize) * height > m_in.remaining()) || height > m_in.remaining())
         return {};
 
     QImage image = allocateImage(width, height, QImage::Format_RGB32);
@@ -689,21 +720,61 @@ bool Interpreter::bitsOp(uint16_t op)
     if (!m_in.ok())
         return false;
     const QImage pixels = readPixels(pm, packed, table);
-    if (pixels.isNull() || !charge(double(dst.width()) * dst.height()))
+    if (pixels.isNull())
+        return false;
+    if (std::exchange(m_skipPlaceholder, false))
+        return true;
+    if (!charge(double(dst.width()) * dst.height()))
         return false;
     if (dst.width() <= 0 || dst.height() <= 0 || src.width() <= 0 || src.height() <= 0)
         return true;
     const QRectF from = src.toRectF().translated(-pm.bounds.left, -pm.bounds.top);
     if (masked)
         m_painter.setClipRegion(clip);
-    m_painter.drawImage(dst.toRectF(), pixels, from);
+    const QRectF onCanvas = m_painter.transform().mapRect(dst.toRectF());
+    const QRect target = onCanvas.toRect();
+    if (target.width() < from.width() && target.height() < from.height() && !target.isEmpty()) {
+        // A high-resolution picture shown at its frame size: average the pixels down rather
+        // than sample them, so thin lines and text stay legible.
+        const QImage part = pixels.copy(from.toRect());
+        const QImage smaller = part.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QTransform world = m_painter.transform();
+        m_painter.resetTransform();
+        m_painter.drawImage(target.topLeft(), smaller);
+        m_painter.setTransform(world);
+    } else {
+        m_painter.drawImage(dst.toRectF(), pixels, from);
+    }
     if (masked)
         m_painter.setClipping(false);
     return true;
 }
 
+// Uncompressed QuickTime pixels ('raw '): rows of 24-bit RGB or 32-bit ARGB.
+QImage rawQuickTimeImage(QByteArrayView data, int width, int height, int depth)
+{
+    if ((depth != 24 && depth != 32) || width <= 0 || height <= 0)
+        return {};
+    const qsizetype pixelBytes = depth / 8;
+    const qsizetype rowBytes = data.size() / height;
+    if (rowBytes < qsizetype(width) * pixelBytes)
+        return {};
+    QImage image = allocateImage(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const auto* p = reinterpret_cast<const uint8_t*>(data.data());
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = p + y * rowBytes + (pixelBytes - 3);
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(row[x * pixelBytes], row[x * pixelBytes + 1], row[x * pixelBytes + 2]);
+    }
+    return image;
+}
+
 // A QuickTime-compressed image: its placement, then an image description and the data, which
-// Qt decodes when it knows the format (JPEG above all).
+// Qt decodes when it knows the format (JPEG above all). Such pictures follow each image with
+// a placeholder bitmap for readers without QuickTime; once the image is drawn, it is skipped.
 bool Interpreter::quickTimeOp()
 {
     const uint32_t length = m_in.u32be();
@@ -721,34 +792,47 @@ bool Interpreter::quickTimeOp()
     const uint32_t maskSize = qt.u32be();
     qt.skip(matteSize);
     qt.skip(maskSize);
+    // Image description: size, codec, reserved, version, vendor, quality, width, height,
+    // resolution, data size, frame count, name, depth, colour table id.
     const qsizetype descriptionStart = qt.pos();
     const uint32_t descriptionSize = qt.u32be();
-    qt.skip(40);
+    const uint32_t codec = qt.u32be();
+    qt.skip(24);
+    const int width = qt.u16be();
+    const int height = qt.u16be();
+    qt.skip(8);
     const uint32_t dataSize = qt.u32be();
+    qt.skip(2 + 32);
+    const int depth = qt.u16be();
     if (!qt.ok() || descriptionSize < 86 || !qt.seek(descriptionStart + qsizetype(descriptionSize)))
-        return true; // a placement we cannot follow: leave the picture's fallback drawing alone
+        return true; // a placement we cannot follow: the placeholder will be drawn instead
     const QByteArrayView encoded = qt.sub(std::min<qint64>(dataSize, qt.remaining()));
     QImage image;
-    if (!image.loadFromData(encoded) || image.isNull())
+    if (codec == 0x72617720) // 'raw '
+        image = rawQuickTimeImage(encoded, width, height, depth);
+    else
+        image.loadFromData(encoded);
+    if (image.isNull())
         return true;
-    QRectF from = src.width() > 0 && src.height() > 0 ? src.toRectF() : QRectF(image.rect());
+    const QRectF from = src.width() > 0 && src.height() > 0 ? src.toRectF() : QRectF(image.rect());
     const QTransform place(matrix[0], matrix[1], matrix[3], matrix[4], matrix[6], matrix[7]);
     const QRectF to = place.mapRect(from);
     if (!charge(to.width() * to.height()))
         return false;
     m_painter.drawImage(to, image, from);
+    m_skipPlaceholder = true;
     return true;
 }
 
-QRgb Interpreter::verbColour(Verb verb) const
+QBrush Interpreter::verbBrush(Verb verb) const
 {
     switch (verb) {
     case Verb::Erase:
-        return m_bkColour;
+        return m_bkPattern.brush(m_fg, m_bg);
     case Verb::Fill:
-        return m_fillColour;
+        return m_fillPattern.brush(m_fg, m_bg);
     default:
-        return m_penFromPattern ? m_penColour : m_fg;
+        return m_penPattern.brush(m_fg, m_bg);
     }
 }
 
@@ -764,7 +848,7 @@ void Interpreter::shape(Verb verb, const QPainterPath& filled, const QPainterPat
         m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         return;
     }
-    m_painter.fillPath(path, QColor(verbColour(verb)));
+    m_painter.fillPath(path, verbBrush(verb));
 }
 
 // Rectangles, rounded rectangles, ovals and arcs: a rectangle (and two angles for arcs) or

@@ -5,11 +5,14 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QRandomGenerator>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -94,11 +97,35 @@ inline double meanDifferenceOnWhite(const QImage& a, const QImage& b)
     return sum / (3.0 * wa.width() * wa.height());
 }
 
+// The smallest of meanDifferenceOnWhite with `b` moved by up to `maxShift` pixels each way:
+// renderers disagree by a pixel or two on where QuickDraw's edges fall.
+inline double shiftedDifferenceOnWhite(const QImage& a, const QImage& b, int maxShift)
+{
+    double best = meanDifferenceOnWhite(a, b);
+    if (best < 0)
+        return best;
+    const QImage src = b.convertToFormat(QImage::Format_ARGB32);
+    for (int dy = -maxShift; dy <= maxShift; ++dy)
+        for (int dx = -maxShift; dx <= maxShift; ++dx) {
+            QImage moved(src.size(), QImage::Format_ARGB32);
+            moved.fill(Qt::white);
+            for (int y = 0; y < src.height(); ++y)
+                for (int x = 0; x < src.width(); ++x) {
+                    const int sx = qBound(0, x - dx, src.width() - 1), sy = qBound(0, y - dy, src.height() - 1);
+                    moved.setPixel(x, y, src.pixel(sx, sy));
+                }
+            best = std::min(best, meanDifferenceOnWhite(a, moved));
+        }
+    return best;
+}
+
 // Truncations at many lengths and copies with random bits flipped (fixed seed).
 inline QList<QByteArray> damagedVariants(const QByteArray& good, int flips = 200)
 {
     QList<QByteArray> out;
     const qsizetype n = good.size();
+    if (n == 0)
+        return out;
     for (qsizetype cut : { qsizetype(0), qsizetype(1), qsizetype(4), qsizetype(10), qsizetype(13), qsizetype(40),
                            n / 4, n / 2, n - n / 8, n - 2, n - 1 })
         if (cut >= 0 && cut < n)
@@ -128,6 +155,19 @@ inline QString sharedPictures()
         root = QStringLiteral(QUORVELLE_SHARED_FIXTURES);
 #endif
     return root.isEmpty() ? QString() : root + QStringLiteral("/pictures");
+}
+
+// With QUORVELLE_FUZZ_SEEDS set, keeps a generated fixture as a seed for the reader's fuzz target.
+inline void keepAsSeed(const char* reader, const QByteArray& bytes)
+{
+    const QString root = qEnvironmentVariable("QUORVELLE_FUZZ_SEEDS");
+    if (root.isEmpty())
+        return;
+    QDir dir(root + QLatin1Char('/') + QLatin1String(reader));
+    dir.mkpath(QStringLiteral("."));
+    QFile f(dir.filePath(QString::number(qHash(bytes), 16)));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
 }
 
 } // namespace fixtures

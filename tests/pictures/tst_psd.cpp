@@ -189,6 +189,7 @@ private Q_SLOTS:
     {
         QFETCH(PsdSpec, spec);
         const QByteArray file = makePsd(spec);
+        fixtures::keepAsSeed("psd", file);
         const QList<QImage> images = readers::ImportAllImages(file);
         QCOMPARE(images.size(), qsizetype(1));
         const QImage& image = images.first();

@@ -1,0 +1,141 @@
+// Decoding speed of our picture readers on 4000 x 3000 pictures: PSD (raw and PackBits) and
+// JPEG 2000, the latter side by side with libopenjp2's own command-line decoder.
+
+#include "pictures/readers/FileImporter.h"
+#include "pictures/readers/Jp2Reader.h"
+#include "pictures/readers/PsdReader.h"
+
+#include "tests/pictures/Jp2Encoder.h"
+#include "tests/pictures/ReaderFixtures.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+constexpr int kRuns = 5;
+
+// A photo-like picture: smooth gradients with some texture, so that neither coder has it easy.
+int sampleAt(int x, int y, int c)
+{
+    const int base = (x * (c + 1) / 16 + y * (3 - c) / 12) & 0xFF;
+    return (base + ((x * 7 + y * 13 + c * 5) % 23)) & 0xFF;
+}
+
+double medianMs(const std::function<bool()>& run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (!run())
+            return -1;
+        times.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+QByteArray makePsd(bool rle)
+{
+    fixtures::BEWriter w;
+    w.tag("8BPS").u16(1).zeros(6).u16(3).u32(kHeight).u32(kWidth).u16(8).u16(3).u32(0).u32(0).u32(0);
+    w.u16(rle ? 1 : 0);
+    QList<QByteArray> rows;
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < kHeight; ++y) {
+            QByteArray row(kWidth, '\0');
+            for (int x = 0; x < kWidth; ++x)
+                row[x] = char(sampleAt(x, y, c));
+            rows.append(rle ? fixtures::packBits(row) : row);
+        }
+    if (rle)
+        for (const QByteArray& r : rows)
+            w.u16(int(r.size()));
+    for (const QByteArray& r : rows)
+        w.bytes(r);
+    return w.data();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::printf("Picture readers, %d x %d, median of %d runs\n", kWidth, kHeight, kRuns);
+
+    for (bool rle : { false, true }) {
+        const QByteArray psd = makePsd(rle);
+        const double ms = medianMs([&] { return !readers::PsdReader::read(psd).isNull(); });
+        std::printf("PSD RGB 8-bit %-8s %6.1f MB  %8.1f ms\n", rle ? "PackBits" : "raw", psd.size() / 1e6, ms);
+    }
+
+    const QByteArray jp2 = fixtures::encodeJpeg2000(fixtures::componentsOf(kWidth, kHeight, 3, sampleAt), false);
+    QTemporaryDir dir;
+    const QString jp2Path = dir.filePath(QStringLiteral("bench.jp2"));
+    QFile f(jp2Path);
+    if (jp2.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(jp2) != jp2.size())
+        return 1;
+    f.close();
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("opj_decompress"));
+    if (tool.isEmpty()) {
+        const double ours = medianMs([&] { return !readers::Jp2Reader::read(jp2).isNull(); });
+        std::printf("JP2 RGB lossless  %6.1f MB  %8.1f ms (ours, all cores)\n", jp2.size() / 1e6, ours);
+        std::printf("opj_decompress not found (package libopenjp2-tools): no comparison\n");
+        return 0;
+    }
+    // The tool prints its own decoding time, file reading and writing excluded.
+    auto runTool = [&](const QString& threads, double* reported, double* wall) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(tool, { QStringLiteral("-i"), jp2Path, QStringLiteral("-o"), dir.filePath(QStringLiteral("out.raw")),
+                        QStringLiteral("-threads"), threads });
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+            return false;
+        *wall = t.nsecsElapsed() / 1e6;
+        const auto m = QRegularExpression(QStringLiteral("decode time: ([0-9.]+) ms"))
+                           .match(QString::fromLocal8Bit(p.readAllStandardOutput()));
+        *reported = m.hasMatch() ? m.captured(1).toDouble() : *wall;
+        return true;
+    };
+    // Runs alternate between the two decoders, so that load from elsewhere on the machine
+    // weighs on both alike.
+    std::vector<double> ours, theirs, theirsWall;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (readers::Jp2Reader::read(jp2).isNull())
+            return 1;
+        ours.push_back(t.nsecsElapsed() / 1e6);
+        double reported = 0, wall = 0;
+        if (!runTool(QStringLiteral("ALL_CPUS"), &reported, &wall))
+            return 1;
+        theirs.push_back(reported);
+        theirsWall.push_back(wall);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("JP2 RGB lossless  %6.1f MB  %8.1f ms (ours, to a QImage, all cores)\n", jp2.size() / 1e6, median(ours));
+    std::printf("opj_decompress -threads ALL_CPUS   %8.1f ms decode as it reports (%.1f ms wall with file output)\n",
+                median(theirs), median(theirsWall));
+    std::printf("ours / opj_decompress = %.2f\n", median(ours) / median(theirs));
+    double single = 0, singleWall = 0;
+    if (runTool(QStringLiteral("1"), &single, &singleWall))
+        std::printf("opj_decompress -threads 1          %8.1f ms decode as it reports (one run)\n", single);
+    return 0;
+}

@@ -1,0 +1,304 @@
+#include "pictures/readers/FileImporter.h"
+#include "pictures/readers/IcnsReader.h"
+#include "pictures/readers/IcoReader.h"
+
+#include "Jp2Encoder.h"
+#include "ReaderFixtures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QTest>
+
+using fixtures::BEWriter;
+
+namespace {
+
+QRgb colourAt(int x, int y)
+{
+    return qRgb((x * 16) & 0xFF, (y * 16) & 0xFF, ((x + y) * 8) & 0xFF);
+}
+
+int alphaAt(int x, int y)
+{
+    return (x < 4) ? 0 : (y < 8 ? 255 : 128);
+}
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QImage argbPicture(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const QRgb c = colourAt(x, y);
+            image.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), alphaAt(x, y)));
+        }
+    return image;
+}
+
+int jp2Sample(int x, int y, int c)
+{
+    const QRgb col = colourAt(x, y);
+    switch (c) {
+    case 0: return qRed(col);
+    case 1: return qGreen(col);
+    case 2: return qBlue(col);
+    default: return alphaAt(x, y);
+    }
+}
+
+// Icon-family RLE of one channel: literal blocks, with a run where values repeat.
+QByteArray icnsRle(const QByteArray& channel)
+{
+    QByteArray out;
+    qsizetype i = 0;
+    while (i < channel.size()) {
+        qsizetype run = 1;
+        while (i + run < channel.size() && run < 130 && channel[i + run] == channel[i])
+            ++run;
+        if (run >= 3) {
+            out.append(char(0x80 + run - 3)).append(channel[i]);
+            i += run;
+            continue;
+        }
+        const qsizetype lit = std::min<qsizetype>(128, channel.size() - i);
+        qsizetype take = 1;
+        while (take < lit && !(i + take + 2 < channel.size() && channel[i + take] == channel[i + take + 1]
+                               && channel[i + take] == channel[i + take + 2]))
+            ++take;
+        out.append(char(take - 1)).append(channel.mid(i, take));
+        i += take;
+    }
+    return out;
+}
+
+// is32 (RLE) + s8mk (mask), ic07 (PNG, 128) and ic08 (JPEG 2000, 256).
+QByteArray icnsFile(bool withJp2 = true)
+{
+    QList<QPair<QByteArray, QByteArray>> blocks;
+    QByteArray rle, mask;
+    for (int c = 0; c < 3; ++c) {
+        QByteArray channel;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                channel.append(char(c == 0 ? 200 : c == 1 ? qGreen(colourAt(x, y)) : qBlue(colourAt(x, y))));
+        rle.append(icnsRle(channel));
+    }
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            mask.append(char(alphaAt(x, y)));
+    blocks.append({ "is32", rle });
+    blocks.append({ "s8mk", mask });
+    blocks.append({ "ic07", pngOf(argbPicture(128)) });
+    if (withJp2)
+        blocks.append({ "ic08", fixtures::encodeJpeg2000(fixtures::componentsOf(256, 256, 4, jp2Sample), false) });
+    BEWriter body;
+    for (const auto& [type, payload] : blocks)
+        body.tag(type.constData()).u32(uint32_t(8 + payload.size())).bytes(payload);
+    BEWriter w;
+    w.tag("icns").u32(uint32_t(8 + body.size())).bytes(body.data());
+    return w.data();
+}
+
+// A 24-bit entry with its AND mask (16 x 16), a 32-bit one with alpha (32 x 32) and a PNG one.
+QByteArray icoFile()
+{
+    QList<QPair<int, QByteArray>> entries; // size, data
+    BEWriter bmp24;
+    bmp24.u32le(40).u32le(16).u32le(32).u16le(1).u16le(24).u32le(0).u32le(0).u32le(0).u32le(0).u32le(0).u32le(0);
+    for (int y = 15; y >= 0; --y)
+        for (int x = 0; x < 16; ++x)
+            bmp24.u8(qBlue(colourAt(x, y))).u8(qGreen(colourAt(x, y))).u8(qRed(colourAt(x, y)));
+    for (int y = 15; y >= 0; --y) {
+        int bits = 0;
+        for (int x = 0; x < 16; ++x)
+            if (alphaAt(x, y) == 0)
+                bits |= 0x8000 >> x;
+        bmp24.u16(bits).u16(0);
+    }
+    entries.append({ 16, bmp24.data() });
+    BEWriter bmp32;
+    bmp32.u32le(40).u32le(32).u32le(64).u16le(1).u16le(32).u32le(0).u32le(0).u32le(0).u32le(0).u32le(0).u32le(0);
+    for (int y = 31; y >= 0; --y)
+        for (int x = 0; x < 32; ++x)
+            bmp32.u8(qBlue(colourAt(x, y))).u8(qGreen(colourAt(x, y))).u8(qRed(colourAt(x, y))).u8(alphaAt(x, y));
+    bmp32.zeros(32 * 4);
+    entries.append({ 32, bmp32.data() });
+    entries.append({ 48, pngOf(argbPicture(48)) });
+
+    BEWriter w;
+    w.u16le(0).u16le(1).u16le(int(entries.size()));
+    uint32_t offset = uint32_t(6 + 16 * entries.size());
+    for (const auto& [size, data] : entries) {
+        const int bits = size == 16 ? 24 : 32;
+        w.u8(size).u8(size).u8(0).u8(0).u16le(1).u16le(bits).u32le(uint32_t(data.size())).u32le(offset);
+        offset += uint32_t(data.size());
+    }
+    for (const auto& entry : entries)
+        w.bytes(entry.second);
+    return w.data();
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt's icon-family handler warns on every damaged member it meets: too loud for the corpus.
+void quietIconWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("QICNSHandler")) || message.startsWith(QLatin1String("Scan of the icon")))
+        return;
+    previousHandler(type, context, message);
+}
+
+// `got` from a premultiplied picture (QImage::pixel gives it as stored), `want` straight.
+bool sameColour(QRgb a, QRgb b, int tolerance)
+{
+    b = qPremultiply(b);
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+}
+
+} // namespace
+
+class TestIcons : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
+        previousHandler = qInstallMessageHandler(quietIconWarnings);
+    }
+
+    void readsEveryIconFamilyMember()
+    {
+        const QByteArray file = icnsFile();
+        fixtures::keepAsSeed("icons", file);
+        const QList<QImage> images = readers::ImportAllImages(file);
+        QCOMPARE(images.size(), qsizetype(3));
+        QCOMPARE(images[0].size(), QSize(16, 16));
+        QCOMPARE(images[1].size(), QSize(128, 128));
+        QCOMPARE(images[2].size(), QSize(256, 256));
+        for (const QImage& image : images)
+            QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+        // RLE member with its 8-bit mask.
+        QCOMPARE(images[0].pixel(2, 2), qRgba(0, 0, 0, 0));
+        QCOMPARE(images[0].pixel(9, 3), qRgb(200, qGreen(colourAt(9, 3)), qBlue(colourAt(9, 3))));
+        QCOMPARE(qAlpha(images[0].pixel(9, 12)), 128);
+        // PNG and JPEG 2000 members, alpha kept.
+        for (int i : { 1, 2 })
+            for (const QPoint p : { QPoint(1, 1), QPoint(10, 5), QPoint(60, 100), QPoint(100, 7) })
+                QVERIFY2(sameColour(images[i].pixel(p), argbPicture(1 + p.x() + p.y()).pixel(p), 2),
+                         qPrintable(QStringLiteral("member %1 at %2,%3: %4").arg(i).arg(p.x()).arg(p.y()).arg(images[i].pixel(p), 8, 16)));
+    }
+
+    void readsEveryIconEntryWithItsMask()
+    {
+        const QByteArray file = icoFile();
+        fixtures::keepAsSeed("icons", file);
+        const QList<QImage> images = readers::ImportAllImages(file);
+        QCOMPARE(images.size(), qsizetype(3));
+        QCOMPARE(images[0].size(), QSize(16, 16));
+        QCOMPARE(images[1].size(), QSize(32, 32));
+        QCOMPARE(images[2].size(), QSize(48, 48));
+        // The 24-bit entry: the AND mask makes the first four columns transparent.
+        QCOMPARE(images[0].format(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                QCOMPARE(images[0].pixel(x, y), x < 4 ? qRgba(0, 0, 0, 0) : colourAt(x, y));
+        for (int i : { 1, 2 })
+            for (const QPoint p : { QPoint(1, 1), QPoint(10, 5), QPoint(20, 20), QPoint(30, 7) })
+                QVERIFY2(sameColour(images[i].pixel(p), argbPicture(48).pixel(p), 2),
+                         qPrintable(QStringLiteral("entry %1 at %2,%3: %4 for %5").arg(i).arg(p.x()).arg(p.y())
+                                        .arg(images[i].pixel(p), 8, 16).arg(argbPicture(48).pixel(p), 8, 16)));
+    }
+
+    void opaqueEntryComesBackOpaque()
+    {
+        QByteArray file = icoFile();
+        // The 24-bit entry's mask all clear: an opaque picture.
+        const int maskStart = 6 + 3 * 16 + 40 + 16 * 16 * 3;
+        file.replace(maskStart, 16 * 4, QByteArray(16 * 4, '\0'));
+        const QImage image = readers::ImportAllImages(file).first();
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        QCOMPARE(image.pixel(0, 0), colourAt(0, 0));
+    }
+
+    void refusesDamagedContainers_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        const QByteArray icns = icnsFile(false);
+        QTest::newRow("icns cut short") << icns.left(icns.size() - 10);
+        QByteArray badBlock = icns;
+        badBlock.replace(12, 4, QByteArray("\x7F\x00\x00\x00", 4));
+        QTest::newRow("icns block longer than the file") << badBlock;
+        QByteArray tiny = icns;
+        tiny.replace(12, 4, QByteArray("\x00\x00\x00\x04", 4));
+        QTest::newRow("icns block shorter than its header") << tiny;
+        const QByteArray ico = icoFile();
+        QTest::newRow("ico cut short") << ico.left(ico.size() - 100);
+        QTest::newRow("ico without entries") << QByteArray("\x00\x00\x01\x00\x00\x00", 6);
+        QByteArray offset = ico;
+        offset.replace(6 + 12, 4, QByteArray("\xFF\xFF\x00\x00", 4));
+        QTest::newRow("ico entry beyond the file") << offset;
+    }
+    void refusesDamagedContainers()
+    {
+        QFETCH(QByteArray, file);
+        QVERIFY(readers::ImportAllImages(file).isEmpty());
+    }
+
+    void damagedVariantsGiveNothingOrWholePictures()
+    {
+        for (const QByteArray& good : { icnsFile(false), icoFile() })
+            for (const QByteArray& bad : fixtures::damagedVariants(good, 150))
+                for (const QImage& image : readers::ImportAllImages(bad))
+                    QVERIFY(!image.isNull() && image.width() > 0);
+        // A 24-bit entry on its own: header fields checked before the pixels are read.
+        const QByteArray entry = icoFile().mid(6 + 3 * 16, 40 + 16 * 16 * 3 + 16 * 4);
+        for (const QByteArray& bad : fixtures::damagedVariants(entry, 150)) {
+            const QImage image = readers::IcoReader::readBmp24(bad);
+            QVERIFY(image.isNull() || image.width() > 0);
+        }
+    }
+
+    void realWorldIconFamiliesMatchTheirReferences_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("members");
+        const QString dir = fixtures::sharedPictures();
+        if (!QDir(dir).exists())
+            QSKIP("shared picture fixtures absent");
+        QTest::newRow("7zIcon.icns (JPEG 2000 members)") << dir + QStringLiteral("/icns/7zIcon.icns") << 5;
+        QTest::newRow("GenericJavaApp.icns") << dir + QStringLiteral("/icns/GenericJavaApp.icns") << 7;
+        QTest::newRow("XMLExport.icns") << dir + QStringLiteral("/icns/XMLExport.icns") << 4;
+        QTest::newRow("down.ico") << dir + QStringLiteral("/ico/down.ico") << 12;
+        QTest::newRow("JavaCup.ico") << dir + QStringLiteral("/ico/JavaCup.ico") << 9;
+        QTest::newRow("joypad.ico") << dir + QStringLiteral("/ico/joypad.ico") << 8;
+    }
+    void realWorldIconFamiliesMatchTheirReferences()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, members);
+        const QList<QImage> images = readers::ImportAllImages(path);
+        QCOMPARE(images.size(), qsizetype(members));
+        for (int i = 0; i < members; ++i) {
+            const QImage reference(path + QStringLiteral(".ref-%1.png").arg(i + 1));
+            if (reference.isNull())
+                continue;
+            const double diff = fixtures::meanDifferenceOnWhite(images[i], reference);
+            QVERIFY2(diff >= 0 && diff <= 12, qPrintable(QStringLiteral("member %1: %2x%3, difference %4")
+                                                             .arg(i + 1).arg(images[i].width()).arg(images[i].height()).arg(diff)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIcons)
+#include "tst_icons.moc"
