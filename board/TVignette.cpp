@@ -87,6 +87,10 @@ void TVignette::Create()
     ++m_generation;
     m_drawn = {};
     m_wanted = {};
+    // Once a score was shown, the rebuilt box (a new language, a new fit) shows that score
+    // again rather than the sample with its count of 100 and its congratulations.
+    if (m_scored)
+        m_wanted = {m_generation, LastNbrDec, LastNbrTotal, Langage};
     if (m_onBoard)
         placeChanged();
 }
@@ -153,6 +157,7 @@ void TVignette::ShowScore(int found, int total)
 {
     LastNbrDec = found;
     LastNbrTotal = total;
+    m_scored = true;
     m_wanted = {m_generation, found, total, Langage};
     if (GameGlobals::ShowResults)
         putOnBoard();

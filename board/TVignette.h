@@ -71,5 +71,7 @@ private:
     } m_drawn;
     Key m_shownKey;
     Key m_wanted;
+    // A score has been drawn: a rebuilt box shows it again, not the sample.
+    bool m_scored = false;
     QFont m_font;
 };

@@ -272,6 +272,14 @@ void App::Event_Open()
         w->myRing->PosTo(mouse.x(), mouse.y());
     ApplausePlayed = false;
     menus->setVisible(QStringLiteral("MenuNewGame"), true);
+
+    // The score thumbnail shows the real score from the start, not its sample picture.
+    if (ShowResults && MyVignette) {
+        int total = 0;
+        for (const auto& p : w->myPersonnage)
+            total += (p->IsVisible && p->IsNotDeleted) ? 1 : 0;
+        MyVignette->ShowScore(0, total);
+    }
 }
 
 void App::SetBgkPicture(const QImage& picture, QWidget* window)

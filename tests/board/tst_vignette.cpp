@@ -197,6 +197,21 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(v.picture().pixel(0, 0)), 0);
     }
 
+    void aRebuiltBoxKeepsTheLastScoreNotTheSample()
+    {
+        TVignette& v = vignette(0);
+        v.ShowScore(3, 18);
+        v.Create(); // as a change of language does
+        const QPoint inBox(v.Width - 15, v.Height / 2);
+        QCOMPARE(QColor(v.picture().pixel(inBox)), QColor(0x11, 0x3C, 0x1C));
+        const int bar = v.Width - 40;
+        const int y = v.IconHeight + 24 + 5;
+        int red = 0;
+        for (int x = 20; x < 20 + bar; ++x)
+            red += QColor(v.picture().pixel(x, y)) == QColor(255, 0, 0) ? 1 : 0;
+        QVERIFY2(qAbs(red - bar / 6.0) <= 1, qPrintable(QStringLiteral("%1 of %2").arg(red).arg(bar)));
+    }
+
     void isCursorInsideIsStrictOnAllFourEdges_data()
     {
         QTest::addColumn<int>("dx");

@@ -1,6 +1,8 @@
 #include "board/GameGlobals.h"
 #include "board/MW.h"
 #include "board/NotBuildInData.h"
+#include "board/BoardCanvas.h"
+#include "board/ScreenSizes.h"
 #include "board/TLoupe.h"
 #include "board/TPersonnage.h"
 #include "board/TVignette.h"
@@ -102,7 +104,9 @@ private Q_SLOTS:
 
         QCOMPARE(GameGlobals::VignetteIconHeight, 128);
         QCOMPARE(GameGlobals::VignetteTextSize, 18);
-        QCOMPARE(GameGlobals::VignetteY, 978);
+        QCOMPARE(ScreenSizes::compute(1920, 1200).VignetteY, 978);
+        // The fit then puts the score thumbnail 20 px above the board's bottom edge.
+        QCOMPARE(GameGlobals::VignetteY + GameGlobals::MyVignette->Height, w->Cnvs->height() - 20);
         QCOMPARE(GameGlobals::LoupeWidth, 350);
         QCOMPARE(GameGlobals::LoupeHeight, 350);
         // The window's inside (a platform may add a frame around it).
@@ -150,6 +154,8 @@ private Q_SLOTS:
         QVERIFY(splash->TimerSplash()->isActive());
         QCOMPARE(splash->STSplash()->text(), UITexts::WelcomeText + QLatin1Char('\n') + w->windowTitle() + " !");
         QCOMPARE(splash->backdrop().size(), QSize(500, 162));
+        QCOMPARE(GameGlobals::MyVignette->LastNbrDec, 0);
+        QCOMPARE(GameGlobals::MyVignette->LastNbrTotal, 18);
     }
 
     void storedLoupeAndAddedPicturesComeBack()
