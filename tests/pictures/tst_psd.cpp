@@ -16,7 +16,7 @@ namespace {
 
 enum Mode { Bitmap = 0, Grey = 1, Indexed = 2, Rgb = 3, Cmyk = 4 };
 
-struct PsdSpec {
+struct PsdLayout {
     int mode = Rgb;
     int depth = 8;
     int channels = 3;
@@ -27,7 +27,7 @@ struct PsdSpec {
 };
 
 // Stored sample of channel c at (x, y), full depth.
-int sample(const PsdSpec& s, int c, int x, int y)
+int sample(const PsdLayout& s, int c, int x, int y)
 {
     if (s.depth == 1)
         return ((x + y) % 3 == 0) ? 1 : 0;
@@ -37,7 +37,7 @@ int sample(const PsdSpec& s, int c, int x, int y)
     return (v8 << 8) | ((x * 13 + c) & 0xFF);
 }
 
-int to8(const PsdSpec& s, int v)
+int to8(const PsdLayout& s, int v)
 {
     return s.depth == 16 ? (v * 255 + 32767) / 65535 : v;
 }
@@ -48,7 +48,7 @@ QRgb paletteEntry(int i)
 }
 
 // What the reader must make of pixel (x, y).
-QRgb expected(const PsdSpec& s, int x, int y)
+QRgb expected(const PsdLayout& s, int x, int y)
 {
     auto ch = [&](int c) { return to8(s, sample(s, c, x, y)); };
     int r = 0, g = 0, b = 0;
@@ -77,7 +77,7 @@ QRgb expected(const PsdSpec& s, int x, int y)
     return qRgb(r, g, b);
 }
 
-QByteArray row(const PsdSpec& s, int c, int y)
+QByteArray row(const PsdLayout& s, int c, int y)
 {
     QByteArray out;
     if (s.depth == 1) {
@@ -93,7 +93,7 @@ QByteArray row(const PsdSpec& s, int c, int y)
     return w.data();
 }
 
-QByteArray makePsd(const PsdSpec& s)
+QByteArray makePsd(const PsdLayout& s)
 {
     BEWriter w;
     w.tag("8BPS").u16(1).zeros(6).u16(s.channels).u32(s.height).u32(s.width).u16(s.depth).u16(s.mode);
@@ -133,7 +133,7 @@ QByteArray makePsd(const PsdSpec& s)
 
 } // namespace
 
-Q_DECLARE_METATYPE(PsdSpec)
+Q_DECLARE_METATYPE(PsdLayout)
 
 class TestPsd : public QObject {
     Q_OBJECT
@@ -159,9 +159,9 @@ private Q_SLOTS:
 
     void readsEveryModeAndDepth_data()
     {
-        QTest::addColumn<PsdSpec>("spec");
+        QTest::addColumn<PsdLayout>("layout");
         auto add = [](const char* name, int mode, int depth, int channels, bool rle, int layers = 0) {
-            PsdSpec s;
+            PsdLayout s;
             s.mode = mode, s.depth = depth, s.channels = channels, s.rle = rle, s.layerCount = layers;
             QTest::newRow(name) << s;
         };
@@ -187,17 +187,17 @@ private Q_SLOTS:
     }
     void readsEveryModeAndDepth()
     {
-        QFETCH(PsdSpec, spec);
-        const QByteArray file = makePsd(spec);
+        QFETCH(PsdLayout, layout);
+        const QByteArray file = makePsd(layout);
         fixtures::keepAsSeed("psd", file);
         const QList<QImage> images = readers::ImportAllImages(file);
         QCOMPARE(images.size(), qsizetype(1));
         const QImage& image = images.first();
-        QCOMPARE(image.size(), QSize(spec.width, spec.height));
+        QCOMPARE(image.size(), QSize(layout.width, layout.height));
         bool anyTransparent = false;
-        for (int y = 0; y < spec.height; ++y)
-            for (int x = 0; x < spec.width; ++x) {
-                const QRgb want = expected(spec, x, y);
+        for (int y = 0; y < layout.height; ++y)
+            for (int x = 0; x < layout.width; ++x) {
+                const QRgb want = expected(layout, x, y);
                 anyTransparent |= qAlpha(want) != 255;
                 // Raw (premultiplied) values: un-premultiplying would blur the comparison.
                 const QRgb got = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
@@ -210,7 +210,7 @@ private Q_SLOTS:
 
     void premultipliedColourTakesTheWhiteMatteOut()
     {
-        PsdSpec s;
+        PsdLayout s;
         s.channels = 4, s.layerCount = -1, s.width = 1, s.height = 1;
         // A half-transparent pure red stored over white reads (255, 128, 128) with alpha 128.
         BEWriter w;
@@ -228,7 +228,7 @@ private Q_SLOTS:
     void refusesDamagedOrUnsupportedHeaders_data()
     {
         QTest::addColumn<QByteArray>("file");
-        PsdSpec s;
+        PsdLayout s;
         const QByteArray good = makePsd(s);
         auto patched = [&](int offset, QByteArray bytes) {
             QByteArray b = good;
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QTest::newRow("bitmap at 8 bits") << patched(24, QByteArray("\x00\x00", 2));
         QTest::newRow("colour data longer than the file") << patched(26, QByteArray("\x7F\x00\x00\x00", 4));
         QTest::newRow("raw data cut short") << good.left(good.size() - 1);
-        PsdSpec rle;
+        PsdLayout rle;
         rle.rle = true;
         const QByteArray packed = makePsd(rle);
         QTest::newRow("rle rows cut short") << packed.left(packed.size() - 3);
@@ -266,7 +266,7 @@ private Q_SLOTS:
     void damagedVariantsGiveNothingOrAWholePicture()
     {
         for (bool rle : { false, true }) {
-            PsdSpec s;
+            PsdLayout s;
             s.rle = rle, s.channels = 4, s.layerCount = -1, s.width = 23, s.height = 9;
             for (const QByteArray& bad : fixtures::damagedVariants(makePsd(s))) {
                 const QImage image = readers::PsdReader::read(bad);
@@ -281,7 +281,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("not-a-psd.jpg"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(makePsd(PsdSpec {}));
+        f.write(makePsd(PsdLayout {}));
         f.close();
         QCOMPARE(readers::ImportAllImages(path).size(), qsizetype(1));
         QVERIFY(readers::ImportAllImages(dir.filePath(QStringLiteral("missing.psd"))).isEmpty());
