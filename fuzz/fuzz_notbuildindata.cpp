@@ -3,18 +3,15 @@
 //
 // Seeds: QUORVELLE_FUZZ_SEEDS=<dir> fuzz_notbuildindata -runs=0 writes a few valid files there.
 
+#include "FuzzSupport.h"
 #include "board/GameGlobals.h"
 #include "board/NotBuildInData.h"
 #include "board/TPersonnage.h"
 #include "platform/LEWriter.h"
 #include "platform/MessageService.h"
 
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
 #include <QPainter>
-#include <cstdint>
-#include <cstdlib>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -23,8 +20,6 @@ class SilentMessages : public platform::MessageService {
 public:
     int show(const QString&, int, const QString&) override { return AnswerOk; }
 };
-
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 QImage seedPicture(int w, int h, bool alpha)
 {
@@ -38,7 +33,6 @@ QImage seedPicture(int w, int h, bool alpha)
 
 void writeSeeds(const QString& dir)
 {
-    QDir().mkpath(dir);
     for (int n = 0; n < 3; ++n) {
         platform::LEWriter w;
         w.u32(n == 2 ? 0 : 1);
@@ -47,54 +41,42 @@ void writeSeeds(const QString& dir)
             const TPersonnage p(seedPicture(6 + i, 4 + n, i % 2 == 1), 100 * i, 80, QColor(1, 2, 3), false, i % 2 == 1);
             p.Write(w);
         }
-        QFile f(QDir(dir).filePath(QStringLiteral("seed%1").arg(n)));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(w.data());
+        fuzz::writeSeed(dir, QStringLiteral("seed%1").arg(n), w.data());
     }
-}
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
     static SilentMessages messages;
     platform::MessageService::install(&messages);
-    qInstallMessageHandler(quiet);
     GameGlobals::DefaultDelta = 30;
     GameGlobals::VisibleWidth = 4000;
     GameGlobals::VisibleHeight = 2700;
-    if (const QString seeds = qEnvironmentVariable("QUORVELLE_FUZZ_SEEDS"); !seeds.isEmpty())
-        writeSeeds(seeds);
+    fuzz::startUp(writeSeeds);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     QList<std::shared_ptr<TPersonnage>> loaded;
-    ParseNotBuildInData(loaded, QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+    ParseNotBuildInData(loaded, fuzz::bytesOf(data, size));
 
     platform::LEWriter again;
     again.u32(1);
     again.i32(int32_t(loaded.size()));
     for (const auto& p : loaded) {
-        check(p->Delta >= 1 && p->Delta <= TPersonnage::MaxDelta);
-        check(p->Xmin == p->Xmid - p->Delta && p->Xmax == p->Xmid + p->Delta);
-        check(p->Ymin == p->Ymid - p->Delta && p->Ymax == p->Ymid + p->Delta);
-        check(p->R > 0 && std::isfinite(p->R));
-        check(!p->Pict.isNull() && p->SmallPict.size() == QSize(50, 50));
-        check(!p->IsBuildIn);
-        check(p->Write(again));
+        fuzz::check(p->Delta >= 1 && p->Delta <= TPersonnage::MaxDelta);
+        fuzz::check(p->Xmin == p->Xmid - p->Delta && p->Xmax == p->Xmid + p->Delta);
+        fuzz::check(p->Ymin == p->Ymid - p->Delta && p->Ymax == p->Ymid + p->Delta);
+        fuzz::check(p->R > 0 && std::isfinite(p->R));
+        fuzz::check(!p->Pict.isNull() && p->SmallPict.size() == QSize(50, 50));
+        fuzz::check(!p->IsBuildIn);
+        fuzz::check(p->Write(again));
     }
     QList<std::shared_ptr<TPersonnage>> reread;
-    check(ParseNotBuildInData(reread, again.data()));
-    check(reread.size() == loaded.size());
+    fuzz::check(ParseNotBuildInData(reread, again.data()));
+    fuzz::check(reread.size() == loaded.size());
     return 0;
 }

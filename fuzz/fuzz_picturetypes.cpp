@@ -7,6 +7,7 @@
 // Seeds: QUORVELLE_FUZZ_SEEDS=<dir> fuzz_picturetypes -runs=0 writes a few valid files there.
 // Run with LSAN_OPTIONS=suppressions=tests/lsan.supp: the libraries below Qt keep caches.
 
+#include "FuzzSupport.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureIntegrity.h"
 #include "pictures/PictureLimits.h"
@@ -15,14 +16,8 @@
 #include "platform/FileItem.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -32,14 +27,6 @@ const char* const endings[] = {".jpg", ".png", ".bmp", ".gif", ".tif", ".tiff", 
 constexpr int endingCount = int(sizeof endings / sizeof endings[0]);
 
 QTemporaryDir* workDir = nullptr;
-
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
 
 QByteArray encoded(const char* format, bool alpha)
 {
@@ -66,7 +53,6 @@ QByteArray smallPdf()
 
 void writeSeeds(const QString& dir)
 {
-    QDir().mkpath(dir);
     const struct {
         const char* name;
         QByteArray bytes;
@@ -76,24 +62,17 @@ void writeSeeds(const QString& dir)
         {"bmp", encoded("bmp", false), 2},   {"gif", encoded("gif", false), 3},
         {"tiff", encoded("tiff", true), 4},  {"pdf", smallPdf(), 10},
     };
-    for (const auto& s : seeds) {
-        QFile f(QDir(dir).filePath(QString::fromLatin1(s.name)));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(s.bytes + QByteArray(1, s.ending));
-    }
+    for (const auto& s : seeds)
+        fuzz::writeSeed(dir, QString::fromLatin1(s.name), s.bytes + QByteArray(1, s.ending));
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    qInstallMessageHandler(quiet);
+    fuzz::startUp(writeSeeds);
     static QTemporaryDir dir;
     workDir = &dir;
-    if (const QString seeds = qEnvironmentVariable("QUORVELLE_FUZZ_SEEDS"); !seeds.isEmpty())
-        writeSeeds(seeds);
     return 0;
 }
 
@@ -101,13 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || !workDir->isValid())
         return 0;
-    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size - 1));
+    const QByteArrayView bytes = fuzz::bytesOf(data, size - 1);
     const QString name = QStringLiteral("input") + QLatin1String(endings[data[size - 1] % endingCount]);
     const QString path = workDir->filePath(name);
     {
         QFile f(path);
-        check(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        check(f.write(bytes.data(), bytes.size()) == bytes.size());
+        fuzz::check(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        fuzz::check(f.write(bytes.data(), bytes.size()) == bytes.size());
     }
 
     (void)PictureIntegrity::jpegIsComplete(bytes);
@@ -117,17 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const platform::FileItem item(path);
     const QString tag = GetPictureFileType(item);
     using namespace PictureTypes;
-    check(tag.isEmpty() || tag == TagPDF || tag == TagJPEG || tag == TagPNG || tag == TagTIFF || tag == TagBMP
+    fuzz::check(tag.isEmpty() || tag == TagPDF || tag == TagJPEG || tag == TagPNG || tag == TagTIFF || tag == TagBMP
           || tag == TagGIF || tag == TagFileQT);
 
     if (const std::shared_ptr<PicList> list = LoadPicList(item)) {
         for (int i = 0; i < list->Count(); ++i) {
             const QImage p = list->Get(i);
-            check(!p.isNull());
-            check(PictureLimits::fits(p.width(), p.height()));
-            check(p.format() == QImage::Format_RGB32 || p.format() == QImage::Format_ARGB32_Premultiplied);
+            fuzz::check(!p.isNull());
+            fuzz::check(PictureLimits::fits(p.width(), p.height()));
+            fuzz::check(p.format() == QImage::Format_RGB32 || p.format() == QImage::Format_ARGB32_Premultiplied);
         }
-        check(list->Get(list->Count()).isNull());
+        fuzz::check(list->Get(list->Count()).isNull());
     }
     QFile::remove(path);
     return 0;

@@ -1,25 +1,14 @@
+#include "FuzzSupport.h"
 #include "pictures/readers/PsdReader.h"
 
-#include <QGuiApplication>
-
-#include <cstddef>
-#include <cstdint>
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::startUp();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Qt's image plugins and QPainter want an application object.
-    static int argc = 1;
-    static char name[] = "fuzz";
-    static char* argv[] = { name, nullptr };
-    static QGuiApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-        return new QGuiApplication(argc, argv);
-    }();
-    Q_UNUSED(app);
-    const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QImage image = readers::PsdReader::read(bytes);
-    if (!image.isNull() && (image.width() <= 0 || image.height() <= 0))
-        __builtin_trap();
+    fuzz::checkImage(readers::PsdReader::read(fuzz::bytesOf(data, size)));
     return 0;
 }

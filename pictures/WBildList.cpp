@@ -13,7 +13,6 @@
 #include <QTableWidget>
 
 namespace {
-WBildList* theWindow = nullptr;
 constexpr int kRowHeight = 50;
 
 QList<std::shared_ptr<TPersonnage>>* characters()
@@ -50,28 +49,9 @@ QPushButton* button(QWidget* parent, const char* name, int top)
 }
 } // namespace
 
-WBildList* WBildList::instance()
-{
-    if (!theWindow)
-        theWindow = new WBildList();
-    return theWindow;
-}
-
-WBildList* WBildList::instanceIfExists()
-{
-    return theWindow;
-}
-
-void WBildList::destroyInstance()
-{
-    delete theWindow;
-    theWindow = nullptr;
-}
-
 WBildList::WBildList()
 {
     setObjectName(QStringLiteral("WBildList"));
-    setModal(true);
     setFixedSize(263, 351);
     LBPict = new QTableWidget(0, 2, this);
     LBPict->setObjectName(QStringLiteral("LBPict"));
@@ -88,17 +68,13 @@ WBildList::WBildList()
     LBPict->setIconSize(QSize(kRowHeight, kRowHeight));
     LBPict->setShowGrid(true);
     LabelHelp = helpLabel(this, "LabelHelp", 16);
-    PBOk = button(this, "PBOk", 115);
-    PBOk->setDefault(true);
-    PBCancel = button(this, "PBCancel", 164);
+    makeOkCancel(QPoint(123, 115), QPoint(123, 164));
     PBDelete = button(this, "PBDelete", 212);
     PBDelete->hide();
     LabelHelpErase = helpLabel(this, "LabelHelpErase", 244);
     LabelHelpErase->hide();
     connect(LBPict, &QTableWidget::cellClicked, this, [this](int r, int c) { LBPict_CellClick(r, c); });
     connect(PBDelete, &QPushButton::clicked, this, [this] { PBDelete_Action(); });
-    connect(PBOk, &QPushButton::clicked, this, [this] { PBOk_Action(); });
-    connect(PBCancel, &QPushButton::clicked, this, [this] { PBCancel_Action(); });
     if (const GameGlobals::GameTexts* t = GameGlobals::gameTextsFor(Langage))
         applyTexts(*t);
 }
@@ -142,12 +118,7 @@ void WBildList::Init()
 void WBildList::ShowModal()
 {
     Init();
-    if (ShowModalHook) {
-        ShowModalHook(*this);
-        hide();
-        return;
-    }
-    exec();
+    runModal();
 }
 
 void WBildList::showRowPicture(int row)
@@ -243,16 +214,4 @@ void WBildList::PBOk_Action()
         GameGlobals::PictDataChanged = true;
     IsOk = true;
     done(QDialog::Accepted);
-}
-
-void WBildList::PBCancel_Action()
-{
-    IsOk = false;
-    done(QDialog::Rejected);
-}
-
-void WBildList::reject()
-{
-    IsOk = false;
-    QDialog::reject();
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QDialog>
+#include "pictures/ModalWindow.h"
+
 #include <QList>
-#include <functional>
 
 class QLabel;
-class QPushButton;
 class QTableWidget;
 
 namespace GameGlobals {
@@ -15,20 +14,10 @@ struct GameTexts;
 // The image list: one row per character of the main window, with its visibility check box in
 // column V and its thumbnail; added pictures can be marked for deletion and restored. OK applies
 // the rows to the characters. One instance, created hidden on first use.
-class WBildList : public QDialog {
+class WBildList : public ModalWindow<WBildList> {
     Q_OBJECT
 
 public:
-    static WBildList* instance();
-    static WBildList* instanceIfExists();
-    static void destroyInstance();
-
-    // Answers instead of the modal loop when set (tests): it gets the filled window and ends it
-    // with PBOk_Action or PBCancel_Action.
-    static inline std::function<void(WBildList&)> ShowModalHook;
-
-    // True after OK, false after Cancel and at each showing.
-    bool IsOk = false;
     // The row of the added picture last clicked, -1 when none.
     int ChoosenPersonnage = -1;
     // Per row: kept (true) or marked for deletion (false).
@@ -39,8 +28,6 @@ public:
     QTableWidget* LBPict = nullptr;
     QLabel* LabelHelp = nullptr;
     QLabel* LabelHelpErase = nullptr;
-    QPushButton* PBOk = nullptr;
-    QPushButton* PBCancel = nullptr;
     QPushButton* PBDelete = nullptr;
 
     // Fills the list from the characters and shows it modally.
@@ -51,14 +38,11 @@ public:
     void setRowVisible(int row, bool visible);
     void PBDelete_Action();
     void PBOk_Action();
-    void PBCancel_Action();
     // The help text of the delete button in a language.
     void applyTexts(const GameGlobals::GameTexts& texts);
 
-protected:
-    void reject() override;
-
 private:
+    friend class SingleInstance<WBildList>;
     WBildList();
     void Init();
     void showRowPicture(int row);

@@ -11,28 +11,13 @@
 #include <QSpinBox>
 
 namespace {
-WChooseThePage* theWindow = nullptr;
 constexpr int kCanvasWidth = 447;
 constexpr int kCanvasHeight = 437;
 } // namespace
 
-WChooseThePage* WChooseThePage::instance()
-{
-    if (!theWindow)
-        theWindow = new WChooseThePage();
-    return theWindow;
-}
-
-void WChooseThePage::destroyInstance()
-{
-    delete theWindow;
-    theWindow = nullptr;
-}
-
 WChooseThePage::WChooseThePage()
 {
     setObjectName(QStringLiteral("WChooseThePage"));
-    setModal(true);
     // The same title in every language.
     setWindowTitle(QStringLiteral("Séletion de page"));
     setFixedSize(487, 553);
@@ -47,16 +32,9 @@ WChooseThePage::WChooseThePage()
     EFPage = new QSpinBox(this);
     EFPage->setObjectName(QStringLiteral("EFPage"));
     EFPage->setGeometry(330, 461, 80, 21);
-    PBOk = new QPushButton(QStringLiteral("Ok"), this);
-    PBOk->setObjectName(QStringLiteral("PBOk"));
-    PBOk->setGeometry(20, 513, 120, 21);
-    PBOk->setDefault(true);
-    PBCancel = new QPushButton(this);
-    PBCancel->setObjectName(QStringLiteral("PBCancel"));
-    PBCancel->setGeometry(347, 513, 120, 21);
+    makeOkCancel(QPoint(20, 513), QPoint(347, 513));
+    PBOk->setText(QStringLiteral("Ok"));
     connect(EFPage, &QSpinBox::valueChanged, this, [this](int v) { CValueChanged(v); });
-    connect(PBOk, &QPushButton::clicked, this, [this] { PBOk_Action(); });
-    connect(PBCancel, &QPushButton::clicked, this, [this] { PBCancel_Action(); });
 }
 
 void WChooseThePage::Init()
@@ -79,12 +57,7 @@ void WChooseThePage::Init()
 void WChooseThePage::ShowModal()
 {
     Init();
-    if (ShowModalHook) {
-        ShowModalHook(*this);
-        hide();
-        return;
-    }
-    exec();
+    runModal();
 }
 
 void WChooseThePage::CValueChanged(int value)
@@ -121,17 +94,4 @@ void WChooseThePage::PBOk_Action()
 {
     IsOk = true;
     done(QDialog::Accepted);
-}
-
-void WChooseThePage::PBCancel_Action()
-{
-    IsOk = false;
-    done(QDialog::Rejected);
-}
-
-void WChooseThePage::reject()
-{
-    // The close box and Escape cancel too.
-    IsOk = false;
-    QDialog::reject();
 }

@@ -7,8 +7,6 @@
 #include <QScreen>
 
 namespace {
-WLoadInfos* theWindow = nullptr;
-
 QLabel* infoLabel(QWidget* parent, const char* name, int top)
 {
     auto* l = new QLabel(parent);
@@ -19,24 +17,6 @@ QLabel* infoLabel(QWidget* parent, const char* name, int top)
     return l;
 }
 } // namespace
-
-WLoadInfos* WLoadInfos::instance()
-{
-    if (!theWindow)
-        theWindow = new WLoadInfos();
-    return theWindow;
-}
-
-WLoadInfos* WLoadInfos::instanceIfExists()
-{
-    return theWindow;
-}
-
-void WLoadInfos::destroyInstance()
-{
-    delete theWindow;
-    theWindow = nullptr;
-}
 
 WLoadInfos::WLoadInfos()
     : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pictures/SingleInstance.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -7,14 +9,10 @@ class QProgressBar;
 
 // The small floating window that says which file is being read while a picture is loaded.
 // One instance, created hidden on first use.
-class WLoadInfos : public QWidget {
+class WLoadInfos : public QWidget, public SingleInstance<WLoadInfos> {
     Q_OBJECT
 
 public:
-    static WLoadInfos* instance();
-    static WLoadInfos* instanceIfExists();
-    static void destroyInstance();
-
     QLabel* LabelInfos = nullptr;
     QLabel* LabelLookForMask = nullptr;
     QProgressBar* PGWheel = nullptr;
@@ -26,5 +24,6 @@ public:
     void RefreshNow();
 
 private:
+    friend class SingleInstance<WLoadInfos>;
     WLoadInfos();
 };

@@ -13,7 +13,6 @@
 #include <QToolButton>
 
 namespace {
-WSelectPicture* theWindow = nullptr;
 constexpr int kSide = 400;
 
 QToolButton* bevelButton(QWidget* parent, const char* name, int left, const BuiltInPicture& icon)
@@ -27,28 +26,9 @@ QToolButton* bevelButton(QWidget* parent, const char* name, int left, const Buil
 }
 } // namespace
 
-WSelectPicture* WSelectPicture::instance()
-{
-    if (!theWindow)
-        theWindow = new WSelectPicture();
-    return theWindow;
-}
-
-WSelectPicture* WSelectPicture::instanceIfExists()
-{
-    return theWindow;
-}
-
-void WSelectPicture::destroyInstance()
-{
-    delete theWindow;
-    theWindow = nullptr;
-}
-
 WSelectPicture::WSelectPicture()
 {
     setObjectName(QStringLiteral("WSelectPicture"));
-    setModal(true);
     setFixedSize(440, 510);
     Cnvs = new QLabel(this);
     Cnvs->setObjectName(QStringLiteral("Cnvs"));
@@ -60,16 +40,8 @@ WSelectPicture::WSelectPicture()
     BBBordure = bevelButton(this, "BBBordure", 204, Tools_Picker());
     BBBordure->setEnabled(false);
     RectBordure = bevelButton(this, "RectBordure", 388, nullptr);
-    PBOk = new QPushButton(this);
-    PBOk->setObjectName(QStringLiteral("PBOk"));
-    PBOk->setGeometry(20, 470, 120, 21);
-    PBOk->setDefault(true);
-    PBCancel = new QPushButton(this);
-    PBCancel->setObjectName(QStringLiteral("PBCancel"));
-    PBCancel->setGeometry(300, 470, 120, 21);
+    makeOkCancel(QPoint(20, 470), QPoint(300, 470));
     connect(RectBordure, &QToolButton::clicked, this, [this] { RectBordure_Action(); });
-    connect(PBOk, &QPushButton::clicked, this, [this] { PBOk_Action(); });
-    connect(PBCancel, &QPushButton::clicked, this, [this] { PBCancel_Action(); });
     if (const GameGlobals::GameTexts* t = GameGlobals::gameTextsFor(Langage))
         applyTexts(*t);
 }
@@ -94,12 +66,7 @@ void WSelectPicture::Init()
 void WSelectPicture::ShowModal()
 {
     Init();
-    if (ShowModalHook) {
-        ShowModalHook(*this);
-        hide();
-        return;
-    }
-    exec();
+    runModal();
 }
 
 void WSelectPicture::ShowPicture()
@@ -174,16 +141,8 @@ void WSelectPicture::PBOk_Action()
     done(QDialog::Accepted);
 }
 
-void WSelectPicture::PBCancel_Action()
-{
-    IsOk = false;
-    P = QImage();
-    done(QDialog::Rejected);
-}
-
 void WSelectPicture::reject()
 {
-    IsOk = false;
     P = QImage();
-    QDialog::reject();
+    ModalWindow::reject();
 }

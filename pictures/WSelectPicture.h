@@ -1,14 +1,13 @@
 #pragma once
 
 #include "board/TPicture.h"
+#include "pictures/ModalWindow.h"
 
 #include <QColor>
-#include <QDialog>
 #include <QImage>
 #include <functional>
 
 class QLabel;
-class QPushButton;
 class QToolButton;
 
 namespace GameGlobals {
@@ -18,24 +17,15 @@ struct GameTexts;
 // The framing window: shows the chosen picture fitted into a 400 × 400 square over the
 // background colour, and on OK makes the picture the new character is built from. One instance,
 // created hidden on first use.
-class WSelectPicture : public QDialog {
+class WSelectPicture : public ModalWindow<WSelectPicture> {
     Q_OBJECT
 
 public:
-    static WSelectPicture* instance();
-    static WSelectPicture* instanceIfExists();
-    static void destroyInstance();
-
-    // Answers instead of the modal loop when set (tests): it gets the prepared window and
-    // ends it with PBOk_Action or PBCancel_Action.
-    static inline std::function<void(WSelectPicture&)> ShowModalHook;
     // Answers instead of the colour dialog when set (tests); an invalid colour is a cancel.
     static inline std::function<QColor(const QColor& start)> ColorDialogHook;
 
     // The picture to frame, set by the caller before showing.
     QImage P;
-    // True only after OK.
-    bool IsOk = false;
     // Made by OK: the framed picture at its shown size, with its mask when the transparency is kept.
     TPicture ResultPicture;
     // The background colour, white at each showing.
@@ -50,8 +40,6 @@ public:
     QToolButton* BBCrop = nullptr;
     QToolButton* BBBordure = nullptr;
     QToolButton* RectBordure = nullptr;
-    QPushButton* PBOk = nullptr;
-    QPushButton* PBCancel = nullptr;
 
     // Prepares the window for P and shows it modally; returns once OK or Cancel hid it.
     void ShowModal();
@@ -59,14 +47,15 @@ public:
     void ShowPicture();
     void RectBordure_Action();
     void PBOk_Action();
-    void PBCancel_Action();
     // The title and help tags of a language.
     void applyTexts(const GameGlobals::GameTexts& texts);
 
 protected:
+    // Cancel, the close box and Escape drop the picture as OK does.
     void reject() override;
 
 private:
+    friend class SingleInstance<WSelectPicture>;
     WSelectPicture();
     void Init();
     void showBordureColor();

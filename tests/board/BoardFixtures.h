@@ -1,11 +1,29 @@
 #pragma once
 
+#include "board/GameGlobals.h"
+#include "board/MW.h"
+#include "shell/UILanguage.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
 
 // Small generated boards for the board tests.
 namespace BoardFixtures {
+
+// The game state a test starts from: every game variable cleared, English texts.
+inline void resetGame()
+{
+    GameGlobals::reset();
+    Langage = 0;
+}
+
+// Closes the main window and clears the game state again.
+inline void closeBoard()
+{
+    MW::destroyInstance();
+    resetGame();
+}
 
 // A board with no black pixel anywhere: a smooth gradient with every channel at least 20.
 inline QImage gradientBoard(int w, int h)

@@ -3,6 +3,7 @@
 #include "board/TVignette.h"
 #include "shell/UILanguage.h"
 
+#include "BoardFixtures.h"
 #include "TestServices.h"
 
 #include <QAction>
@@ -29,17 +30,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        GameGlobals::reset();
-        Langage = 0;
-    }
-    void cleanup()
-    {
-        MW::destroyInstance();
-        GameGlobals::reset();
-        Langage = 0;
-    }
+    void init() { BoardFixtures::resetGame(); }
+    void cleanup() { BoardFixtures::closeBoard(); }
 
     void textsOfEachLanguage_data()
     {

@@ -45,17 +45,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        GameGlobals::reset();
-        Langage = 0;
-    }
-    void cleanup()
-    {
-        MW::destroyInstance();
-        GameGlobals::reset();
-        Langage = 0;
-    }
+    void init() { BoardFixtures::resetGame(); }
+    void cleanup() { BoardFixtures::closeBoard(); }
 
     void scoreLines_data()
     {

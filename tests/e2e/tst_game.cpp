@@ -22,6 +22,7 @@
 #include "shell/UITexts.h"
 #include "update/ModUpdate.h"
 
+#include "StartUpRun.h"
 #include "TestServices.h"
 
 #include <QAction>
@@ -35,45 +36,14 @@ namespace {
 const QString kTick = QStringLiteral("tictacshutup__light.wav");
 const QString kApplause = QStringLiteral("applause_smallcrowd.wav");
 
-void resetModules()
-{
-    GameGlobals::reset();
-    ModUpdate::reset();
-    UITexts::reset();
-    RecentsModule::reset();
-    BuiltInResources::reset();
-    ResetNotBuildInDataState();
-    BoardPrefsLink::install(nullptr);
-    Langage = 0;
-    AutoLangage = false;
-}
-
-// One run of the program up to its event loop, on a fake 1920 x 1200 screen with the given
-// preferences folder; the loop itself is not needed to play through the handlers.
-class Run {
+// One run of the program with a mouse in the corner; the loop itself is not needed to play
+// through the handlers.
+class Run : public StartUpRun {
 public:
     Run(TestServices& services, const QString& prefsFolder)
-    {
-        services.environment.screen = QRect(0, 0, 1920, 1200);
-        services.environment.prefsFolder = prefsFolder;
-        services.environment.languageDigit = QStringLiteral("0");
-        services.environment.mouse = QPoint(10, 10);
-        QDir().mkpath(services.environment.desktop);
-        resetModules();
-        AppInit();
         // Installing again replaces what start-up installed.
-        InstallMenuHandlers();
-        OpenDefaultWindow();
-        app().Event_Open();
-    }
-    ~Run()
+        : StartUpRun(services, prefsFolder, {QPoint(10, 10), {}, [] { InstallMenuHandlers(); }})
     {
-        WBildList::destroyInstance();
-        WSelectPicture::destroyInstance();
-        WChooseThePage::destroyInstance();
-        WLoadInfos::destroyInstance();
-        CloseApp();
-        resetModules();
     }
 };
 

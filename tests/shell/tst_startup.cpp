@@ -17,6 +17,7 @@
 #include "shell/UITexts.h"
 #include "update/ModUpdate.h"
 
+#include "StartUpRun.h"
 #include "TestServices.h"
 
 #include <QAction>
@@ -27,41 +28,11 @@
 
 namespace {
 
-// Runs the program's start-up as the event loop would, on a fake 1920 x 1200 screen, with its
-// own preferences folder; tears it all down again.
-class StartUp {
+class StartUp : public StartUpRun {
 public:
     explicit StartUp(TestServices& services, const QString& prefsFolder, const QString& resources = {})
+        : StartUpRun(services, prefsFolder, {QPoint(400, 300), resources, {}})
     {
-        services.environment.screen = QRect(0, 0, 1920, 1200);
-        services.environment.prefsFolder = prefsFolder;
-        services.environment.languageDigit = QStringLiteral("0");
-        services.environment.mouse = QPoint(400, 300);
-        if (!resources.isEmpty())
-            services.environment.resources = resources;
-        QDir().mkpath(services.environment.desktop);
-        resetModules();
-        AppInit();
-        OpenDefaultWindow();
-        app().Event_Open();
-    }
-    ~StartUp()
-    {
-        CloseApp();
-        resetModules();
-    }
-
-    static void resetModules()
-    {
-        GameGlobals::reset();
-        ModUpdate::reset();
-        UITexts::reset();
-        RecentsModule::reset();
-        BuiltInResources::reset();
-        ResetNotBuildInDataState();
-        BoardPrefsLink::install(nullptr);
-        Langage = 0;
-        AutoLangage = false;
     }
 };
 
