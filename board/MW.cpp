@@ -16,10 +16,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-namespace {
-MW* theWindow = nullptr;
-} // namespace
-
 MW::MW()
 {
     setWindowTitle(QStringLiteral("MyScreen"));
@@ -41,23 +37,8 @@ MW::MW()
 
 MW::~MW() = default;
 
-MW* MW::instance()
-{
-    if (!theWindow)
-        theWindow = new MW();
-    return theWindow;
-}
 
-MW* MW::instanceIfExists()
-{
-    return theWindow;
-}
 
-void MW::destroyInstance()
-{
-    delete theWindow;
-    theWindow = nullptr;
-}
 
 void MW::setBoardPicture(const QImage& board)
 {

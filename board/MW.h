@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
 #include "platform/Sound.h"
 
 #include <QAction>
@@ -23,15 +24,10 @@ class TRing;
 // The main window: the board picture fitted to the window, where the game is played. It owns
 // the characters, the ring and the loupe, and keeps the mapping between window pixels and
 // board-picture pixels: u = Bgkx + Scale * x, v = Bgky + Scale * y.
-class MW : public QWidget {
+class MW : public QWidget, public SingleInstance<MW> {
     Q_OBJECT
 
 public:
-    // The single main window, created hidden on first use.
-    static MW* instance();
-    // The main window when it has been created, nullptr otherwise; never creates it.
-    static MW* instanceIfExists();
-    static void destroyInstance();
     ~MW() override;
 
     // Properties, in their declared order.
@@ -155,6 +151,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
 
 private:
+    friend class SingleInstance<MW>;
     MW();
     void layoutControls();
     void clampPlacesIntoCanvas();

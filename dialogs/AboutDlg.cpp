@@ -8,7 +8,6 @@
 #include <QPushButton>
 
 namespace {
-AboutDlg* theBox = nullptr;
 
 QLabel* label(QWidget* parent, const char* name, int top, int height = 20)
 {
@@ -20,18 +19,7 @@ QLabel* label(QWidget* parent, const char* name, int top, int height = 20)
 }
 } // namespace
 
-AboutDlg* AboutDlg::instance()
-{
-    if (!theBox)
-        theBox = new AboutDlg();
-    return theBox;
-}
 
-void AboutDlg::destroyInstance()
-{
-    delete theBox;
-    theBox = nullptr;
-}
 
 AboutDlg::AboutDlg()
 {

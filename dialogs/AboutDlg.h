@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -7,12 +9,10 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The About box. One instance, created hidden on first use.
-class AboutDlg : public QDialog {
+class AboutDlg : public QDialog, public SingleInstance<AboutDlg> {
     Q_OBJECT
 
 public:
-    static AboutDlg* instance();
-    static void destroyInstance();
 
     QLabel* STCopyright = nullptr;
     QLabel* STVersion = nullptr;
@@ -32,5 +32,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    friend class SingleInstance<AboutDlg>;
     AboutDlg();
 };

@@ -11,22 +11,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-namespace {
-PrefsDlg* theDialog = nullptr;
-} // namespace
 
-PrefsDlg* PrefsDlg::instance()
-{
-    if (!theDialog)
-        theDialog = new PrefsDlg();
-    return theDialog;
-}
-
-void PrefsDlg::destroyInstance()
-{
-    delete theDialog;
-    theDialog = nullptr;
-}
 
 PrefsDlg::PrefsDlg()
 {

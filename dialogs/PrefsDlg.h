@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -10,12 +12,10 @@ class QSpinBox;
 
 // The preferences dialog: UI language, update check at start, difficulty and the score
 // thumbnail. One instance, created hidden on first use.
-class PrefsDlg : public QDialog {
+class PrefsDlg : public QDialog, public SingleInstance<PrefsDlg> {
     Q_OBJECT
 
 public:
-    static PrefsDlg* instance();
-    static void destroyInstance();
 
     // Set false by the caller before showing; OK sets it true, Cancel false.
     bool Ok = false;
@@ -48,5 +48,6 @@ protected:
     void reject() override;
 
 private:
+    friend class SingleInstance<PrefsDlg>;
     PrefsDlg();
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pictures/SingleInstance.h"
+#include "platform/SingleInstance.h"
 
 #include <QDialog>
 #include <QPoint>

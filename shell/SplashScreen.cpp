@@ -9,10 +9,6 @@
 #include <QPalette>
 #include <QScreen>
 
-namespace {
-SplashScreen* theSplash = nullptr;
-} // namespace
-
 SplashScreen::SplashScreen()
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
@@ -46,18 +42,7 @@ SplashScreen::SplashScreen()
     connect(&m_timer, &QTimer::timeout, this, &SplashScreen::TimerSplash_Action);
 }
 
-SplashScreen* SplashScreen::instance()
-{
-    if (!theSplash)
-        theSplash = new SplashScreen();
-    return theSplash;
-}
 
-void SplashScreen::destroyInstance()
-{
-    delete theSplash;
-    theSplash = nullptr;
-}
 
 void SplashScreen::setBackdrop(const QImage& backdrop)
 {

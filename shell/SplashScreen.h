@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QRect>
@@ -8,12 +10,10 @@
 
 // The greeting shown while the game starts: a 500 × 162 box without a title bar, centred on
 // the screen. It ends itself after 3000 ms or at the first click, and shows the main window.
-class SplashScreen : public QWidget {
+class SplashScreen : public QWidget, public SingleInstance<SplashScreen> {
     Q_OBJECT
 
 public:
-    static SplashScreen* instance();
-    static void destroyInstance();
 
     QLabel* STSplash() const { return m_splash; }
     QLabel* STInfos() const { return m_infos; }
@@ -41,6 +41,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    friend class SingleInstance<SplashScreen>;
     SplashScreen();
 
     QImage m_backdrop;
