@@ -93,9 +93,9 @@ bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByt
     return whole;
 }
 
-const FileType& SnapFileType()
+const platform::FileType& SnapFileType()
 {
-    static const FileType type{QStringLiteral("Snap"), QString(), QStringLiteral("KWLM"), QStringLiteral("KWLM")};
+    static const platform::FileType type{QStringLiteral("Snap"), QString(), QStringLiteral("KWLM"), QStringLiteral("KWLM")};
     return type;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileType.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QColor>
@@ -21,13 +23,7 @@ class LEWriter;
 
 // The file type the data file is created with. Linux keeps no such type; it is kept for the
 // record and for the file dialogs that may want it.
-struct FileType {
-    QString Name;
-    QString Extensions;
-    QString MacType;
-    QString MacCreator;
-};
-const FileType& SnapFileType();
+const platform::FileType& SnapFileType();
 
 inline constexpr quint32 kNotBuildInDataFormat = 1;
 

@@ -1,16 +1,16 @@
 #include "dialogs/BinFileTypes.h"
 
 namespace {
-PictureTypes::FileType binFiles;
+platform::FileType binFiles;
 } // namespace
 
-const PictureTypes::FileType& MyBinFilesType()
+const platform::FileType& MyBinFilesType()
 {
     return binFiles;
 }
 
 void InitBinFileTypes()
 {
-    binFiles = PictureTypes::FileType{QStringLiteral("MyBinFiles"), QString(), QStringLiteral("QVTB"),
+    binFiles = platform::FileType{QStringLiteral("MyBinFiles"), QString(), QStringLiteral("QVTB"),
                                       QStringLiteral("QVTB")};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pictures/PictureTypes.h"
+#include "platform/FileType.h"
 
 // The file type of the program's own binary files. Nothing reads it; kept with the other types.
-const PictureTypes::FileType& MyBinFilesType();
+const platform::FileType& MyBinFilesType();
 void InitBinFileTypes();

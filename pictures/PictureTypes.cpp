@@ -21,17 +21,6 @@ PictureTypes::FileType makeType(const QString& extensions)
     return t;
 }
 
-QStringList extensionList(const QString& extensions)
-{
-    QStringList result;
-    for (const QString& e : extensions.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-        const QString ext = e.trimmed();
-        if (ext.size() > 1 && ext.startsWith(QLatin1Char('.')))
-            result << ext;
-    }
-    return result;
-}
-
 // One equality for every rule of the detection: ASCII letters in any case.
 bool same(const QString& a, const QString& b)
 {
@@ -114,36 +103,6 @@ QString detect(const platform::FileItem& f)
 } // namespace
 
 namespace PictureTypes {
-
-QStringList FileType::patterns() const
-{
-    QStringList result;
-    for (const QString& ext : extensionList(Extensions)) {
-        QString pattern = QStringLiteral("*");
-        for (const QChar c : ext) {
-            if (c.isLetter() && c.toLower() != c.toUpper())
-                pattern += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-            else
-                pattern += c;
-        }
-        result << pattern;
-    }
-    return result;
-}
-
-QString FileType::nameFilter() const
-{
-    return Name + QStringLiteral(" (") + patterns().join(QLatin1Char(' ')) + QLatin1Char(')');
-}
-
-bool FileType::matches(const QString& fileName) const
-{
-    for (const QString& ext : extensionList(Extensions)) {
-        if (fileName.endsWith(ext, Qt::CaseInsensitive))
-            return true;
-    }
-    return false;
-}
 
 void reset()
 {

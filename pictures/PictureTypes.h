@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileItem.h"
+#include "platform/FileType.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,24 +9,7 @@
 // The picture file types offered by the open dialog, and the detection that picks a reader.
 namespace PictureTypes {
 
-// A file type as the open dialog knows it: a name and ".ext" endings separated by ";".
-struct FileType {
-    QString Name;
-    QString Extensions;
-    QString MacType;
-    QString MacCreator;
-
-    // The string form of a type is its name.
-    QString toString() const { return Name; }
-    // The endings as glob patterns that match in any letter case ("*.[jJ][pP][gG]"), so that
-    // every dialog, native or not, offers "PHOTO.JPG" as well as "photo.jpg".
-    QStringList patterns() const;
-    // A QFileDialog name filter: "Pictures (<patterns>)". Set QFileDialog::HideNameFilterDetails
-    // to show only the name.
-    QString nameFilter() const;
-    // Whether the file name ends in one of the extensions, in any letter case.
-    bool matches(const QString& fileName) const;
-};
+using FileType = platform::FileType;
 
 // Whether the stand-in for the system's picture importer (our PSD, PICT, JPEG 2000 and icon
 // readers) may be used. Always on in the program; tests switch it off.
