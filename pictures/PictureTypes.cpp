@@ -97,6 +97,17 @@ QString detect(const platform::FileItem& f)
     if (headerStartsWith(header, QByteArrayView(tiffLittle, sizeof tiffLittle))
         || headerStartsWith(header, QByteArrayView(tiffBig, sizeof tiffBig)))
         return TagTIFF;
+    // And what the importer recognises by its bytes, or PICT by its usual longer ending, so a
+    // misnamed Photoshop, JPEG 2000 or icon file, or a ".pict", still reads.
+    if (QuickTimePresent) {
+        static constexpr char jp2Box[] = {'\0', '\0', '\0', '\x0C', 'j', 'P', ' ', ' '};
+        static constexpr char j2kStart[] = {'\xFF', '\x4F', '\xFF', '\x51'};
+        if (headerStartsWith(header, "8BPS") || headerStartsWith(header, "icns")
+            || headerStartsWith(header, QByteArrayView(jp2Box, sizeof jp2Box))
+            || headerStartsWith(header, QByteArrayView(j2kStart, sizeof j2kStart)) || same(e5, QStringLiteral(".pict"))
+            || same(e4, QStringLiteral(".j2k")))
+            return TagFileQT;
+    }
     return {};
 }
 

@@ -157,6 +157,17 @@ private Q_SLOTS:
         QTest::newRow(".icns without importer") << "a.icns" << QByteArray("icns") << false << "";
         QTest::newRow("Exif named .psd") << "a.psd" << exif << true << "FileQT";
         QTest::newRow("Exif named .psd, no importer") << "a.psd" << exif << false << "JPEG";
+        QTest::newRow("8BPS named .dat") << "a.dat" << QByteArray("8BPS\x00\x01") << true << "FileQT";
+        QTest::newRow("8BPS named .dat, no importer") << "a.dat" << QByteArray("8BPS\x00\x01") << false << "";
+        QTest::newRow("JP2 box named .img") << "a.img" << QByteArray("\x00\x00\x00\x0CjP  \r\n", 10) << true
+                                            << "FileQT";
+        QTest::newRow("J2K codestream named .j2c") << "a.j2c" << QByteArray("\xFF\x4F\xFF\x51\x00\x2F", 6) << true
+                                                   << "FileQT";
+        QTest::newRow("icns named .bin") << "a.bin" << QByteArray("icns\x00\x00\x00\x08") << true << "FileQT";
+        QTest::newRow(".pict") << "a.pict" << QByteArray(512, '\0') << true << "FileQT";
+        QTest::newRow(".PICT") << "a.PICT" << QByteArray(512, '\0') << true << "FileQT";
+        QTest::newRow(".j2k") << "a.j2k" << QByteArray("\xFF\x4F\xFF\x51", 4) << true << "FileQT";
+        QTest::newRow("text named .pict, no importer") << "a.pict" << text << false << "";
         // Nothing matched.
         QTest::newRow("text named .txt") << "a.txt" << text << true << "";
         QTest::newRow("empty file") << "a.dat" << QByteArray() << true << "";
