@@ -67,6 +67,8 @@ WBildList::WBildList()
     LBPict->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LBPict->setIconSize(QSize(kRowHeight, kRowHeight));
     LBPict->setShowGrid(true);
+    // The two columns fill the list; only the rows scroll.
+    LBPict->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     LabelHelp = helpLabel(this, "LabelHelp", 16);
     makeOkCancel(QPoint(123, 115), QPoint(123, 164));
     PBDelete = button(this, "PBDelete", 212);
