@@ -17,14 +17,16 @@ public:
     explicit TextInputStream(const QByteArray& bytes);
 
     QString ReadLine();
-    bool atEnd() const { return m_next >= m_lines.size(); }
-    // Lines not read yet.
-    qsizetype remaining() const { return m_lines.size() - m_next; }
-    qsizetype lineCount() const { return m_lines.size(); }
+    bool atEnd() const { return m_next >= m_text.size(); }
 
     static QStringList splitLines(const QString& text);
 
 private:
-    QStringList m_lines;
+    // The line starting at from; next is where the following one starts.
+    static QString lineAt(const QString& text, qsizetype from, qsizetype& next);
+
+    // Kept whole and cut one line at a time: a file of millions of short lines must not become
+    // millions of strings.
+    QString m_text;
     qsizetype m_next = 0;
 };

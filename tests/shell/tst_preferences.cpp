@@ -25,11 +25,27 @@
 #include <QTimer>
 #include <QtEndian>
 #include <csignal>
+#include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <cstddef>
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace {
+
+// Bytes the heap holds at this moment.
+qint64 heapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    return qint64(mallinfo2().uordblks) + qint64(mallinfo2().hblkhd);
+#endif
+}
 
 // What start-up has set when it reads the preferences: its defaults, the screen sizes and the
 // main window and loupe places, on a fake screen 1920 x 1178 at top 22.
@@ -747,6 +763,29 @@ private Q_SLOTS:
         TextInputStream in(out.data());
         QCOMPARE(a.ReadColor(in), QColor(255, 128, 0));
         QVERIFY(in.atEnd());
+    }
+
+    void aFileOfMillionsOfLinesIsNotHeldLineByLine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("empty lines") << QByteArray("\n");
+        QTest::newRow("short lines") << QByteArray("1\r");
+    }
+
+    void aFileOfMillionsOfLinesIsNotHeldLineByLine()
+    {
+        QFETCH(QByteArray, line);
+        const QByteArray bytes = line.repeated(4 * 1024 * 1024 / line.size());
+        const qint64 before = heapInUse();
+        TextInputStream in(bytes);
+        const qint64 held = heapInUse() - before;
+        // The text itself takes two bytes a character; one object per line would take many more.
+        QVERIFY2(held < 4 * bytes.size(), qPrintable(QStringLiteral("%1 bytes held for a text of %2").arg(held).arg(bytes.size())));
+        QCOMPARE(in.ReadLine(), QString::fromLatin1(line.chopped(1)));
+        for (int i = 1; i < bytes.size() / line.size(); ++i)
+            in.ReadLine();
+        QVERIFY(in.atEnd());
+        QVERIFY_THROWS_EXCEPTION(TextInputStream::ReadError, in.ReadLine());
     }
 
     void theDateAndTimeText_data()
