@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 
 namespace RecentsModule {
 
@@ -79,6 +80,8 @@ void RebuildRecentMenu()
         delete MenuRecent;
         MenuRecent = nullptr;
     }
+    // The main window's recent-files button goes with the submenu.
+    MW::instance()->PBOpenRecents->setVisible(NbRecents > 0);
     if (NbRecents <= 0)
         return;
 

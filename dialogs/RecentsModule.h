@@ -31,4 +31,5 @@ void ApplyRecentsLanguage();
 // that is not in the list changes nothing.
 void RemoveMissingRecent(const platform::FileItem& file);
 // Rebuilds the File menu's recent-files submenu from the list; no submenu when it is empty.
+// The main window's recent-files button shows exactly when the list is not empty.
 void RebuildRecentMenu();

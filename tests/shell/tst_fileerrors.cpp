@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -215,6 +216,7 @@ private Q_SLOTS:
         QVERIFY(recent);
         QCOMPARE(MainMenuBar::instance()->menu(QStringLiteral("FichierMenu"))->actions().at(1), recent->menuAction());
         QCOMPARE(recent->actions().first()->text(), QStringLiteral("a:y.png"));
+        QVERIFY2(!MW::instance()->PBOpenRecents->isHidden(), "recent files left: their button shows");
 
         // A missing file that is not in the list still writes the preferences and is reported.
         QFile::remove(a.PrefFile);
@@ -223,6 +225,15 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(a.PrefFile));
         QCOMPARE(services.messages.shown.size(), 2);
         QCOMPARE(services.messages.shown.last().text, QStringLiteral("File not found. (other.png)."));
+
+        // Removing the last one takes the submenu and the button away.
+        list.removeRow(1);
+        RecentsModule::NbRecents = 1;
+        a.ReadThisFile(platform::FileItem(QFileInfo(dir.path()).dir().filePath(QStringLiteral("a/y.png"))));
+        QCOMPARE(list.rowCount(), 0);
+        QCOMPARE(RecentsModule::NbRecents, 0);
+        QVERIFY(!MainMenuBar::instance()->menu(QStringLiteral("MenuRecent")));
+        QVERIFY2(MW::instance()->PBOpenRecents->isHidden(), "no recent file left: the button hides");
         list.clear();
         RecentsModule::NbRecents = 0;
     }
