@@ -555,11 +555,21 @@ private Q_SLOTS:
         QCOMPARE(GameGlobals::VignetteY, 956);
     }
 
+    void aMissingPictureFolderBecomesTheDesktop_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("folder gone") << QStringLiteral("gone");
+        QTest::newRow("junk after a NUL") << QStringLiteral("Desktop") + QChar(0) + QStringLiteral("junk");
+        QTest::newRow("NUL alone") << QString(QChar(0));
+        QTest::newRow("binary") << QString::fromLatin1("\x01\x7f\xff/\x02");
+    }
     void aMissingPictureFolderBecomesTheDesktop()
     {
+        QFETCH(QString, stored);
         Fixture fx;
-        fx.writeLines(fileOfVersion(12, fx.root.filePath(QStringLiteral("gone"))));
+        fx.writeLines(fileOfVersion(12, fx.root.filePath(stored)));
         fx.app->ReadPreferences();
+        QVERIFY2(fx.services.messages.shown.isEmpty(), qPrintable(fx.services.messages.shown.value(0).text));
         QCOMPARE(GameGlobals::LastPictFolder.path(), fx.services.environment.desktop);
         QVERIFY(fx.app->WritePreferences());
         QCOMPARE(fx.lines().at(18), fx.services.environment.desktop);
