@@ -79,8 +79,14 @@ int AppMain(int argc, char** argv)
     // The main window's close decides about quitting; the splash hiding must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    AppInit();
-    OpenDefaultWindow();
+    // Set-up runs under the same last-chance handler as the event loop.
+    try {
+        AppInit();
+        OpenDefaultWindow();
+    } catch (const std::exception& e) {
+        if (App* a = App::instance())
+            a->Event_UnhandledException(&e);
+    }
     // The Open event comes from the running loop, so an exception in it reaches the guard.
     QTimer::singleShot(0, theApp.get(), [] { theApp->Event_Open(); });
     const int status = QApplication::exec();
