@@ -87,6 +87,8 @@ int AppMain(int argc, char** argv)
         if (App* a = App::instance())
             a->Event_UnhandledException(&e);
     }
+    if (!App::instance())
+        return 1;
     // The Open event comes from the running loop, so an exception in it reaches the guard.
     QTimer::singleShot(0, theApp.get(), [] { theApp->Event_Open(); });
     const int status = QApplication::exec();
