@@ -208,6 +208,8 @@ void WBildList::PBOk_Action()
             if (!list->at(i) || !list->at(i)->IsNotDeleted) {
                 list->removeAt(i);
                 SomePictAreDelete = true;
+                // Also one that came in already marked: the files must lose it too.
+                changed = true;
             }
         }
     }

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
 
 namespace {
 constexpr int kCanvasWidth = 447;
@@ -78,10 +79,11 @@ void WChooseThePage::AjustePicture()
         int h = 0;
         if (double(kCanvasWidth) / kCanvasHeight < r) {
             w = kCanvasWidth;
-            h = platform::toInt(w / r);
+            // A page far wider than high still shows as a line.
+            h = std::max(1, platform::toInt(w / r));
         } else {
             h = kCanvasHeight;
-            w = platform::toInt(r * h);
+            w = std::max(1, platform::toInt(r * h));
         }
         QPainter p(&backdrop);
         p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -554,6 +554,35 @@ private Q_SLOTS:
         QVERIFY(world.prefsWritten());
     }
 
+    void aVeryThinPageStillShowsInThePageChooser_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("far wider than high") << 4000 << 2;
+        QTest::newRow("far higher than wide") << 2 << 4000;
+    }
+    void aVeryThinPageStillShowsInThePageChooser()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        World world;
+        auto pages = std::make_shared<PicList>(QStringLiteral("PDF"));
+        pages->Add(flat(width, height, Qt::red));
+        pages->Add(flat(100, 100, Qt::blue));
+        GameGlobals::ChosenPicList = pages;
+        bool redShown = false;
+        WChooseThePage::ShowModalHook = [&](WChooseThePage& w) {
+            const QImage shown = w.Cnvs->pixmap().toImage();
+            for (int y = 0; y < shown.height() && !redShown; ++y)
+                for (int x = 0; x < shown.width() && !redShown; ++x)
+                    redShown = shown.pixelColor(x, y).red() > 200 && shown.pixelColor(x, y).green() < 60;
+            w.PBCancel_Action();
+        };
+        WChooseThePage::instance()->ShowModal();
+        QVERIFY2(redShown, "the first page left no trace on the canvas");
+        QVERIFY(!WChooseThePage::instance()->IsOk);
+    }
+
     void opaqueExtensions_data()
     {
         QTest::addColumn<QString>("ext");
@@ -641,6 +670,26 @@ private Q_SLOTS:
         world.forgetFiles();
         world.app.DoClose();
         QVERIFY(!world.prefsWritten());
+    }
+
+    void aCharacterThatCameMarkedDeletedLeavesTheFilesToo()
+    {
+        World world;
+        world.addAddedCharacter();
+        world.addAddedCharacter(QColor(10, 200, 10));
+        // As a data-file record carrying the deleted mark gives it.
+        MW* mw = MW::instance();
+        mw->myPersonnage.at(kBuiltIns)->IsNotDeleted = false;
+        const std::shared_ptr<TPersonnage> kept = mw->myPersonnage.last();
+        WBildList::ShowModalHook = [](WBildList& w) { w.PBOk_Action(); };
+        item("MenuImageList")->trigger();
+
+        QCOMPARE(int(mw->myPersonnage.size()), kBuiltIns + 1);
+        QCOMPARE(mw->myPersonnage.last(), kept);
+        QVERIFY2(world.prefsWritten() && world.dataWritten(), "the removal reached neither file");
+        QCOMPARE(addedCountLine(world.prefFile()), QStringLiteral("1"));
+        QCOMPARE(NotBuildInDataCount(world.dataFile()), 1);
+        QCOMPARE(GameGlobals::NbAddedPict, 1);
     }
 
     void cancellingTheImageListKeepsEverything()
