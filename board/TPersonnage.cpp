@@ -5,8 +5,8 @@
 #include "board/NotBuildInData.h"
 #include "board/TLoupe.h"
 #include "platform/Conversions.h"
-#include "platform/LEReader.h"
-#include "platform/LEWriter.h"
+#include "platform/ByteCursor.h"
+#include "platform/ByteWriter.h"
 #include "platform/PictureBytes.h"
 
 #include <QPainter>
@@ -253,7 +253,7 @@ const QByteArray& cachedBytes(Cache& cache, const QImage& image, Encode encode)
 
 } // namespace
 
-bool TPersonnage::Write(platform::LEWriter& PictStream) const
+bool TPersonnage::Write(platform::ByteWriter& PictStream) const
 {
     bool ok = true;
     WriteBinColor(PictStream, BgkColor);
@@ -298,7 +298,7 @@ bool TPersonnage::Write(platform::LEWriter& PictStream) const
     return true;
 }
 
-bool TPersonnage::Read(platform::LEReader& PictStream)
+bool TPersonnage::Read(platform::ByteCursor& PictStream)
 {
     // The whole record is taken first, so a picture that does not decode still leaves the
     // stream at the next record.
