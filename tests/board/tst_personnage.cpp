@@ -4,10 +4,10 @@
 #include "board/NotBuildInData.h"
 #include "board/TLoupe.h"
 #include "board/TPersonnage.h"
-#include "shell/App.h"
 #include "platform/ByteCursor.h"
 #include "platform/ByteWriter.h"
 #include "platform/PictureBytes.h"
+#include "shell/App.h"
 
 #include "CharacterFixtures.h"
 #include "TestServices.h"

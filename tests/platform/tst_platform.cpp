@@ -1,8 +1,8 @@
+#include "platform/ByteCursor.h"
+#include "platform/ByteWriter.h"
 #include "platform/Conversions.h"
 #include "platform/Environment.h"
 #include "platform/FileItem.h"
-#include "platform/ByteCursor.h"
-#include "platform/ByteWriter.h"
 #include "platform/MouseCursor.h"
 
 #include "TestServices.h"
