@@ -121,12 +121,14 @@ void reset()
 
 void RegisterPictureTypes()
 {
-    PictureTypes::state.PicturesType = makeType(QStringLiteral(".jfif;.jpe;.jif;.jpeg;.jpg;.png;.bmp;.tif;.tiff;.gif;.jp2;.pct;.pdf;.psd;.icns"));
+    PictureTypes::state.PicturesType =
+        makeType(QStringLiteral(".jfif;.jpe;.jif;.jpeg;.jpg;.png;.bmp;.tif;.tiff;.gif;.jp2;.pct;.pdf;.psd;.icns"));
 }
 
 void RegisterPictureTypes2()
 {
-    PictureTypes::state.PicturesType2 = makeType(QStringLiteral(".jfif;.jpe;.jpeg;.jpg;.png;.bmp;.tif;.tiff;.gif;.jp2;.pct;.psd;"));
+    PictureTypes::state.PicturesType2 =
+        makeType(QStringLiteral(".jfif;.jpe;.jpeg;.jpg;.png;.bmp;.tif;.tiff;.gif;.jp2;.pct;.psd;"));
 }
 
 const PictureTypes::FileType& PicturesFileType()
