@@ -1,7 +1,6 @@
 # Thin wrapper: each target installs what is missing, configures, builds and runs.
 JOBS ?= $(shell nproc)
 
-
 .PHONY: deps run test bench build build-test clean
 
 deps:
@@ -21,7 +20,8 @@ build-test: deps
 test: build-test
 	cd build-test && ctest --output-on-failure -j $(JOBS)
 
-bench: deps
+bench:
+	bash scripts/install-deps --bench
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVELLE_TESTS=OFF -DQUORVELLE_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	cmake --build build-bench --target run-benchmarks
