@@ -58,8 +58,8 @@ QImage IcoReader::readBmp24(QByteArrayView entry)
 {
     ByteCursor in(entry, QSysInfo::LittleEndian);
     const uint32_t headerSize = in.u32();
-    const auto width = int32_t(in.u32());
-    const auto doubledHeight = int32_t(in.u32());
+    const int32_t width = in.i32();
+    const int32_t doubledHeight = in.i32();
     in.skip(2);
     const uint16_t bitCount = in.u16();
     const uint32_t compression = in.u32();
