@@ -29,7 +29,7 @@ public:
     // The registered application object, or nullptr before CreateApp has run.
     static App* instance();
 
-    // Properties, in their declared order.
+    // Properties, in their declared order; those nothing reads or writes are left out.
     QString PreferencesFileName;
     int PrefVersion = 1;
     double Longueur = 0.0;
@@ -48,26 +48,18 @@ public:
     int PrintableHeightInPixels = 0;
     int PrintableWidthInPixels = 0;
     int Orientation = 0;
-    int VirtualPaperHeightInit_InPixels = 0;
-    int VirtualPaperWidthInit_InPixels = 0;
     QString PrefFile;
-    bool SomeThingHasChanged = false;
     double HPixelsPerMM = 0.0;
     double VPixelsPerMM = 0.0;
     int HorizontalResolution = 0;
     int VerticalResolution = 0;
     platform::FileItem PrefsFolder;
     bool Quitter = false;
-    bool PreferencesFileInUse = false;
-    int ToolShifHFullScreen = 0;
-    int ToolShifV = 0;
-    int ToolShifH = 0;
     bool QuitDone = false;
     int WindowBarHeight = 0;
     QList<int> Xmid;
     QList<int> Ymid;
     QString NotBuildInDataFile;
-    QList<bool> IsBuildIn;
     QList<QColor> BgkColor;
     QList<bool> IsNotDeleted;
 

@@ -63,8 +63,6 @@ void fillPageMetrics(App& a)
     a.PrintableHeightInPixels = a.PageHeight - 72;
     a.HPixelsPerMM = a.HorizontalResolution / 25.4;
     a.VPixelsPerMM = a.VerticalResolution / 25.4;
-    a.VirtualPaperWidthInit_InPixels = a.PageWidth;
-    a.VirtualPaperHeightInit_InPixels = a.PageHeight;
 }
 
 // Every item the file holds replaces the current value; the others stay.
