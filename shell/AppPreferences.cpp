@@ -2,15 +2,15 @@
 
 #include "board/GameGlobals.h"
 #include "board/NotBuildInData.h"
+#include "common/AutoLangModule.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
 #include "dialogs/PrefsDlg.h"
 #include "platform/Environment.h"
 #include "platform/MessageService.h"
 #include "platform/MouseCursor.h"
-#include "shell/AutoLangModule.h"
 #include "shell/BoardPrefsLink.h"
 #include "shell/PreferencesFile.h"
-#include "shell/UILanguage.h"
-#include "shell/UITexts.h"
 #include "update/ModUpdate.h"
 
 #include <QCheckBox>

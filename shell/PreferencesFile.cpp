@@ -1,8 +1,8 @@
 #include "shell/PreferencesFile.h"
 
-#include "shell/TextInputStream.h"
-#include "shell/TextOutputStream.h"
-#include "shell/TextValue.h"
+#include "common/TextInputStream.h"
+#include "common/TextOutputStream.h"
+#include "common/TextValue.h"
 #include "update/ModUpdate.h"
 
 #include <QLocale>
