@@ -19,8 +19,9 @@ class AppShellLink;
 // The program's single application object: start-up, the menu handlers, the preferences paths
 // and settings, the built-in characters' stored values, the page metrics and the network
 // strings. Its members are implemented by area: App.cpp (object and last-chance handler),
-// AppOpen.cpp (start-up, network, help, splash picture), AppPreferences.cpp (preferences file
-// and page metrics), AppFileErrors.cpp (file-error reports) and AppCommands.cpp (menus, closing).
+// AppOpen.cpp (start-up, network, help, splash picture), AppPreferences.cpp (reading,
+// applying and writing the preferences file, whose format is PreferencesFile; page metrics),
+// AppFileErrors.cpp (file-error reports) and AppCommands.cpp (menus, closing).
 class App : public QObject {
     Q_OBJECT
 

@@ -88,7 +88,7 @@ PreferencesFile::ReadResult PreferencesFile::fromBytes(const QByteArray& bytes)
 
         p.CheckAtStart = ReadUpdatePreferences(in.stream("CheckAtStart"));
 
-        if (p.holds(Item::AutoLangage))
+        if (p.holds(Item::AutomaticLanguage))
             p.AutoLangage = in.integer("automatic language") == 1;
 
         if (p.holds(Item::Characters)) {
@@ -161,7 +161,7 @@ QByteArray PreferencesFile::toBytes() const
     out.WriteLine(QString::number(WindowLeft.value_or(0)));
     WriteUpdatePreferences(out, CheckAtStart.value_or(false));
 
-    if (holds(Item::AutoLangage))
+    if (holds(Item::AutomaticLanguage))
         out.WriteLine(AutoLangage.value_or(false) ? QStringLiteral("1") : QStringLiteral("0"));
 
     if (holds(Item::Characters)) {

@@ -24,7 +24,7 @@ public:
 
     // The items that later formats added, each valued by the first format that holds it.
     enum class Item : int {
-        AutoLangage = 3,
+        AutomaticLanguage = 3,
         Characters = 5,
         Places = 6,
         PictFolder = 7,

@@ -22,7 +22,7 @@ PreferencesFile sample(int v, int characters = 3)
     p.WindowTop = -42;
     p.WindowLeft = 1600;
     p.CheckAtStart = true;
-    if (p.holds(Item::AutoLangage))
+    if (p.holds(Item::AutomaticLanguage))
         p.AutoLangage = true;
     if (p.holds(Item::Characters)) {
         p.Characters.emplace();
@@ -69,67 +69,64 @@ qsizetype expectedLines(int v, qsizetype n)
     return lines;
 }
 
+// Each item of a partial read against the same item of the whole file: whether the partial
+// one holds it, and whether what it holds is the whole file's. Characters are compared with
+// the whole file's first ones and count one item each, after the list itself.
+struct ItemState {
+    QString name;
+    int held = 0;
+    bool agrees = true;
+};
+
+template <class T>
+ItemState item(const char* name, const std::optional<T>& part, const std::optional<T>& whole)
+{
+    return {QString::fromLatin1(name), part ? 1 : 0, !part || part == whole};
+}
+
+QList<ItemState> compareItems(const PreferencesFile& part, const PreferencesFile& whole)
+{
+    const QList<PreferencesFile::Character> partCharacters = part.Characters.value_or(QList<PreferencesFile::Character>());
+    const QList<PreferencesFile::Character> wholeCharacters = whole.Characters.value_or(QList<PreferencesFile::Character>());
+    const ItemState characters{QStringLiteral("Characters"), part.Characters ? 1 + int(partCharacters.size()) : 0,
+                               !part.Characters || (whole.Characters && wholeCharacters.mid(0, partCharacters.size()) == partCharacters)};
+    return {
+        {QStringLiteral("version"), 0, part.PrefsVersion == 0 || part.PrefsVersion == whole.PrefsVersion},
+        item("Longueur", part.Longueur, whole.Longueur),
+        item("Unit", part.Unit, whole.Unit),
+        item("Langage", part.Langage, whole.Langage),
+        item("Orientation", part.Orientation, whole.Orientation),
+        item("WindowTop", part.WindowTop, whole.WindowTop),
+        item("WindowLeft", part.WindowLeft, whole.WindowLeft),
+        item("CheckAtStart", part.CheckAtStart, whole.CheckAtStart),
+        item("AutoLangage", part.AutoLangage, whole.AutoLangage),
+        characters,
+        item("LastPictFolder", part.LastPictFolder, whole.LastPictFolder),
+        item("NbAddedPict", part.NbAddedPict, whole.NbAddedPict),
+        item("Loupe", part.Loupe, whole.Loupe),
+        item("Difficulty", part.Difficulty, whole.Difficulty),
+        item("ShowResults", part.ShowResults, whole.ShowResults),
+        item("VignetteX", part.VignetteX, whole.VignetteX),
+        item("VignetteY", part.VignetteY, whole.VignetteY),
+    };
+}
+
 int heldItems(const PreferencesFile& p)
 {
     int held = 0;
-    held += p.Longueur ? 1 : 0;
-    held += p.Unit ? 1 : 0;
-    held += p.Langage ? 1 : 0;
-    held += p.Orientation ? 1 : 0;
-    held += p.WindowTop ? 1 : 0;
-    held += p.WindowLeft ? 1 : 0;
-    held += p.CheckAtStart ? 1 : 0;
-    held += p.AutoLangage ? 1 : 0;
-    held += p.Characters ? 1 + int(p.Characters->size()) : 0;
-    held += p.LastPictFolder ? 1 : 0;
-    held += p.NbAddedPict ? 1 : 0;
-    held += p.Loupe ? 1 : 0;
-    held += p.Difficulty ? 1 : 0;
-    held += p.ShowResults ? 1 : 0;
-    held += p.VignetteX ? 1 : 0;
-    held += p.VignetteY ? 1 : 0;
+    for (const ItemState& i : compareItems(p, p))
+        held += i.held;
     return held;
 }
 
-template <class T>
-bool agrees(const std::optional<T>& part, const std::optional<T>& whole)
-{
-    return !part || part == whole;
-}
-
-// Every item a partial read holds is the whole file's item; its characters are the whole
-// file's first ones.
+// The items a partial read holds with other values than the whole file's; empty when none.
 QString disagreement(const PreferencesFile& part, const PreferencesFile& whole)
 {
     QStringList wrong;
-    if (part.PrefsVersion != 0 && part.PrefsVersion != whole.PrefsVersion)
-        wrong << QStringLiteral("version");
-    if (!agrees(part.Longueur, whole.Longueur))
-        wrong << QStringLiteral("Longueur");
-    if (!agrees(part.Unit, whole.Unit))
-        wrong << QStringLiteral("Unit");
-    if (!agrees(part.Langage, whole.Langage))
-        wrong << QStringLiteral("Langage");
-    if (!agrees(part.Orientation, whole.Orientation))
-        wrong << QStringLiteral("Orientation");
-    if (!agrees(part.WindowTop, whole.WindowTop) || !agrees(part.WindowLeft, whole.WindowLeft))
-        wrong << QStringLiteral("window");
-    if (!agrees(part.CheckAtStart, whole.CheckAtStart))
-        wrong << QStringLiteral("CheckAtStart");
-    if (!agrees(part.AutoLangage, whole.AutoLangage))
-        wrong << QStringLiteral("AutoLangage");
-    if (part.Characters && (!whole.Characters || whole.Characters->mid(0, part.Characters->size()) != *part.Characters))
-        wrong << QStringLiteral("Characters");
-    if (!agrees(part.LastPictFolder, whole.LastPictFolder))
-        wrong << QStringLiteral("LastPictFolder");
-    if (!agrees(part.NbAddedPict, whole.NbAddedPict))
-        wrong << QStringLiteral("NbAddedPict");
-    if (!agrees(part.Loupe, whole.Loupe))
-        wrong << QStringLiteral("Loupe");
-    if (!agrees(part.Difficulty, whole.Difficulty) || !agrees(part.ShowResults, whole.ShowResults))
-        wrong << QStringLiteral("Difficulty/ShowResults");
-    if (!agrees(part.VignetteX, whole.VignetteX) || !agrees(part.VignetteY, whole.VignetteY))
-        wrong << QStringLiteral("Vignette");
+    for (const ItemState& i : compareItems(part, whole)) {
+        if (!i.agrees)
+            wrong << i.name;
+    }
     return wrong.join(QStringLiteral(", "));
 }
 
