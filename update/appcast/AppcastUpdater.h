@@ -105,5 +105,8 @@ protected:
 
 private:
     class Check;
+    static UpdaterUi* ui();
+    void startCheck(bool interactive);
+
     std::unique_ptr<Check> check_;
 };
