@@ -11,6 +11,9 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <iterator>
+
 HttpFetch::HttpFetch(QObject* parent)
     : QObject(parent)
     , nam_(new QNetworkAccessManager(this))
@@ -71,12 +74,21 @@ void HttpFetch::start(const QUrl& url, QIODevice* sink)
         return;
     }
 
+    if (options_.totalTimeoutMs > 0)
+        totalTimer_->start(options_.totalTimeoutMs);
+    sendRequest(url);
+}
+
+void HttpFetch::sendRequest(const QUrl& url)
+{
+    currentUrl_ = url;
+    announced_ = -1;
+    httpStatus_ = 0;
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(options_.maxRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
+    // Redirects are followed here, hop by hop, so each target passes the address rule (and Qt
+    // 6.4 loses its way in chains of more than two of its own).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     if (options_.idleTimeoutMs > 0)
         request.setTransferTimeout(options_.idleTimeoutMs);
@@ -93,10 +105,7 @@ void HttpFetch::start(const QUrl& url, QIODevice* sink)
     reply_ = nam_->get(request);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &HttpFetch::onMetaData);
     connect(reply_, &QIODevice::readyRead, this, &HttpFetch::onReadyRead);
-    connect(reply_, &QNetworkReply::redirected, this, &HttpFetch::onRedirected);
     connect(reply_, &QNetworkReply::finished, this, &HttpFetch::onReplyFinished);
-    if (options_.totalTimeoutMs > 0)
-        totalTimer_->start(options_.totalTimeoutMs);
 }
 
 void HttpFetch::abort()
@@ -122,9 +131,12 @@ void HttpFetch::onMetaData()
         return;
     const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     httpStatus_ = status.isValid() ? status.toInt() : 0;
-    // A redirect's headers come first; the rule applies to the final response only.
-    if (httpStatus_ >= 300 && httpStatus_ < 400 && reply_->hasRawHeader("Location"))
+    if (httpStatus_ < 200) // interim headers; the final ones follow
         return;
+    if (isRedirect()) {
+        followRedirect();
+        return;
+    }
     announced_ = -1;
     const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid()) {
@@ -145,21 +157,27 @@ void HttpFetch::onReadyRead()
         takeData();
 }
 
-void HttpFetch::onRedirected(const QUrl& target)
+bool HttpFetch::isRedirect() const
 {
-    if (!reply_)
-        return;
+    static const int codes[] = {301, 302, 303, 307, 308};
+    return std::find(std::begin(codes), std::end(codes), httpStatus_) != std::end(codes)
+        && reply_->hasRawHeader("Location");
+}
+
+void HttpFetch::followRedirect()
+{
+    const QUrl target = QUrl::fromEncoded(reply_->rawHeader("Location").trimmed(), QUrl::StrictMode);
     const QUrl next = currentUrl_.resolved(target);
     if (++hops_ > options_.maxRedirects) {
         fail(TooManyRedirects, QStringLiteral("more than %1 redirects").arg(options_.maxRedirects));
         return;
     }
-    if (!isAllowedUrl(next, options_.allowLoopbackHttp)) {
+    if (!target.isValid() || !isAllowedUrl(next, options_.allowLoopbackHttp)) {
         fail(NotAllowed, QStringLiteral("redirect not allowed: %1").arg(next.toDisplayString()));
         return;
     }
-    currentUrl_ = next;
-    Q_EMIT reply_->redirectAllowed();
+    dropReply();
+    sendRequest(next);
 }
 
 void HttpFetch::onReplyFinished()
@@ -169,6 +187,10 @@ void HttpFetch::onReplyFinished()
     const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         httpStatus_ = status.toInt();
+    if (isRedirect()) {
+        followRedirect();
+        return;
+    }
     if (reply_->error() != QNetworkReply::NoError && httpStatus_ < 400) {
         const int code = codeForReplyError();
         const QString why = reply_->errorString();
@@ -251,7 +273,9 @@ void HttpFetch::dropReply()
     QNetworkReply* reply = reply_;
     reply_ = nullptr;
     disconnect(reply, nullptr, this, nullptr);
-    reply->abort();
+    // A reply that has already reported its error is closed by its deletion.
+    if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
+        reply->abort();
     reply->deleteLater();
 }
 

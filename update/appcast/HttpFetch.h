@@ -79,7 +79,9 @@ protected:
 private:
     void onMetaData();
     void onReadyRead();
-    void onRedirected(const QUrl& target);
+    void sendRequest(const QUrl& url);
+    bool isRedirect() const;
+    void followRedirect();
     void onReplyFinished();
     bool checkStatus();
     bool takeData();
