@@ -51,7 +51,7 @@ public:
         errors.append(message);
         ++messages;
     }
-    void hide() override { calls.append(QStringLiteral("hide")); }
+    void dismiss() override { calls.append(QStringLiteral("dismiss")); }
 
     bool acceptOffer = true;
     bool cancelWhileChecking = false;

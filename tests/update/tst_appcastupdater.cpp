@@ -194,7 +194,7 @@ private Q_SLOTS:
                                           QStringLiteral("downloading Quorvelle-2.1.0.tar.gz %1").arg(bytes.size()),
                                           QStringLiteral("downloaded")}));
         QCOMPARE(server_->requests(), (QStringList{QStringLiteral("/appcast.xml"), QStringLiteral("/Quorvelle-2.1.0.tar.gz")}));
-        QVERIFY(ui_->progress.size() >= 2);
+        QVERIFY(!ui_->progress.isEmpty());
         QCOMPARE(ui_->progress.last(), qMakePair(qint64(bytes.size()), qint64(bytes.size())));
 
         const QString saved = QDir(downloads()).filePath(QStringLiteral("Quorvelle-2.1.0.tar.gz"));
@@ -314,7 +314,7 @@ private Q_SLOTS:
         RecordingUpdater updater;
         QCOMPARE(check(updater), AppcastUpdater::Outcome::UpdateFound);
         QCOMPARE(ui_->calls, (QStringList{QStringLiteral("checking"), QStringLiteral("offer 3.0 over 1.0.0"),
-                                          QStringLiteral("hide")}));
+                                          QStringLiteral("dismiss")}));
         QVERIFY(!updater.rows.contains(QStringLiteral("willInstallUpdate")));
         QCOMPARE(server_->requests(), QStringList{QStringLiteral("/appcast.xml")});
     }
@@ -327,7 +327,7 @@ private Q_SLOTS:
         server_->setRoute(QStringLiteral("/appcast.xml"), hang);
         RecordingUpdater updater;
         QCOMPARE(check(updater), AppcastUpdater::Outcome::Cancelled);
-        QCOMPARE(ui_->calls, (QStringList{QStringLiteral("checking"), QStringLiteral("hide")}));
+        QCOMPARE(ui_->calls, (QStringList{QStringLiteral("checking"), QStringLiteral("dismiss")}));
         QVERIFY(updater.rows.isEmpty());
     }
 

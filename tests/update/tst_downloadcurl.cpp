@@ -86,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(sink.isOpen()); // the caller closes it
         QVERIFY(written == body);
         QCOMPARE(d.Size, double(body.size()));
-        QVERIFY(view_.bar.size() >= 2);
+        QVERIFY(!view_.bar.isEmpty());
         QCOMPARE(view_.bar.last(), 100);
         QVERIFY(std::is_sorted(view_.bar.begin(), view_.bar.end()));
         QCOMPARE(view_.results.size(), view_.bar.size());

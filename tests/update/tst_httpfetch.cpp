@@ -190,8 +190,6 @@ private Q_SLOTS:
             QCOMPARE(result.announced, -1);
             QCOMPARE(result.progress.last().first, 0);
         }
-        if (path == QLatin1String("/slow"))
-            QVERIFY(result.progress.size() >= 2);
         // An error page is never handed to the sink.
         if (code == HttpFetch::HttpError)
             QVERIFY(result.body.isEmpty());

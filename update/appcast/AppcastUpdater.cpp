@@ -10,6 +10,7 @@
 #include "update/appcast/HttpFetch.h"
 #include "update/appcast/UpdaterTexts.h"
 #include "update/appcast/UpdaterUi.h"
+#include "update/appcast/UpdateWindow.h"
 #include "update/appcast/VersionOrder.h"
 
 #include <QBuffer>
@@ -176,7 +177,7 @@ void AppcastUpdater::Check::onFeedRead(int code)
     feedSink_.close();
     if (code == HttpFetch::Aborted) {
         if (UpdaterUi* u = ui())
-            u->hide();
+            u->dismiss();
         end(Outcome::Cancelled);
         return;
     }
@@ -246,7 +247,7 @@ void AppcastUpdater::Check::onOfferAnswer(bool download)
 {
     if (!download) {
         if (UpdaterUi* u = ui())
-            u->hide();
+            u->dismiss();
         end(Outcome::UpdateFound);
         return;
     }
@@ -399,7 +400,8 @@ void AppcastUpdater::setUi(UpdaterUi* ui)
 
 UpdaterUi* AppcastUpdater::ui()
 {
-    return installedUi();
+    // The program's own windows unless a test installed others; made on the first interactive check.
+    return installedUi() ? installedUi() : UpdateWindow::instance();
 }
 
 void AppcastUpdater::checkForUpdates()

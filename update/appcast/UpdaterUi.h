@@ -25,5 +25,5 @@ public:
     virtual void showDownloaded(const QString& filePath) = 0;
     virtual void showError(const QString& message) = 0;
     // The check ended without anything to say (Later, or Cancel while checking).
-    virtual void hide() = 0;
+    virtual void dismiss() = 0;
 };
