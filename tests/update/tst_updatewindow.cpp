@@ -190,11 +190,15 @@ private Q_SLOTS:
 
     void errorsAndUpToDate()
     {
+        w()->offerUpdate(item(QStringLiteral("<p>New</p>")), QStringLiteral("1.0.0"), [](bool) {});
+        const int offerHeight = w()->height();
         w()->showError(QStringLiteral("<b>bad</b> %1"));
         QCOMPARE(w()->messageLabel()->text(), QStringLiteral("<b>bad</b> %1"));
         QCOMPARE(w()->messageLabel()->textFormat(), Qt::PlainText);
         QVERIFY(!w()->showFolderButton()->isVisible());
         QVERIFY(w()->okButton()->isDefault());
+        // The window fits the page shown, not the largest one.
+        QVERIFY(w()->height() < offerHeight);
         Langage = 2;
         w()->showUpToDate(QStringLiteral("1.0.0"));
         QCOMPARE(w()->messageLabel()->text(), QStringLiteral("Quorvelle 1.0.0 ist die neueste Version."));

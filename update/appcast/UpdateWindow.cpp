@@ -12,7 +12,6 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,10 +26,10 @@ QLabel* plainLabel(QWidget* parent)
 }
 
 // A page: its contents above, its buttons in a row at the bottom right.
-QWidget* page(QStackedWidget* stack, std::initializer_list<QWidget*> contents,
+QWidget* page(QWidget* window, std::initializer_list<QWidget*> contents,
               std::initializer_list<QPushButton*> buttons, int stretchIndex = -1)
 {
-    auto* w = new QWidget(stack);
+    auto* w = new QWidget(window);
     auto* column = new QVBoxLayout(w);
     int i = 0;
     for (QWidget* c : contents) {
@@ -47,7 +46,9 @@ QWidget* page(QStackedWidget* stack, std::initializer_list<QWidget*> contents,
         row->addWidget(b);
     }
     column->addLayout(row);
-    stack->addWidget(w);
+    column->setContentsMargins(0, 0, 0, 0);
+    window->layout()->addWidget(w);
+    w->hide();
     return w;
 }
 
@@ -77,7 +78,6 @@ QVariant ReleaseNotesView::loadResource(int type, const QUrl& name)
 
 UpdateWindow::UpdateWindow()
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , pages_(new QStackedWidget(this))
     , checking_(plainLabel(this))
     , checkingCancel_(new QPushButton(this))
     , message_(plainLabel(this))
@@ -101,13 +101,15 @@ UpdateWindow::UpdateWindow()
     busy->setTextVisible(false);
     progress_->setRange(0, 100);
 
-    page(pages_, {checking_, busy}, {checkingCancel_});
-    page(pages_, {message_}, {showFolder_, ok_});
-    page(pages_, {offer_, notesHeading_, notes_}, {later_, download_}, 2);
-    page(pages_, {downloading_, progress_, progressText_}, {cancel_});
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(pages_);
+    // One page shown at a time; hidden pages take no room, so the window fits the page shown.
+    new QVBoxLayout(this);
+    pages_ = {page(this, {checking_, busy}, {checkingCancel_}), page(this, {message_}, {showFolder_, ok_}),
+              page(this, {offer_, notesHeading_, notes_}, {later_, download_}, 2),
+              page(this, {downloading_, progress_, progressText_}, {cancel_})};
 
+    // Each page names its own default; focus moving between buttons does not change it.
+    for (QPushButton* b : {checkingCancel_, showFolder_, ok_, later_, download_, cancel_})
+        b->setAutoDefault(false);
     connect(checkingCancel_, &QPushButton::clicked, this, &UpdateWindow::cancelRunning);
     connect(cancel_, &QPushButton::clicked, this, &UpdateWindow::cancelRunning);
     connect(download_, &QPushButton::clicked, this, [this] { answer(true); });
@@ -121,7 +123,11 @@ UpdateWindow::UpdateWindow()
 
 int UpdateWindow::currentPage() const
 {
-    return pages_->currentIndex();
+    for (int i = 0; i < pages_.size(); ++i) {
+        if (!pages_[i]->isHidden())
+            return i;
+    }
+    return -1;
 }
 
 void UpdateWindow::showPage(Page p)
@@ -137,7 +143,10 @@ void UpdateWindow::showPage(Page p)
     download_->setText(t.download);
     cancel_->setText(t.cancel);
 
-    pages_->setCurrentIndex(p);
+    for (int i = 0; i < pages_.size(); ++i)
+        pages_[i]->setVisible(i == p);
+    layout()->activate();
+    adjustSize();
     // One default button per page: what Return does there.
     for (QPushButton* b : {checkingCancel_, showFolder_, ok_, later_, download_, cancel_})
         b->setDefault(false);

@@ -9,7 +9,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QStackedWidget;
 
 // Release notes from the feed: rich text without scripts, links or resources of any kind.
 class ReleaseNotesView : public QTextBrowser {
@@ -66,7 +65,7 @@ private:
     void answer(bool download);
     void cancelRunning();
 
-    QStackedWidget* pages_;
+    QList<QWidget*> pages_;
     QLabel* checking_;
     QPushButton* checkingCancel_;
     QLabel* message_;
