@@ -2,7 +2,7 @@
 #include "LocalHttpServer.h"
 #include "TestServices.h"
 #include "TestSigningKey.h"
-#include "shell/UITexts.h"
+#include "common/UITexts.h"
 #include "update/appcast/AppcastUpdater.h"
 #include "update/appcast/UpdaterTexts.h"
 

@@ -1,6 +1,6 @@
 #include "LocalHttpServer.h"
 #include "TestServices.h"
-#include "shell/UILanguage.h"
+#include "common/UILanguage.h"
 #include "update/appcast/AppcastUpdater.h"
 #include "update/appcast/UpdateWindow.h"
 #include "update/appcast/UpdaterTexts.h"

@@ -1,8 +1,8 @@
 #include "update/appcast/AppcastUpdater.h"
 
 #include "UpdateBuildConfig.h"
-#include "Version.h"
-#include "shell/UITexts.h"
+#include "common/ProgramVersion.h"
+#include "common/UITexts.h"
 #include "update/appcast/AppcastFeed.h"
 #include "update/appcast/AppcastLog.h"
 #include "update/appcast/DownloadName.h"
@@ -67,7 +67,7 @@ UpdaterConfig UpdaterConfig::fromBuild()
     const QUrl site(UITexts::MakerWebSite + QLatin1Char('/'));
     c.feedUrl = site.resolved(QUrl(QString::fromUtf8(UpdateBuildConfig::FeedUrl)));
     c.edPublicKey = Ed25519::decodePublicKey(QString::fromLatin1(UpdateBuildConfig::PublicKey));
-    c.currentVersion = QStringLiteral("%1.%2.%3").arg(Version::Major).arg(Version::Minor).arg(Version::Bug);
+    c.currentVersion = ProgramShortVersion();
     c.downloadDir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (c.downloadDir.isEmpty())
         c.downloadDir = QDir::home().filePath(QStringLiteral("Downloads"));

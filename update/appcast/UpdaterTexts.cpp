@@ -1,6 +1,6 @@
 #include "update/appcast/UpdaterTexts.h"
 
-#include "shell/UILanguage.h"
+#include "common/UILanguage.h"
 
 namespace {
 
