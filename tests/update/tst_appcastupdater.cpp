@@ -1,6 +1,7 @@
 #include "FakeUpdaterUi.h"
 #include "LocalHttpServer.h"
 #include "TestServices.h"
+#include "TestBytes.h"
 #include "TestSigningKey.h"
 #include "common/UITexts.h"
 #include "update/appcast/AppcastUpdater.h"
@@ -18,10 +19,7 @@ namespace {
 
 QByteArray binaryFile(qsizetype size = 96 * 1024 + 3)
 {
-    QByteArray b(size, '\0');
-    for (qsizetype i = 0; i < size; ++i)
-        b[i] = char((i * 7 + i / 256) & 0xff);
-    return b;
+    return binaryBytes(size);
 }
 
 QByteArray feedOf(const QByteArray& items)
@@ -331,6 +329,26 @@ private Q_SLOTS:
         QVERIFY(updater.rows.isEmpty());
     }
 
+    void quittingMidDownloadLeavesNoFile()
+    {
+        const QByteArray bytes = binaryFile();
+        LocalHttpServer::Route r{200, {}, bytes};
+        r.holdAfter = 20000;
+        server_->setRoute(QStringLiteral("/Q.tar.gz"), r);
+        ItemSpec item;
+        item.version = QStringLiteral("2.0");
+        item.url = server_->url(QStringLiteral("/Q.tar.gz"));
+        item.length = bytes.size();
+        item.signatureAttribute = edAttribute(key_->signBase64(bytes));
+        server_->setBody(QStringLiteral("/appcast.xml"), feedOf(itemXml(item)));
+        auto* updater = new RecordingUpdater;
+        updater->checkForUpdates();
+        QTRY_VERIFY_WITH_TIMEOUT(!ui_->progress.isEmpty(), 20000);
+        QCOMPARE(filesUnder(scratch_->path()), QStringList{QStringLiteral("Downloads/Q.tar.gz.part")});
+        delete updater;
+        QVERIFY(filesUnder(scratch_->path()).isEmpty());
+    }
+
     void oneCheckAtATime()
     {
         server_->setBody(QStringLiteral("/appcast.xml"), feedOf({}));
@@ -476,7 +494,6 @@ private Q_SLOTS:
             server_->setRoute(QStringLiteral("/Quorvelle.tar.gz"), r);
             ui_->cancelOnProgress = true;
         } else if (situation == QLatin1String("hostiletampered")) {
-            server_->setBody(QStringLiteral("/../x.tar.gz"), bytes + "x");
             item.url = server_->url(QStringLiteral("/..%2F..%2F.x.tar.gz"));
             server_->setBody(QStringLiteral("/..%2F..%2F.x.tar.gz"), bytes + "x");
             item.length = 0;

@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "TestBytes.h"
 #include "update/DownloadCURL.h"
 #include "update/appcast/AppcastUpdater.h"
 
@@ -19,10 +20,7 @@ public:
 
 QByteArray binaryBody()
 {
-    QByteArray b(80 * 1024 + 11, '\0');
-    for (qsizetype i = 0; i < b.size(); ++i)
-        b[i] = char((i * 37 + i / 509) & 0xff);
-    return b;
+    return binaryBytes(80 * 1024 + 11);
 }
 
 } // namespace
@@ -70,20 +68,27 @@ private Q_SLOTS:
         accessorCalls_ = 0;
     }
 
+    // Serves body under route and fetches it; returns the code.
+    int fetch(DownloadCURL& d, LocalHttpServer::Route route, QByteArray* written)
+    {
+        LocalHttpServer server;
+        server.setRoute(QStringLiteral("/u.zip"), route);
+        QBuffer sink(written);
+        sink.open(QIODevice::WriteOnly);
+        const int code = perform(d, server.url(QStringLiteral("/u.zip")), &sink);
+        [&] { QVERIFY(sink.isOpen()); }(); // the caller closes it
+        return code;
+    }
+
     void announcedSize()
     {
         const QByteArray body = binaryBody();
-        LocalHttpServer server;
         LocalHttpServer::Route r{200, {}, body};
         r.chunkSize = 20000;
         r.delayMs = 5;
-        server.setRoute(QStringLiteral("/u.zip"), r);
         DownloadCURL d;
         QByteArray written;
-        QBuffer sink(&written);
-        sink.open(QIODevice::WriteOnly);
-        QCOMPARE(perform(d, server.url(QStringLiteral("/u.zip")), &sink), 0);
-        QVERIFY(sink.isOpen()); // the caller closes it
+        QCOMPARE(fetch(d, r, &written), 0);
         QVERIFY(written == body);
         QCOMPARE(d.Size, double(body.size()));
         QVERIFY(!view_.bar.isEmpty());
@@ -97,15 +102,11 @@ private Q_SLOTS:
     void noAnnouncedSize()
     {
         const QByteArray body = binaryBody();
-        LocalHttpServer server;
         LocalHttpServer::Route r{200, {}, body};
         r.omitContentLength = true;
-        server.setRoute(QStringLiteral("/u.zip"), r);
         DownloadCURL d;
         QByteArray written;
-        QBuffer sink(&written);
-        sink.open(QIODevice::WriteOnly);
-        QCOMPARE(perform(d, server.url(QStringLiteral("/u.zip")), &sink), 0);
+        QCOMPARE(fetch(d, r, &written), 0);
         QVERIFY(written == body);
         QCOMPARE(d.Size, 0.0);
         QVERIFY(view_.bar.isEmpty());

@@ -1,20 +1,25 @@
 #include "LocalHttpServer.h"
+#include "TestBytes.h"
 #include "update/appcast/HttpFetch.h"
 
 #include <QBuffer>
 #include <QNetworkProxy>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTest>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 namespace {
 
-// Bytes with NULs and every value, longer than 64 KiB.
-QByteArray binaryBody(qsizetype size = 100 * 1024 + 7)
+QByteArray binaryBody()
 {
-    QByteArray b(size, '\0');
-    for (qsizetype i = 0; i < size; ++i)
-        b[i] = char((i * 131 + i / 251) & 0xff);
-    return b;
+    return binaryBytes(100 * 1024 + 7);
 }
 
 // A sink that takes at most limit bytes in all.
@@ -80,6 +85,43 @@ HttpFetch::Options loopback()
     o.allowLoopbackHttp = true;
     o.idleTimeoutMs = 10000;
     return o;
+}
+
+// A certificate for 127.0.0.1 that no trust store knows, with its key, both as PEM.
+bool selfSignedCertificate(QByteArray* certPem, QByteArray* keyPem)
+{
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    X509* cert = X509_new();
+    bool ok = key && cert;
+    if (ok) {
+        X509_set_version(cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                                   -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, "IP:127.0.0.1");
+        ok = san && X509_add_ext(cert, san, -1) == 1 && X509_sign(cert, key, EVP_sha256()) > 0;
+        X509_EXTENSION_free(san);
+    }
+    if (ok) {
+        BIO* c = BIO_new(BIO_s_mem());
+        BIO* k = BIO_new(BIO_s_mem());
+        ok = PEM_write_bio_X509(c, cert) == 1 && PEM_write_bio_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+        char* data = nullptr;
+        long n = BIO_get_mem_data(c, &data);
+        *certPem = QByteArray(data, qsizetype(n));
+        n = BIO_get_mem_data(k, &data);
+        *keyPem = QByteArray(data, qsizetype(n));
+        BIO_free(c);
+        BIO_free(k);
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return ok;
 }
 
 } // namespace
@@ -198,6 +240,29 @@ private Q_SLOTS:
         // Only the first hop of a refused redirect was asked for.
         if (path == QLatin1String("/tohttp") || path == QLatin1String("/tofile"))
             QCOMPARE(server.requests(), QStringList{path});
+    }
+
+    void untrustedCertificateIsRefused()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS back-end");
+        QByteArray certPem;
+        QByteArray keyPem;
+        QVERIFY(selfSignedCertificate(&certPem, &keyPem));
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(QSslCertificate(certPem));
+        tls.setPrivateKey(QSslKey(keyPem, QSsl::Ec));
+        QSslServer server;
+        server.setSslConfiguration(tls);
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        int handshakes = 0;
+        connect(&server, &QSslServer::startedEncryptionHandshake, this, [&] { ++handshakes; });
+        HttpFetch::Options options = loopback();
+        options.idleTimeoutMs = 10000;
+        const Result result = run(QUrl(QStringLiteral("https://127.0.0.1:%1/appcast.xml").arg(server.serverPort())), options);
+        QCOMPARE(result.code, int(HttpFetch::TlsError));
+        QVERIFY(handshakes > 0); // it was the certificate, not the connection
+        QVERIFY(result.body.isEmpty());
     }
 
     void refusedConnection()

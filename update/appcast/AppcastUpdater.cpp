@@ -92,6 +92,13 @@ public:
         });
     }
 
+    ~Check() override
+    {
+        // Ended mid-download (the program quits): no partial file stays behind.
+        if (stage_ == Stage::Download)
+            removePart();
+    }
+
     bool running() const { return stage_ != Stage::Idle; }
     void start(bool interactive);
 
