@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileItem.h"
+
 #include <QString>
 
 class TextInputStream;
@@ -16,6 +18,27 @@ struct State {
     // Shown when the updater cannot be started, and when a check is asked for without a network.
     QString MsgInitFailed;
     QString MsgNotConnected;
+
+    // Texts of the web update-check dialog.
+    QString MsgSearching;
+    QString MsgResearchAt;
+    QString MsgUnsuccessful;
+    QString MsgDescriptionFile;
+    QString MsgNotFoundSuffix;
+    QString MsgVersionsBadFormat;
+    QString MsgOr;
+    QString MsgNotWellFormatted;
+    // Texts of the download window.
+    QString MsgDownloadFailed;
+    QString MsgDownloadOk;
+
+    // What the download window fetches and where it puts it; nothing assigns the first three.
+    QString UpdateURL;
+    QString UpdateFileName;
+    QString UpdateFileExt;
+    platform::FileItem UpdateFile;
+    // Whether the web update-check dialog shows itself; nothing sets it.
+    bool ShowUpdateDlg = false;
 };
 
 inline State state;
@@ -24,6 +47,21 @@ inline bool& CheckAtStart = state.CheckAtStart;
 inline bool& UpdaterReady = state.UpdaterReady;
 inline QString& MsgInitFailed = state.MsgInitFailed;
 inline QString& MsgNotConnected = state.MsgNotConnected;
+inline QString& MsgSearching = state.MsgSearching;
+inline QString& MsgResearchAt = state.MsgResearchAt;
+inline QString& MsgUnsuccessful = state.MsgUnsuccessful;
+inline QString& MsgDescriptionFile = state.MsgDescriptionFile;
+inline QString& MsgNotFoundSuffix = state.MsgNotFoundSuffix;
+inline QString& MsgVersionsBadFormat = state.MsgVersionsBadFormat;
+inline QString& MsgOr = state.MsgOr;
+inline QString& MsgNotWellFormatted = state.MsgNotWellFormatted;
+inline QString& MsgDownloadFailed = state.MsgDownloadFailed;
+inline QString& MsgDownloadOk = state.MsgDownloadOk;
+inline QString& UpdateURL = state.UpdateURL;
+inline QString& UpdateFileName = state.UpdateFileName;
+inline QString& UpdateFileExt = state.UpdateFileExt;
+inline platform::FileItem& UpdateFile = state.UpdateFile;
+inline bool& ShowUpdateDlg = state.ShowUpdateDlg;
 
 // Puts every variable back to its initial value (for tests).
 void reset();
