@@ -139,12 +139,14 @@ void UpdateDlg::Event_Activate()
 {
     ProgBarURL->setGeometry(20, 14, width() - 40, ProgBarURL->height());
     ProgBarURL->setValue(0);
-    PBAbort->move(platform::toInt((width() - PBAbort->width()) / 2.0), ProgBarURL->y() + ProgBarURL->height() + 5);
+    PBAbort->move(platform::toInt((width() - PBAbort->width()) / 2.0),
+                  ProgBarURL->y() + ProgBarURL->height() + 5);
     PBAbort->show();
     if (!ModUpdate::ShowUpdateDlg) {
         // The search goes on hidden. Hidden once the showing is done, not in the middle of it.
         QMetaObject::invokeMethod(
-            this, [this] {
+            this,
+            [this] {
                 if (!ModUpdate::ShowUpdateDlg)
                     hide();
             },
@@ -196,6 +198,8 @@ void UpdateDlg::onDescriptionFetched(int code)
             HTMLViewer1->setHtml(ReleaseNotes::sanitise(text));
             HTMLViewer1_DocumentProgressChanged(WebAdress, 100);
             HTMLViewer1_DocumentComplete(WebAdress);
+            // Nothing left to abort; it would cover the page's first lines.
+            PBAbort->hide();
             shown = true;
         }
     }
@@ -210,7 +214,8 @@ QString UpdateDlg::TitleOf(const QString& page, bool* found)
 {
     static const QString open = QStringLiteral("<Title>");
     const qsizetype start = page.indexOf(open, 0, Qt::CaseInsensitive);
-    const qsizetype end = start < 0 ? -1 : page.indexOf(QStringLiteral("</Title>"), start + 1, Qt::CaseInsensitive);
+    const qsizetype end
+        = start < 0 ? -1 : page.indexOf(QStringLiteral("</Title>"), start + 1, Qt::CaseInsensitive);
     *found = end >= 0;
     if (!*found)
         return {};
@@ -236,9 +241,9 @@ void UpdateDlg::TimerUpdate_Action()
 void UpdateDlg::askToContinue()
 {
     asking_ = true;
-    const int answer =
-        platform::MsgBox(ModUpdate::MsgResearchAt + Eol + WebAdress + Eol + ModUpdate::MsgUnsuccessful,
-                         platform::MessageService::StyleWarningYesNo, UITexts::WarningTitle + QStringLiteral(" !"));
+    const int answer = platform::MsgBox(
+        ModUpdate::MsgResearchAt + Eol + WebAdress + Eol + ModUpdate::MsgUnsuccessful,
+        platform::MessageService::StyleWarningYesNo, UITexts::WarningTitle + QStringLiteral(" !"));
     asking_ = false;
     if (answer != UITexts::YesResult) {
         DoAbort();
@@ -351,7 +356,8 @@ bool UpdateDlg::IsProgVersionLessThanWebVersion(const QString& prog, const QStri
             DoAbort();
         } else {
             platform::MsgBox(ModUpdate::MsgVersionsBadFormat + QStringLiteral(" ") + prog + ModUpdate::MsgOr
-                             + QStringLiteral("\"") + web + QStringLiteral("\"") + ModUpdate::MsgNotWellFormatted);
+                             + QStringLiteral("\"") + web + QStringLiteral("\"")
+                             + ModUpdate::MsgNotWellFormatted);
         }
         MsgAlreadyPublished = true;
     }

@@ -56,8 +56,8 @@ platform::FileItem freeFile(const QString& folder)
         return {};
     const platform::FileItem dir(folder);
     for (int n = 0; n <= MaxNumber; ++n) {
-        platform::FileItem f =
-            dir.child(WLoadUpdate::candidateName(ModUpdate::UpdateFileName, ModUpdate::UpdateFileExt, n));
+        platform::FileItem f
+            = dir.child(WLoadUpdate::candidateName(ModUpdate::UpdateFileName, ModUpdate::UpdateFileExt, n));
         if (!taken(f.path()))
             return f;
     }
@@ -108,7 +108,9 @@ WLoadUpdate::~WLoadUpdate() = default;
 
 void WLoadUpdate::showProgressOfTransfers()
 {
-    DownloadCURL::setProgressViewAccessor([]() -> DownloadProgressView* { return WLoadUpdate::instance(); });
+    DownloadCURL::setProgressViewAccessor([]() -> DownloadProgressView* {
+        return WLoadUpdate::instance();
+    });
 }
 
 void WLoadUpdate::setProgress(int percent)
@@ -197,8 +199,12 @@ QString WLoadUpdate::candidateName(const QString& fileName, const QString& ext, 
 
 QString WLoadUpdate::destinationFolder()
 {
+    // Without a Desktop folder the system names the home folder instead; an update file does
+    // not belong loose in there.
     const QString desktop = platform::Environment::instance().desktopFolder();
-    if (!desktop.isEmpty() && QFileInfo(desktop).isDir())
+    const QFileInfo info(desktop);
+    if (!desktop.isEmpty() && info.isDir()
+        && info.canonicalFilePath() != QFileInfo(QDir::homePath()).canonicalFilePath())
         return desktop;
     platform::FileItem downloads(AppcastUpdater::config().downloadDir);
     if (!downloads.isNull() && downloads.createFolder())
@@ -264,7 +270,7 @@ void WLoadUpdate::onTransferEnded(int code)
         return;
     }
     const QString suffix = QStringLiteral(" (") + f.name() + QStringLiteral(", ")
-        + Utils::GroupDigits(QString::number(written)) + QStringLiteral(" octets)");
+                           + Utils::GroupDigits(QString::number(written)) + QStringLiteral(" octets)");
     if (!good) {
         endDownload(ModUpdate::MsgDownloadFailed + suffix, false);
         SystemBeep::beep();

@@ -60,7 +60,7 @@ public:
     // name that stays inside its folder.
     static QString candidateName(const QString& fileName, const QString& ext, int n);
     // Where downloads go: the Desktop, or the download folder (made when missing) when there is
-    // no Desktop; empty when neither can be used.
+    // no Desktop or it is the home folder itself; empty when neither can be used.
     static QString destinationFolder();
 
     // Makes every transfer show its progress in this window, created hidden when needed.

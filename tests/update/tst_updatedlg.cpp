@@ -94,15 +94,9 @@ class TestUpdateDlg : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-    }
+    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
 
-    void cleanupTestCase()
-    {
-        DownloadCURL::setProgressViewAccessor({});
-    }
+    void cleanupTestCase() { DownloadCURL::setProgressViewAccessor({}); }
 
     void init()
     {
@@ -172,7 +166,8 @@ private Q_SLOTS:
         QCOMPARE(dlg()->PBAbort->pos(), QPoint(248, 40));
         QVERIFY(dlg()->PBAbort->isVisible());
         QVERIFY(dlg()->STProgramIsUpdate->isHidden());
-        QCOMPARE(dlg()->STProgramIsUpdate->text(), QStringLiteral("Please wait, searching for updates on the web..."));
+        QCOMPARE(dlg()->STProgramIsUpdate->text(),
+                 QStringLiteral("Please wait, searching for updates on the web..."));
         QCOMPARE(dlg()->NumberOfTry, 0);
         QVERIFY(dlg()->TimerUpdate->isActive());
         QVERIFY(dlg()->isSearching());
@@ -193,10 +188,11 @@ private Q_SLOTS:
         QTest::newRow("title in lower case") << page("<title>2.1.5</title>") << 200 << 0 << true << "2.1.5";
         QTest::newRow("closing tag only") << page("</Title>2.1.4") << 200 << 0 << false << "";
         QTest::newRow("opening tag only") << page("<Title>2.1.4") << 200 << 0 << false << "";
-        QTest::newRow("closing tag before the opening") << page("</Title><Title>2.1.6") << 200 << 0 << false << "";
+        QTest::newRow("closing tag before the opening")
+            << page("</Title><Title>2.1.6") << 200 << 0 << false << "";
         QTest::newRow("404") << page("<title>404 Not Found</title>") << 404 << 22 << false << "";
-        QTest::newRow("page over the limit") << page("<Title>2.1.4</Title>", QByteArray(5000, 'x')) << 200 << 63
-                                             << false << "";
+        QTest::newRow("page over the limit")
+            << page("<Title>2.1.4</Title>", QByteArray(5000, 'x')) << 200 << 63 << false << "";
     }
     void pages()
     {
@@ -219,6 +215,7 @@ private Q_SLOTS:
             QVERIFY(dlg()->isVisible());
             QVERIFY(dlg()->HTMLViewer1->isVisible());
             QVERIFY(dlg()->HTMLViewer1->toPlainText().contains(QStringLiteral("What is new.")));
+            QVERIFY(!dlg()->PBAbort->isVisible());
             QCOMPARE(dlg()->ActualProgVersion, ProgramShortVersion());
             QVERIFY(dlg()->descriptionPage() == body);
         } else {
@@ -238,12 +235,14 @@ private Q_SLOTS:
         const QString picture = QDir::home().filePath(QStringLiteral("local.png"));
         QImage(4, 4, QImage::Format_RGB32).save(picture);
         const QByteArray external = server_->url(QStringLiteral("/external.png")).toEncoded();
-        const QByteArray body = page(
-            "<Title>2.1.4</Title><link rel=\"stylesheet\" href=\"" + server_->url(QStringLiteral("/style.css")).toEncoded()
-                + "\"><script>document.body.innerHTML = 'SCRIPT RAN';</script>",
-            "<p>Visible text.</p><img src=\"" + external + "\"><img src=\"" + QUrl::fromLocalFile(picture).toEncoded()
-                + "\"><script>alert('SCRIPT RAN')</script><a href=\"" + external + "\">a link</a>"
-                + "<div style=\"background-image: url(" + external + ")\">styled</div>");
+        const QByteArray body
+            = page("<Title>2.1.4</Title><link rel=\"stylesheet\" href=\""
+                       + server_->url(QStringLiteral("/style.css")).toEncoded()
+                       + "\"><script>document.body.innerHTML = 'SCRIPT RAN';</script>",
+                   "<p>Visible text.</p><img src=\"" + external + "\"><img src=\""
+                       + QUrl::fromLocalFile(picture).toEncoded()
+                       + "\"><script>alert('SCRIPT RAN')</script><a href=\"" + external + "\">a link</a>"
+                       + "<div style=\"background-image: url(" + external + ")\">styled</div>");
         server_->setBody(QStringLiteral("/page"), body);
         QCOMPARE(showOn(QStringLiteral("/page")), 0);
         QVERIFY(dlg()->HTMLViewer1->isVisible());
@@ -262,7 +261,9 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(server_->requests(), QStringList{"/page"});
         // And the viewer would refuse a resource even from the disk.
-        QVERIFY(!dlg()->HTMLViewer1->loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture)).isValid());
+        QVERIFY(!dlg()
+                     ->HTMLViewer1->loadResource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture))
+                     .isValid());
         QVERIFY(!dlg()->HTMLViewer1->openLinks());
         QVERIFY(shown().isEmpty());
     }
@@ -389,10 +390,7 @@ private Q_SLOTS:
     }
 
     // A button pressed while the page is awaited stops the fetch; its end is not reported.
-    void buttonStopsTheFetch_data()
-    {
-        buttons_data();
-    }
+    void buttonStopsTheFetch_data() { buttons_data(); }
     void buttonStopsTheFetch()
     {
         QFETCH(QString, button);
@@ -428,18 +426,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("prog");
         QTest::addColumn<QString>("web");
         QTest::addColumn<bool>("less");
-        QTest::newRow("older") << "2.0.9" << "2.1.3" << true;
-        QTest::newRow("same") << "2.1.3" << "2.1.3" << false;
-        QTest::newRow("newer") << "2.1.4" << "2.1.3" << false;
+        QTest::newRow("older") << "2.0.9"
+                               << "2.1.3" << true;
+        QTest::newRow("same") << "2.1.3"
+                              << "2.1.3" << false;
+        QTest::newRow("newer") << "2.1.4"
+                               << "2.1.3" << false;
         // Fields are numbers, not text joined: 2.0.10 comes before 2.1.0.
-        QTest::newRow("two-digit field, older") << "2.0.10" << "2.1.0" << true;
-        QTest::newRow("two-digit field, newer") << "2.1.0" << "2.0.10" << false;
-        QTest::newRow("two-digit field, same start") << "2.0.9" << "2.0.10" << true;
-        QTest::newRow("ten") << "9.9.9" << "10.0.0" << true;
-        QTest::newRow("four fields against three") << "2.1.3.7" << "2.1.4" << true;
-        QTest::newRow("three against four") << "2.1.4" << "2.1.4.1" << false;
-        QTest::newRow("huge field") << "99999999999999999999.0.0" << "1.0.0" << false;
-        QTest::newRow("text after the digits") << "2.1.3b" << "2.1.4" << true;
+        QTest::newRow("two-digit field, older") << "2.0.10"
+                                                << "2.1.0" << true;
+        QTest::newRow("two-digit field, newer") << "2.1.0"
+                                                << "2.0.10" << false;
+        QTest::newRow("two-digit field, same start") << "2.0.9"
+                                                     << "2.0.10" << true;
+        QTest::newRow("ten") << "9.9.9"
+                             << "10.0.0" << true;
+        QTest::newRow("four fields against three") << "2.1.3.7"
+                                                   << "2.1.4" << true;
+        QTest::newRow("three against four") << "2.1.4"
+                                            << "2.1.4.1" << false;
+        QTest::newRow("huge field") << "99999999999999999999.0.0"
+                                    << "1.0.0" << false;
+        QTest::newRow("text after the digits") << "2.1.3b"
+                                               << "2.1.4" << true;
     }
     void versions()
     {
@@ -462,7 +471,8 @@ private Q_SLOTS:
         QVERIFY(!ModUpdate::ShowUpdateDlg);
         QVERIFY(dlg()->MsgAlreadyPublished);
         ModUpdate::ShowUpdateDlg = true;
-        QVERIFY(!dlg()->IsProgVersionLessThanWebVersion(QStringLiteral("2.1.3.4"), QStringLiteral("2.1.3.5")));
+        QVERIFY(
+            !dlg()->IsProgVersionLessThanWebVersion(QStringLiteral("2.1.3.4"), QStringLiteral("2.1.3.5")));
         QCOMPARE(shown().size(), 1);
         QVERIFY(!ModUpdate::ShowUpdateDlg);
     }
@@ -472,7 +482,8 @@ private Q_SLOTS:
         server_->setBody(QStringLiteral("/page"), page("<Title>404 Not Found</Title>"));
         QCOMPARE(showOn(QStringLiteral("/page")), 0);
         QVERIFY(dlg()->isVisible());
-        QVERIFY(!dlg()->IsProgVersionLessThanWebVersion(QStringLiteral("2.1.3"), QStringLiteral("404 Not Found")));
+        QVERIFY(!dlg()->IsProgVersionLessThanWebVersion(QStringLiteral("2.1.3"),
+                                                        QStringLiteral("404 Not Found")));
         QCOMPARE(shown().size(), 1);
         QCOMPARE(shown()[0].text, QStringLiteral("The description file:\n was not found."));
         checkEnded();

@@ -35,7 +35,8 @@ void setEnglishTexts()
 
 QStringList filesIn(const QString& folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList names
+        = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
@@ -81,7 +82,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        SystemBeep::install([this] { ++beeps_; });
+        SystemBeep::install([this] {
+            ++beeps_;
+        });
     }
 
     void cleanupTestCase()
@@ -170,25 +173,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QStringList>("names"); // for n = 0, 1, 2
-        QTest::newRow("name and extension") << "Quorvelle.zip" << ".zip"
-                                            << QStringList{"Quorvelle.zip", "Quorvelle (1).zip", "Quorvelle (2).zip"};
-        QTest::newRow("extension not in the name") << "Quorvelle" << ".zip"
-                                                   << QStringList{"Quorvelle.zip", "Quorvelle (1).zip", "Quorvelle (2).zip"};
-        QTest::newRow("extension twice: the first goes") << "a.zip.zip" << ".zip"
-                                                         << QStringList{"a.zip.zip", "a.zip (1).zip", "a.zip (2).zip"};
-        QTest::newRow("extension inside the name") << "my.zipper.zip" << ".zip"
-                                                   << QStringList{"myper.zip.zip", "myper.zip (1).zip", "myper.zip (2).zip"};
-        QTest::newRow("no extension") << "Quorvelle.zip" << ""
-                                      << QStringList{"Quorvelle.zip", "Quorvelle.zip (1)", "Quorvelle.zip (2)"};
-        QTest::newRow("path in the name") << "../../Quorvelle.zip" << ".zip"
-                                          << QStringList{"_.._Quorvelle.zip", "_.._Quorvelle (1).zip", "_.._Quorvelle (2).zip"};
-        QTest::newRow("path in the extension") << "Quorvelle" << "/../../x"
-                                               << QStringList{"Quorvelle_.._.._x", "Quorvelle (1)_.._.._x", "Quorvelle (2)_.._.._x"};
-        QTest::newRow("hidden name") << ".zip" << ".zip" << QStringList{"zip", "(1).zip", "(2).zip"};
-        QTest::newRow("nothing") << "" << "" << QStringList{"update", "(1)", "(2)"};
-        QTest::newRow("dot dot") << ".." << "" << QStringList{"update", "(1)", "(2)"};
-        QTest::newRow("control characters") << QStringLiteral("Quor\nvelle\x01.zip") << ".zip"
-                                            << QStringList{"Quor_velle_.zip", "Quor_velle_ (1).zip", "Quor_velle_ (2).zip"};
+        QTest::newRow("name and extension")
+            << "Quorvelle.zip"
+            << ".zip" << QStringList{"Quorvelle.zip", "Quorvelle (1).zip", "Quorvelle (2).zip"};
+        QTest::newRow("extension not in the name")
+            << "Quorvelle"
+            << ".zip" << QStringList{"Quorvelle.zip", "Quorvelle (1).zip", "Quorvelle (2).zip"};
+        QTest::newRow("extension twice: the first goes")
+            << "a.zip.zip"
+            << ".zip" << QStringList{"a.zip.zip", "a.zip (1).zip", "a.zip (2).zip"};
+        QTest::newRow("extension inside the name")
+            << "my.zipper.zip"
+            << ".zip" << QStringList{"myper.zip.zip", "myper.zip (1).zip", "myper.zip (2).zip"};
+        QTest::newRow("no extension")
+            << "Quorvelle.zip"
+            << "" << QStringList{"Quorvelle.zip", "Quorvelle.zip (1)", "Quorvelle.zip (2)"};
+        QTest::newRow("path in the name")
+            << "../../Quorvelle.zip"
+            << ".zip" << QStringList{"_.._Quorvelle.zip", "_.._Quorvelle (1).zip", "_.._Quorvelle (2).zip"};
+        QTest::newRow("path in the extension")
+            << "Quorvelle"
+            << "/../../x"
+            << QStringList{"Quorvelle_.._.._x", "Quorvelle (1)_.._.._x", "Quorvelle (2)_.._.._x"};
+        QTest::newRow("hidden name") << ".zip"
+                                     << ".zip" << QStringList{"zip", "(1).zip", "(2).zip"};
+        QTest::newRow("nothing") << ""
+                                 << "" << QStringList{"update", "(1)", "(2)"};
+        QTest::newRow("dot dot") << ".."
+                                 << "" << QStringList{"update", "(1)", "(2)"};
+        QTest::newRow("control characters")
+            << QStringLiteral("Quor\nvelle\x01.zip") << ".zip"
+            << QStringList{"Quor_velle_.zip", "Quor_velle_ (1).zip", "Quor_velle_ (2).zip"};
     }
     void candidateNames()
     {
@@ -220,16 +235,17 @@ private Q_SLOTS:
                                    << failed + " (Quorvelle.zip, 511 octets)";
         QTest::newRow("512 bytes") << 512 << true << FileName << QStringList() << true << FileName
                                    << good + " (Quorvelle.zip, 512 octets)";
-        QTest::newRow("second free name") << 700 << true << FileName
-                                          << QStringList{"Quorvelle (1).zip", "Quorvelle.zip"} << true
-                                          << "Quorvelle (2).zip" << good + " (Quorvelle (2).zip, 700 octets)";
+        QTest::newRow("second free name")
+            << 700 << true << FileName << QStringList{"Quorvelle (1).zip", "Quorvelle.zip"} << true
+            << "Quorvelle (2).zip" << good + " (Quorvelle (2).zip, 700 octets)";
         // Judged by the bytes written: a good file without an announced length is kept.
         QTest::newRow("no length announced, 512 bytes") << 512 << false << FileName << QStringList() << true
                                                         << FileName << good + " (Quorvelle.zip, 512 octets)";
-        QTest::newRow("no length announced, 511 bytes") << 511 << false << FileName << QStringList() << false
-                                                        << QString() << failed + " (Quorvelle.zip, 511 octets)";
-        QTest::newRow("size in groups of three") << 1234567 << true << FileName << QStringList() << true << FileName
-                                                 << good + " (Quorvelle.zip, 1 234 567 octets)";
+        QTest::newRow("no length announced, 511 bytes")
+            << 511 << false << FileName << QStringList() << false << QString()
+            << failed + " (Quorvelle.zip, 511 octets)";
+        QTest::newRow("size in groups of three") << 1234567 << true << FileName << QStringList() << true
+                                                 << FileName << good + " (Quorvelle.zip, 1 234 567 octets)";
         QTest::newRow("name with a path") << 600 << true << "../../Quorvelle.zip" << QStringList() << true
                                           << "_.._Quorvelle.zip" << good + " (_.._Quorvelle.zip, 600 octets)";
     }
@@ -302,9 +318,9 @@ private Q_SLOTS:
         cut.truncateAfter = 3000;
         server.setRoute(QStringLiteral("/truncated"), cut);
         server.setRedirect(QStringLiteral("/tofile"), QStringLiteral("file:///etc/passwd"));
-        ModUpdate::UpdateURL = path == QLatin1String("refused") ? LocalHttpServer::refusingUrl().toString()
-            : path.startsWith(QLatin1Char('/'))                  ? server.url(path).toString()
-                                                                 : path;
+        ModUpdate::UpdateURL = path == QLatin1String("refused")    ? LocalHttpServer::refusingUrl().toString()
+                               : path.startsWith(QLatin1Char('/')) ? server.url(path).toString()
+                                                                   : path;
         w()->show();
         download();
         QCOMPARE(w()->Result->text(), QStringLiteral("Result: error # %1").arg(code));
@@ -336,9 +352,18 @@ private Q_SLOTS:
         QCOMPARE(filesIn(desktop()), QStringList());
     }
 
+    void missingDesktop_data()
+    {
+        QTest::addColumn<bool>("homeInstead");
+        QTest::newRow("no Desktop folder") << false;
+        QTest::newRow("the home folder given as Desktop") << true;
+    }
     void missingDesktop()
     {
+        QFETCH(bool, homeInstead);
         QVERIFY(QDir(desktop()).removeRecursively());
+        if (homeInstead)
+            services_->environment.desktop = QDir::homePath();
         const QString downloads = AppcastUpdater::config().downloadDir;
         QVERIFY(!QFileInfo::exists(downloads));
         LocalHttpServer server;
@@ -349,7 +374,7 @@ private Q_SLOTS:
         QVERIFY(w()->IsOk);
         QCOMPARE(ModUpdate::UpdateFile.path(), downloads + QLatin1Char('/') + FileName);
         QCOMPARE(filesIn(downloads), QStringList{FileName});
-        QVERIFY(!QFileInfo::exists(desktop()));
+        QVERIFY(!QFileInfo::exists(QDir::home().filePath(FileName)));
     }
 
     void noFolderAtAll()
@@ -381,7 +406,8 @@ private Q_SLOTS:
         QVERIFY(ended.wait(20000));
         QVERIFY(w()->IsOk);
         QCOMPARE(ModUpdate::UpdateFile.name(), QStringLiteral("Quorvelle (1).zip"));
-        QCOMPARE(w()->Result->text(), QStringLiteral("Download is successfull (Quorvelle (1).zip, 600 octets)"));
+        QCOMPARE(w()->Result->text(),
+                 QStringLiteral("Download is successfull (Quorvelle (1).zip, 600 octets)"));
         QFile old(desktop() + QLatin1Char('/') + FileName);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("taken"));
