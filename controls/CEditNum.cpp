@@ -609,3 +609,8 @@ void CEditNum::SetTextFont(const TFont& f)
     SetTextItalic(f.Italic);
     SetTextUnderline(f.UnderLine);
 }
+
+void CEditNum::CheckVersion()
+{
+    CheckComponentVersion(VersionTexts);
+}

@@ -17,6 +17,7 @@
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
 #include "shell/SplashScreen.h"
+#include "update/ModUpdate.h"
 
 #include <QTimer>
 #include <memory>
@@ -60,6 +61,7 @@ void OpenDefaultWindow()
 
 void CloseApp()
 {
+    ModUpdate::close();
     SplashScreen::destroyInstance();
     WBildList::destroyInstance();
     WSelectPicture::destroyInstance();
