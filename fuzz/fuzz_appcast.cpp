@@ -1,12 +1,14 @@
 // Reads arbitrary bytes as an update feed, as the update check does, and checks what comes back:
 // fields within their limits, signatures either absent or 64 bytes, a version order that is
-// consistent, and download names that stay plain names.
+// consistent, download names that stay plain names, and release notes (the input itself and each
+// item's) that the sanitiser reduces to balanced, shallow, kept markup.
 // Seeds: QUORVELLE_FUZZ_SEEDS=<dir> fuzz_appcast -runs=0 writes a few valid feeds there.
 // Dictionary: -dict=fuzz/appcast.dict.
 
 #include "FuzzSupport.h"
 #include "update/appcast/AppcastFeed.h"
 #include "update/appcast/DownloadName.h"
+#include "update/appcast/ReleaseNotes.h"
 #include "update/appcast/VersionOrder.h"
 
 namespace {
@@ -43,6 +45,39 @@ int sign(int v)
     return (v > 0) - (v < 0);
 }
 
+// What the sanitiser gives: only the kept tags, without attributes, balanced, at most 16 deep.
+void checkNotes(const QString& notes)
+{
+    static const QStringList kept = {QStringLiteral("p"),  QStringLiteral("br"), QStringLiteral("b"),
+                                     QStringLiteral("strong"), QStringLiteral("i"), QStringLiteral("em"),
+                                     QStringLiteral("u"),  QStringLiteral("code"), QStringLiteral("pre"),
+                                     QStringLiteral("ul"), QStringLiteral("ol"), QStringLiteral("li"),
+                                     QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"),
+                                     QStringLiteral("h4"), QStringLiteral("h5"), QStringLiteral("h6")};
+    const QString out = ReleaseNotes::sanitise(notes);
+    QStringList open;
+    qsizetype i = 0;
+    while ((i = out.indexOf(QLatin1Char('<'), i)) >= 0) {
+        const qsizetype end = out.indexOf(QLatin1Char('>'), i);
+        fuzz::check(end > i);
+        QString tag = out.mid(i + 1, end - i - 1);
+        const bool closing = tag.startsWith(QLatin1Char('/'));
+        if (closing)
+            tag.remove(0, 1);
+        fuzz::check(kept.contains(tag));
+        if (tag != QLatin1String("br")) {
+            if (closing) {
+                fuzz::check(!open.isEmpty() && open.takeLast() == tag);
+            } else {
+                open.append(tag);
+                fuzz::check(open.size() <= 16);
+            }
+        }
+        i = end + 1;
+    }
+    fuzz::check(open.isEmpty());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -54,6 +89,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = fuzz::bytesOf(data, size).toByteArray();
+    checkNotes(QString::fromUtf8(bytes));
     QString error;
     const std::optional<Appcast> appcast = parseAppcast(bytes, FeedCap, &error);
     fuzz::check(appcast.has_value() || !error.isEmpty());
@@ -64,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const AppcastItem& item : appcast->items) {
         fuzz::check(item.Title.size() <= 1024 && item.version.size() <= 1024);
         fuzz::check(item.releaseNotes.size() <= 256 * 1024);
+        checkNotes(item.releaseNotes);
         fuzz::check(item.edSignature.isEmpty() || item.edSignature.size() == 64);
         fuzz::check(item.enclosureLength >= 0);
         fuzz::check(compareVersions(item.version, item.version) == 0);

@@ -2,6 +2,7 @@
 #include "update/appcast/AppcastFeed.h"
 #include "update/appcast/DownloadName.h"
 #include "update/appcast/Ed25519.h"
+#include "update/appcast/ReleaseNotes.h"
 #include "update/appcast/VersionOrder.h"
 
 #include <QDir>
@@ -239,6 +240,34 @@ private Q_SLOTS:
         QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("%1%2.zip")), QStringLiteral("%1%2.zip"));
         touch(QStringLiteral("%1%2.zip"));
         QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("%1%2.zip")), QStringLiteral("%1%2 (1).zip"));
+    }
+
+    void releaseNotes_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("simple markup") << "<p>New <b>pictures</b><br/>and <EM>sounds</EM></p>"
+                                       << "<p>New <b>pictures</b><br>and <em>sounds</em></p>";
+        QTest::newRow("attributes go") << "<p class=\"x\" onclick=\"evil()\">a</p>" << "<p>a</p>";
+        QTest::newRow("links keep their text") << "<a href=\"https://x.example/\">more</a>" << "more";
+        QTest::newRow("pictures go") << "a<img src=\"file:///etc/passwd\" width=99999>b" << "ab";
+        QTest::newRow("tables keep their text") << "<table><tr><td>1</td><td>2</td></tr></table>" << "12";
+        QTest::newRow("scripts and styles go whole") << "a<script>alert(1)</script><style>p{}</style>b" << "ab";
+        QTest::newRow("comments go") << "a<!-- <b> -->b" << "ab";
+        QTest::newRow("unclosed tags are closed") << "<ul><li>one<li>two" << "<ul><li>one<li>two</li></li></ul>";
+        QTest::newRow("stray closing tags go") << "a</b></p>b" << "ab";
+        QTest::newRow("closing an outer tag closes the inner ones") << "<b><i>x</b>y" << "<b><i>x</i></b>y";
+        QTest::newRow("lone brackets become text") << "1 < 2 and 3 > 2" << "1 &lt; 2 and 3 &gt; 2";
+        QTest::newRow("entities stay, bare ampersands are escaped") << "&amp; &#233; &#xE9; & &bogus" << "&amp; &#233; &#xE9; &amp; &amp;bogus";
+        QTest::newRow("depth is capped") << QString(20, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("<ul>"))
+                                       << QString(16, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("<ul>"))
+                + QString(16, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("</ul>"));
+    }
+    void releaseNotes()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, kept);
+        QCOMPARE(ReleaseNotes::sanitise(html), kept);
     }
 
     void signatures()

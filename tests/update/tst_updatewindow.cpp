@@ -146,6 +146,19 @@ private Q_SLOTS:
         QVERIFY(services_->environment.opened.isEmpty());
     }
 
+    void hostileNotesAreShownSafely()
+    {
+        // Huge pictures, tables nested thousands deep (which overflow the rich-text engine's stack)
+        // and a long text: shown as text, quickly.
+        const QString notes = QStringLiteral("<img width=2000000000 height=2000000000 src=\"x.png\">")
+            + QString(3000, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("<div><table><tr><td>"))
+            + QString(100000, QLatin1Char('w'));
+        w()->offerUpdate(item(notes), QStringLiteral("1.0.0"), [](bool) {});
+        QVERIFY(w()->notesView()->isVisible());
+        w()->notesView()->grab(); // paint it once
+        QVERIFY(w()->notesView()->toPlainText().contains(QString(1000, QLatin1Char('w'))));
+    }
+
     void downloadProgressAndCancel()
     {
         int cancels = 0;

@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <limits>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcAppcast, "quorvelle.update.appcast")
@@ -161,7 +162,7 @@ void AppcastUpdater::Check::start(bool interactive)
     HttpFetch::Options options;
     options.allowLoopbackHttp = config_.allowLoopbackHttp;
     options.idleTimeoutMs = config_.timeoutMs;
-    options.totalTimeoutMs = config_.timeoutMs * 2;
+    options.totalTimeoutMs = int(qMin<qint64>(qint64(config_.timeoutMs) * 2, std::numeric_limits<int>::max()));
     options.maxBytes = config_.maxFeedBytes;
     fetch_->setOptions(options);
     feedData_.clear();

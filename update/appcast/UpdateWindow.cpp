@@ -2,6 +2,7 @@
 
 #include "platform/Environment.h"
 #include "update/appcast/AppcastUpdater.h"
+#include "update/appcast/ReleaseNotes.h"
 #include "update/appcast/UpdaterTexts.h"
 
 #include <QCloseEvent>
@@ -184,7 +185,7 @@ void UpdateWindow::offerUpdate(const AppcastItem& item, const QString& currentVe
     answerCallback_ = std::move(answer);
     offer_->setText(UpdaterTexts::current().found.arg(item.DisplayVersionString, currentVersion));
     if (!item.releaseNotes.trimmed().isEmpty())
-        notes_->setHtml(item.releaseNotes);
+        notes_->setHtml(ReleaseNotes::sanitise(item.releaseNotes));
     else if (item.releaseNotesLink.isValid())
         notes_->setPlainText(item.releaseNotesLink.toDisplayString());
     else

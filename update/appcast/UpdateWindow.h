@@ -10,7 +10,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-// Release notes from the feed: rich text without scripts, links or resources of any kind.
+// Release notes from the feed: restricted rich text that loads nothing and follows no link.
 class ReleaseNotesView : public QTextBrowser {
     Q_OBJECT
 public:
