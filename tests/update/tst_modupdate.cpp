@@ -280,19 +280,6 @@ private Q_SLOTS:
         QCOMPARE(bool(ModUpdate::Updater && ModUpdate::Updater->isChecking()), checks > 0);
     }
 
-    void aCheckWithoutWindowsShowsNone()
-    {
-        InitUpdater();
-        services_->environment.net.connected = true;
-        DoCheckUpdate(false);
-        QVERIFY(ModUpdate::Updater->isChecking());
-        QVERIFY(ui_->calls.isEmpty());
-        QSignalSpy finished(ModUpdate::Updater.get(), &AppcastUpdater::finished);
-        QVERIFY(finished.wait(20000));
-        QVERIFY(ui_->calls.isEmpty());
-        QVERIFY(services_->messages.shown.isEmpty());
-    }
-
     void anErrorOfTheFrameworkDuringACheckIsShown()
     {
         InitUpdater();
@@ -306,42 +293,48 @@ private Q_SLOTS:
         QCOMPARE(checksShown(*ui_), 0);
     }
 
-    void theMenuCheckRunsTheFrameworksFlowAndLogsItsEvents()
+    void theFrameworksFlowRunsAndItsEventsAreLogged_data()
     {
-        LocalHttpServer server;
-        server.setBody(QStringLiteral("/appcast.xml"), feedWith(QStringLiteral("1.0.0")));
-        AppcastUpdater::setConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
-        InitUpdater();
-        services_->environment.net.connected = true;
-        QSignalSpy finished(ModUpdate::Updater.get(), &AppcastUpdater::finished);
-        CheckUpdateFromMenu();
-        QVERIFY(finished.wait(20000));
-        QCOMPARE(finished.first().first().value<AppcastUpdater::Outcome>(), AppcastUpdater::Outcome::UpToDate);
-        QCOMPARE(server.requests(), QStringList{QStringLiteral("/appcast.xml")});
-        QCOMPARE(ui_->calls, (QStringList{QStringLiteral("checking"), QStringLiteral("upToDate 1.0.0")}));
-        QCOMPARE(eventRows(),
-                 (QStringList{QStringLiteral("didFinishLoadingAppcast"), QStringLiteral("updaterDidNotFindUpdate")}));
-        QVERIFY(!WEventLog::instance()->isVisible());
-        QVERIFY(services_->messages.shown.isEmpty());
+        QTest::addColumn<QString>("feedVersion");
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<AppcastUpdater::Outcome>("outcome");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("windows");
+        QTest::newRow("menu check, up to date")
+            << "1.0.0" << true << AppcastUpdater::Outcome::UpToDate
+            << QStringList{QStringLiteral("didFinishLoadingAppcast"), QStringLiteral("updaterDidNotFindUpdate")}
+            << QStringList{QStringLiteral("checking"), QStringLiteral("upToDate 1.0.0")};
+        // Silent: no window, and the update's file is not fetched.
+        QTest::newRow("check without windows, newer item")
+            << "2.5.0" << false << AppcastUpdater::Outcome::UpdateFound
+            << QStringList{QStringLiteral("didFinishLoadingAppcast"), QStringLiteral("didFindValidUpdate"),
+                           QStringLiteral("Title: Quorvelle 2.5.0"), QStringLiteral("Version: 2.5.0"),
+                           QStringLiteral("DSA Signature: MC0CFQCdsa=")}
+            << QStringList{};
     }
-
-    void aCheckWithoutWindowsLogsTheNewerItem()
+    void theFrameworksFlowRunsAndItsEventsAreLogged()
     {
+        QFETCH(QString, feedVersion);
+        QFETCH(bool, fromMenu);
+        QFETCH(AppcastUpdater::Outcome, outcome);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, windows);
         LocalHttpServer server;
-        server.setBody(QStringLiteral("/appcast.xml"), feedWith(QStringLiteral("2.5.0")));
+        server.setBody(QStringLiteral("/appcast.xml"), feedWith(feedVersion));
         AppcastUpdater::setConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
         InitUpdater();
         services_->environment.net.connected = true;
         QSignalSpy finished(ModUpdate::Updater.get(), &AppcastUpdater::finished);
-        DoCheckUpdate(false);
+        if (fromMenu)
+            CheckUpdateFromMenu();
+        else
+            DoCheckUpdate(false);
         QVERIFY(finished.wait(20000));
-        QCOMPARE(finished.first().first().value<AppcastUpdater::Outcome>(), AppcastUpdater::Outcome::UpdateFound);
-        QCOMPARE(eventRows(), (QStringList{QStringLiteral("didFinishLoadingAppcast"),
-                                           QStringLiteral("didFindValidUpdate"), QStringLiteral("Title: Quorvelle 2.5.0"),
-                                           QStringLiteral("Version: 2.5.0"), QStringLiteral("DSA Signature: MC0CFQCdsa=")}));
-        // Silent: no window, and the file is not fetched.
-        QVERIFY(ui_->calls.isEmpty());
+        QCOMPARE(finished.first().first().value<AppcastUpdater::Outcome>(), outcome);
         QCOMPARE(server.requests(), QStringList{QStringLiteral("/appcast.xml")});
+        QCOMPARE(ui_->calls, windows);
+        QCOMPARE(eventRows(), rows);
+        QVERIFY(!WEventLog::instance()->isVisible());
         QVERIFY(services_->messages.shown.isEmpty());
     }
 
