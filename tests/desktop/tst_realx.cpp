@@ -99,7 +99,6 @@ private Q_SLOTS:
     void cleanupTestCase();
 
 private:
-    void cannotRun(const QString& why);
     QProcessEnvironment xEnvironment() const;
     bool xdotool(const QStringList& args, QString* out = nullptr, int timeoutMs = 10000);
     QString visibleWindows(const QString& option, const QString& value);
@@ -116,13 +115,6 @@ private:
     int m_canvasTop = 0;
     int m_shotCount = 0;
 };
-
-void TestRealX::cannotRun(const QString& why)
-{
-    if (!qEnvironmentVariableIsEmpty("CI"))
-        QFAIL(qPrintable(why + QStringLiteral(" (in CI the install script must provide it)")));
-    QSKIP(qPrintable(QStringLiteral("the real-X test cannot run here: ") + why));
-}
 
 QProcessEnvironment TestRealX::xEnvironment() const
 {
@@ -190,11 +182,17 @@ void TestRealX::moveTo(QPoint canvasPoint)
 
 void TestRealX::initTestCase()
 {
+    QStringList missing;
     for (const auto& [program, package] : {std::pair{"Xvfb", "xvfb"}, std::pair{"openbox", "openbox"},
                                           std::pair{"xdotool", "xdotool"}}) {
         if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty())
-            cannotRun(QStringLiteral("%1 is not installed (package %2)").arg(QLatin1String(program),
-                                                                             QLatin1String(package)));
+            missing.append(QStringLiteral("%1 (package %2)").arg(QLatin1String(program), QLatin1String(package)));
+    }
+    if (!missing.isEmpty()) {
+        const QString why = QStringLiteral("not installed: ") + missing.join(QStringLiteral(", "));
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            QFAIL(qPrintable(why + QStringLiteral("; in CI scripts/install-deps must provide it")));
+        QSKIP(qPrintable(QStringLiteral("the real-X test cannot run here: ") + why));
     }
     QVERIFY2(QFile::exists(kPrefix + QStringLiteral("/bin/quorvelle")),
              "no installed program: the install/tree test lays it out");
