@@ -279,23 +279,21 @@ QImage dogPicture()
     QPainterPath bite;
     bite.addEllipse(moon + QPointF(-10, -6), 19, 19);
     p.fillPath(crescent.subtracted(bite), QColor(250, 238, 180));
-    // Dark hills along the bottom, rising at the right under the dog.
-    QPainterPath far;
-    far.moveTo(0, h);
-    far.lineTo(0, h * 0.86);
-    far.cubicTo(w * 0.25, h * 0.8, w * 0.45, h * 0.92, w * 0.7, h * 0.86);
-    far.cubicTo(w * 0.82, h * 0.83, w * 0.9, h * 0.8, w, h * 0.82);
-    far.lineTo(w, h);
-    far.closeSubpath();
-    p.fillPath(far, QColor(30, 44, 58));
-    QPainterPath near;
-    near.moveTo(0, h);
-    near.lineTo(0, h * 0.94);
-    near.cubicTo(w * 0.3, h * 0.9, w * 0.6, h * 0.98, w * 0.8, h * 0.93);
-    near.cubicTo(w * 0.88, h * 0.91, w * 0.94, h * 0.9, w, h * 0.9);
-    near.lineTo(w, h);
-    near.closeSubpath();
-    p.fillPath(near, QColor(22, 50, 34));
+    // Dark hills along the bottom, rising at the right under the dog: from the left edge at the height
+    // `start`, two curves given as (x, y) fractions of the picture.
+    const auto hill = [&](double start, std::initializer_list<double> curves, const QColor& colour) {
+        QPainterPath path;
+        path.moveTo(0, h);
+        path.lineTo(0, h * start);
+        const std::vector<double> c(curves);
+        for (std::size_t i = 0; i + 5 < c.size(); i += 6)
+            path.cubicTo(w * c[i], h * c[i + 1], w * c[i + 2], h * c[i + 3], w * c[i + 4], h * c[i + 5]);
+        path.lineTo(w, h);
+        path.closeSubpath();
+        p.fillPath(path, colour);
+    };
+    hill(0.86, {0.25, 0.8, 0.45, 0.92, 0.7, 0.86, 0.82, 0.83, 0.9, 0.8, 1, 0.82}, QColor(30, 44, 58));
+    hill(0.94, {0.3, 0.9, 0.6, 0.98, 0.8, 0.93, 0.88, 0.91, 0.94, 0.9, 1, 0.9}, QColor(22, 50, 34));
     // A soft moonlit patch under the dog, so it does not sink into the dark.
     QRadialGradient glow(QPointF(w * 0.935, h * 0.84), h * 0.2);
     glow.setColorAt(0, QColor(255, 240, 190, 90));
