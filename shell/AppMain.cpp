@@ -14,6 +14,7 @@
 #include "pictures/WSelectPicture.h"
 #include "shell/App.h"
 #include "shell/GuardedApplication.h"
+#include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
 #include "shell/SplashScreen.h"
@@ -40,6 +41,7 @@ void AppInit()
     InitFileTypes();
     CreateApp();
     InstallMenuHandlers();
+    InstallLanguageListeners();
 }
 
 void CreateApp()

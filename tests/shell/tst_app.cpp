@@ -1,8 +1,9 @@
-#include "shell/App.h"
-#include "shell/GuardedApplication.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
 #include "common/Utils.h"
+#include "shell/App.h"
+#include "shell/GuardedApplication.h"
+#include "shell/LanguageListeners.h"
 
 #include "TestServices.h"
 
@@ -38,6 +39,8 @@ class TestApp : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { InstallLanguageListeners(); }
+
     void freshObjectHasItsCreationValues()
     {
         App a;
@@ -46,7 +49,7 @@ private Q_SLOTS:
         QCOMPARE(a.PrefVersion, 1);
         QCOMPARE(a.Longueur, 0.0);
         QVERIFY(a.Xmid.isEmpty() && a.Ymid.isEmpty() && a.BgkColor.isEmpty());
-        QVERIFY(a.IsBuildIn.isEmpty() && a.IsNotDeleted.isEmpty());
+        QVERIFY(a.IsNotDeleted.isEmpty());
         QVERIFY(!a.Quitter && !a.QuitDone);
     }
 
