@@ -104,7 +104,7 @@ private:
     QString visibleWindows(const QString& option, const QString& value);
     QImage grab(const QString& name);
     QString corners(const QImage& shot, const QRect& loupe, bool (*colour)(QRgb)) const;
-    void moveTo(QPoint canvasPoint);
+    bool moveTo(QPoint canvasPoint);
 
     QTemporaryDir m_scratch;
     std::unique_ptr<QProcess> m_xvfb;
@@ -113,7 +113,6 @@ private:
     QString m_display;
     QString m_window;
     int m_canvasTop = 0;
-    int m_shotCount = 0;
 };
 
 QProcessEnvironment TestRealX::xEnvironment() const
@@ -147,7 +146,8 @@ QString TestRealX::visibleWindows(const QString& option, const QString& value)
 
 QImage TestRealX::grab(const QString& name)
 {
-    const QString file = QStringLiteral("%1/%2-%3.png").arg(kShots).arg(++m_shotCount, 2, 10, QLatin1Char('0')).arg(name);
+    // The last look of each kind is kept for whoever has to find out why a check failed.
+    const QString file = QStringLiteral("%1/%2.png").arg(kShots, name);
     QProcess p;
     p.setProcessEnvironment(xEnvironment());
     p.start(kGrab, {m_window, file});
@@ -170,14 +170,16 @@ QString TestRealX::corners(const QImage& shot, const QRect& loupe, bool (*colour
     return wrong;
 }
 
-void TestRealX::moveTo(QPoint canvasPoint)
+// Moves the pointer onto a point of the board. Callers move again each time they look, so a motion
+// that went to another window (the splash, on a slow start) is made good by the next one.
+bool TestRealX::moveTo(QPoint canvasPoint)
 {
     const QPoint p = canvasPoint + QPoint(0, m_canvasTop);
-    QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QString::number(p.x()),
-                     QString::number(p.y())}));
     // A second small step, as a hand never lands in one motion; both stay on the same spot of the board.
-    QVERIFY(xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"),
-                     QStringLiteral("0")}));
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QString::number(p.x()),
+                    QString::number(p.y())})
+           && xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"),
+                       QStringLiteral("0")});
 }
 
 void TestRealX::initTestCase()
@@ -235,10 +237,9 @@ void TestRealX::initTestCase()
 
 void TestRealX::playAndQuit()
 {
-    const QString config = m_scratch.filePath(QStringLiteral("config"));
     QProcessEnvironment env = xEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_scratch.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_scratch.filePath(QStringLiteral("runtime")));
     m_program = std::make_unique<QProcess>();
     m_program->setProcessEnvironment(env);
@@ -254,16 +255,21 @@ void TestRealX::playAndQuit()
                      kStartTimeout),
              qPrintable(QStringLiteral("no main window; the program said:\n") + output()));
     m_window = visibleWindows(QStringLiteral("--name"), QStringLiteral("^Quorvelle  Version")).section(QLatin1Char('\n'), 0, 0);
+    // The preferences are written before the splash shows; once they are there, the splash has come
+    // or is coming, and the board is ready when only the main window is left.
+    const QString config = m_scratch.filePath(QStringLiteral("config"));
+    const QString prefsFile = config + QStringLiteral("/Brandolfen/MacPrefsQuorvelle.txt");
     const QString pid = QString::number(m_program->processId());
-    QVERIFY2(waitFor([&] { return visibleWindows(QStringLiteral("--pid"), pid) == m_window; }, kStartTimeout),
-             "the splash did not give way to the main window");
+    QVERIFY2(waitFor([&] { return QFile::exists(prefsFile) && visibleWindows(QStringLiteral("--pid"), pid) == m_window; },
+                     kStartTimeout),
+             qPrintable(QStringLiteral("the start-up did not end with the main window alone; the program said:\n")
+                        + output()));
 
     // The loupe appears at the top right of the board with the first move of the mouse over it.
     QImage shot = grab(QStringLiteral("board"));
     QVERIFY2(!shot.isNull(), "could not grab the main window");
     const int loupeSide = std::max(150, int(kScreenWidth * 350 / 1920.0));
     const int loupeLeft = shot.width() - loupeSide - 5;
-    moveTo(QPoint(shot.width() / 3, shot.height() / 3));
     const auto findLoupeTop = [&](const QImage& image) {
         const auto frame = [](QRgb c) { return isBlack(c) || isRed(c); };
         for (int y = 0; y + 10 < std::min(image.height(), 200); ++y) {
@@ -273,9 +279,10 @@ void TestRealX::playAndQuit()
         }
         return -1;
     };
+    const QPoint first(shot.width() / 3, shot.height() / 3);
     QVERIFY2(waitFor(
                  [&] {
-                     shot = grab(QStringLiteral("loupe"));
+                     shot = moveTo(first) ? grab(QStringLiteral("loupe")) : QImage();
                      return !shot.isNull() && findLoupeTop(shot) >= 0;
                  },
                  kStepTimeout),
@@ -315,16 +322,19 @@ void TestRealX::playAndQuit()
     QVERIFY2(hiding != places.cend(), "every hiding place is under the loupe or the score thumbnail");
 
     // Over plain board the frame is black ...
-    moveTo(plain);
     QString wrong;
-    QVERIFY2(waitFor([&] { return (wrong = corners(shot = grab(QStringLiteral("plain")), loupe, isBlack)).isEmpty(); },
-                     kStepTimeout),
+    const auto lookAt = [&](QPoint point, const QString& name, bool (*colour)(QRgb)) {
+        wrong = QStringLiteral("(no picture)");
+        if (!moveTo(point))
+            return false;
+        shot = grab(name);
+        return (wrong = corners(shot, loupe, colour)).isEmpty();
+    };
+    QVERIFY2(waitFor([&] { return lookAt(plain, QStringLiteral("plain"), isBlack); }, kStepTimeout),
              qPrintable(QStringLiteral("over plain board the loupe's frame is not black at %1; screenshots in %2")
                             .arg(wrong, kShots)));
     // ... and over a hiding place it turns red.
-    moveTo(*hiding);
-    QVERIFY2(waitFor([&] { return (wrong = corners(shot = grab(QStringLiteral("hiding")), loupe, isRed)).isEmpty(); },
-                     kStepTimeout),
+    QVERIFY2(waitFor([&] { return lookAt(*hiding, QStringLiteral("hiding"), isRed); }, kStepTimeout),
              qPrintable(QStringLiteral("over the hiding place at %1,%2 the loupe's frame is not red at %3; "
                                        "screenshots in %4")
                             .arg(hiding->x())
@@ -341,7 +351,7 @@ void TestRealX::playAndQuit()
     QVERIFY2(m_program->exitStatus() == QProcess::NormalExit && m_program->exitCode() == 0,
              qPrintable(QStringLiteral("exit code %1; the program said:\n%2").arg(m_program->exitCode()).arg(said)));
 
-    QFile prefs(config + QStringLiteral("/Brandolfen/MacPrefsQuorvelle.txt"));
+    QFile prefs(prefsFile);
     QVERIFY2(prefs.open(QIODevice::ReadOnly), qPrintable(prefs.fileName()));
     const QStringList lines = QString::fromUtf8(prefs.readAll()).split(QLatin1Char('\n'));
     QVERIFY2(lines.size() >= 28, qPrintable(QString::number(lines.size())));
