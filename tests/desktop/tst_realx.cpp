@@ -6,6 +6,7 @@
 // It needs Xvfb, openbox and xdotool (scripts/install-deps installs them). Without them it skips and
 // says why, except in CI, where their absence means the install script is broken.
 #include "board/MW.h"
+#include "shell/App.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -255,6 +256,10 @@ void TestRealX::playAndQuit()
                      kStartTimeout),
              qPrintable(QStringLiteral("no main window; the program said:\n") + output()));
     m_window = visibleWindows(QStringLiteral("--name"), QStringLiteral("^Quorvelle  Version")).section(QLatin1Char('\n'), 0, 0);
+    // The title is the program's own, with nothing the platform adds.
+    QString title;
+    QVERIFY(xdotool({QStringLiteral("getwindowname"), m_window}, &title));
+    QCOMPARE(title, App::TitleText());
     // The preferences are written before the splash shows; once they are there, the splash has come
     // or is coming, and the board is ready when only the main window is left.
     const QString config = m_scratch.filePath(QStringLiteral("config"));
