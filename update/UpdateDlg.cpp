@@ -227,6 +227,11 @@ void UpdateDlg::TitleHasChanged(const QString& title)
     Q_UNUSED(title);
 }
 
+void UpdateDlg::CheckVersion()
+{
+    CheckComponentVersion(VersionTexts);
+}
+
 void UpdateDlg::TimerUpdate_Action()
 {
     ++NumberOfTry;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SingleInstance.h"
+#include "update/VersionRule.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -28,6 +29,8 @@ class UpdateDlg : public QDialog, public SingleInstance<UpdateDlg> {
     friend class SingleInstance<UpdateDlg>;
 
 public:
+    static constexpr ComponentVersion VersionTexts{"UpdateDlg", "2.1.3", "2.0.9"};
+
     ~UpdateDlg() override;
 
     // Set false when the viewer reports an error.
@@ -78,6 +81,7 @@ public:
     void DownloadDescription(const QString& url);
     // Receives the title of a page just fetched; nothing here.
     virtual void TitleHasChanged(const QString& title);
+    virtual void CheckVersion();
 
     // The text between the first "<Title>" and the next "</Title>", any letter case; *found is
     // false when either tag is missing.

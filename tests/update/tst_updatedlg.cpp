@@ -22,24 +22,6 @@ namespace {
 
 const QString Question = QStringLiteral("Research at:\n%1\nis unsuccessful. Do you want to continue ?");
 
-// The English texts the update module gives the dialog.
-void setEnglishTexts()
-{
-    ModUpdate::MsgSearching = QStringLiteral("Please wait, searching for updates on the web...");
-    ModUpdate::MsgResearchAt = QStringLiteral("Research at:");
-    ModUpdate::MsgUnsuccessful = QStringLiteral("is unsuccessful. Do you want to continue ?");
-    ModUpdate::MsgDescriptionFile = QStringLiteral("The description file:");
-    ModUpdate::MsgNotFoundSuffix = QStringLiteral(" was not found.");
-    ModUpdate::MsgVersionsBadFormat = QStringLiteral("Warging ! The version numbers");
-    ModUpdate::MsgOr = QStringLiteral(" or ");
-    ModUpdate::MsgNotWellFormatted = QStringLiteral(" are not well formatted");
-    UpdateDlg* dlg = UpdateDlg::instance();
-    dlg->setWindowTitle(QStringLiteral("Checking update"));
-    dlg->PBOk->setText(QStringLiteral("Ok"));
-    dlg->PBYes->setText(QStringLiteral("Yes"));
-    dlg->PBNo->setText(QStringLiteral("No"));
-    dlg->PBAbort->setText(QStringLiteral("Abort"));
-}
 
 // A server that takes the request and never answers.
 LocalHttpServer::Route hanging()
@@ -102,23 +84,22 @@ private Q_SLOTS:
     {
         services_ = new TestServices;
         server_ = new LocalHttpServer;
+        ModUpdate::reset();
         Langage = 0;
         ApplyLanguage();
+        SetUpdateTexts();
         UpdaterConfig c = AppcastUpdater::config();
         c.allowLoopbackHttp = true;
         c.timeoutMs = 2000;
         c.maxFeedBytes = 4096;
         AppcastUpdater::setConfig(c);
-        ModUpdate::reset();
         ModUpdate::ShowUpdateDlg = true;
-        setEnglishTexts();
         services_->messages.yesNoAnswer = platform::MessageService::AnswerNo;
     }
 
     void cleanup()
     {
-        UpdateDlg::destroyInstance();
-        WLoadUpdate::destroyInstance();
+        ModUpdate::close();
         ModUpdate::reset();
         AppcastUpdater::resetConfig();
         UITexts::reset();

@@ -22,16 +22,6 @@ namespace {
 
 const QString FileName = QStringLiteral("Quorvelle.zip");
 
-// The English texts the update module gives the download window.
-void setEnglishTexts()
-{
-    ModUpdate::MsgDownloadFailed = QStringLiteral("Warning ! Download is not successfull");
-    ModUpdate::MsgDownloadOk = QStringLiteral("Download is successfull");
-    WLoadUpdate* w = WLoadUpdate::instance();
-    w->setWindowTitle(QStringLiteral("Downloading"));
-    w->PBGo->setText(QStringLiteral("Download the update"));
-    w->PBUpdate->setText(QStringLiteral("Do update"));
-}
 
 QStringList filesIn(const QString& folder)
 {
@@ -98,8 +88,10 @@ private Q_SLOTS:
         services_ = new TestServices;
         QDir(desktop()).removeRecursively();
         QVERIFY(QDir().mkpath(desktop()));
+        ModUpdate::reset();
         Langage = 0;
         ApplyLanguage();
+        SetUpdateTexts();
         UpdaterConfig c = AppcastUpdater::config();
         c.allowLoopbackHttp = true;
         c.timeoutMs = 2000;
@@ -107,16 +99,14 @@ private Q_SLOTS:
         AppcastUpdater::setConfig(c);
         QDir(c.downloadDir).removeRecursively();
         QFile::remove(c.downloadDir);
-        ModUpdate::reset();
         ModUpdate::UpdateFileName = FileName;
         ModUpdate::UpdateFileExt = QStringLiteral(".zip");
-        setEnglishTexts();
         beeps_ = 0;
     }
 
     void cleanup()
     {
-        WLoadUpdate::destroyInstance();
+        ModUpdate::close();
         ModUpdate::reset();
         AppcastUpdater::resetConfig();
         UITexts::reset();
