@@ -432,6 +432,7 @@ QString CEditNum::formatReal(double v, const QString& pattern)
 void CEditNum::SetValue(double v)
 {
     Value = v;
+    markReported();
     TextCanChange = false;
     setText(formatReal(v, AFormat));
     Type = 2;
@@ -441,10 +442,19 @@ void CEditNum::SetValue(double v)
 void CEditNum::SetValue(int i)
 {
     Value = static_cast<double>(i);
+    markReported();
     TextCanChange = false;
     setText(QString::number(i));
     Type = 0;
     TextCanChange = true;
+}
+
+void CEditNum::markReported()
+{
+    // What the program sets is what its host shows: the next entry is reported only when it
+    // differs from it, also when the field last reported something else in an earlier showing.
+    LastValue = Value;
+    HasReported = true;
 }
 
 void CEditNum::SetMaxValue(int bound)

@@ -8,7 +8,7 @@ class TFont;
 
 // A text field for one number, integer or real. Every text change is filtered character by
 // character and tested against optional bounds; an accepted entry becomes the value and is
-// reported through ValueChanged when it differs from the value reported last.
+// reported through ValueChanged when it differs from the value reported or set last.
 //
 // The field is the widget itself; Margin is kept as contents margins, so the control is the field
 // plus Margin on every side, as its hosts lay it out.
@@ -82,6 +82,7 @@ private:
     bool EntryIsOk(const QString& s, bool real);
     QString rangeMessage(const QString& templ, const QString& value, const QString& bound) const;
     void writeStepText(const QString& s);
+    void markReported();
     void step(int direction);
     void setFieldSize(int width, int height);
     void setTextColour(const QColor& c);
