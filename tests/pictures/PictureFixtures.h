@@ -206,6 +206,69 @@ inline QByteArray tiff(const QImage& source, bool bigEndian, bool alpha)
     return out;
 }
 
+// An uncompressed RGB TIFF of several pages (one directory each, chained in order).
+inline QByteArray tiffPages(const QList<QImage>& pages, bool bigEndian)
+{
+    QByteArray out;
+    auto put16 = [&](quint16 v) {
+        char b[2];
+        bigEndian ? qToBigEndian(v, b) : qToLittleEndian(v, b);
+        out.append(b, 2);
+    };
+    auto put32 = [&](quint32 v) {
+        char b[4];
+        bigEndian ? qToBigEndian(v, b) : qToLittleEndian(v, b);
+        out.append(b, 4);
+    };
+    out += bigEndian ? QByteArray("MM", 2) : QByteArray("II", 2);
+    put16(42);
+    put32(8);
+    constexpr int entries = 9;
+    constexpr quint32 ifdSize = 2 + 12 * entries + 4;
+    for (qsizetype n = 0; n < pages.size(); ++n) {
+        const QImage image = pages.at(n).convertToFormat(QImage::Format_RGB32);
+        QByteArray pixels;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                pixels += char(qRed(c));
+                pixels += char(qGreen(c));
+                pixels += char(qBlue(c));
+            }
+        }
+        const quint32 start = quint32(out.size());
+        const quint32 bitsOffset = start + ifdSize;
+        const quint32 pixelOffset = bitsOffset + 6;
+        const quint32 next = n + 1 < pages.size() ? pixelOffset + quint32(pixels.size()) : 0;
+        put16(quint16(entries));
+        auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+            put16(tag);
+            put16(type);
+            put32(count);
+            if (type == 3 && count == 1) {
+                put16(quint16(value));
+                put16(0);
+            } else {
+                put32(value);
+            }
+        };
+        entry(256, 4, 1, quint32(image.width()));
+        entry(257, 4, 1, quint32(image.height()));
+        entry(258, 3, 3, bitsOffset);
+        entry(259, 3, 1, 1);
+        entry(262, 3, 1, 2);
+        entry(273, 4, 1, pixelOffset);
+        entry(277, 3, 1, 3);
+        entry(278, 4, 1, quint32(image.height()));
+        entry(279, 4, 1, quint32(pixels.size()));
+        put32(next);
+        for (int i = 0; i < 3; ++i)
+            put16(8);
+        out += pixels;
+    }
+    return out;
+}
+
 // --- PNG with a forged header ----------------------------------------------------------------
 
 inline quint32 crc32(const QByteArray& bytes)
