@@ -5,14 +5,12 @@
 #include "board/MW.h"
 #include "board/TPersonnage.h"
 #include "common/BuiltInResources.h"
-#include "common/LanguageNotice.h"
-#include "common/UILanguage.h"
-#include "common/UITexts.h"
 #include "pictures/WBildList.h"
 #include "platform/MouseCursor.h"
 
 #include "TestServices.h"
 #include "WhenShown.h"
+#include "WindowFixtures.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -88,10 +86,7 @@ class TestImageList : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        LanguageNotice::clear();
-        LanguageNotice::listen(&SetImageTexts);
-        Langage = 0;
-        ApplyLanguage();
+        fixtures::applyEnglishTexts();
     }
 
     void cleanupTestCase()

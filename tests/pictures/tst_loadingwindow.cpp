@@ -1,9 +1,6 @@
 // The loading window: its design, the wheel and its timer, and that adding a picture never leaves
 // it on screen.
 #include "board/GameGlobals.h"
-#include "common/LanguageNotice.h"
-#include "common/UILanguage.h"
-#include "common/UITexts.h"
 #include "pictures/PGWheel.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureChooser.h"
@@ -11,14 +8,13 @@
 #include "pictures/WChooseThePage.h"
 #include "pictures/WLoadInfos.h"
 
+#include "PictureFixtures.h"
 #include "TestServices.h"
+#include "WindowFixtures.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,27 +41,19 @@ private:
 
     QString writePdf(const QString& name, int pages)
     {
+        QList<QColor> colours;
+        for (int i = 0; i < pages; ++i)
+            colours.append(QColor::fromHsv(i * 60 % 360, 200, 200));
         const QString path = m_dir.filePath(name);
-        QPdfWriter pdf(path);
-        pdf.setResolution(72);
-        pdf.setPageSize(QPageSize(QSizeF(100, 80), QPageSize::Point));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter p(&pdf);
-        for (int i = 0; i < pages; ++i) {
-            if (i > 0)
-                pdf.newPage();
-            p.fillRect(QRect(0, 0, 100, 80), QColor::fromHsv(i * 60 % 360, 200, 200));
-        }
+        if (!fixtures::writePdf(path, colours))
+            qFatal("cannot write %s", qPrintable(path));
         return path;
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        LanguageNotice::clear();
-        LanguageNotice::listen(&SetImageTexts);
-        Langage = 0;
-        ApplyLanguage();
+        fixtures::applyEnglishTexts();
         RegisterPictureTypes();
     }
 

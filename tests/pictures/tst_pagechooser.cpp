@@ -1,9 +1,6 @@
 // The page chooser, driven as a player drives it: mouse clicks and keys on its own widgets inside
 // its modal loop, on PDFs of 2 and 300 pages made here.
 #include "board/GameGlobals.h"
-#include "common/LanguageNotice.h"
-#include "common/UILanguage.h"
-#include "common/UITexts.h"
 #include "controls/CEditNum.h"
 #include "controls/CombiEditNumStd.h"
 #include "controls/STText.h"
@@ -13,14 +10,13 @@
 #include "pictures/WChooseThePage.h"
 #include "platform/Conversions.h"
 
+#include "PictureFixtures.h"
 #include "TestServices.h"
 #include "WhenShown.h"
+#include "WindowFixtures.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,16 +90,10 @@ private:
     {
         const QString path = m_dir.filePath(QStringLiteral("pages%1.pdf").arg(pages));
         if (!QFile::exists(path)) {
-            QPdfWriter pdf(path);
-            pdf.setResolution(72);
-            pdf.setPageSize(QPageSize(QSizeF(100, 80), QPageSize::Point));
-            pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-            QPainter p(&pdf);
-            for (int i = 0; i < pages; ++i) {
-                if (i > 0)
-                    pdf.newPage();
-                p.fillRect(QRect(0, 0, 100, 80), QColor::fromHsv(i * 7 % 360, 255, i % 2 ? 140 : 250));
-            }
+            QList<QColor> colours;
+            for (int i = 0; i < pages; ++i)
+                colours.append(QColor::fromHsv(i * 7 % 360, 255, i % 2 ? 140 : 250));
+            QVERIFY(fixtures::writePdf(path, colours));
         }
         GameGlobals::ChosenPicList = LoadPicList(platform::FileItem(path));
         QVERIFY(GameGlobals::ChosenPicList);
@@ -129,10 +119,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        LanguageNotice::clear();
-        LanguageNotice::listen(&SetImageTexts);
-        Langage = 0;
-        ApplyLanguage();
+        fixtures::applyEnglishTexts();
     }
 
     void cleanupTestCase() { WChooseThePage::destroyInstance(); }
