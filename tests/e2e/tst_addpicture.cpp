@@ -1,34 +1,40 @@
-// Adding a picture from a file of several pages through the program's own start-up and menu item:
-// the file chosen, the loading window, the page chooser driven by mouse clicks and keys, the
-// framing window, and the new character made of the page chosen.
+// Adding a picture through the program's own menu item, with the framing window in its real modal
+// loop driven by the mouse: a PNG with a transparent corner is cropped, given a background colour
+// with the pipette, and becomes a character of the cropped picture's shape that keeps its
+// transparency, also after a restart.
 #include "board/GameGlobals.h"
 #include "board/MW.h"
 #include "board/TPersonnage.h"
-#include "controls/CEditNum.h"
-#include "controls/CombiEditNumStd.h"
-#include "controls/UpDownArrows.h"
-#include "pictures/PicList.h"
+#include "pictures/ColorRectangle.h"
+#include "pictures/CropSelection.h"
+#include "pictures/FramingCanvas.h"
 #include "pictures/PictureChooser.h"
-#include "pictures/WChooseThePage.h"
-#include "pictures/WLoadInfos.h"
 #include "pictures/WSelectPicture.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
 
-#include "../pictures/PictureFixtures.h"
+#include "MouseDriver.h"
 #include "StartUpRun.h"
 #include "TestServices.h"
-#include "WhenShown.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
+using namespace mouse;
+
 namespace {
+
+// 200 x 100: the left half opaque blue; the right half transparent above, yellow below.
+QImage sticker()
+{
+    QImage img(200, 100, QImage::Format_ARGB32);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            img.setPixel(x, y, x < 100 ? qRgb(0, 0, 255) : (y < 50 ? qRgba(0, 0, 0, 0) : qRgb(255, 255, 0)));
+    return img;
+}
 
 class Run : public StartUpRun {
 public:
@@ -38,103 +44,75 @@ public:
     }
 };
 
-QImage flat(int w, int h, const QColor& c)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
-
-const QList<QImage>& pages()
-{
-    static const QList<QImage> all{flat(60, 40, Qt::red), flat(40, 60, Qt::green), flat(50, 50, Qt::blue)};
-    return all;
-}
-
 } // namespace
 
 class TestAddPicture : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup()
-    {
-        PictureOpenDialogHook = nullptr;
-        WSelectPicture::ShowModalHook = nullptr;
-    }
+    void cleanup() { PictureOpenDialogHook = nullptr; }
 
-    void aThreePageTiffGivesTheCharacterOfThePageChosen_data()
+    void aCroppedPictureWithTransparencyBecomesACharacter()
     {
-        QTest::addColumn<int>("page");
-        QTest::addColumn<bool>("byArrows");
-        QTest::newRow("first page, as shown") << 0 << false;
-        QTest::newRow("second page by the arrow") << 1 << true;
-        QTest::newRow("third page typed") << 2 << false;
-        QTest::newRow("third page by the arrows") << 2 << true;
-    }
-    void aThreePageTiffGivesTheCharacterOfThePageChosen()
-    {
-        QFETCH(int, page);
-        QFETCH(bool, byArrows);
         TestServices services;
         QTemporaryDir prefs;
         QTemporaryDir pictures;
-        const QString path = pictures.filePath(QStringLiteral("scan.tif"));
-        QVERIFY(fixtures::writeFile(path, fixtures::tiffPages(pages(), false)));
+        const QString path = pictures.filePath(QStringLiteral("sticker.png"));
+        QVERIFY(sticker().save(path, "PNG"));
 
+        QSize cropped;
+        QRect shownBefore;
+        {
+            Run run(services, prefs.path());
+            MW* w = MW::instance();
+            const qsizetype before = w->myPersonnage.size();
+            PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
+            when([] { return WSelectPicture::instanceIfExists() && WSelectPicture::instanceIfExists()->isVisible(); },
+                 [&] {
+                     WSelectPicture& s = *WSelectPicture::instanceIfExists();
+                     shownBefore = {CropSelection::ShownLeft, CropSelection::ShownTop, CropSelection::ShownWidth,
+                                    CropSelection::ShownHeight};
+                     // The background colour from the blue half.
+                     click(s.BBBordure);
+                     press(s.Cnvs, QPoint(50, 200));
+                     release(s.Cnvs, QPoint(50, 200));
+                     // Frame the left three quarters of the picture's width.
+                     click(s.BBCrop);
+                     press(s.Cnvs, QPoint(395, 295));
+                     dragTo(s.Cnvs, QPoint(250, 295));
+                     dragTo(s.Cnvs, QPoint(295, 295));
+                     release(s.Cnvs, QPoint(295, 295));
+                     click(s.BBCrop);
+                     cropped = s.P.size();
+                     click(s.PBOk);
+                 });
+            MainMenuBar::instance()->item(QStringLiteral("MenuAddImage"))->trigger();
+
+            QVERIFY(GameGlobals::KeepTransparency);
+            QCOMPARE(shownBefore, QRect(0, 100, 400, 200));
+            QCOMPARE(cropped, QSize(150, 100));
+            QCOMPARE(w->myPersonnage.size(), before + 1);
+            const TPersonnage& added = *w->myPersonnage.last();
+            QVERIFY(!added.IsBuildIn);
+            QCOMPARE(added.BgkColor, QColor(0, 0, 255));
+            QVERIFY(added.HasAMask);
+            // The cropped picture's 3:2 shape at the framing window's 400 pixels.
+            QCOMPARE(added.Pict.size(), QSize(400, 266));
+            QCOMPARE(added.Pict.pixel(50, 50), qRgb(0, 0, 255));
+            QCOMPARE(qAlpha(added.Pict.pixel(350, 50)), 0);
+            QCOMPARE(added.Pict.pixel(350, 200), qRgb(255, 255, 0));
+            QCOMPARE(GameGlobals::NbAddedPict, 1);
+            QVERIFY(services.messages.shown.isEmpty());
+        }
+
+        // The data file gives it back as it was made.
         Run run(services, prefs.path());
-        MW* mw = MW::instance();
-        const qsizetype before = mw->myPersonnage.size();
-        PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
-
-        bool loadingUp = false;
-        QString loadingLine;
-        WhenShown<WChooseThePage> chooser([&](WChooseThePage& w) {
-            const WLoadInfos* loading = WLoadInfos::instanceIfExists();
-            loadingUp = loading && loading->isVisible() && loading->TimerInfos->isActive();
-            loadingLine = loading ? loading->LabelInfos->text() : QString();
-            QCOMPARE(GameGlobals::ChosenPicList->Count(), 3);
-            CEditNum* field = w.CombiEditNumStd1->EditNumC();
-            if (byArrows) {
-                for (int i = 0; i < page; ++i)
-                    QTest::mouseClick(w.CombiEditNumStd1->ArrowUDC()->upButton(), Qt::LeftButton);
-            } else if (page > 0) {
-                QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
-                QTest::keyClick(field, Qt::Key_End);
-                QTest::keyClick(field, Qt::Key_Backspace);
-                QTest::keyClicks(field, QString::number(page));
-            }
-            QCOMPARE(w.page, page);
-            QTest::mouseClick(w.PBOk, Qt::LeftButton);
-        });
-        QImage framed;
-        bool loadingGoneWhenFraming = false;
-        WSelectPicture::ShowModalHook = [&](WSelectPicture& s) {
-            loadingGoneWhenFraming = !WLoadInfos::instance()->isVisible();
-            framed = s.P;
-            s.PBOk_Action();
-        };
-
-        MainMenuBar::instance()->item(QStringLiteral("MenuAddImage"))->trigger();
-
-        QVERIFY2(chooser.ran(), "the page chooser did not open");
-        QVERIFY2(loadingUp, "the loading window was not up, turning, behind the page chooser");
-        QCOMPARE(loadingLine, QStringLiteral("Reading picture scan.tif"));
-        QVERIFY(loadingGoneWhenFraming);
-        QCOMPARE(framed.size(), pages().at(page).size());
-        QCOMPARE(framed.pixel(5, 5), pages().at(page).pixel(0, 0));
-
-        QCOMPARE(mw->myPersonnage.size(), before + 1);
-        const TPersonnage& added = *mw->myPersonnage.last();
-        QVERIFY(!added.IsBuildIn);
-        const QSize size = pages().at(page).size().scaled(400, 400, Qt::KeepAspectRatio);
-        QCOMPARE(std::max(added.Pict.width(), added.Pict.height()), 400);
-        QVERIFY2(qAbs(added.Pict.width() - size.width()) <= 1 && qAbs(added.Pict.height() - size.height()) <= 1,
-                 qPrintable(QStringLiteral("%1 x %2").arg(added.Pict.width()).arg(added.Pict.height())));
-        QCOMPARE(QColor(added.Pict.pixel(added.Pict.width() / 2, added.Pict.height() / 2)),
-                 QColor(pages().at(page).pixel(0, 0)));
-        QVERIFY(services.messages.shown.isEmpty());
-        QVERIFY(!WLoadInfos::instance()->isVisible());
+        const TPersonnage& again = *MW::instance()->myPersonnage.last();
+        QVERIFY(!again.IsBuildIn);
+        QVERIFY(again.HasAMask);
+        QCOMPARE(again.Pict.size(), QSize(400, 266));
+        QCOMPARE(qAlpha(again.Pict.pixel(350, 50)), 0);
+        QCOMPARE(again.BgkColor, QColor(0, 0, 255));
     }
 };
 
