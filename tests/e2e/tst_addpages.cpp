@@ -29,14 +29,6 @@
 
 namespace {
 
-class Run : public StartUpRun {
-public:
-    Run(TestServices& services, const QString& prefsFolder)
-        : StartUpRun(services, prefsFolder, {QPoint(10, 10), {}, [] { InstallMenuHandlers(); }})
-    {
-    }
-};
-
 QImage flat(int w, int h, const QColor& c)
 {
     QImage img(w, h, QImage::Format_RGB32);
@@ -81,7 +73,7 @@ private Q_SLOTS:
         const QString path = pictures.filePath(QStringLiteral("scan.tif"));
         QVERIFY(fixtures::writeFile(path, fixtures::tiffPages(pages(), false)));
 
-        Run run(services, prefs.path());
+        PlayerRun run(services, prefs.path());
         MW* mw = MW::instance();
         const qsizetype before = mw->myPersonnage.size();
         PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
