@@ -10,7 +10,6 @@
 #include <QNetworkInterface>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QSysInfo>
 
 namespace platform {
 
@@ -121,11 +120,6 @@ NetworkSnapshot SystemEnvironment::network()
 bool SystemEnvironment::openUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
-}
-
-QString SystemEnvironment::systemVersion()
-{
-    return QSysInfo::prettyProductName();
 }
 
 } // namespace platform

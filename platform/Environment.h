@@ -41,7 +41,6 @@ public:
     virtual NetworkSnapshot network() = 0;
     // Opens a document with its default application or an address in the browser.
     virtual bool openUrl(const QUrl& url) = 0;
-    virtual QString systemVersion() = 0;
 
     static Environment& instance();
     static void install(Environment* environment);
@@ -59,7 +58,6 @@ public:
     QString systemLanguageDigit() override;
     NetworkSnapshot network() override;
     bool openUrl(const QUrl& url) override;
-    QString systemVersion() override;
 
     // Language digit for a locale language; pure, for tests.
     static QString languageDigit(const QString& localeName);

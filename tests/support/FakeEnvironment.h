@@ -20,7 +20,6 @@ public:
         opened.append(url);
         return openSucceeds;
     }
-    QString systemVersion() override { return QStringLiteral("Test OS 1.0"); }
 
     QRect screen{0, 0, 1920, 1200};
     int depth = 32;
