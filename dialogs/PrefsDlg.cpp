@@ -236,6 +236,8 @@ void PrefsDlg::reject()
 void PrefsDlg::showEvent(QShowEvent* event)
 {
     Init();
+    // Return presses OK at every showing, wherever the focus was left the last time.
+    PBOk->setFocus();
     QDialog::showEvent(event);
 }
 
