@@ -282,39 +282,6 @@ private Q_SLOTS:
         QVERIFY(MW::instance()->PBOpenRecents->isHidden());
     }
 
-    void eraseFromTheSubmenu_data()
-    {
-        QTest::addColumn<int>("answer");
-        QTest::newRow("yes") << 6;
-        QTest::newRow("no") << 7;
-    }
-    void eraseFromTheSubmenu()
-    {
-        QFETCH(int, answer);
-        TestServices services;
-        services.messages.yesNoAnswer = answer;
-        addRows(kThree);
-        RebuildRecentMenu();
-        RecentsModule::MenuRecent->actions().at(4)->trigger();
-        QCOMPARE(services.messages.shown.size(), 1);
-        const FakeMessageService::Shown& asked = services.messages.shown.first();
-        QCOMPARE(asked.text, QStringLiteral("You really want to delete the list of recent files ?"));
-        QCOMPARE(asked.style, 52);
-        QCOMPARE(asked.title, QStringLiteral("Erase the recent files list"));
-        if (answer == 6) {
-            QCOMPARE(list().rowCount(), 0);
-            QCOMPARE(RecentsModule::NbRecents, 0);
-            QVERIFY(!RecentsModule::MenuRecent);
-            QCOMPARE(fileMenu()->actions().size(), 2);
-            QVERIFY(MW::instance()->PBOpenRecents->isHidden());
-        } else {
-            QCOMPARE(list().rowCount(), 3);
-            QCOMPARE(RecentsModule::NbRecents, 3);
-            QCOMPARE(fileMenu()->actions().size(), 3);
-        }
-        QVERIFY(m_link.read.isEmpty());
-    }
-
     void theWindowSitsOverTheBoardAndListsTheFiles()
     {
         addRows(kThree);
@@ -391,32 +358,47 @@ private Q_SLOTS:
         QVERIFY(m_link.read.isEmpty());
     }
 
-    void eraseFromTheWindow_data()
+    void eraseAsksFirst_data()
     {
+        QTest::addColumn<bool>("fromWindow");
         QTest::addColumn<int>("answer");
-        QTest::newRow("yes") << 6;
-        QTest::newRow("no") << 7;
+        QTest::addColumn<QString>("title");
+        QTest::newRow("submenu, yes") << false << 6 << "Erase the recent files list";
+        QTest::newRow("submenu, no") << false << 7 << "Erase the recent files list";
+        QTest::newRow("window, yes") << true << 6 << "";
+        QTest::newRow("window, no") << true << 7 << "";
     }
-    void eraseFromTheWindow()
+    void eraseAsksFirst()
     {
+        QFETCH(bool, fromWindow);
         QFETCH(int, answer);
+        QFETCH(QString, title);
         TestServices services;
         services.messages.yesNoAnswer = answer;
         addRows(kThree);
         RebuildRecentMenu();
         WRecents* w = WRecents::instance();
-        w->show();
-        w->PBErase->click();
+        if (fromWindow) {
+            w->show();
+            w->PBErase->click();
+        } else {
+            RecentsModule::MenuRecent->actions().at(4)->trigger();
+        }
         QCOMPARE(services.messages.shown.size(), 1);
-        QCOMPARE(services.messages.shown.first().text, QStringLiteral("You really want to delete the list of recent files ?"));
-        QCOMPARE(services.messages.shown.first().style, 52);
-        QVERIFY(services.messages.shown.first().title.isEmpty());
+        const FakeMessageService::Shown& asked = services.messages.shown.first();
+        QCOMPARE(asked.text, QStringLiteral("You really want to delete the list of recent files ?"));
+        QCOMPARE(asked.style, 52);
+        QCOMPARE(asked.title, title);
         const bool yes = answer == 6;
         QCOMPARE(list().rowCount(), yes ? 0 : 3);
         QCOMPARE(RecentsModule::NbRecents, yes ? 0 : 3);
         QCOMPARE(bool(RecentsModule::MenuRecent), !yes);
+        QCOMPARE(fileMenu()->actions().size(), yes ? 2 : 3);
         QCOMPARE(MW::instance()->PBOpenRecents->isHidden(), yes);
-        QCOMPARE(w->isVisible(), !yes);
+        // The window hides after an erase and stays open after a no.
+        if (fromWindow)
+            QCOMPARE(w->isVisible(), !yes);
+        QVERIFY(m_link.read.isEmpty());
     }
 
     void theBoardsButtonOpensTheWindowModally()
