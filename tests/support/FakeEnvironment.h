@@ -20,6 +20,7 @@ public:
         opened.append(url);
         return openSucceeds;
     }
+    QString opener() override { return QStringLiteral("fake-opener"); }
 
     QRect screen{0, 0, 1920, 1200};
     int depth = 32;
