@@ -13,11 +13,14 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QUrl>
 #include <iterator>
+
+Q_LOGGING_CATEGORY(lcAbout, "quorvelle.dialogs.about")
 
 namespace {
 
@@ -46,6 +49,14 @@ L* label(QWidget* parent, const char* name, const QRect& place, const QString& t
 int bottom(const QWidget* w)
 {
     return w->y() + w->height();
+}
+
+// Hands an address to the desktop; the box says nothing when that fails, the log does.
+void openLink(const QString& address)
+{
+    platform::Environment& env = platform::Environment::instance();
+    if (!env.openUrl(QUrl(address)))
+        qCWarning(lcAbout).noquote() << "could not open" << address << "with" << env.opener();
 }
 
 } // namespace
@@ -160,13 +171,13 @@ void AboutDlg::PBOk_Action()
 
 bool AboutDlg::STURL_MouseDown()
 {
-    platform::Environment::instance().openUrl(QUrl(UITexts::WebIndexURL));
+    openLink(UITexts::WebIndexURL);
     return false;
 }
 
 bool AboutDlg::STmailName_MouseDown()
 {
-    platform::Environment::instance().openUrl(QUrl(UITexts::MailToURL));
+    openLink(UITexts::MailToURL);
     return false;
 }
 

@@ -187,6 +187,13 @@ private Q_SLOTS:
         QVERIFY(box->isVisible());
         QVERIFY(!box->STURL_MouseDown());
         QVERIFY(!box->STmailName_MouseDown());
+
+        // Without a browser the box stays as it is; the log says what failed.
+        services.environment.openSucceeds = false;
+        QTest::ignoreMessage(QtWarningMsg, "could not open mailto:quorvelle@brandolfen.example with fake-opener");
+        QTest::mouseClick(box->STmailName, Qt::LeftButton);
+        QVERIFY(box->isVisible());
+        QVERIFY(services.messages.shown.isEmpty());
     }
 
     void theSystemLinesAreAskedOnce()
