@@ -348,3 +348,8 @@ void CEditNum::SetTextFont(const TFont& f)
     SetTextItalic(f.Italic);
     SetTextUnderline(f.UnderLine);
 }
+
+void CEditNum::CheckVersion()
+{
+    CheckComponentVersion(VersionTexts);
+}

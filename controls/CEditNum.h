@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/NumberText.h"
+#include "update/VersionRule.h"
 
 #include <QColor>
 #include <QLineEdit>
@@ -19,6 +20,8 @@ class CEditNum : public QLineEdit, public NumberText {
     Q_OBJECT
 
 public:
+    static constexpr ComponentVersion VersionTexts{"CEditNum", "2.0.5", "2.0.5"};
+
     explicit CEditNum(QWidget* parent = nullptr);
 
     // The text field; the control is its own field.
@@ -64,6 +67,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The component version check; nothing calls it.
+    void CheckVersion();
     void EF_TextChange();
     void EF_Open();
     bool EntryIntIsOk(const QString& s);

@@ -19,6 +19,7 @@
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
 #include "shell/SplashScreen.h"
+#include "update/ModUpdate.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -64,6 +65,7 @@ void OpenDefaultWindow()
 
 void CloseApp()
 {
+    ModUpdate::close();
     SplashScreen::destroyInstance();
     WBildList::destroyInstance();
     WSelectPicture::destroyInstance();

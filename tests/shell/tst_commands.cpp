@@ -23,7 +23,6 @@
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
 #include "update/ModUpdate.h"
-#include "update/UpdateCheck.h"
 
 #include "TestServices.h"
 

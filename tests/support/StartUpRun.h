@@ -17,6 +17,7 @@
 #include "update/ModUpdate.h"
 
 #include "TestServices.h"
+#include "UpdaterTestConfig.h"
 
 #include <QDir>
 #include <QPoint>
@@ -46,6 +47,8 @@ public:
             services.environment.resources = setup.resources;
         QDir().mkpath(services.environment.desktop);
         resetModules();
+        // The updater starts with the program; it must never reach beyond this machine.
+        AppcastUpdater::setConfig(offlineUpdaterConfig());
         AppInit();
         if (setup.afterInit)
             setup.afterInit();
@@ -60,6 +63,7 @@ public:
         WLoadInfos::destroyInstance();
         CloseApp();
         resetModules();
+        AppcastUpdater::resetConfig();
     }
     StartUpRun(const StartUpRun&) = delete;
     StartUpRun& operator=(const StartUpRun&) = delete;
