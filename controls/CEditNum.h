@@ -11,7 +11,7 @@ class TFont;
 
 // A text field for one number, integer or real. Every text change is filtered character by
 // character and tested against optional bounds; an accepted entry becomes the value and is
-// reported through ValueChanged when it differs from the value reported last.
+// reported through ValueChanged when it differs from the value reported or set last.
 //
 // The field is the widget itself; Margin is kept as contents margins, so the control is the field
 // plus Margin on every side, as its hosts lay it out. The rules of the text itself (filters,
@@ -75,6 +75,7 @@ private:
     bool EntryRealIsOk(const QString& s);
     bool EntryIsOk(const QString& s, bool real);
     void writeStepText(const QString& s);
+    void markReported();
     void step(int direction);
     void setFieldSize(int width, int height);
     void setTextColour(const QColor& c);

@@ -7,6 +7,7 @@
 #include "dialogs/AboutDlg.h"
 #include "dialogs/BinFileTypes.h"
 #include "dialogs/PrefsDlg.h"
+#include "dialogs/WRecents.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/WBildList.h"
 #include "pictures/WChooseThePage.h"
@@ -72,6 +73,7 @@ void CloseApp()
     WLoadInfos::destroyInstance();
     PrefsDlg::destroyInstance();
     AboutDlg::destroyInstance();
+    WRecents::destroyInstance();
     MW::destroyInstance();
     MainMenuBar::destroyInstance();
     theApp.reset();

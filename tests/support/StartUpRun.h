@@ -14,6 +14,7 @@
 #include "shell/App.h"
 #include "shell/AppMain.h"
 #include "shell/BoardPrefsLink.h"
+#include "shell/MenuHandlers.h"
 #include "update/ModUpdate.h"
 
 #include "TestServices.h"
@@ -80,5 +81,15 @@ public:
         BoardPrefsLink::install(nullptr);
         UILanguage::reset();
         CropSelection::reset();
+    }
+};
+
+// A run as a player starts it, the mouse in a corner of the screen, with the menu handlers bound
+// again so that the tests' menu items reach the application.
+class PlayerRun : public StartUpRun {
+public:
+    PlayerRun(TestServices& services, const QString& prefsFolder)
+        : StartUpRun(services, prefsFolder, {QPoint(10, 10), {}, [] { InstallMenuHandlers(); }})
+    {
     }
 };
