@@ -483,6 +483,59 @@ private Q_SLOTS:
         QCOMPARE(readBack.first()->HasAMask, true);
     }
 
+    void aFailedWriteAfterAddingKeepsWhatIsPending_data()
+    {
+        QTest::addColumn<bool>("prefsFail");
+        QTest::addColumn<bool>("dataFails");
+        QTest::newRow("both written") << false << false;
+        QTest::newRow("preferences not written") << true << false;
+        QTest::newRow("data file not written") << false << true;
+        QTest::newRow("neither written") << true << true;
+    }
+    void aFailedWriteAfterAddingKeepsWhatIsPending()
+    {
+        QFETCH(bool, prefsFail);
+        QFETCH(bool, dataFails);
+        World world;
+        world.addAddedCharacter();
+        // A move and an image-list change, not saved yet.
+        MW* mw = MW::instance();
+        mw->myPersonnage.at(kBuiltIns)->AdjustPos(777, 555);
+        GameGlobals::PositionsChanged = true;
+        GameGlobals::PictDataChanged = true;
+        // A folder where a file should be: that file cannot be written.
+        if (prefsFail)
+            QVERIFY(QDir(world.dir.path()).mkpath(QFileInfo(world.prefFile()).fileName()));
+        if (dataFails)
+            QVERIFY(QDir(world.dir.path()).mkpath(QFileInfo(world.dataFile()).fileName()));
+        const QString path = world.writePng(QStringLiteral("sticker.png"), false);
+        PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
+        WSelectPicture::ShowModalHook = [](WSelectPicture& w) { w.PBOk_Action(); };
+
+        item("MenuAddImage")->trigger();
+
+        QCOMPARE(int(mw->myPersonnage.size()), kBuiltIns + 2);
+        const bool saved = !prefsFail && !dataFails;
+        QCOMPARE(world.services.messages.shown.isEmpty(), saved);
+        QCOMPARE(GameGlobals::PositionsChanged, !saved);
+        QCOMPARE(GameGlobals::PictDataChanged, !saved);
+        if (saved)
+            return;
+
+        // Once the files can be written, leaving show-images mode saves everything.
+        QVERIFY(QDir(world.prefFile()).removeRecursively() || !prefsFail);
+        QVERIFY(QDir(world.dataFile()).removeRecursively() || !dataFails);
+        QVERIFY(GameGlobals::ImagesShown);
+        item("MenuShowImage")->trigger();
+        QVERIFY(!GameGlobals::PositionsChanged && !GameGlobals::PictDataChanged);
+        QCOMPARE(addedCountLine(world.prefFile()), QStringLiteral("2"));
+        QList<std::shared_ptr<TPersonnage>> readBack;
+        ResetNotBuildInDataState();
+        ReadNotBuildInData(readBack, world.dataFile());
+        QCOMPARE(readBack.size(), 2);
+        QCOMPARE(QPoint(readBack.first()->Xmid, readBack.first()->Ymid), QPoint(777, 555));
+    }
+
     void cancellingOrFailingChangesNothing_data()
     {
         QTest::addColumn<QString>("how");
