@@ -11,6 +11,7 @@
 #include "platform/PictureBytes.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -219,6 +220,12 @@ void TPersonnage::PaintRedSurround(QImage& smallPict)
         // An outline of a d × d box: Qt's ellipse adds a pixel to the rectangle's size.
         p.drawEllipse(QRectF(corner, corner, d - 1, d - 1));
     }
+    // Outlines one pixel apart do not always meet once rasterised, which leaves stray pixels of
+    // the picture in the corners: the whole square outside the disc is filled as well.
+    QPainterPath outside;
+    outside.addRect(QRectF(0, 0, SmallPictSide, SmallPictSide));
+    outside.addEllipse(QRectF(0, 0, SmallPictSide, SmallPictSide));
+    p.fillPath(outside, QColor(0xFF, 0x00, 0x00));
 }
 
 QImage TPersonnage::MakeSmallPict(const QImage& pict, double R, const QColor& background)
