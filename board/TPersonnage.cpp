@@ -373,7 +373,9 @@ bool TPersonnage::Read(platform::ByteCursor& PictStream)
 
 void TPersonnage::sanitizeAfterRead()
 {
-    // Only the added-pictures file holds records, and it holds no built-in character.
+    // The stored built-in flag is not taken: this file holds added characters only (the writer
+    // always stores false), and a character read as built-in could never be deleted in the image
+    // list. The built-in ones come from the bundle at every start.
     IsBuildIn = false;
     const double pictRatio = double(Pict.width()) / double(Pict.height());
     if (!std::isfinite(R) || R <= 0 || std::abs(R - pictRatio) > 0.01 * pictRatio)
