@@ -4,6 +4,7 @@
 #include "pictures/PictureIntegrity.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/readers/FileImporter.h"
+#include "pictures/readers/IconFamily.h"
 #include "platform/Conversions.h"
 #include "platform/PictureLimits.h"
 
@@ -81,6 +82,21 @@ QImage opaqueCopy(const QImage& image)
     return result.convertToFormat(QImage::Format_RGB32);
 }
 
+// The picture drawn into a new white one: what shows of it, without a mask. The importer's
+// pictures come this way, whatever transparency their file holds.
+QImage overWhite(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    QImage result(image.size(), QImage::Format_RGB32);
+    if (result.isNull())
+        return {};
+    result.fill(Qt::white);
+    QPainter p(&result);
+    p.drawImage(0, 0, image);
+    return result;
+}
+
 QImage withMaskRule(const QImage& image, MaskRule rule)
 {
     switch (rule) {
@@ -144,7 +160,9 @@ void quietPoppler(const QString& message, const QVariant&)
 // beyond the limits or beyond maxBytes. The crop box is rendered whole whatever its origin.
 QImage renderPage(const Poppler::Page& page, qint64 maxBytes)
 {
-    const QSizeF box = page.pageSizeF(); // crop box, already turned by the page's rotation
+    // The crop box as the page is shown: a page turned by a quarter comes out turned at full
+    // size, as a viewer shows it, rather than fitted sideways and shrunk into the unturned box.
+    const QSizeF box = page.pageSizeF();
     const int w = platform::toInt(box.width());
     const int h = platform::toInt(box.height());
     if (w <= 0 || h <= 0)
@@ -299,7 +317,7 @@ std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f)
             continue;
         if (!list)
             list = std::make_shared<PicList>(QStringLiteral("QuickTime"));
-        list->Add(image);
+        list->Add(overWhite(image));
     }
     return list;
 }
@@ -314,13 +332,14 @@ std::shared_ptr<PicList> LoadIconFamily(const platform::FileItem& f)
     const QByteArray& bytes = file.bytes();
     if (!isIconContainer(bytes))
         return nullptr;
+    // A family with no member that has both its picture and its mask is a damaged file here.
     std::shared_ptr<PicList> list;
-    for (const QImage& image : readers::ImportAllImages(QByteArrayView(bytes))) {
-        if (image.isNull() || !PictureLimits::fits(image.width(), image.height()))
+    for (const QImage& image : readers::IconFamily::read(QByteArrayView(bytes))) {
+        if (!PictureLimits::fits(image.width(), image.height()))
             continue;
         if (!list)
             list = std::make_shared<PicList>(QStringLiteral("Icon"));
-        list->Add(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        list->Add(image);
     }
     return list;
 }

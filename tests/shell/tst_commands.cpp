@@ -206,6 +206,21 @@ struct World {
     }
 };
 
+// An icon family file with one 16 x 16 member whose mask is missing.
+QByteArray bareIconFamily()
+{
+    // Each of the three channels (256 bytes) as two runs of 128.
+    QByteArray rle;
+    for (int run = 0; run < 6; ++run)
+        rle.append("\xFD\x40", 2);
+    const auto block = [](const char* type, const QByteArray& payload) {
+        const quint32 n = quint32(8 + payload.size());
+        return QByteArray(type, 4).append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n))
+            + payload;
+    };
+    return block("icns", block("is32", rle));
+}
+
 bool showImageChecked()
 {
     return item("MenuShowImage")->isChecked();
@@ -544,6 +559,7 @@ private Q_SLOTS:
         QTest::newRow("framing cancelled") << "cancel-framing" << "";
         QTest::newRow("file no reader opens") << "unreadable" << "Read error.noise.png";
         QTest::newRow("page chooser cancelled") << "cancel-page" << "";
+        QTest::newRow("icon family without a complete member") << "bare-icons" << "Read error.bare.icns";
     }
     void cancellingOrFailingChangesNothing()
     {
@@ -554,6 +570,8 @@ private Q_SLOTS:
         QString path;
         if (how == QLatin1String("unreadable"))
             path = world.writeBytes(QStringLiteral("noise.png"), QByteArray(200, '\x5A'));
+        else if (how == QLatin1String("bare-icons"))
+            path = world.writeBytes(QStringLiteral("bare.icns"), bareIconFamily());
         else if (how == QLatin1String("cancel-page"))
             path = world.writePdf(QStringLiteral("pages.pdf"), {Qt::red, Qt::green});
         else if (how != QLatin1String("cancel-open"))
@@ -567,8 +585,11 @@ private Q_SLOTS:
         };
         MW* mw = MW::instance();
         const int before = int(mw->myPersonnage.size());
+        // Without the importer an icon file is read as an icon family only.
+        PictureTypes::QuickTimePresent = how != QLatin1String("bare-icons");
 
         item("MenuAddImage")->trigger();
+        PictureTypes::reset();
 
         QCOMPARE(int(mw->myPersonnage.size()), before);
         QCOMPARE(GameGlobals::NbAddedPict, 1);
