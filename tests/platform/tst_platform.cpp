@@ -7,9 +7,11 @@
 
 #include "TestServices.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -273,6 +275,27 @@ private Q_SLOTS:
     {
         QCOMPARE(platform::SystemEnvironment::resourcesFolderFor(QStringLiteral("/opt/q/bin")),
                  QStringLiteral("/opt/q/Resources"));
+    }
+
+    void cursorShowsOnItsSurfaceOnly()
+    {
+        TestServices services;
+        platform::CursorService::install(nullptr);
+        QWidget window;
+        auto* board = new QWidget(&window);
+        auto* other = new QWidget(&window);
+        platform::MouseCursor::setSurface(board);
+        platform::MouseCursor::set(QCursor(Qt::CrossCursor));
+        QCOMPARE(board->cursor().shape(), Qt::CrossCursor);
+        QCOMPARE(other->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!QApplication::overrideCursor());
+        // A surface that goes away is let go.
+        delete board;
+        QVERIFY(!platform::MouseCursor::surface());
+        platform::MouseCursor::set(QCursor(Qt::ClosedHandCursor));
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+        platform::MouseCursor::setSurface(nullptr);
     }
 
     void cursorIsAppliedOnlyOnChange()
