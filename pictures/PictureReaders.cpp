@@ -82,19 +82,25 @@ QImage opaqueCopy(const QImage& image)
     return result.convertToFormat(QImage::Format_RGB32);
 }
 
-// The picture drawn into a new white one: what shows of it, without a mask. The importer's
-// pictures come this way, whatever transparency their file holds.
-QImage overWhite(const QImage& image)
+// The picture drawn at 0,0 into a new white one of the given size, which has no mask.
+QImage onWhite(const QImage& image, QSize size)
 {
-    if (!image.hasAlphaChannel())
-        return image.convertToFormat(QImage::Format_RGB32);
-    QImage result(image.size(), QImage::Format_RGB32);
+    QImage result(size, QImage::Format_RGB32);
     if (result.isNull())
         return {};
     result.fill(Qt::white);
     QPainter p(&result);
     p.drawImage(0, 0, image);
     return result;
+}
+
+// What shows of a picture over white, without a mask. The importer's pictures come this way,
+// whatever transparency their file holds.
+QImage overWhite(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    return onWhite(image, image.size());
 }
 
 QImage withMaskRule(const QImage& image, MaskRule rule)
@@ -181,13 +187,7 @@ QImage renderPage(const Poppler::Page& page, qint64 maxBytes)
     if (rendered.width() == targetW && rendered.height() == targetH)
         return opaqueCopy(rendered);
     // A box a fraction of a point larger than its rendering: pad with paper.
-    QImage result(targetW, targetH, QImage::Format_RGB32);
-    if (result.isNull())
-        return {};
-    result.fill(Qt::white);
-    QPainter p(&result);
-    p.drawImage(0, 0, rendered);
-    return result;
+    return onWhite(rendered, QSize(targetW, targetH));
 }
 
 std::shared_ptr<PicList> guarded(const PictureReaderSet::Reader& reader, const platform::FileItem& f)

@@ -313,7 +313,9 @@ private Q_SLOTS:
         QList<QPair<QByteArray, QByteArray>> file;
         for (const QByteArray& name : blocks)
             file.append(block(name));
-        const QList<QImage> family = readers::IconFamily::read(fixtures::icnsOf(file));
+        const QByteArray bytes = fixtures::icnsOf(file);
+        fixtures::keepAsSeed("icons", bytes);
+        const QList<QImage> family = readers::IconFamily::read(bytes);
         QList<int> got;
         for (const QImage& image : family)
             got.append(image.width());
