@@ -4,11 +4,13 @@
 #include "platform/Environment.h"
 #include "platform/FileItem.h"
 #include "platform/MouseCursor.h"
+#include "platform/SystemInformation.h"
 
 #include "TestServices.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -271,10 +273,35 @@ private Q_SLOTS:
         QCOMPARE(platform::SystemEnvironment::languageDigit(locale), digit);
     }
 
-    void resourcesFolderIsBesideTheExecutablesFolder()
+    void resourcesFolderIsFoundFromTheExecutablesFolder_data()
     {
-        QCOMPARE(platform::SystemEnvironment::resourcesFolderFor(QStringLiteral("/opt/q/bin")),
-                 QStringLiteral("/opt/q/Resources"));
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("build tree") << QStringList{"bin", "Resources"} << "Resources";
+        QTest::newRow("installed tree") << QStringList{"bin", "share/quorvelle"} << "share/quorvelle";
+        QTest::newRow("both: the build tree's wins") << QStringList{"bin", "Resources", "share/quorvelle"}
+                                                     << "Resources";
+        // The missing-files message then names where an installed program looks.
+        QTest::newRow("neither") << QStringList{"bin"} << "share/quorvelle";
+    }
+    void resourcesFolderIsFoundFromTheExecutablesFolder()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        for (const QString& folder : folders)
+            QVERIFY(QDir(root.path()).mkpath(folder));
+        QCOMPARE(platform::SystemEnvironment::resourcesFolderFor(root.filePath(QStringLiteral("bin")),
+                                                                 QStringLiteral("../share/quorvelle")),
+                 root.filePath(expected));
+    }
+
+    void theInstalledDataFolderIsRelativeToTheProgram()
+    {
+        // Relative, so an installed tree still works after a move or a `--prefix` at install time.
+        const QString fromBin = platform::SystemEnvironment::installedDataFromBin();
+        QVERIFY2(QDir::isRelativePath(fromBin), qPrintable(fromBin));
+        QVERIFY2(fromBin.endsWith(QLatin1String("/quorvelle")), qPrintable(fromBin));
     }
 
     void cursorShowsOnItsSurfaceOnly()
@@ -311,6 +338,37 @@ private Q_SLOTS:
         platform::MouseCursor::set(ringCursor);
         QCOMPARE(services.cursors.applied.size(), 3);
         QCOMPARE(services.cursors.applied.last().shape(), Qt::BitmapCursor);
+    }
+
+    void noCursorOverridesTheWindowsOwn()
+    {
+        // The real service: whatever the board's cursor, no window loses its own cursors (a
+        // link's finger), since nothing is set over the whole application.
+        TestServices services;
+        platform::CursorService::install(nullptr);
+        QWidget board;
+        QWidget link;
+        link.setCursor(Qt::PointingHandCursor);
+        platform::MouseCursor::setSurface(&board);
+        for (const Qt::CursorShape shape : {Qt::CrossCursor, Qt::ClosedHandCursor, Qt::ArrowCursor}) {
+            platform::MouseCursor::set(QCursor(shape));
+            QVERIFY(!QApplication::overrideCursor());
+            QCOMPARE(board.cursor().shape(), shape);
+            QCOMPARE(link.cursor().shape(), Qt::PointingHandCursor);
+        }
+        platform::MouseCursor::setSurface(nullptr);
+    }
+
+    void theSystemsVersionAndName()
+    {
+        platform::SystemInformation::install(nullptr);
+        platform::SystemInformation& info = platform::SystemInformation::instance();
+        QVERIFY(!info.OSName().isEmpty());
+        QVERIFY(info.OSVersionString().contains(QSysInfo::kernelVersion()));
+        FakeSystemInformation fake;
+        platform::SystemInformation::install(&fake);
+        QCOMPARE(&platform::SystemInformation::instance(), &fake);
+        platform::SystemInformation::install(nullptr);
     }
 };
 

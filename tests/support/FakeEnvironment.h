@@ -20,7 +20,7 @@ public:
         opened.append(url);
         return openSucceeds;
     }
-    QString systemVersion() override { return QStringLiteral("Test OS 1.0"); }
+    QString opener() override { return QStringLiteral("fake-opener"); }
 
     QRect screen{0, 0, 1920, 1200};
     int depth = 32;
