@@ -359,14 +359,12 @@ std::shared_ptr<PicList> LoadIconFamily(const platform::FileItem& f)
     const QByteArray& bytes = file.bytes();
     if (!isIconContainer(bytes))
         return nullptr;
-    // A family with no member that has both its picture and its mask is a damaged file here.
-    std::shared_ptr<PicList> list;
+    // A family with no member that has both its picture and its mask gives an empty list: the
+    // file was read and holds no picture.
+    auto list = std::make_shared<PicList>(QStringLiteral("Icon"));
     for (const QImage& image : readers::IconFamily::read(QByteArrayView(bytes))) {
-        if (!PictureLimits::fits(image.width(), image.height()))
-            continue;
-        if (!list)
-            list = std::make_shared<PicList>(QStringLiteral("Icon"));
-        list->Add(image);
+        if (PictureLimits::fits(image.width(), image.height()))
+            list->Add(image);
     }
     return list;
 }

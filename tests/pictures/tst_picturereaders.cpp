@@ -592,14 +592,18 @@ private Q_SLOTS:
         }
     }
 
-    void anIconFamilyWithoutACompleteMemberIsAReadError()
+    void anIconFamilyWithoutACompleteMemberHoldsNoImage()
     {
         PictureTypes::QuickTimePresent = false;
         // Pictures without their masks, as some writers leave them.
         const QByteArray icns = fixtures::icnsOf({{"it32", fixtures::classic32("it32", 128, red)},
                                                   {"is32", fixtures::classic32("is32", 16, red)}});
-        QVERIFY(!LoadIconFamily(file(QStringLiteral("bare.icns"), icns)));
-        QVERIFY(!LoadPicList(file(QStringLiteral("bare.icns"), icns)));
+        const auto family = LoadIconFamily(file(QStringLiteral("bare.icns"), icns));
+        QVERIFY(family);
+        QCOMPARE(family->Count(), 0);
+        const auto read = LoadPicList(file(QStringLiteral("bare.icns"), icns));
+        QVERIFY(read);
+        QCOMPARE(read->Count(), 0);
         // With the importer, the same file reads, each picture opaque.
         PictureTypes::QuickTimePresent = true;
         const auto list = LoadPicList(file(QStringLiteral("bare.icns"), icns));

@@ -559,7 +559,7 @@ private Q_SLOTS:
         QTest::newRow("framing cancelled") << "cancel-framing" << "";
         QTest::newRow("file no reader opens") << "unreadable" << "Read error.noise.png";
         QTest::newRow("page chooser cancelled") << "cancel-page" << "";
-        QTest::newRow("icon family without a complete member") << "bare-icons" << "Read error.bare.icns";
+        QTest::newRow("icon family without a complete member") << "bare-icons" << "The file bare.icns contains no image.";
     }
     void cancellingOrFailingChangesNothing()
     {
