@@ -253,7 +253,7 @@ bool App::WritePreferences()
 {
     BoardPrefsLink& board = BoardPrefsLink::instance();
     const QList<BoardPrefsLink::Character> characters = board.builtInCharacters();
-    const int n = qMin<qsizetype>(qMax(0, GameGlobals::NbBuildInPict), characters.size());
+    const int n = int(qMin<qsizetype>(qMax(0, GameGlobals::NbBuildInPict), characters.size()));
 
     TextOutputStream out;
     out.WriteLine(QStringLiteral("PrefsVersion"));
