@@ -154,7 +154,7 @@ void mountainRange(QPainter& p, Rng& rng, double baseY, double amplitude, const 
     const std::vector<double> jag = ridge(rng, 10, 45, 0.75);
     for (int i = 0; i < top.size(); ++i)
         snow << top[i];
-    for (int i = top.size() - 1; i >= 0; --i)
+    for (int i = int(top.size()) - 1; i >= 0; --i)
         snow << QPointF(top[i].x(), std::max(top[i].y(), snowLine + jag[i]));
     p.setBrush(QColor(246, 248, 252));
     p.drawPolygon(snow);
@@ -646,7 +646,7 @@ void hillsAndLake(QPainter& p, Rng& rng)
     p.setClipPath(hills);
     for (int i = 0; i < 1600; ++i) {
         const double x = rng.uni(0, W);
-        const int at = std::clamp(int(x / W * (top.size() - 1)), 0, int(top.size()) - 1);
+        const int at = std::clamp(int(x / W * double(top.size() - 1)), 0, int(top.size()) - 1);
         const double y = top[at].y() + rng.uni(10, 260);
         conifer(p, rng, QPointF(x, y), rng.uni(30, 60), mix(QColor(50, 86, 60), QColor(110, 140, 130), rng.uni(0, 0.5)));
     }
