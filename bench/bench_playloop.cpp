@@ -7,7 +7,7 @@
 #include "board/TLoupe.h"
 #include "board/TPersonnage.h"
 #include "board/TVignette.h"
-#include "shell/UILanguage.h"
+#include "common/UILanguage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

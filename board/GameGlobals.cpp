@@ -2,7 +2,7 @@
 
 #include "board/MW.h"
 #include "board/TVignette.h"
-#include "shell/UILanguage.h"
+#include "common/UILanguage.h"
 
 #include <QAction>
 #include <QLoggingCategory>

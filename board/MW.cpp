@@ -6,9 +6,9 @@
 #include "board/GameGlobals.h"
 #include "board/TLoupe.h"
 #include "board/TVignette.h"
+#include "common/AppLink.h"
 #include "platform/Conversions.h"
 #include "platform/MouseCursor.h"
-#include "shell/App.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -98,8 +98,7 @@ void MW::PBOpenRecents_Action()
 bool MW::Event_CancelClose(bool appQuitting)
 {
     Q_UNUSED(appQuitting);
-    App* a = App::instance();
-    return a && a->DoClose();
+    return AppLink::instance().closeProgram();
 }
 
 void MW::Event_Open()
@@ -250,6 +249,5 @@ void MW::writePreferences()
         writePreferencesHook();
         return;
     }
-    if (App* a = App::instance())
-        a->WritePreferences();
+    AppLink::instance().writePreferences();
 }

@@ -3,12 +3,12 @@
 #include "board/GameGlobals.h"
 #include "board/MW.h"
 #include "board/TPersonnage.h"
+#include "common/AppLink.h"
 #include "platform/FileItem.h"
 #include "platform/LEReader.h"
 #include "platform/LEWriter.h"
 #include "platform/MessageService.h"
 #include "platform/PictureBytes.h"
-#include "shell/App.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,8 +43,7 @@ void reportFileError(const QString& path, int errnoValue, int fallbackCode)
     if (item.lastErrorCode() == platform::FileItem::NoError)
         item.setLastErrorCode(fallbackCode);
     qCWarning(lcDataFile).noquote() << "file error" << item.lastErrorCode() << "on" << path;
-    if (App* a = App::instance())
-        a->AfficheFileError(item);
+    AppLink::instance().reportFileError(item);
 }
 
 // Keeps a copy of a data file that this run did not load before it is replaced.
@@ -228,23 +227,21 @@ void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const
     GameGlobals::NbAddedPict = addedCount(myPersonnage);
     if (failed) {
         platform::MsgBox(GameGlobals::StrPictReadError);
-        if (App* a = App::instance())
-            a->WritePreferences();
+        AppLink::instance().writePreferences();
     }
 }
 
 bool WriteNotBuildInData()
 {
-    App* a = App::instance();
-    if (!a)
+    const std::optional<QString> path = AppLink::instance().notBuildInDataFile();
+    if (!path)
         return false;
-    return WriteNotBuildInData(MW::instance()->myPersonnage, a->NotBuildInDataFile);
+    return WriteNotBuildInData(MW::instance()->myPersonnage, *path);
 }
 
 void ReadNotBuildInData()
 {
-    App* a = App::instance();
-    ReadNotBuildInData(MW::instance()->myPersonnage, a ? a->NotBuildInDataFile : QString());
+    ReadNotBuildInData(MW::instance()->myPersonnage, AppLink::instance().notBuildInDataFile().value_or(QString()));
 }
 
 int NotBuildInDataCount(const QString& path)

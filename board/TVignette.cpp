@@ -3,8 +3,8 @@
 #include "board/BoardCanvas.h"
 #include "board/GameGlobals.h"
 #include "board/MW.h"
+#include "common/UILanguage.h"
 #include "platform/Conversions.h"
-#include "shell/UILanguage.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "controls/CEditNum.h"
 
+#include "common/UILanguage.h"
 #include "controls/SystemBeep.h"
 #include "controls/TFont.h"
 #include "controls/TextStyle.h"
 #include "platform/Conversions.h"
 #include "platform/MessageService.h"
-#include "shell/UILanguage.h"
 
 #include <QApplication>
 #include <QEvent>

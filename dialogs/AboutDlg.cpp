@@ -1,7 +1,8 @@
 #include "dialogs/AboutDlg.h"
 
-#include "shell/App.h"
-#include "shell/UITexts.h"
+#include "common/AppLink.h"
+#include "common/ProgramVersion.h"
+#include "common/UITexts.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -53,9 +54,8 @@ void AboutDlg::Init()
     using namespace UITexts;
     setWindowTitle(AboutPrefix + QStringLiteral("Quorvelle") + QStringLiteral("..."));
     STCopyright->setText(CopyrightText);
-    STVersion->setText(VersionPrefix + App::LongVersion());
-    const App* a = App::instance();
-    STLocalIP->setText(LocalIPCaption + QStringLiteral(":") + (a ? a->IPAdress : QString()));
+    STVersion->setText(VersionPrefix + ProgramLongVersion());
+    STLocalIP->setText(LocalIPCaption + QStringLiteral(":") + AppLink::instance().ipAddress());
     STUpdate->setText(UpdateHint);
     EFAbout->setPlainText(AboutText);
     PBOk->setText(OkCaption);

@@ -1,9 +1,9 @@
 #include "dialogs/PrefsDlg.h"
 
 #include "board/GameGlobals.h"
-#include "shell/AutoLangModule.h"
-#include "shell/UILanguage.h"
-#include "shell/UITexts.h"
+#include "common/AutoLangModule.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "dialogs/RecentsModule.h"
 
 #include "board/MW.h"
-#include "shell/MainMenuBar.h"
-#include "shell/UILanguage.h"
-#include "shell/Utils.h"
+#include "common/MenuBarLink.h"
+#include "common/UILanguage.h"
+#include "common/Utils.h"
 
 #include <QAction>
 #include <QMenu>
@@ -72,7 +72,8 @@ void RemoveMissingRecent(const platform::FileItem& file)
 void RebuildRecentMenu()
 {
     using namespace RecentsModule;
-    QMenu* fileMenu = MainMenuBar::instance()->menu(QStringLiteral("FichierMenu"));
+    MenuBarLink* bar = MenuBarLink::instance();
+    QMenu* fileMenu = bar ? bar->menu(QStringLiteral("FichierMenu")) : nullptr;
     if (!fileMenu)
         return;
     if (MenuRecent) {

@@ -1,14 +1,14 @@
 #include "pictures/PictureChooser.h"
 
 #include "board/GameGlobals.h"
+#include "common/AppLink.h"
+#include "common/UITexts.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/WChooseThePage.h"
 #include "pictures/WLoadInfos.h"
 #include "platform/MessageService.h"
-#include "shell/App.h"
-#include "shell/UITexts.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -112,7 +112,6 @@ std::optional<QImage> ChooseAPicture()
     LastPictFolder = file.parent();
     AddedPictName = (dot >= 0 ? name.left(dot) : name)
                     + (KeepTransparency ? QStringLiteral(".png") : QStringLiteral(".jpg"));
-    if (App* a = App::instance())
-        a->WritePreferences();
+    AppLink::instance().writePreferences();
     return picture;
 }

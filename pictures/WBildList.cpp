@@ -3,9 +3,9 @@
 #include "board/GameGlobals.h"
 #include "board/MW.h"
 #include "board/TPersonnage.h"
-#include "shell/BuiltInResources.h"
-#include "shell/UILanguage.h"
-#include "shell/UITexts.h"
+#include "common/BuiltInResources.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "pictures/WChooseThePage.h"
 
 #include "board/GameGlobals.h"
+#include "common/UITexts.h"
 #include "pictures/PicList.h"
 #include "platform/Conversions.h"
-#include "shell/UITexts.h"
 
 #include <QLabel>
 #include <QPainter>

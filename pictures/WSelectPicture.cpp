@@ -1,10 +1,10 @@
 #include "pictures/WSelectPicture.h"
 
 #include "board/GameGlobals.h"
+#include "common/BuiltInResources.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
 #include "platform/Conversions.h"
-#include "shell/BuiltInResources.h"
-#include "shell/UILanguage.h"
-#include "shell/UITexts.h"
 
 #include <QColorDialog>
 #include <QLabel>

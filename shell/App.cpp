@@ -1,7 +1,9 @@
 #include "shell/App.h"
 
+#include "common/ProgramVersion.h"
+#include "common/UITexts.h"
 #include "platform/MessageService.h"
-#include "shell/UITexts.h"
+#include "shell/AppShellLink.h"
 
 #include <QLoggingCategory>
 #include <Version.h>
@@ -13,14 +15,18 @@ App* registered = nullptr;
 } // namespace
 
 App::App()
+    : m_link(std::make_unique<AppShellLink>(*this))
 {
     registered = this;
+    AppLink::install(m_link.get());
 }
 
 App::~App()
 {
     if (registered == this)
         registered = nullptr;
+    if (&AppLink::instance() == m_link.get())
+        AppLink::install(nullptr);
 }
 
 App* App::instance()
@@ -57,12 +63,12 @@ int App::NonReleaseVersion()
 
 QString App::ShortVersion()
 {
-    return QStringLiteral("%1.%2.%3").arg(MajorVersion()).arg(MinorVersion()).arg(BugVersion());
+    return ProgramShortVersion();
 }
 
 QString App::LongVersion()
 {
-    return QStringLiteral("Quorvelle %1").arg(ShortVersion());
+    return ProgramLongVersion();
 }
 
 bool App::Event_CancelClose()

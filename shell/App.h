@@ -7,12 +7,14 @@
 #include <QObject>
 #include <QString>
 #include <exception>
+#include <memory>
 
 class TextInputStream;
 class TextOutputStream;
 class QWidget;
 class QImage;
 class MainMenuBar;
+class AppShellLink;
 
 // The program's single application object: start-up, the menu handlers, the preferences paths
 // and settings, the built-in characters' stored values, the page metrics and the network
@@ -133,6 +135,7 @@ public:
 
 private:
     int m_unhandled = 0;
+    std::unique_ptr<AppShellLink> m_link;
 };
 
 // The global accessor: the registered application object.

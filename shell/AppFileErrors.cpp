@@ -1,8 +1,8 @@
 #include "shell/App.h"
 
+#include "common/UITexts.h"
 #include "dialogs/RecentsModule.h"
 #include "platform/MessageService.h"
-#include "shell/UITexts.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "board/MW.h"
 #include "board/NotBuildInData.h"
+#include "common/UITexts.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/BinFileTypes.h"
 #include "dialogs/PrefsDlg.h"
@@ -15,7 +16,6 @@
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
 #include "shell/SplashScreen.h"
-#include "shell/UITexts.h"
 
 #include <QTimer>
 #include <memory>

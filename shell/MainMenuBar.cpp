@@ -1,6 +1,6 @@
 #include "shell/MainMenuBar.h"
 
-#include "shell/UITexts.h"
+#include "common/UITexts.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -12,6 +12,7 @@ MainMenuBar* MainMenuBar::instance()
     if (!UITexts::TheMainMenuBar) {
         UITexts::TheMainMenuBar = new MainMenuBar();
         UITexts::TheMainMenuBar->Constructor();
+        MenuBarLink::install(UITexts::TheMainMenuBar);
     }
     return UITexts::TheMainMenuBar;
 }
@@ -26,6 +27,8 @@ MainMenuBar::MainMenuBar() = default;
 
 MainMenuBar::~MainMenuBar()
 {
+    if (MenuBarLink::instance() == this)
+        MenuBarLink::install(nullptr);
     // The menus have no parent widget, since several windows' bars show them.
     qDeleteAll(m_menus);
 }

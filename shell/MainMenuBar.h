@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/MenuBarLink.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -13,7 +15,7 @@ class QWidget;
 // reached by name. A Qt menu bar belongs to one window, so this object owns the menus and
 // their actions, and each window that shows the bar builds its own QMenuBar from them
 // (installOn); every window then shows, and triggers, the same actions.
-class MainMenuBar : public QObject {
+class MainMenuBar : public QObject, public MenuBarLink {
     Q_OBJECT
 
 public:
@@ -26,12 +28,12 @@ public:
     // A menu (its menu action) or an item by name; nullptr when the bar has no such name.
     QAction* item(const QString& name) const;
     // A menu or submenu by name; nullptr when there is none.
-    QMenu* menu(const QString& name) const;
+    QMenu* menu(const QString& name) const override;
     // The four menus in bar order.
     const QList<QMenu*>& menus() const { return m_menus; }
 
     // Sets the caption of a menu or item; an unknown name changes nothing.
-    void setCaption(const QString& name, const QString& caption);
+    void setCaption(const QString& name, const QString& caption) override;
     QString caption(const QString& name) const;
     void setVisible(const QString& name, bool visible);
     // Sets a check mark; the item's own toggling never changes it (see the constructor).

@@ -1,10 +1,10 @@
 #include "update/ModUpdate.h"
 
+#include "common/MenuBarLink.h"
+#include "common/TextInputStream.h"
+#include "common/TextOutputStream.h"
+#include "common/UILanguage.h"
 #include "dialogs/PrefsDlg.h"
-#include "shell/MainMenuBar.h"
-#include "shell/TextInputStream.h"
-#include "shell/TextOutputStream.h"
-#include "shell/UILanguage.h"
 
 #include <QCheckBox>
 
@@ -62,6 +62,7 @@ void SetUpdateTexts()
     default:
         return;
     }
-    MainMenuBar::instance()->setCaption(QStringLiteral("MenuCheckUpdate"), menuCaption);
+    if (MenuBarLink* bar = MenuBarLink::instance())
+        bar->setCaption(QStringLiteral("MenuCheckUpdate"), menuCaption);
     PrefsDlg::instance()->CBUpdAtStart->setText(boxCaption);
 }

@@ -1,8 +1,8 @@
 #include "update/UpdateCheck.h"
 
+#include "common/AppLink.h"
 #include "platform/Environment.h"
 #include "platform/MessageService.h"
-#include "shell/App.h"
 #include "update/ModUpdate.h"
 
 #include <exception>
@@ -26,7 +26,6 @@ void DoCheckUpdate(bool interactive)
         return;
     }
     // No updater object exists here, whatever UpdaterReady says: the updater counts as off.
-    if (App* a = App::instance())
-        a->GetNetworkInterface();
+    AppLink::instance().refreshNetworkInterface();
     platform::MsgBox(ModUpdate::MsgInitFailed);
 }

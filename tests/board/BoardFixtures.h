@@ -2,7 +2,7 @@
 
 #include "board/GameGlobals.h"
 #include "board/MW.h"
-#include "shell/UILanguage.h"
+#include "common/UILanguage.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "board/GameGlobals.h"
 #include "board/MW.h"
 #include "board/TVignette.h"
-#include "shell/UILanguage.h"
+#include "common/UILanguage.h"
 
 #include "BoardFixtures.h"
 #include "TestServices.h"

@@ -6,7 +6,7 @@
 #include "board/TPersonnage.h"
 #include "board/TRing.h"
 #include "board/TVignette.h"
-#include "shell/UILanguage.h"
+#include "common/UILanguage.h"
 
 #include "BoardFixtures.h"
 #include "TestServices.h"

@@ -1,7 +1,7 @@
 #include "controls/CEditNum.h"
 #include "controls/SystemBeep.h"
 #include "controls/TFont.h"
-#include "shell/UILanguage.h"
+#include "common/UILanguage.h"
 
 #include "TestServices.h"
 

@@ -4,7 +4,7 @@
 #include "controls/STText.h"
 #include "controls/SystemBeep.h"
 #include "controls/UpDownArrows.h"
-#include "shell/UILanguage.h"
+#include "common/UILanguage.h"
 
 #include "TestServices.h"
 

@@ -1,8 +1,8 @@
 #include "shell/App.h"
 #include "shell/GuardedApplication.h"
-#include "shell/UILanguage.h"
-#include "shell/UITexts.h"
-#include "shell/Utils.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
+#include "common/Utils.h"
 
 #include "TestServices.h"
 

@@ -19,8 +19,8 @@
 #include "shell/App.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
-#include "shell/UILanguage.h"
-#include "shell/UITexts.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
 #include "update/ModUpdate.h"
 #include "update/UpdateCheck.h"
 

@@ -5,8 +5,8 @@
 #include "platform/MessageService.h"
 #include "shell/App.h"
 #include "shell/MainMenuBar.h"
-#include "shell/UILanguage.h"
-#include "shell/UITexts.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
 
 #include "TestServices.h"
 

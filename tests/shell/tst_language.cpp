@@ -2,10 +2,10 @@
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "dialogs/RecentsModule.h"
-#include "shell/AutoLangModule.h"
+#include "common/AutoLangModule.h"
 #include "shell/MainMenuBar.h"
-#include "shell/UILanguage.h"
-#include "shell/UITexts.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
 #include "update/ModUpdate.h"
 
 #include "TestServices.h"

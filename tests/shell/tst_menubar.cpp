@@ -1,6 +1,6 @@
 #include "board/GameGlobals.h"
 #include "shell/MainMenuBar.h"
-#include "shell/UITexts.h"
+#include "common/UITexts.h"
 
 #include <QAction>
 #include <QKeySequence>

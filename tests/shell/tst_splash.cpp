@@ -1,8 +1,8 @@
 #include "board/MW.h"
 #include "shell/App.h"
 #include "shell/SplashScreen.h"
-#include "shell/UILanguage.h"
-#include "shell/UITexts.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
 
 #include "TestServices.h"
 

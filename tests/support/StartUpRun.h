@@ -2,6 +2,9 @@
 
 #include "board/GameGlobals.h"
 #include "board/NotBuildInData.h"
+#include "common/BuiltInResources.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
 #include "dialogs/RecentsModule.h"
 #include "pictures/WBildList.h"
 #include "pictures/WChooseThePage.h"
@@ -10,9 +13,6 @@
 #include "shell/App.h"
 #include "shell/AppMain.h"
 #include "shell/BoardPrefsLink.h"
-#include "shell/BuiltInResources.h"
-#include "shell/UILanguage.h"
-#include "shell/UITexts.h"
 #include "update/ModUpdate.h"
 
 #include "TestServices.h"

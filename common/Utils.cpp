@@ -1,4 +1,4 @@
-#include "shell/Utils.h"
+#include "common/Utils.h"
 
 namespace Utils {
 

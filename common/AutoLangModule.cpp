@@ -1,10 +1,10 @@
-#include "shell/AutoLangModule.h"
+#include "common/AutoLangModule.h"
 
+#include "common/TextValue.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
 #include "dialogs/PrefsDlg.h"
 #include "platform/Environment.h"
-#include "shell/TextValue.h"
-#include "shell/UILanguage.h"
-#include "shell/UITexts.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

@@ -1,4 +1,4 @@
-#include "shell/TextValue.h"
+#include "common/TextValue.h"
 
 #include "platform/Conversions.h"
 

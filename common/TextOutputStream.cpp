@@ -1,4 +1,4 @@
-#include "shell/TextOutputStream.h"
+#include "common/TextOutputStream.h"
 
 void TextOutputStream::WriteLine(const QString& line)
 {

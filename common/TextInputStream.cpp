@@ -1,4 +1,4 @@
-#include "shell/TextInputStream.h"
+#include "common/TextInputStream.h"
 
 TextInputStream::TextInputStream(const QByteArray& bytes) : m_text(QString::fromUtf8(bytes)) {}
 

@@ -1,4 +1,4 @@
-#include "shell/BuiltInResources.h"
+#include "common/BuiltInResources.h"
 
 #include "platform/Environment.h"
 

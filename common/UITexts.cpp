@@ -1,11 +1,11 @@
-#include "shell/UITexts.h"
+#include "common/UITexts.h"
 
 #include "board/GameGlobals.h"
+#include "common/UILanguage.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "dialogs/RecentsModule.h"
 #include "shell/MainMenuBar.h"
-#include "shell/UILanguage.h"
 #include "update/ModUpdate.h"
 
 #include <QLabel>

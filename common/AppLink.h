@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/FileItem.h"
+
+#include <QString>
+#include <optional>
+
+// What the subsystems ask of the application top: closing, the preferences and data files, file
+// errors and the network strings. The application installs its link at start-up;
+// until then the default answers as if there were no application (nothing to close, nothing to
+// write, no menus), which is also what a test without the application sees.
+class AppLink {
+public:
+    virtual ~AppLink() = default;
+
+    // App.DoClose: true when the program may close.
+    virtual bool closeProgram();
+    // App.WritePreferences: true when the file was written.
+    virtual bool writePreferences();
+    // App.AfficheFileError.
+    virtual void reportFileError(const platform::FileItem& item);
+    // App.NotBuildInDataFile, the added pictures' data file; nothing without an application.
+    virtual std::optional<QString> notBuildInDataFile();
+    // App.IPAdress after App.GetNetworkInterface has refreshed it.
+    virtual QString ipAddress();
+    virtual void refreshNetworkInterface();
+
+    // The link in use: the installed one, else the default.
+    static AppLink& instance();
+    // Installs a link (not owned); nullptr goes back to the default.
+    static void install(AppLink* link);
+};
