@@ -151,7 +151,7 @@ int main(int argc, char** argv)
             for (size_t i = 0; i < handler.size(); ++i)
                 slow.push_back({handler[i], int(i)});
             std::sort(slow.rbegin(), slow.rend());
-            for (int i = 0; i < 12; ++i)
+            for (size_t i = 0; i < 12; ++i)
                 std::printf("    slow move %d: %.3f ms\n", slow[i].second, slow[i].first);
         }
         print("handler", stats(handler));
