@@ -171,10 +171,10 @@ inline QByteArray tiff(const QImage& source, bool bigEndian, bool alpha)
     };
     out += bigEndian ? QByteArray("MM", 2) : QByteArray("II", 2);
     put16(42);
-    const int entries = alpha ? 10 : 9;
+    const quint32 entries = alpha ? 10 : 9;
     const quint32 ifdSize = 2 + 12 * entries + 4;
     const quint32 bitsOffset = 8 + ifdSize;
-    const quint32 pixelOffset = bitsOffset + 2 * spp;
+    const quint32 pixelOffset = bitsOffset + 2 * quint32(spp);
     put32(8);
     put16(quint16(entries));
     auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
