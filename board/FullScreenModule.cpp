@@ -42,7 +42,7 @@ void ShowFullScreen(QWidget* window, bool on)
 
 void reset()
 {
-    PresentationSet = false;
+    state = State{};
 }
 
 } // namespace FullScreenModule

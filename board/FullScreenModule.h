@@ -6,7 +6,14 @@ class QWidget;
 // platform, so marking a window capable only records that the presentation is set.
 namespace FullScreenModule {
 
-inline bool PresentationSet = false;
+// Every variable of the module with its initial value; reset() assigns a fresh one.
+struct State {
+    bool PresentationSet = false;
+};
+
+inline State state;
+
+inline bool& PresentationSet = state.PresentationSet;
 
 bool SystemHasFullScreen();
 void EnableFullScreenPresentation();
@@ -15,6 +22,7 @@ bool IsFullScreen(const QWidget* window);
 // Puts a window into full screen or back, through the window system.
 void ShowFullScreen(QWidget* window, bool on);
 
+// Puts every variable back to its initial value (for tests).
 void reset();
 
 } // namespace FullScreenModule

@@ -14,76 +14,8 @@ class TOverRing;
 class PicList;
 
 // The game module: the shared game state, read and written by name from the shell, the board
-// and the picture library. reset() puts every variable back to its initial value (for tests).
+// and the picture library.
 namespace GameGlobals {
-
-// Settings and saved places
-inline int Difficulty = 0;
-inline bool ShowResults = true;
-inline int VignetteX = 0;
-inline int VignetteY = 0;
-inline platform::FileItem LastPictFolder;
-inline int NbAddedPict = 0;
-inline QList<bool> ListePersonnagesVisible;
-
-// Sizes taken from the screen at start-up
-inline int DefaultDelta = 0;
-inline int LoupeWidth = 0;
-inline int LoupeHeight = 0;
-inline int VignetteIconHeight = 0;
-inline int VignetteTextSize = 0;
-
-// Game objects
-inline std::shared_ptr<TVignette> MyVignette;
-inline std::shared_ptr<TOverRing> MyOverRing;
-inline platform::LazyCursor RingCursor;
-inline platform::LazyCursor FoundRingCursor;
-
-// Play state
-inline bool ImagesShown = false;
-inline bool PositionsChanged = false;
-inline bool PictDataChanged = false;
-inline bool ApplausePlayed = false;
-inline bool DraggingLoupe = false;
-inline bool DraggingVignette = false;
-inline int DragStartX = 0;
-inline int DragStartY = 0;
-inline int NbBuildInPict = 0;
-
-// The part of the board picture the window shows, in picture pixels
-inline int VisibleXmin = 0;
-inline int VisibleYmin = 0;
-inline int VisibleWidth = 0;
-inline int VisibleHeight = 0;
-
-// Added-pictures data file and picture library
-inline int PictDataVersion = 0;
-inline std::shared_ptr<PicList> ChosenPicList;
-inline bool KeepTransparency = false;
-inline QString AddedPictName;
-
-// Game texts, set by SetImageTexts
-inline QString StrYouDiscovered;
-inline QString StrPictureNoun;
-inline QString StrThereAreStill;
-inline QString StrToDiscover;
-inline QString StrAllDiscovered;
-inline QString StrListOfImages;
-inline QString StrClickColumnV;
-inline QString StrHideAllImages;
-inline QString StrShowAllImages;
-inline QString StrSelectAPicture;
-inline QString StrChoiceOfImage;
-inline QString StrReadingPicture;
-inline QString StrTheFile;
-inline QString StrContainsNoImage;
-inline QString StrLookForMask;
-inline QString StrChooseThePage;
-inline QString StrPictDataFailed;
-inline QString StrPictReadError;
-inline QString StrDelete;
-inline QString StrRestore;
-inline QString StrLevelOfDifficulty;
 
 // One language's column of the game texts: the 21 text variables and the captions, help tags and
 // titles that go to the menu bar and to the windows of the picture library and the dialogs.
@@ -122,12 +54,148 @@ struct GameTexts {
 // The texts of a UI language (0 English, 1 French, 2 German); nullptr for any other index.
 const GameTexts* gameTextsFor(int langage);
 
-// Where SetImageTexts hands the captions of the framing window, the image list and the
-// preferences dialog. Each window's owner installs its hook; an empty hook is skipped.
-inline std::function<void(const GameTexts&)> SelectPictureTextsHook;
-inline std::function<void(const GameTexts&)> BildListTextsHook;
-inline std::function<void(const GameTexts&)> PrefsDlgTextsHook;
+// A window's share of the game texts.
+using TextsHook = std::function<void(const GameTexts&)>;
 
+// Every variable of the module with its initial value. The rest of the program reaches each one
+// by its own name (the references below); reset() assigns a fresh State, so none is forgotten.
+struct State {
+    // Settings and saved places
+    int Difficulty = 0;
+    bool ShowResults = true;
+    int VignetteX = 0;
+    int VignetteY = 0;
+    platform::FileItem LastPictFolder;
+    int NbAddedPict = 0;
+    QList<bool> ListePersonnagesVisible;
+
+    // Sizes taken from the screen at start-up
+    int DefaultDelta = 0;
+    int LoupeWidth = 0;
+    int LoupeHeight = 0;
+    int VignetteIconHeight = 0;
+    int VignetteTextSize = 0;
+
+    // Game objects
+    std::shared_ptr<TVignette> MyVignette;
+    std::shared_ptr<TOverRing> MyOverRing;
+    platform::LazyCursor RingCursor;
+    platform::LazyCursor FoundRingCursor;
+
+    // Play state
+    bool ImagesShown = false;
+    bool PositionsChanged = false;
+    bool PictDataChanged = false;
+    bool ApplausePlayed = false;
+    bool DraggingLoupe = false;
+    bool DraggingVignette = false;
+    int DragStartX = 0;
+    int DragStartY = 0;
+    int NbBuildInPict = 0;
+
+    // The part of the board picture the window shows, in picture pixels
+    int VisibleXmin = 0;
+    int VisibleYmin = 0;
+    int VisibleWidth = 0;
+    int VisibleHeight = 0;
+
+    // Added-pictures data file and picture library
+    int PictDataVersion = 0;
+    std::shared_ptr<PicList> ChosenPicList;
+    bool KeepTransparency = false;
+    QString AddedPictName;
+
+    // Game texts, set by SetImageTexts
+    QString StrYouDiscovered;
+    QString StrPictureNoun;
+    QString StrThereAreStill;
+    QString StrToDiscover;
+    QString StrAllDiscovered;
+    QString StrListOfImages;
+    QString StrClickColumnV;
+    QString StrHideAllImages;
+    QString StrShowAllImages;
+    QString StrSelectAPicture;
+    QString StrChoiceOfImage;
+    QString StrReadingPicture;
+    QString StrTheFile;
+    QString StrContainsNoImage;
+    QString StrLookForMask;
+    QString StrChooseThePage;
+    QString StrPictDataFailed;
+    QString StrPictReadError;
+    QString StrDelete;
+    QString StrRestore;
+    QString StrLevelOfDifficulty;
+
+    // Where SetImageTexts hands the captions of the framing window, the image list and the
+    // preferences dialog. Each window's owner installs its hook; an empty hook is skipped.
+    TextsHook SelectPictureTextsHook;
+    TextsHook BildListTextsHook;
+    TextsHook PrefsDlgTextsHook;
+};
+
+inline State state;
+
+inline int& Difficulty = state.Difficulty;
+inline bool& ShowResults = state.ShowResults;
+inline int& VignetteX = state.VignetteX;
+inline int& VignetteY = state.VignetteY;
+inline platform::FileItem& LastPictFolder = state.LastPictFolder;
+inline int& NbAddedPict = state.NbAddedPict;
+inline QList<bool>& ListePersonnagesVisible = state.ListePersonnagesVisible;
+inline int& DefaultDelta = state.DefaultDelta;
+inline int& LoupeWidth = state.LoupeWidth;
+inline int& LoupeHeight = state.LoupeHeight;
+inline int& VignetteIconHeight = state.VignetteIconHeight;
+inline int& VignetteTextSize = state.VignetteTextSize;
+inline std::shared_ptr<TVignette>& MyVignette = state.MyVignette;
+inline std::shared_ptr<TOverRing>& MyOverRing = state.MyOverRing;
+inline platform::LazyCursor& RingCursor = state.RingCursor;
+inline platform::LazyCursor& FoundRingCursor = state.FoundRingCursor;
+inline bool& ImagesShown = state.ImagesShown;
+inline bool& PositionsChanged = state.PositionsChanged;
+inline bool& PictDataChanged = state.PictDataChanged;
+inline bool& ApplausePlayed = state.ApplausePlayed;
+inline bool& DraggingLoupe = state.DraggingLoupe;
+inline bool& DraggingVignette = state.DraggingVignette;
+inline int& DragStartX = state.DragStartX;
+inline int& DragStartY = state.DragStartY;
+inline int& NbBuildInPict = state.NbBuildInPict;
+inline int& VisibleXmin = state.VisibleXmin;
+inline int& VisibleYmin = state.VisibleYmin;
+inline int& VisibleWidth = state.VisibleWidth;
+inline int& VisibleHeight = state.VisibleHeight;
+inline int& PictDataVersion = state.PictDataVersion;
+inline std::shared_ptr<PicList>& ChosenPicList = state.ChosenPicList;
+inline bool& KeepTransparency = state.KeepTransparency;
+inline QString& AddedPictName = state.AddedPictName;
+inline QString& StrYouDiscovered = state.StrYouDiscovered;
+inline QString& StrPictureNoun = state.StrPictureNoun;
+inline QString& StrThereAreStill = state.StrThereAreStill;
+inline QString& StrToDiscover = state.StrToDiscover;
+inline QString& StrAllDiscovered = state.StrAllDiscovered;
+inline QString& StrListOfImages = state.StrListOfImages;
+inline QString& StrClickColumnV = state.StrClickColumnV;
+inline QString& StrHideAllImages = state.StrHideAllImages;
+inline QString& StrShowAllImages = state.StrShowAllImages;
+inline QString& StrSelectAPicture = state.StrSelectAPicture;
+inline QString& StrChoiceOfImage = state.StrChoiceOfImage;
+inline QString& StrReadingPicture = state.StrReadingPicture;
+inline QString& StrTheFile = state.StrTheFile;
+inline QString& StrContainsNoImage = state.StrContainsNoImage;
+inline QString& StrLookForMask = state.StrLookForMask;
+inline QString& StrChooseThePage = state.StrChooseThePage;
+inline QString& StrPictDataFailed = state.StrPictDataFailed;
+inline QString& StrPictReadError = state.StrPictReadError;
+inline QString& StrDelete = state.StrDelete;
+inline QString& StrRestore = state.StrRestore;
+inline QString& StrLevelOfDifficulty = state.StrLevelOfDifficulty;
+inline TextsHook& SelectPictureTextsHook = state.SelectPictureTextsHook;
+inline TextsHook& BildListTextsHook = state.BildListTextsHook;
+inline TextsHook& PrefsDlgTextsHook = state.PrefsDlgTextsHook;
+
+// Puts every variable back to its initial value (for tests).
 void reset();
 
 } // namespace GameGlobals

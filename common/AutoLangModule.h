@@ -17,6 +17,3 @@ QString kAutoLangage(const QString& language = {});
 int SystemLangage();
 // The system language's UI index; also turns AutoLangage on.
 int GetAutoLangage();
-// Refills the preferences dialog's language popup (automatic, English, French, German, in the
-// current language) and selects the current choice. Refilling never changes the language.
-void InitPPLangage();

@@ -86,8 +86,13 @@ struct SoundCache {
     BuiltInSound sound;
 };
 
-std::array<BuiltInPicture, kPictureCount> pictureCache;
-std::array<SoundCache, kSoundCount> soundCache;
+// What the accessors have read; reset() assigns a fresh one.
+struct Caches {
+    std::array<BuiltInPicture, kPictureCount> pictures;
+    std::array<SoundCache, kSoundCount> sounds;
+};
+
+Caches caches;
 
 // The resources folder is looked up again at every attempt; "" when there is none.
 QString resourcePath(const char* fileName)
@@ -100,7 +105,7 @@ QString resourcePath(const char* fileName)
 
 BuiltInPicture picture(PictureIndex index)
 {
-    BuiltInPicture& cached = pictureCache[index];
+    BuiltInPicture& cached = caches.pictures[index];
     if (cached)
         return cached;
     const QString path = resourcePath(kPictureFiles[index]);
@@ -114,7 +119,7 @@ BuiltInPicture picture(PictureIndex index)
 
 BuiltInSound sound(SoundIndex index)
 {
-    SoundCache& cache = soundCache[index];
+    SoundCache& cache = caches.sounds[index];
     if (!cache.tried) {
         cache.tried = true;
         const QString path = resourcePath(kSoundFiles[index]);
@@ -211,10 +216,7 @@ QStringList missingFiles()
 
 void reset()
 {
-    for (BuiltInPicture& cached : pictureCache)
-        cached.reset();
-    for (SoundCache& cache : soundCache)
-        cache = SoundCache{};
+    caches = Caches{};
 }
 
 } // namespace BuiltInResources

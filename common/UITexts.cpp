@@ -1,37 +1,17 @@
 #include "common/UITexts.h"
 
-#include "board/GameGlobals.h"
+#include "common/LanguageNotice.h"
 #include "common/UILanguage.h"
-#include "dialogs/AboutDlg.h"
-#include "dialogs/PrefsDlg.h"
-#include "dialogs/RecentsModule.h"
-#include "shell/MainMenuBar.h"
-#include "update/ModUpdate.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <QStringList>
 
 namespace {
 
-// The texts of one language block, in the order the block sets them.
+// The shared texts of one language, in the order the block sets them. The menu bar and each window
+// keep their own captions.
 struct LanguageBlock {
-    // Menu captions
-    const char* FichierMenu;
-    const char* EditMenu;
-    const char* EditUndo;
-    const char* EditCut;
-    const char* EditCopy;
-    const char* EditPaste;
-    const char* EditEffacer;
-    const char* EditSelectAll;
-    const char* AideMenu;
-    const char* MenuTools;
-    const char* MenuShowHideTools;
-    const char* AboutPrefix;
-    const char* AidePreferences;
-    const char* AideHelp;
     // Dialog texts
+    const char* AboutPrefix;
     const char* PrefsTitle;
     const char* LangNameAutomatic;
     const char* LangNameEnglish;
@@ -59,14 +39,12 @@ struct LanguageBlock {
     const char* CancelCaption;
     const char* WelcomeText;
     const char* ClickToStartText;
-    const char* STemailTo;
     const char* MsgReadWriteError;
     const char* MsgFatalError;
 };
 
 constexpr LanguageBlock English = {
-    "File", "Edit", "Undo", "Cut", "Copy", "Paste", "Clear", "Select All", "Help", "Tools", "Show tools", "About ",
-    "Preferences...", "Quorvelle help...",
+    "About ",
     "Preferences", "Automatic", "English", "French", "German", "Langage choice", "Version ", "Local IP adress",
     "For updates, visit the site:", "English.pdf", "Unable to find file ", "Try to locate the file on the web.",
     {"     Quorvelle is a game for kids, useful for learning to use the mouse  or trackpad.",
@@ -74,13 +52,12 @@ constexpr LanguageBlock English = {
      "         Creation date: October 15, 2012", nullptr},
     "Destination does not exist.", "File not found.", "Access denied.", "Out of memory.", "File in use.",
     "Invalid name or file already exist.", "Warning", "Read error.", "Unknown error I/O ", "Ok", "Cancel",
-    "Wellcome in", "Click in the window to start...", "Suggestions and comments, write to:",
+    "Wellcome in", "Click in the window to start...",
     "Error Read/Write. file: ", "You are the victim of a near fatal mistake...",
 };
 
 constexpr LanguageBlock French = {
-    "&Fichier", "Édition", "Annuler", "Couper", "Copier", "Coller", "Effacer", "Tout Sélectionner", "Aide", "Outils",
-    "Montrer les outils", "À propos de ", "Préférences...", "Aide de Quorvelle...",
+    "À propos de ",
     "Préférences", "Automatique", "Anglais", "Français", "Allemand", "Choix du langage", "Version ",
     "Adresse IP locale", "Pour les mises à jour visiter le site:", "French.pdf", "Impossible de trouver le fichier ",
     "Essai pour localiser le fichier sur le web.",
@@ -90,13 +67,12 @@ constexpr LanguageBlock French = {
     "La destination n'existe pas.", "Fichier introuvable.", "Accès non autorisé.", "Mémoire insuffisante.",
     "Fichier en cours d'utilisation.", "Nom incorrect ou le fichier existe déjà.", "Attention", "Erreur de lecture.",
     "Erreur inconnue E/S ", "Ok", "Annuler", "Bienvenue dans", "Cliquez dans la fenêtre pour démarrer...",
-    "Suggestions et remarques, écrivez à:", "Erreur Lecture/Ecriture. Fichier: ",
+    "Erreur Lecture/Ecriture. Fichier: ",
     "Vous êtes victime d'une erreur presque fatale...",
 };
 
 constexpr LanguageBlock German = {
-    "Ablage", "Bearbeiten", "Widerrufen", "Ausschneiden", "Kopieren", "Einsetzen", "Löschen", "Alles auswählen",
-    "Hilfe", "Werkzeuge", "Werkzeugepalette einblenden", "Über ", "Einstellungen ...", "Hilfe Quorvelle...",
+    "Über ",
     "Einstellungen", "Automatik", "Englisch", "Französisch", "Deutsch", "Auswahl der Sprache", "Version ",
     "lokale IP-Adresse", "Für die Aktualisierung besuchen der Website:", "German.pdf", "Datei nicht gefunden ",
     "Versuch, um die Datei auf dem Web.",
@@ -106,7 +82,7 @@ constexpr LanguageBlock German = {
     "Das Ziel ist nicht vorhanden.", "Datei nicht gefunden.", "Zugriff verweigert.", "Nicht genügend Speicher.",
     "Datei wird verwendet.", "Ungültiger Name oder die Datei bereits vorhanden.", "Warnung", "Fehler beim Lesen.",
     "Unbekannter Fehler I / O", "Ok", "Abbrechen", "Willkommen", "Klicken Sie im Fenster zu starten ...",
-    "Anregungen und Anmerkungen schreiben Sie bitte an:", "Fehler Lesen/Schreiben. Datei: ",
+    "Fehler Lesen/Schreiben. Datei: ",
     "Sie sind das Opfer einer beinahe tödlichen Fehler...",
 };
 
@@ -115,26 +91,17 @@ QString u(const char* text)
     return QString::fromUtf8(text);
 }
 
+// The block of a UI language (0 English, 1 French, 2 German); nullptr for any other index.
+const LanguageBlock* blockFor(int langage)
+{
+    static constexpr const LanguageBlock* blocks[] = {&English, &French, &German};
+    return langage >= 0 && langage < 3 ? blocks[langage] : nullptr;
+}
+
 void applyBlock(const LanguageBlock& b)
 {
     using namespace UITexts;
-    MainMenuBar* bar = MainMenuBar::instance();
-    bar->setCaption(QStringLiteral("FichierMenu"), u(b.FichierMenu));
-    bar->setCaption(QStringLiteral("EditMenu"), u(b.EditMenu));
-    bar->setCaption(QStringLiteral("EditUndo"), u(b.EditUndo));
-    bar->setCaption(QStringLiteral("EditCut"), u(b.EditCut));
-    bar->setCaption(QStringLiteral("EditCopy"), u(b.EditCopy));
-    bar->setCaption(QStringLiteral("EditPaste"), u(b.EditPaste));
-    bar->setCaption(QStringLiteral("EditEffacer"), u(b.EditEffacer));
-    bar->setCaption(QStringLiteral("EditSelectAll"), u(b.EditSelectAll));
-    bar->setCaption(QStringLiteral("AideMenu"), u(b.AideMenu));
-    bar->setCaption(QStringLiteral("MenuTools"), u(b.MenuTools));
-    bar->setCaption(QStringLiteral("MenuShowHideTools"), u(b.MenuShowHideTools));
     AboutPrefix = u(b.AboutPrefix);
-    bar->setCaption(QStringLiteral("AideApropos"), AboutPrefix + ProductName + QStringLiteral("..."));
-    bar->setCaption(QStringLiteral("AidePreferences"), u(b.AidePreferences));
-    bar->setCaption(QStringLiteral("AideHelp"), u(b.AideHelp));
-
     PrefsTitle = u(b.PrefsTitle);
     LangNameAutomatic = u(b.LangNameAutomatic);
     LangNameEnglish = u(b.LangNameEnglish);
@@ -171,8 +138,6 @@ void applyBlock(const LanguageBlock& b)
     WelcomeText = u(b.WelcomeText);
     ClickToStartText = u(b.ClickToStartText);
 
-    AboutDlg::instance()->STemailTo->setText(u(b.STemailTo));
-
     MsgReadWriteError = u(b.MsgReadWriteError);
     MsgFatalError = u(b.MsgFatalError);
 }
@@ -183,16 +148,7 @@ namespace UITexts {
 
 void reset()
 {
-    for (QString* s :
-         {&WarningTitle, &MsgReadError, &MsgDestinationMissing, &MsgFileNotFound, &MsgAccessDenied, &MsgOutOfMemory,
-          &MsgFileInUse, &MsgInvalidName, &MsgReadWriteError, &MsgUnknownIOError, &MsgFatalError, &WelcomeText,
-          &ClickToStartText, &MsgHelpNotFound, &MsgTryWeb, &LangNameAutomatic, &LangNameEnglish, &LangNameFrench,
-          &LangNameGerman, &LangageChoiceLabel, &PrefsTitle, &AboutPrefix, &VersionPrefix, &LocalIPCaption,
-          &UpdateHint, &AboutText, &OkCaption, &CancelCaption, &ProductName, &HelpFileName, &HelpWebURL,
-          &WebIndexURL, &MailToURL, &CopyrightText})
-        s->clear();
-    YesResult = 0;
-    ButtonHeight = 0;
+    state = State{};
 }
 
 } // namespace UITexts
@@ -207,30 +163,14 @@ void ApplyLanguage()
     HelpFileName = QStringLiteral("MacHelp");
     HelpWebURL = MakerWebSite + QStringLiteral("/Contents/") + ProductName + QStringLiteral("/MacHelp");
     WebIndexURL = MakerWebSite + QStringLiteral("/index.html");
-    AboutDlg::instance()->STmailName->setText(ContactName);
     CopyrightText = QStringLiteral("© 2012-2014 Brandolfen");
 
-    switch (Langage) {
-    case 0:
-        applyBlock(English);
-        break;
-    case 1:
-        applyBlock(French);
-        break;
-    case 2:
-        applyBlock(German);
-        break;
-    default:
-        break;
-    }
+    if (const LanguageBlock* block = blockFor(Langage))
+        applyBlock(*block);
 
     YesResult = 6;
-    PrefsDlg* prefs = PrefsDlg::instance();
-    prefs->PBOk->setText(OkCaption);
-    prefs->PBCancel->setText(CancelCaption);
     ButtonHeight = 21;
 
-    SetUpdateTexts();
-    ApplyRecentsLanguage();
-    SetImageTexts();
+    // Each window and module now sets its own texts.
+    LanguageNotice::notify();
 }

@@ -2,13 +2,22 @@
 
 #include "common/AppLink.h"
 #include "common/ProgramVersion.h"
+#include "common/UILanguage.h"
 #include "common/UITexts.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <iterator>
 
 namespace {
+
+// The line above the contact's name, per UI language.
+const char* const kEmailToCaptions[] = {
+    "Suggestions and comments, write to:",
+    "Suggestions et remarques, écrivez à:",
+    "Anregungen und Anmerkungen schreiben Sie bitte an:",
+};
 
 QLabel* label(QWidget* parent, const char* name, int top, int height = 20)
 {
@@ -59,6 +68,14 @@ void AboutDlg::Init()
     STUpdate->setText(UpdateHint);
     EFAbout->setPlainText(AboutText);
     PBOk->setText(OkCaption);
+}
+
+void AboutDlg::SetLanguageTexts()
+{
+    AboutDlg* box = instance();
+    box->STmailName->setText(UITexts::ContactName);
+    if (Langage >= 0 && Langage < int(std::size(kEmailToCaptions)))
+        box->STemailTo->setText(QString::fromUtf8(kEmailToCaptions[Langage]));
 }
 
 void AboutDlg::showEvent(QShowEvent* event)

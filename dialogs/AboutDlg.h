@@ -27,6 +27,9 @@ public:
     void ShowModal();
     // Copies the shared texts into the box.
     void Init();
+    // The box's share of a change of language: the contact's name, and for a UI language
+    // (0-2) the line above it. Makes the box (hidden) when there is none yet.
+    static void SetLanguageTexts();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 
@@ -87,6 +88,13 @@ void PrefsDlg::FixeLangage()
     STDifficulty->setText(GameGlobals::StrLevelOfDifficulty);
 }
 
+void PrefsDlg::SetLanguageTexts()
+{
+    PrefsDlg* dlg = instance();
+    dlg->PBOk->setText(UITexts::OkCaption);
+    dlg->PBCancel->setText(UITexts::CancelCaption);
+}
+
 void PrefsDlg::PBOk_Action()
 {
     Ok = true;
@@ -112,4 +120,18 @@ void PrefsDlg::showEvent(QShowEvent* event)
 {
     Init();
     QDialog::showEvent(event);
+}
+
+void InitPPLangage()
+{
+    QComboBox* popup = PrefsDlg::instance()->PPLangage;
+    // Only the user's choice changes the language; filling the popup must not.
+    const QSignalBlocker blocker(popup);
+    popup->clear();
+    popup->addItem(UITexts::LangNameAutomatic);
+    popup->addItem(UITexts::LangNameEnglish);
+    popup->addItem(UITexts::LangNameFrench);
+    popup->addItem(UITexts::LangNameGerman);
+    const int row = AutoLangage ? 0 : Langage + 1;
+    popup->setCurrentIndex(row >= 0 && row < popup->count() ? row : -1);
 }

@@ -40,6 +40,9 @@ public:
     void PPLangage_Change(int row);
     // Applies the language to every text and to the dialog's own.
     void FixeLangage();
+    // The dialog's share of a change of language: the OK and Cancel captions. Makes the dialog
+    // (hidden) when there is none yet.
+    static void SetLanguageTexts();
     void PBOk_Action();
     void PBCancel_Action();
 
@@ -51,3 +54,7 @@ private:
     friend class SingleInstance<PrefsDlg>;
     PrefsDlg();
 };
+
+// Refills the preferences dialog's language popup (automatic, English, French, German, in the
+// current language) and selects the current choice. Refilling never changes the language.
+void InitPPLangage();

@@ -13,10 +13,7 @@ namespace RecentsModule {
 
 void reset()
 {
-    NbRecents = 0;
-    RecentInsertPos = 1;
-    for (QString* s : {&StrEraseItem, &StrOpenRecent, &StrRecentList, &StrEraseRecents, &StrEraseQuestion})
-        s->clear();
+    state = State{};
 }
 
 } // namespace RecentsModule

@@ -10,17 +10,32 @@ class QMenu;
 // themselves are the rows of MW.LBRecents (key in column 0, path in column 1).
 namespace RecentsModule {
 
-inline int NbRecents = 0;
-// Where the submenu goes in the File menu.
-inline int RecentInsertPos = 1;
-inline QMenu* MenuRecent = nullptr;
-inline QString StrEraseItem;
-inline QString StrOpenRecent;
-inline QString StrRecentList;
-inline QString StrEraseRecents;
-inline QString StrEraseQuestion;
+// Every variable of the module with its initial value; reset() assigns a fresh one.
+struct State {
+    int NbRecents = 0;
+    // Where the submenu goes in the File menu.
+    int RecentInsertPos = 1;
+    // The submenu; it belongs to the File menu, which deletes it with the menu bar.
+    QMenu* MenuRecent = nullptr;
+    QString StrEraseItem;
+    QString StrOpenRecent;
+    QString StrRecentList;
+    QString StrEraseRecents;
+    QString StrEraseQuestion;
+};
 
-// Empties the texts and the count (for tests).
+inline State state;
+
+inline int& NbRecents = state.NbRecents;
+inline int& RecentInsertPos = state.RecentInsertPos;
+inline QMenu*& MenuRecent = state.MenuRecent;
+inline QString& StrEraseItem = state.StrEraseItem;
+inline QString& StrOpenRecent = state.StrOpenRecent;
+inline QString& StrRecentList = state.StrRecentList;
+inline QString& StrEraseRecents = state.StrEraseRecents;
+inline QString& StrEraseQuestion = state.StrEraseQuestion;
+
+// Puts every variable back to its initial value (for tests).
 void reset();
 
 } // namespace RecentsModule

@@ -5,9 +5,6 @@
 
 namespace {
 
-PictureTypes::FileType firstType;
-PictureTypes::FileType secondType;
-
 PictureTypes::FileType makeType(const QString& extensions)
 {
     PictureTypes::FileType t;
@@ -117,31 +114,31 @@ namespace PictureTypes {
 
 void reset()
 {
-    firstType = {};
-    secondType = {};
-    QuickTimePresent = true;
+    state = State{};
 }
 
 } // namespace PictureTypes
 
 void RegisterPictureTypes()
 {
-    firstType = makeType(QStringLiteral(".jfif;.jpe;.jif;.jpeg;.jpg;.png;.bmp;.tif;.tiff;.gif;.jp2;.pct;.pdf;.psd;.icns"));
+    PictureTypes::state.PicturesType =
+        makeType(QStringLiteral(".jfif;.jpe;.jif;.jpeg;.jpg;.png;.bmp;.tif;.tiff;.gif;.jp2;.pct;.pdf;.psd;.icns"));
 }
 
 void RegisterPictureTypes2()
 {
-    secondType = makeType(QStringLiteral(".jfif;.jpe;.jpeg;.jpg;.png;.bmp;.tif;.tiff;.gif;.jp2;.pct;.psd;"));
+    PictureTypes::state.PicturesType2 =
+        makeType(QStringLiteral(".jfif;.jpe;.jpeg;.jpg;.png;.bmp;.tif;.tiff;.gif;.jp2;.pct;.psd;"));
 }
 
 const PictureTypes::FileType& PicturesFileType()
 {
-    return firstType;
+    return PictureTypes::state.PicturesType;
 }
 
 const PictureTypes::FileType& PicturesFileType2()
 {
-    return secondType;
+    return PictureTypes::state.PicturesType2;
 }
 
 QString GetPictureFileType(const platform::FileItem& f)

@@ -11,9 +11,19 @@ namespace PictureTypes {
 
 using FileType = platform::FileType;
 
-// Whether the stand-in for the system's picture importer (our PSD, PICT, JPEG 2000 and icon
-// readers) may be used. Always on in the program; tests switch it off.
-inline bool QuickTimePresent = true;
+// Every variable of the module with its initial value; reset() assigns a fresh one.
+struct State {
+    // Whether the stand-in for the system's picture importer (our PSD, PICT, JPEG 2000 and icon
+    // readers) may be used. Always on in the program; tests switch it off.
+    bool QuickTimePresent = true;
+    // The two "Pictures" types, empty until registered.
+    FileType PicturesType;
+    FileType PicturesType2;
+};
+
+inline State state;
+
+inline bool& QuickTimePresent = state.QuickTimePresent;
 
 // Type tags returned by GetPictureFileType.
 inline const QString TagNothing = QStringLiteral("NOTHING");
@@ -25,7 +35,7 @@ inline const QString TagBMP = QStringLiteral("BMP");
 inline const QString TagGIF = QStringLiteral("GIF");
 inline const QString TagFileQT = QStringLiteral("FileQT");
 
-// Puts the module back in its start state (for tests).
+// Puts every variable back to its initial value (for tests).
 void reset();
 
 } // namespace PictureTypes

@@ -13,6 +13,7 @@
 #include "pictures/WSelectPicture.h"
 #include "shell/App.h"
 #include "shell/GuardedApplication.h"
+#include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
 #include "shell/SplashScreen.h"
@@ -37,6 +38,7 @@ void AppInit()
     InitFileTypes();
     CreateApp();
     InstallMenuHandlers();
+    InstallLanguageListeners();
 }
 
 void CreateApp()

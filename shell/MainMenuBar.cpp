@@ -1,11 +1,39 @@
 #include "shell/MainMenuBar.h"
 
+#include "common/UILanguage.h"
 #include "common/UITexts.h"
 
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <iterator>
+
+namespace {
+
+// A caption that changes with the UI language, in English, French and German.
+struct LanguageCaption {
+    const char* item;
+    const char* texts[3];
+};
+
+constexpr LanguageCaption kLanguageCaptions[] = {
+    {"FichierMenu", {"File", "&Fichier", "Ablage"}},
+    {"EditMenu", {"Edit", "Édition", "Bearbeiten"}},
+    {"EditUndo", {"Undo", "Annuler", "Widerrufen"}},
+    {"EditCut", {"Cut", "Couper", "Ausschneiden"}},
+    {"EditCopy", {"Copy", "Copier", "Kopieren"}},
+    {"EditPaste", {"Paste", "Coller", "Einsetzen"}},
+    {"EditEffacer", {"Clear", "Effacer", "Löschen"}},
+    {"EditSelectAll", {"Select All", "Tout Sélectionner", "Alles auswählen"}},
+    {"AideMenu", {"Help", "Aide", "Hilfe"}},
+    {"MenuTools", {"Tools", "Outils", "Werkzeuge"}},
+    {"MenuShowHideTools", {"Show tools", "Montrer les outils", "Werkzeugepalette einblenden"}},
+    {"AidePreferences", {"Preferences...", "Préférences...", "Einstellungen ..."}},
+    {"AideHelp", {"Quorvelle help...", "Aide de Quorvelle...", "Hilfe Quorvelle..."}},
+};
+
+} // namespace
 
 MainMenuBar* MainMenuBar::instance()
 {
@@ -31,6 +59,18 @@ MainMenuBar::~MainMenuBar()
         MenuBarLink::install(nullptr);
     // The menus have no parent widget, since several windows' bars show them.
     qDeleteAll(m_menus);
+}
+
+void MainMenuBar::SetLanguageTexts()
+{
+    if (Langage < 0 || Langage >= int(std::size(kLanguageCaptions[0].texts)))
+        return;
+    MainMenuBar* bar = instance();
+    for (const LanguageCaption& caption : kLanguageCaptions)
+        bar->setCaption(QString::fromLatin1(caption.item), QString::fromUtf8(caption.texts[Langage]));
+    // The About item names the program, after the language's shared prefix.
+    bar->setCaption(QStringLiteral("AideApropos"),
+                    UITexts::AboutPrefix + UITexts::ProductName + QStringLiteral("..."));
 }
 
 void MainMenuBar::Constructor()

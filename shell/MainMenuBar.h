@@ -44,6 +44,11 @@ public:
     // A new menu bar for a window, holding the shared menus.
     QMenuBar* createBar(QWidget* parent = nullptr) const;
 
+    // The menu bar's share of a change of language: the captions of the menus and of the items
+    // that have no module of their own, for a UI language (0-2). Makes the menu bar when there is
+    // none yet; any other language index changes nothing.
+    static void SetLanguageTexts();
+
     // The builders of the four menus, in the order Constructor runs them.
     void Constructor();
     void Untitled0();

@@ -12,10 +12,7 @@ namespace ModUpdate {
 
 void reset()
 {
-    CheckAtStart = false;
-    UpdaterReady = false;
-    MsgInitFailed.clear();
-    MsgNotConnected.clear();
+    state = State{};
 }
 
 } // namespace ModUpdate

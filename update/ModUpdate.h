@@ -8,13 +8,24 @@ class TextOutputStream;
 // Update checking: the check-at-start setting and the update texts.
 namespace ModUpdate {
 
-// Check for updates at start; stored in the preferences file.
-inline bool CheckAtStart = false;
-inline bool UpdaterReady = false;
-// Shown when the updater cannot be started, and when a check is asked for without a network.
-inline QString MsgInitFailed;
-inline QString MsgNotConnected;
+// Every variable of the module with its initial value; reset() assigns a fresh one.
+struct State {
+    // Check for updates at start; stored in the preferences file.
+    bool CheckAtStart = false;
+    bool UpdaterReady = false;
+    // Shown when the updater cannot be started, and when a check is asked for without a network.
+    QString MsgInitFailed;
+    QString MsgNotConnected;
+};
 
+inline State state;
+
+inline bool& CheckAtStart = state.CheckAtStart;
+inline bool& UpdaterReady = state.UpdaterReady;
+inline QString& MsgInitFailed = state.MsgInitFailed;
+inline QString& MsgNotConnected = state.MsgNotConnected;
+
+// Puts every variable back to its initial value (for tests).
 void reset();
 
 } // namespace ModUpdate

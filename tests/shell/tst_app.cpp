@@ -1,8 +1,9 @@
-#include "shell/App.h"
-#include "shell/GuardedApplication.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
 #include "common/Utils.h"
+#include "shell/App.h"
+#include "shell/GuardedApplication.h"
+#include "shell/LanguageListeners.h"
 
 #include "TestServices.h"
 
@@ -38,6 +39,8 @@ class TestApp : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { InstallLanguageListeners(); }
+
     void freshObjectHasItsCreationValues()
     {
         App a;

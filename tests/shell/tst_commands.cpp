@@ -5,6 +5,8 @@
 #include "board/TOverRing.h"
 #include "board/TPersonnage.h"
 #include "board/TRing.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "pictures/PicList.h"
@@ -17,10 +19,9 @@
 #include "platform/Conversions.h"
 #include "platform/MouseCursor.h"
 #include "shell/App.h"
+#include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
-#include "common/UILanguage.h"
-#include "common/UITexts.h"
 #include "update/ModUpdate.h"
 #include "update/UpdateCheck.h"
 
@@ -223,6 +224,7 @@ class TestCommands : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        InstallLanguageListeners();
         RegisterPictureTypes();
         MW* w = MW::instance();
         w->setBoardPicture(gradient(2000, 1400));

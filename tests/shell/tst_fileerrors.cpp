@@ -1,12 +1,13 @@
 #include "board/MW.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "dialogs/RecentsModule.h"
 #include "platform/MessageService.h"
 #include "shell/App.h"
+#include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
-#include "common/UILanguage.h"
-#include "common/UITexts.h"
 
 #include "TestServices.h"
 
@@ -24,6 +25,8 @@ class TestFileErrors : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { InstallLanguageListeners(); }
+
     void cleanupTestCase()
     {
         MW::destroyInstance();

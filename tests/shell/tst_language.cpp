@@ -1,11 +1,12 @@
 #include "board/GameGlobals.h"
+#include "common/AutoLangModule.h"
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "dialogs/RecentsModule.h"
-#include "common/AutoLangModule.h"
+#include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
-#include "common/UILanguage.h"
-#include "common/UITexts.h"
 #include "update/ModUpdate.h"
 
 #include "TestServices.h"
@@ -192,6 +193,8 @@ class TestLanguage : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { InstallLanguageListeners(); }
+
     void init()
     {
         UITexts::reset();

@@ -1,15 +1,16 @@
 #include "board/GameGlobals.h"
 #include "board/MW.h"
-#include "dialogs/AboutDlg.h"
-#include "dialogs/PrefsDlg.h"
-#include "shell/App.h"
 #include "common/AutoLangModule.h"
-#include "shell/BoardPrefsLink.h"
-#include "shell/MainMenuBar.h"
 #include "common/TextInputStream.h"
 #include "common/TextOutputStream.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/PrefsDlg.h"
+#include "shell/App.h"
+#include "shell/BoardPrefsLink.h"
+#include "shell/LanguageListeners.h"
+#include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
 
 #include "TestServices.h"
@@ -186,6 +187,8 @@ class TestPreferences : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { InstallLanguageListeners(); }
+
     void cleanup()
     {
         QLocale::setDefault(QLocale::c());

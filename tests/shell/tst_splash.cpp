@@ -1,8 +1,9 @@
 #include "board/MW.h"
-#include "shell/App.h"
-#include "shell/SplashScreen.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
+#include "shell/App.h"
+#include "shell/LanguageListeners.h"
+#include "shell/SplashScreen.h"
 
 #include "TestServices.h"
 
@@ -14,6 +15,8 @@ class TestSplash : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { InstallLanguageListeners(); }
+
     void cleanup()
     {
         SplashScreen::destroyInstance();

@@ -73,7 +73,6 @@ public:
         BuiltInResources::reset();
         ResetNotBuildInDataState();
         BoardPrefsLink::install(nullptr);
-        Langage = 0;
-        AutoLangage = false;
+        UILanguage::reset();
     }
 };
