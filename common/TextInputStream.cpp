@@ -6,6 +6,7 @@ QString TextInputStream::ReadLine()
 {
     if (atEnd())
         throw ReadError();
+    ++m_linesRead;
     return lineAt(m_text, m_next, m_next);
 }
 

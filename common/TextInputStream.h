@@ -18,6 +18,8 @@ public:
 
     QString ReadLine();
     bool atEnd() const { return m_next >= m_text.size(); }
+    // Lines read so far.
+    qsizetype linesRead() const { return m_linesRead; }
 
     static QStringList splitLines(const QString& text);
 
@@ -29,4 +31,5 @@ private:
     // millions of strings.
     QString m_text;
     qsizetype m_next = 0;
+    qsizetype m_linesRead = 0;
 };

@@ -4,10 +4,13 @@
 #include "common/BuiltInResources.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
-#include "platform/Conversions.h"
+#include "pictures/ColorRectangle.h"
+#include "pictures/CropSelection.h"
+#include "pictures/FramingCanvas.h"
+#include "platform/MouseCursor.h"
 
 #include <QColorDialog>
-#include <QLabel>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -20,28 +23,57 @@ QToolButton* bevelButton(QWidget* parent, const char* name, int left, const Buil
     auto* b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setGeometry(left, 426, 32, 32);
-    if (icon && !icon->isNull())
+    if (icon && !icon->isNull()) {
         b->setIcon(QIcon(QPixmap::fromImage(*icon)));
+        b->setIconSize(QSize(26, 26));
+    }
     return b;
+}
+
+void standardPointer()
+{
+    platform::MouseCursor::set(QCursor(Qt::ArrowCursor));
+}
+
+// A new picture of the given size into which `picture` is drawn scaled or copied; it keeps the
+// picture's transparency only when asked to, and is opaque over white otherwise.
+QImage redrawn(const QImage& picture, QSize size, const QRect& from, bool keepMask)
+{
+    QImage result(size, keepMask ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    result.fill(keepMask ? Qt::transparent : Qt::white);
+    QPainter p(&result);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(result.rect(), picture, from);
+    return result;
+}
+
+CropSelection::ShiftKeys shiftNow()
+{
+    return {QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier), CropSelection::AsyncShiftKey()};
 }
 } // namespace
 
 WSelectPicture::WSelectPicture()
 {
     setObjectName(QStringLiteral("WSelectPicture"));
+    // A movable modal window without a close box: a showing ends with OK or Cancel.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(440, 510);
-    Cnvs = new QLabel(this);
+    Cnvs = new FramingCanvas(this);
     Cnvs->setObjectName(QStringLiteral("Cnvs"));
     Cnvs->setGeometry(20, 14, kSide, kSide);
-    // Cropping and the colour pipette come with the full framing tools; until then only the
-    // background colour can be changed, through the colour dialog.
-    BBCrop = bevelButton(this, "BBCrop", 20, Crop());
-    BBCrop->setEnabled(false);
-    BBBordure = bevelButton(this, "BBBordure", 204, Tools_Picker());
-    BBBordure->setEnabled(false);
-    RectBordure = bevelButton(this, "RectBordure", 388, nullptr);
     makeOkCancel(QPoint(20, 470), QPoint(300, 470));
-    connect(RectBordure, &QToolButton::clicked, this, [this] { RectBordure_Action(); });
+    BBCrop = bevelButton(this, "BBCrop", 20, Crop());
+    BBBordure = bevelButton(this, "BBBordure", 204, Tools_Picker());
+    RectBordure = new ColorRectangle(this);
+    RectBordure->setObjectName(QStringLiteral("RectBordure"));
+    RectBordure->setGeometry(388, 426, 32, 32);
+    setTabOrder(PBOk, PBCancel);
+    setTabOrder(PBCancel, BBCrop);
+    setTabOrder(BBCrop, BBBordure);
+    connect(BBCrop, &QToolButton::clicked, this, [this] { BBCrop_Action(); });
+    connect(BBBordure, &QToolButton::clicked, this, [this] { BBBordure_Action(); });
+    RectBordure->MouseDown = [this](int x, int y) { return RectBordure_MouseDown(x, y); };
     if (const GameGlobals::GameTexts* t = GameGlobals::gameTextsFor(Langage))
         applyTexts(*t);
 }
@@ -54,12 +86,21 @@ void WSelectPicture::applyTexts(const GameGlobals::GameTexts& texts)
     RectBordure->setToolTip(texts.RectBordureHelp);
 }
 
+// Runs once per showing, not on every activation: the window is activated again each time the
+// colour dialog or a message box closes, and that must not throw away the colour just chosen.
 void WSelectPicture::Init()
 {
     IsOk = false;
     PBOk->setText(UITexts::OkCaption);
     PBCancel->setText(UITexts::CancelCaption);
+    if (UITexts::ButtonHeight > 0) {
+        PBOk->resize(PBOk->width(), UITexts::ButtonHeight);
+        PBCancel->resize(PBCancel->width(), UITexts::ButtonHeight);
+    }
     BordureColor = QColor(0xFF, 0xFF, 0xFF);
+    RectBordure->setFillColor(BordureColor);
+    GetColorInside = false;
+    Cnvs->unsetCursor();
     ShowPicture();
 }
 
@@ -71,78 +112,138 @@ void WSelectPicture::ShowModal()
 
 void WSelectPicture::ShowPicture()
 {
-    ShownLeft = ShownTop = ShownWidth = ShownHeight = 0;
-    if (!P.isNull() && P.width() > 0 && P.height() > 0) {
-        const double r = double(P.width()) / double(P.height());
-        if (1 < r) {
-            ShownWidth = kSide;
-            ShownHeight = std::max(1, platform::toInt(kSide / r));
-            ShownTop = platform::toInt((kSide - ShownHeight) / 2.0);
-        } else {
-            ShownHeight = kSide;
-            ShownWidth = std::max(1, platform::toInt(r * kSide));
-            ShownLeft = platform::toInt((kSide - ShownWidth) / 2.0);
-        }
-    }
-    QPixmap backdrop(kSide, kSide);
+    using namespace CropSelection;
+    if (P.isNull())
+        return;
+    const QRect shown = FitInCanvas(P.size(), Cnvs->size());
+    QImage backdrop(Cnvs->size(), QImage::Format_RGB32);
     backdrop.fill(BordureColor);
-    if (ShownWidth > 0) {
-        QPainter p(&backdrop);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRect(ShownLeft, ShownTop, ShownWidth, ShownHeight), P);
-    }
-    Cnvs->setPixmap(backdrop);
-    showBordureColor();
-}
-
-void WSelectPicture::showBordureColor()
-{
-    QPixmap swatch(32, 32);
-    swatch.fill(BordureColor);
-    QPainter p(&swatch);
-    p.setPen(Qt::black);
-    p.drawRect(0, 0, 31, 31);
+    QPainter p(&backdrop);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // A picture with a mask lets the background colour show through.
+    p.drawImage(shown, P);
     p.end();
-    RectBordure->setIcon(QIcon(swatch));
-    RectBordure->setIconSize(QSize(30, 30));
+    Cnvs->setBackdrop(backdrop);
+    ShownLeft = shown.left();
+    ShownTop = shown.top();
+    ShownWidth = shown.width();
+    ShownHeight = shown.height();
 }
 
-void WSelectPicture::RectBordure_Action()
+void WSelectPicture::DoGetCrop()
+{
+    using namespace CropSelection;
+    CropActive = false;
+    const QRect piece = MapToPicture(state.frame, QRect(QPoint(ShownLeft, ShownTop), CropSourcePict.size()), P.size());
+    if (!piece.isEmpty())
+        P = redrawn(P, piece.size(), piece, GameGlobals::KeepTransparency);
+    Cnvs->damage();
+    ShowPicture();
+}
+
+bool WSelectPicture::Cnvs_MouseDown(int x, int y)
+{
+    if (GetColorInside) {
+        const QImage& backdrop = Cnvs->backdrop();
+        if (backdrop.valid(x, y))
+            BordureColor = backdrop.pixelColor(x, y);
+        ShowPicture();
+        RectBordure->setFillColor(BordureColor);
+        GetColorInside = false;
+        Cnvs->unsetCursor();
+        standardPointer();
+    }
+    // The same press may grab the frame.
+    if (CropSelection::CropActive)
+        return CropSelection::GrabCropSelection(x, y);
+    return false;
+}
+
+void WSelectPicture::Cnvs_MouseEnter()
+{
+    if (GetColorInside)
+        platform::MouseCursor::set(UITexts::PickerCursor);
+}
+
+void WSelectPicture::Cnvs_MouseDrag(int x, int y, bool shift)
+{
+    if (!CropSelection::CropActive)
+        return;
+    platform::MouseCursor::set(QCursor(Qt::OpenHandCursor));
+    CropSelection::DragCropSelection(x, y, {shift, CropSelection::AsyncShiftKey()});
+}
+
+void WSelectPicture::Cnvs_MouseUp(int, int)
+{
+    standardPointer();
+}
+
+void WSelectPicture::Event_MouseEnter()
+{
+    standardPointer();
+}
+
+void WSelectPicture::enterEvent(QEnterEvent*)
+{
+    Event_MouseEnter();
+}
+
+void WSelectPicture::BBCrop_Action()
+{
+    if (CropSelection::CropActive)
+        DoGetCrop();
+    else
+        CropSelection::StartCrop(*Cnvs, P, GameGlobals::KeepTransparency, shiftNow());
+}
+
+void WSelectPicture::BBBordure_Action()
+{
+    GetColorInside = true;
+    platform::MouseCursor::set(UITexts::PickerCursor);
+    Cnvs->setCursor(UITexts::PickerCursor);
+}
+
+bool WSelectPicture::RectBordure_MouseDown(int, int)
 {
     // The prompt is the same in every language.
     const QColor chosen = ColorDialogHook ? ColorDialogHook(BordureColor)
                                           : QColorDialog::getColor(BordureColor, this, QStringLiteral("Select a Color"));
     if (!chosen.isValid())
-        return;
+        return false;
     BordureColor = chosen;
+    RectBordure->setFillColor(BordureColor);
     ShowPicture();
+    return false;
 }
 
 void WSelectPicture::PBOk_Action()
 {
     IsOk = true;
+    if (CropSelection::CropActive) {
+        DoGetCrop();
+        standardPointer();
+    }
     ShowPicture();
     const bool keepMask = GameGlobals::KeepTransparency;
-    if (ShownWidth > 0 && ShownHeight > 0) {
-        QImage pict(ShownWidth, ShownHeight,
-                    keepMask ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        // Without a mask the picture is made opaque over white, as a new picture is.
-        pict.fill(keepMask ? Qt::transparent : Qt::white);
-        QPainter p(&pict);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(pict.rect(), P);
-        p.end();
-        ResultPicture.Pict = pict;
-    } else {
-        ResultPicture.Pict = QImage();
-    }
-    ResultPicture.HasAMask = keepMask;
-    P = QImage();
+    const QSize shown(CropSelection::ShownWidth, CropSelection::ShownHeight);
+    ResultPicture = TPicture();
+    if (!P.isNull() && !shown.isEmpty())
+        ResultPicture.Pict = redrawn(P, shown, P.rect(), keepMask);
+    ResultPicture.HasAMask = keepMask && !ResultPicture.Pict.isNull();
+    dropPictures();
     done(QDialog::Accepted);
 }
 
 void WSelectPicture::reject()
 {
-    P = QImage();
+    CropSelection::CropActive = false;
+    dropPictures();
     ModalWindow::reject();
+}
+
+void WSelectPicture::dropPictures()
+{
+    P = QImage();
+    CropSelection::CropSourcePict = QImage();
+    Cnvs->damage();
 }

@@ -7,16 +7,18 @@
 #include <QImage>
 #include <functional>
 
-class QLabel;
+class ColorRectangle;
+class FramingCanvas;
 class QToolButton;
 
 namespace GameGlobals {
 struct GameTexts;
 }
 
-// The framing window: shows the chosen picture fitted into a 400 × 400 square over the
-// background colour, and on OK makes the picture the new character is built from. One instance,
-// created hidden on first use.
+// The framing window: shows the chosen picture fitted into a 400 × 400 canvas over the
+// background colour, lets the player crop it with a frame and take the background colour with a
+// pipette or from the colour dialog, and on OK makes the picture the new character is built from.
+// One instance, created hidden on first use.
 class WSelectPicture : public ModalWindow<WSelectPicture> {
     Q_OBJECT
 
@@ -24,39 +26,50 @@ public:
     // Answers instead of the colour dialog when set (tests); an invalid colour is a cancel.
     static inline std::function<QColor(const QColor& start)> ColorDialogHook;
 
-    // The picture to frame, set by the caller before showing.
+    // The picture to frame, set by the caller before showing; replaced by each crop.
     QImage P;
-    // Made by OK: the framed picture at its shown size, with its mask when the transparency is kept.
-    TPicture ResultPicture;
     // The background colour, white at each showing.
     QColor BordureColor{0xFF, 0xFF, 0xFF};
-    // Where the picture is shown in the canvas.
-    int ShownLeft = 0;
-    int ShownTop = 0;
-    int ShownWidth = 0;
-    int ShownHeight = 0;
+    // The pipette is armed: the next press on the canvas takes the colour under the pointer.
+    bool GetColorInside = false;
+    // Made by OK: the framed picture at its shown size, with its mask when the transparency is kept.
+    TPicture ResultPicture;
 
-    QLabel* Cnvs = nullptr;
+    FramingCanvas* Cnvs = nullptr;
     QToolButton* BBCrop = nullptr;
     QToolButton* BBBordure = nullptr;
-    QToolButton* RectBordure = nullptr;
+    ColorRectangle* RectBordure = nullptr;
 
     // Prepares the window for P and shows it modally; returns once OK or Cancel hid it.
     void ShowModal();
     // Fits P into the canvas over the background colour.
     void ShowPicture();
-    void RectBordure_Action();
+    // Replaces P by the part under the frame and ends framing.
+    void DoGetCrop();
+
+    bool Cnvs_MouseDown(int x, int y);
+    void Cnvs_MouseEnter();
+    // `shift`: the Shift key as reported with the drag.
+    void Cnvs_MouseDrag(int x, int y, bool shift);
+    void Cnvs_MouseUp(int x, int y);
+    void BBCrop_Action();
+    void BBBordure_Action();
+    bool RectBordure_MouseDown(int x, int y);
     void PBOk_Action();
+    void Event_MouseEnter();
+
     // The title and help tags of a language.
     void applyTexts(const GameGlobals::GameTexts& texts);
 
 protected:
-    // Cancel, the close box and Escape drop the picture as OK does.
+    // Cancel and Escape drop the picture and any frame in progress.
     void reject() override;
+    void enterEvent(QEnterEvent* event) override;
 
 private:
     friend class SingleInstance<WSelectPicture>;
     WSelectPicture();
     void Init();
-    void showBordureColor();
+    // Lets go of the large pictures once the showing ends.
+    void dropPictures();
 };

@@ -19,8 +19,9 @@ class AppShellLink;
 // The program's single application object: start-up, the menu handlers, the preferences paths
 // and settings, the built-in characters' stored values, the page metrics and the network
 // strings. Its members are implemented by area: App.cpp (object and last-chance handler),
-// AppOpen.cpp (start-up, network, help, splash picture), AppPreferences.cpp (preferences file
-// and page metrics), AppFileErrors.cpp (file-error reports) and AppCommands.cpp (menus, closing).
+// AppOpen.cpp (start-up, network, help, splash picture), AppPreferences.cpp (reading,
+// applying and writing the preferences file, whose format is PreferencesFile; page metrics),
+// AppFileErrors.cpp (file-error reports) and AppCommands.cpp (menus, closing).
 class App : public QObject {
     Q_OBJECT
 
@@ -31,7 +32,7 @@ public:
     // The registered application object, or nullptr before CreateApp has run.
     static App* instance();
 
-    // Properties, in their declared order.
+    // Properties, in their declared order; those nothing reads or writes are left out.
     QString PreferencesFileName;
     int PrefVersion = 1;
     double Longueur = 0.0;
@@ -50,26 +51,18 @@ public:
     int PrintableHeightInPixels = 0;
     int PrintableWidthInPixels = 0;
     int Orientation = 0;
-    int VirtualPaperHeightInit_InPixels = 0;
-    int VirtualPaperWidthInit_InPixels = 0;
     QString PrefFile;
-    bool SomeThingHasChanged = false;
     double HPixelsPerMM = 0.0;
     double VPixelsPerMM = 0.0;
     int HorizontalResolution = 0;
     int VerticalResolution = 0;
     platform::FileItem PrefsFolder;
     bool Quitter = false;
-    bool PreferencesFileInUse = false;
-    int ToolShifHFullScreen = 0;
-    int ToolShifV = 0;
-    int ToolShifH = 0;
     bool QuitDone = false;
     int WindowBarHeight = 0;
     QList<int> Xmid;
     QList<int> Ymid;
     QString NotBuildInDataFile;
-    QList<bool> IsBuildIn;
     QList<QColor> BgkColor;
     QList<bool> IsNotDeleted;
 

@@ -3,17 +3,14 @@
 #include "board/GameGlobals.h"
 #include "board/NotBuildInData.h"
 #include "common/AutoLangModule.h"
-#include "common/TextInputStream.h"
-#include "common/TextOutputStream.h"
-#include "common/TextValue.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
 #include "dialogs/PrefsDlg.h"
-#include "platform/Conversions.h"
 #include "platform/Environment.h"
 #include "platform/MessageService.h"
 #include "platform/MouseCursor.h"
 #include "shell/BoardPrefsLink.h"
+#include "shell/PreferencesFile.h"
 #include "update/ModUpdate.h"
 
 #include <QCheckBox>
@@ -22,6 +19,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QPoint>
 #include <QSaveFile>
 #include <QTime>
 #include <cerrno>
@@ -32,40 +30,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
 namespace {
 
-// The format the writer produces; older formats hold fewer lines (see the gates below).
-constexpr int kPrefsFormat = 12;
-// Far above any real preferences file; a bigger one is not ours.
-constexpr qint64 kMaxPrefsFileSize = 16 * 1024 * 1024;
-
-bool isTrue(const QString& line)
-{
-    return line == QLatin1String("true");
-}
-
-QString boolText(bool b)
-{
-    return b ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// "###.00000" in the user's locale: five decimals, no grouping, no leading zero.
-QString formatLength(double value)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString text = locale.toString(std::fabs(value), 'f', 5);
-    if (text.startsWith(QLatin1Char('0')) && text.size() > 1 && !text.at(1).isDigit())
-        text.remove(0, 1);
-    return value < 0 ? QStringLiteral("-") + text : text;
-}
-
 platform::FileItem desktopFolder()
 {
     return platform::FileItem(platform::Environment::instance().desktopFolder());
-}
-
-bool hasLineBreak(const QString& s)
-{
-    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
 }
 
 // The code of a failed write, from errno just after it.
@@ -96,15 +63,113 @@ void fillPageMetrics(App& a)
     a.PrintableHeightInPixels = a.PageHeight - 72;
     a.HPixelsPerMM = a.HorizontalResolution / 25.4;
     a.VPixelsPerMM = a.VerticalResolution / 25.4;
-    a.VirtualPaperWidthInit_InPixels = a.PageWidth;
-    a.VirtualPaperHeightInit_InPixels = a.PageHeight;
+}
+
+// Every item the file holds replaces the current value; the others stay.
+void applyPreferences(App& a, const PreferencesFile& p)
+{
+    using Item = PreferencesFile::Item;
+    if (p.Longueur) {
+        if (!std::isnan(*p.Longueur))
+            a.Longueur = *p.Longueur;
+        a.Scale = a.Longueur / 500.0;
+    }
+    if (p.Unit)
+        a.Unit = *p.Unit;
+    if (p.Langage) {
+        // A language the program does not speak keeps the one detected at start.
+        if (*p.Langage >= 0 && *p.Langage <= 2)
+            Langage = *p.Langage;
+        else if (Langage < 0 || Langage > 2)
+            Langage = 0;
+    }
+    if (p.Orientation)
+        a.Orientation = *p.Orientation;
+    if (p.CheckAtStart)
+        ModUpdate::CheckAtStart = *p.CheckAtStart;
+    if (p.AutoLangage) {
+        AutoLangage = *p.AutoLangage;
+        if (AutoLangage)
+            Langage = SystemLangage();
+    }
+
+    if (p.Characters) {
+        // Older formats leave the lists they do not hold as they were.
+        const QList<PreferencesFile::Character>& characters = *p.Characters;
+        GameGlobals::ListePersonnagesVisible.clear();
+        if (p.holds(Item::Places)) {
+            a.Xmid.clear();
+            a.Ymid.clear();
+        }
+        if (p.holds(Item::Colours))
+            a.BgkColor.clear();
+        if (p.holds(Item::NotDeleted))
+            a.IsNotDeleted.clear();
+        for (const PreferencesFile::Character& c : characters) {
+            GameGlobals::ListePersonnagesVisible.append(c.IsVisible);
+            if (p.holds(Item::Places)) {
+                a.Xmid.append(c.Xmid);
+                a.Ymid.append(c.Ymid);
+            }
+            if (p.holds(Item::Colours))
+                a.BgkColor.append(c.BgkColor);
+            if (p.holds(Item::NotDeleted))
+                a.IsNotDeleted.append(c.IsNotDeleted);
+        }
+    }
+
+    if (p.LastPictFolder) {
+        const platform::FileItem folder(*p.LastPictFolder);
+        GameGlobals::LastPictFolder = !p.LastPictFolder->isEmpty() && folder.isFolder() ? folder : desktopFolder();
+    }
+    if (p.NbAddedPict)
+        GameGlobals::NbAddedPict = *p.NbAddedPict;
+    if (p.Loupe)
+        BoardPrefsLink::instance().setLoupe(p.Loupe->x(), p.Loupe->y());
+    if (p.Difficulty)
+        GameGlobals::Difficulty = *p.Difficulty;
+    if (p.ShowResults)
+        GameGlobals::ShowResults = *p.ShowResults;
+    if (p.VignetteX)
+        GameGlobals::VignetteX = *p.VignetteX;
+    if (p.VignetteY)
+        GameGlobals::VignetteY = *p.VignetteY;
+}
+
+// The file as it stands now, in the current format.
+PreferencesFile currentPreferences(const App& a)
+{
+    BoardPrefsLink& board = BoardPrefsLink::instance();
+    PreferencesFile p;
+    p.PrefsVersion = PreferencesFile::CurrentVersion;
+    p.Longueur = a.Longueur;
+    p.Unit = a.Unit;
+    p.Langage = Langage;
+    p.Orientation = a.Orientation;
+    p.WindowTop = board.windowTop();
+    p.WindowLeft = board.windowLeft();
+    p.CheckAtStart = ModUpdate::CheckAtStart;
+    p.AutoLangage = AutoLangage;
+    p.Characters = board.builtInCharacters().mid(0, qMax(0, GameGlobals::NbBuildInPict));
+    QString folder = GameGlobals::LastPictFolder.isNull()
+                         ? QString()
+                         : QFileInfo(GameGlobals::LastPictFolder.path()).absoluteFilePath();
+    if (!PreferencesFile::fitsOnOneLine(folder))
+        folder = desktopFolder().path();
+    p.LastPictFolder = folder;
+    p.NbAddedPict = GameGlobals::NbAddedPict;
+    p.Loupe = QPoint(board.loupeX(), board.loupeY());
+    p.Difficulty = GameGlobals::Difficulty;
+    p.ShowResults = GameGlobals::ShowResults;
+    p.VignetteX = GameGlobals::VignetteX;
+    p.VignetteY = GameGlobals::VignetteY;
+    return p;
 }
 
 } // namespace
 
 void App::ReadPreferences()
 {
-    using GameGlobals::ListePersonnagesVisible;
     platform::FileItem item(PrefFile);
     struct stat info {};
     errno = 0;
@@ -121,185 +186,49 @@ void App::ReadPreferences()
     }
 
     QByteArray bytes;
+    QString failure;
     bool countRead = false;
-    try {
-        QFile file(PrefFile);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPrefsFileSize)
-            throw TextInputStream::ReadError();
+    QFile file(PrefFile);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > PreferencesFile::MaxFileSize) {
+        failure = QStringLiteral("cannot be opened, or is too big");
+    } else {
         bytes = file.readAll();
         file.close();
-        TextInputStream in(bytes);
-
-        in.ReadLine();
-        const int v = TextValue::IntegerOf(in.ReadLine());
-        in.ReadLine();
-        bool realOk = false;
-        const double length = TextValue::RealOf(in.ReadLine(), &realOk);
-        if (realOk)
-            Longueur = length;
-        Scale = Longueur / 500.0;
-        in.ReadLine();
-        Unit = TextValue::IntegerOf(in.ReadLine());
-        in.ReadLine();
-        const int storedLangage = TextValue::IntegerOf(in.ReadLine());
-        // A language the program does not speak keeps the one detected at start.
-        if (storedLangage >= 0 && storedLangage <= 2)
-            Langage = storedLangage;
-        else if (Langage < 0 || Langage > 2)
-            Langage = 0;
-        in.ReadLine();
-        Orientation = TextValue::IntegerOf(in.ReadLine());
-        in.ReadLine();
-        in.ReadLine(); // the main window's old place: read, not applied
-        in.ReadLine();
-
-        ReadUpdatePreferences(in);
-
-        if (v > 2) {
-            if (TextValue::IntegerOf(in.ReadLine()) == 1) {
-                AutoLangage = true;
-                Langage = SystemLangage();
-            } else {
-                AutoLangage = false;
-            }
-        }
-
-        if (v > 4) {
-            in.ReadLine();
-            const int n = qMax(0, TextValue::IntegerOf(in.ReadLine()));
-            // The lists grow one whole block at a time, so a count larger than the file holds
-            // never allocates more than the file's lines, and a failure leaves whole blocks.
-            ListePersonnagesVisible.clear();
-            if (v > 5) {
-                Xmid.clear();
-                Ymid.clear();
-            }
-            if (v > 8)
-                BgkColor.clear();
-            if (v > 9)
-                IsNotDeleted.clear();
-            for (int i = 0; i < n; ++i) {
-                const bool visible = isTrue(in.ReadLine());
-                const bool notDeleted = v > 9 ? isTrue(in.ReadLine()) : true;
-                const int x = v > 5 ? TextValue::IntegerOf(in.ReadLine()) : 0;
-                const int y = v > 5 ? TextValue::IntegerOf(in.ReadLine()) : 0;
-                const QColor color = v > 8 ? ReadColor(in) : QColor();
-                ListePersonnagesVisible.append(visible);
-                if (v > 9)
-                    IsNotDeleted.append(notDeleted);
-                if (v > 5) {
-                    Xmid.append(x);
-                    Ymid.append(y);
-                }
-                if (v > 8)
-                    BgkColor.append(color);
-            }
-        }
-
-        if (v > 6) {
-            const QString path = in.ReadLine();
-            const platform::FileItem folder(path);
-            GameGlobals::LastPictFolder = !path.isEmpty() && folder.isFolder() ? folder : desktopFolder();
-        } else {
-            GameGlobals::LastPictFolder = desktopFolder();
-        }
-
-        if (v > 7) {
-            in.ReadLine();
-            GameGlobals::NbAddedPict = qMax(0, TextValue::IntegerOf(in.ReadLine()));
-            countRead = true;
-        }
-
-        if (v > 10) {
-            in.ReadLine();
-            const int x = TextValue::IntegerOf(in.ReadLine());
-            const int y = TextValue::IntegerOf(in.ReadLine());
-            BoardPrefsLink::instance().setLoupe(x, y);
-        }
-
-        if (v > 11) {
-            GameGlobals::Difficulty = qBound(0, TextValue::IntegerOf(in.ReadLine()), 1);
-            GameGlobals::ShowResults = isTrue(in.ReadLine());
-        }
-
-        GameGlobals::VignetteX = TextValue::IntegerOf(in.ReadLine());
-        GameGlobals::VignetteY = TextValue::IntegerOf(in.ReadLine());
-    } catch (const TextInputStream::ReadError&) {
-        qCWarning(lcShell) << "preferences file unreadable:" << PrefFile;
-        // Keep what was there for the user, since the rewrite below replaces it.
-        if (!bytes.isEmpty()) {
-            QSaveFile aside(PrefFile + QStringLiteral(".bad"));
-            if (!aside.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || aside.write(bytes) != bytes.size()
-                || !aside.commit())
-                qCWarning(lcShell) << "could not set the unreadable preferences aside";
-        }
-        // The count of added pictures decides whether their data file is read at all: when the
-        // file did not get that far, take it from the data file itself.
-        if (!countRead) {
-            const QString dataFile = NotBuildInDataFile.isEmpty()
-                                         ? QFileInfo(PrefFile).absolutePath() + QStringLiteral("/NotBuildInData")
-                                         : NotBuildInDataFile;
-            const int count = NotBuildInDataCount(dataFile);
-            if (count >= 0)
-                GameGlobals::NbAddedPict = count;
-        }
-        platform::MsgBox(item.name() + QStringLiteral(". ") + UITexts::MsgReadError,
-                         platform::MessageService::StyleWarning, UITexts::WarningTitle + QStringLiteral(" !"));
-        WritePreferences();
+        const PreferencesFile::ReadResult read = PreferencesFile::fromBytes(bytes);
+        // What was read before a failure stays in force.
+        applyPreferences(*this, read.file);
+        countRead = read.file.NbAddedPict.has_value();
+        failure = read.error();
     }
+    if (failure.isEmpty())
+        return;
+
+    qCWarning(lcShell) << "preferences file unreadable:" << PrefFile << failure;
+    // Keep what was there for the user, since the rewrite below replaces it.
+    if (!bytes.isEmpty()) {
+        QSaveFile aside(PrefFile + QStringLiteral(".bad"));
+        if (!aside.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || aside.write(bytes) != bytes.size()
+            || !aside.commit())
+            qCWarning(lcShell) << "could not set the unreadable preferences aside";
+    }
+    // The count of added pictures decides whether their data file is read at all: when the
+    // file did not get that far, take it from the data file itself.
+    if (!countRead) {
+        const QString dataFile = NotBuildInDataFile.isEmpty()
+                                     ? QFileInfo(PrefFile).absolutePath() + QStringLiteral("/NotBuildInData")
+                                     : NotBuildInDataFile;
+        const int count = NotBuildInDataCount(dataFile);
+        if (count >= 0)
+            GameGlobals::NbAddedPict = count;
+    }
+    platform::MsgBox(item.name() + QStringLiteral(". ") + UITexts::MsgReadError,
+                     platform::MessageService::StyleWarning, UITexts::WarningTitle + QStringLiteral(" !"));
+    WritePreferences();
 }
 
 bool App::WritePreferences()
 {
-    BoardPrefsLink& board = BoardPrefsLink::instance();
-    const QList<BoardPrefsLink::Character> characters = board.builtInCharacters();
-    const int n = int(qMin<qsizetype>(qMax(0, GameGlobals::NbBuildInPict), characters.size()));
-
-    TextOutputStream out;
-    out.WriteLine(QStringLiteral("PrefsVersion"));
-    out.WriteLine(QString::number(kPrefsFormat));
-    out.WriteLine(QStringLiteral("Ref Length"));
-    out.WriteLine(formatLength(Longueur));
-    out.WriteLine(QStringLiteral("Units"));
-    out.WriteLine(QString::number(Unit));
-    out.WriteLine(QStringLiteral("Langage"));
-    out.WriteLine(QString::number(Langage));
-    out.WriteLine(QStringLiteral("Orientation"));
-    out.WriteLine(QString::number(Orientation));
-    out.WriteLine(QStringLiteral("Old MW position"));
-    out.WriteLine(QString::number(board.windowTop()));
-    out.WriteLine(QString::number(board.windowLeft()));
-    WriteUpdatePreferences(out);
-    out.WriteLine(AutoLangage ? QStringLiteral("1") : QStringLiteral("0"));
-    out.WriteLine(QStringLiteral("Liste des personnages visible"));
-    out.WriteLine(QString::number(n));
-    for (int i = 0; i < n; ++i) {
-        const BoardPrefsLink::Character& c = characters.at(i);
-        out.WriteLine(boolText(c.IsVisible));
-        out.WriteLine(boolText(c.IsNotDeleted));
-        out.WriteLine(QString::number(c.Xmid));
-        out.WriteLine(QString::number(c.Ymid));
-        WriteColor(out, c.BgkColor);
-    }
-    // A line break in the folder's name would shift every line after it.
-    QString folder = GameGlobals::LastPictFolder.isNull()
-                         ? QString()
-                         : QFileInfo(GameGlobals::LastPictFolder.path()).absoluteFilePath();
-    if (hasLineBreak(folder)) {
-        folder = desktopFolder().path();
-        if (hasLineBreak(folder))
-            folder.clear();
-    }
-    out.WriteLine(folder);
-    out.WriteLine(QStringLiteral("Personnages not BuildIn"));
-    out.WriteLine(QString::number(GameGlobals::NbAddedPict));
-    out.WriteLine(QStringLiteral("Position de la loupe"));
-    out.WriteLine(QString::number(board.loupeX()));
-    out.WriteLine(QString::number(board.loupeY()));
-    out.WriteLine(QString::number(GameGlobals::Difficulty));
-    out.WriteLine(boolText(GameGlobals::ShowResults));
-    out.WriteLine(QString::number(GameGlobals::VignetteX));
-    out.WriteLine(QString::number(GameGlobals::VignetteY));
+    const QByteArray bytes = currentPreferences(*this).toBytes();
 
     // Written aside and renamed over the old file only when complete, so a failure leaves the
     // old file whole.
@@ -312,7 +241,7 @@ bool App::WritePreferences()
     int err = errno;
     if (ok) {
         errno = 0;
-        ok = file.write(out.data()) == out.data().size() && file.error() == QFileDevice::NoError;
+        ok = file.write(bytes) == bytes.size() && file.error() == QFileDevice::NoError;
         err = errno;
     }
     if (ok) {
@@ -332,18 +261,12 @@ bool App::WritePreferences()
 
 void App::WriteColor(TextOutputStream& out, const QColor& color)
 {
-    const QRgb c = color.rgb();
-    out.WriteLine(QString::number((c >> 16) & 255));
-    out.WriteLine(QString::number((c >> 8) & 255));
-    out.WriteLine(QString::number(c & 255));
+    PreferencesFile::writeColor(out, color);
 }
 
 QColor App::ReadColor(TextInputStream& in)
 {
-    const int r = qBound(0, TextValue::IntegerOf(in.ReadLine()), 255);
-    const int g = qBound(0, TextValue::IntegerOf(in.ReadLine()), 255);
-    const int b = qBound(0, TextValue::IntegerOf(in.ReadLine()), 255);
-    return QColor(r, g, b);
+    return PreferencesFile::readColor(in);
 }
 
 void App::DoPrefs()

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QColor>
+#include "shell/PreferencesFile.h"
+
 #include <QList>
 
 // What the preferences file keeps of the main window: its place, the loupe's place and the
@@ -9,13 +10,8 @@
 // preferences reader stored, so a file read and written again keeps every value.
 class BoardPrefsLink {
 public:
-    struct Character {
-        bool IsVisible = true;
-        bool IsNotDeleted = true;
-        int Xmid = 0;
-        int Ymid = 0;
-        QColor BgkColor = QColor(255, 255, 255);
-    };
+    // A built-in character as its block in the file keeps it.
+    using Character = PreferencesFile::Character;
 
     virtual ~BoardPrefsLink() = default;
 

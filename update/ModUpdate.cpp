@@ -17,16 +17,16 @@ void reset()
 
 } // namespace ModUpdate
 
-void ReadUpdatePreferences(TextInputStream& in)
+bool ReadUpdatePreferences(TextInputStream& in)
 {
     in.ReadLine();
-    ModUpdate::CheckAtStart = in.ReadLine() == QLatin1String("true");
+    return in.ReadLine() == QLatin1String("true");
 }
 
-void WriteUpdatePreferences(TextOutputStream& out)
+void WriteUpdatePreferences(TextOutputStream& out, bool checkAtStart)
 {
     out.WriteLine(QStringLiteral("CheckAtStart"));
-    out.WriteLine(ModUpdate::CheckAtStart ? QStringLiteral("true") : QStringLiteral("false"));
+    out.WriteLine(checkAtStart ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
 void SetUpdateTexts()

@@ -31,9 +31,10 @@ void reset();
 } // namespace ModUpdate
 
 // Reads the two update lines of the preferences file: a label, then "true" or anything else.
+// Gives the check-at-start setting they hold; the caller decides when it becomes CheckAtStart.
 // A read past the end throws to the caller.
-void ReadUpdatePreferences(TextInputStream& in);
-// Writes the two update lines of the preferences file.
-void WriteUpdatePreferences(TextOutputStream& out);
+bool ReadUpdatePreferences(TextInputStream& in);
+// Writes the two update lines of the preferences file for a check-at-start setting.
+void WriteUpdatePreferences(TextOutputStream& out, bool checkAtStart);
 // Sets the update texts for Langage; any other value than 0-2 changes nothing.
 void SetUpdateTexts();

@@ -49,7 +49,7 @@ private Q_SLOTS:
         QCOMPARE(a.PrefVersion, 1);
         QCOMPARE(a.Longueur, 0.0);
         QVERIFY(a.Xmid.isEmpty() && a.Ymid.isEmpty() && a.BgkColor.isEmpty());
-        QVERIFY(a.IsBuildIn.isEmpty() && a.IsNotDeleted.isEmpty());
+        QVERIFY(a.IsNotDeleted.isEmpty());
         QVERIFY(!a.Quitter && !a.QuitDone);
     }
 
