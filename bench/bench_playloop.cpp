@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 2000; ++i) {
         if (i % 20 < 3) {
             const TPersonnage& p = *mw->myPersonnage[(i / 20) % mw->myPersonnage.size()];
-            const QPointF w((p.Xmid - mw->Bgkx) / mw->Scale, (p.Ymid - mw->Bgky) / mw->Scale);
+            const QPointF w = mw->mapping().toWindow(p.Xmid, p.Ymid);
             path.push_back(w.toPoint() + QPoint(i % 20, 0));
         } else if (i % 200 < 20) {
             const QRect l = mw->myLoupe->rect();

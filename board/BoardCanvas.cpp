@@ -62,10 +62,13 @@ void BoardCanvas::build(Qt::TransformationMode mode)
     // The whole picture at window scale, so a ring capture near the edge still finds board.
     // The crop's origin lands on a whole pixel, and the scaled picture reaches at least to the
     // canvas's last row and column (the exact real size can fall a fraction short).
-    const double s = m_fit.scale;
-    m_origin = QPoint(static_cast<int>(std::lround(m_fit.cx / s)), static_cast<int>(std::lround(m_fit.cy / s)));
-    const int tw = std::max(static_cast<int>(std::ceil(m_board.width() / s)), m_origin.x() + m_size.width());
-    const int th = std::max(static_cast<int>(std::ceil(m_board.height() / s)), m_origin.y() + m_size.height());
+    const BoardMapping mapping = m_fit.mapping();
+    m_origin = QPoint(static_cast<int>(std::lround(mapping.toWindowLength(m_fit.cx))),
+                      static_cast<int>(std::lround(mapping.toWindowLength(m_fit.cy))));
+    const int tw = std::max(static_cast<int>(std::ceil(mapping.toWindowLength(m_board.width()))),
+                            m_origin.x() + m_size.width());
+    const int th = std::max(static_cast<int>(std::ceil(mapping.toWindowLength(m_board.height()))),
+                            m_origin.y() + m_size.height());
     m_boardWin = m_board.scaled(tw, th, Qt::IgnoreAspectRatio, mode).convertToFormat(QImage::Format_RGB32);
     m_smooth = mode == Qt::SmoothTransformation;
 }

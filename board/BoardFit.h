@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/BoardMapping.h"
+
 // The crop of the board picture that covers a window of w x h without distortion, centred on
 // the axis where the picture overflows, and the board-picture pixels per window pixel.
 struct BoardFit {
@@ -12,4 +14,6 @@ struct BoardFit {
 
     // Pure. The crop sizes come from integer products, so exact fits stay exact.
     static BoardFit compute(int w, int h, int pw, int ph);
+    // The window's mapping onto the board picture under this fit.
+    BoardMapping mapping() const { return {double(cx), double(cy), scale}; }
 };

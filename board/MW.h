@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/BoardMapping.h"
 #include "platform/SingleInstance.h"
 #include "platform/Sound.h"
 
@@ -23,7 +24,7 @@ class TRing;
 
 // The main window: the board picture fitted to the window, where the game is played. It owns
 // the characters, the ring and the loupe, and keeps the mapping between window pixels and
-// board-picture pixels: u = Bgkx + Scale * x, v = Bgky + Scale * y.
+// board-picture pixels in Bgkx, Bgky and Scale (mapping()).
 class MW : public QWidget, public SingleInstance<MW> {
     Q_OBJECT
 
@@ -119,6 +120,8 @@ public:
 
     // The board fit: crops and scales the board picture to cover the canvas.
     void DoResize();
+    // The mapping between canvas pixels and board-picture pixels of the last fit.
+    BoardMapping mapping() const { return {double(Bgkx), double(Bgky), Scale}; }
 
     // The characters as a whole.
     void ShowPosition(int x, int y);

@@ -8,7 +8,6 @@
 #include "board/TPersonnage.h"
 #include "board/TRing.h"
 #include "board/TVignette.h"
-#include "platform/Conversions.h"
 
 #include <QAction>
 
@@ -22,8 +21,9 @@ void MW::ShowPosition(int x, int y)
 
 void MW::GetPosition(int x, int y, int& u, int& v) const
 {
-    u = platform::toInt(Bgkx + Scale * x);
-    v = platform::toInt(Bgky + Scale * y);
+    const QPoint board = mapping().toBoard(x, y);
+    u = board.x();
+    v = board.y();
 }
 
 void MW::placeThumbnail(int index)

@@ -7,7 +7,6 @@
 #include "board/TPersonnage.h"
 #include "board/TRing.h"
 #include "board/TVignette.h"
-#include "platform/Conversions.h"
 #include "platform/MouseCursor.h"
 
 namespace {
@@ -125,7 +124,8 @@ void MW::Cnvs_MouseDrag(int x, int y)
         s.SmallPictBgk = Cnvs->capture(QRect(nx, ny, TPersonnage::SmallPictSide, TPersonnage::SmallPictSide));
         Cnvs->setThumbnail(SelectedImage, s.SmallPict, QPoint(nx, ny));
         const int half = TPersonnage::SmallPictSide / 2;
-        s.AdjustPos(platform::toInt(Bgkx + Scale * (nx + half)), platform::toInt(Bgky + Scale * (ny + half)));
+        const QPoint hidingPlace = mapping().toBoard(nx + half, ny + half);
+        s.AdjustPos(hidingPlace.x(), hidingPlace.y());
         PositionsChanged = true;
         return;
     }

@@ -4,26 +4,23 @@
 #include "board/MW.h"
 #include "board/TPersonnage.h"
 #include "common/AppLink.h"
+#include "platform/ByteCursor.h"
+#include "platform/ByteWriter.h"
 #include "platform/FileItem.h"
-#include "platform/LEReader.h"
-#include "platform/LEWriter.h"
 #include "platform/MessageService.h"
 #include "platform/PictureBytes.h"
+#include "platform/PictureLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
-#include <QtEndian>
 #include <algorithm>
 #include <cerrno>
 
 Q_LOGGING_CATEGORY(lcDataFile, "quorvelle.board.datafile")
 
 namespace {
-
-// No sane data file comes near this; a bigger one is not read into memory.
-constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 
 // The data file that this run loaded whole or wrote: only that one may be overwritten without
 // keeping a copy of it first.
@@ -66,7 +63,7 @@ bool keepAside(const QString& path)
 
 bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByteArrayView data)
 {
-    platform::LEReader in(data);
+    platform::ByteCursor in(data, kNotBuildInDataOrder);
     const int32_t version = in.i32();
     const int32_t count = in.i32();
     if (!in.ok() || (version != 0 && version != int32_t(kNotBuildInDataFormat)) || count < 0) {
@@ -98,7 +95,7 @@ const platform::FileType& SnapFileType()
     return type;
 }
 
-void WriteBinColor(platform::LEWriter& PictStream, const QColor& c)
+void WriteBinColor(platform::ByteWriter& PictStream, const QColor& c)
 {
     const QRgb rgb = c.rgb();
     PictStream.i32((rgb >> 16) & 255);
@@ -106,7 +103,7 @@ void WriteBinColor(platform::LEWriter& PictStream, const QColor& c)
     PictStream.i32(rgb & 255);
 }
 
-QColor ReadBinColor(platform::LEReader& PictStream)
+QColor ReadBinColor(platform::ByteCursor& PictStream)
 {
     const int r = std::clamp<int32_t>(PictStream.i32(), 0, 255);
     const int g = std::clamp<int32_t>(PictStream.i32(), 0, 255);
@@ -114,7 +111,7 @@ QColor ReadBinColor(platform::LEReader& PictStream)
     return QColor(r, g, b);
 }
 
-void WritePictBytes(platform::LEWriter& PictStream, const QByteArray& bytes, bool& success)
+void WritePictBytes(platform::ByteWriter& PictStream, const QByteArray& bytes, bool& success)
 {
     if (bytes.isEmpty()) {
         platform::MsgBox(GameGlobals::StrPictDataFailed);
@@ -126,12 +123,12 @@ void WritePictBytes(platform::LEWriter& PictStream, const QByteArray& bytes, boo
     success = true;
 }
 
-void WritePictData(platform::LEWriter& PictStream, const QImage& picture, bool& success)
+void WritePictData(platform::ByteWriter& PictStream, const QImage& picture, bool& success)
 {
     WritePictBytes(PictStream, platform::PicturetoBinaryStringMBS(picture), success);
 }
 
-QByteArray ReadPictBytes(platform::LEReader& PictStream)
+QByteArray ReadPictBytes(platform::ByteCursor& PictStream)
 {
     const int32_t n = PictStream.i32();
     if (n < 1) {
@@ -142,7 +139,7 @@ QByteArray ReadPictBytes(platform::LEReader& PictStream)
     return PictStream.bytes(n);
 }
 
-QImage ReadPictData(platform::LEReader& PictStream, bool& success)
+QImage ReadPictData(platform::ByteCursor& PictStream, bool& success)
 {
     const QByteArray bytes = ReadPictBytes(PictStream);
     QImage picture = PictStream.ok() ? platform::BinaryStringtoPictureMBS(bytes) : QImage();
@@ -158,7 +155,7 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
 
     // The whole file is made in memory, so a record that cannot be made is left out and the
     // count says what follows.
-    platform::LEWriter out;
+    platform::ByteWriter out(kNotBuildInDataOrder);
     out.u32(kNotBuildInDataFormat);
     out.i32(0);
     int32_t count = 0;
@@ -166,7 +163,7 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
         const auto& character = myPersonnage.at(i);
         if (!character || !character->IsNotDeleted)
             continue;
-        platform::LEWriter record;
+        platform::ByteWriter record(kNotBuildInDataOrder);
         if (!character->Write(record)) {
             qCWarning(lcDataFile) << "character" << i << "left out: a picture could not be encoded";
             continue;
@@ -174,8 +171,8 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
         out.bytes(record.data());
         ++count;
     }
-    QByteArray bytes = out.take();
-    qToLittleEndian<int32_t>(count, bytes.data() + 4);
+    out.i32At(4, count);
+    const QByteArray bytes = out.take();
 
     if (ownedPath != path && QFileInfo::exists(path) && !keepAside(path))
         return false;
@@ -210,7 +207,7 @@ void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             reportFileError(path, errno, platform::FileItem::AccessDenied);
-        } else if (file.size() > kMaxFileBytes) {
+        } else if (file.size() > PictureLimits::MaxFileBytes) {
             qCWarning(lcDataFile) << "data file too big:" << file.size();
             failed = true;
         } else {
@@ -250,7 +247,7 @@ int NotBuildInDataCount(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray header = file.read(8);
-    platform::LEReader in(header);
+    platform::ByteCursor in(header, kNotBuildInDataOrder);
     const int32_t version = in.i32();
     const int32_t count = in.i32();
     if (!in.ok() || (version != 0 && version != int32_t(kNotBuildInDataFormat)) || count < 0)

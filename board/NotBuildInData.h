@@ -8,13 +8,14 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QSysInfo>
 #include <memory>
 
 class TPersonnage;
 
 namespace platform {
-class LEReader;
-class LEWriter;
+class ByteCursor;
+class ByteWriter;
 } // namespace platform
 
 // The added-pictures data file "NotBuildInData", little-endian:
@@ -26,6 +27,7 @@ class LEWriter;
 const platform::FileType& SnapFileType();
 
 inline constexpr quint32 kNotBuildInDataFormat = 1;
+inline constexpr QSysInfo::Endian kNotBuildInDataOrder = QSysInfo::LittleEndian;
 
 // Writes the non-deleted added characters (those after the NbBuildInPict built-in ones) to
 // path, atomically, and sets NbAddedPict. A record whose picture cannot be encoded is left out
@@ -57,15 +59,15 @@ int NotBuildInDataCount(const QString& path);
 void ResetNotBuildInDataState();
 
 // Field helpers of the record.
-void WriteBinColor(platform::LEWriter& PictStream, const QColor& c);
-QColor ReadBinColor(platform::LEReader& PictStream);
+void WriteBinColor(platform::ByteWriter& PictStream, const QColor& c);
+QColor ReadBinColor(platform::ByteCursor& PictStream);
 // Writes the picture's byte count and bytes; on failure shows StrPictDataFailed, writes nothing
 // and sets success false.
-void WritePictData(platform::LEWriter& PictStream, const QImage& picture, bool& success);
+void WritePictData(platform::ByteWriter& PictStream, const QImage& picture, bool& success);
 // Writes already encoded picture bytes; an empty array fails as WritePictData does.
-void WritePictBytes(platform::LEWriter& PictStream, const QByteArray& bytes, bool& success);
+void WritePictBytes(platform::ByteWriter& PictStream, const QByteArray& bytes, bool& success);
 // Reads one picture field's bytes. A byte count below 1 or beyond what is left loses the
 // framing: the result is empty and PictStream.ok() false from then on.
-QByteArray ReadPictBytes(platform::LEReader& PictStream);
+QByteArray ReadPictBytes(platform::ByteCursor& PictStream);
 // Reads and decodes one picture field; a null picture and success false when it fails.
-QImage ReadPictData(platform::LEReader& PictStream, bool& success);
+QImage ReadPictData(platform::ByteCursor& PictStream, bool& success);

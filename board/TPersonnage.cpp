@@ -1,12 +1,13 @@
 #include "board/TPersonnage.h"
 
+#include "board/BoardMapping.h"
 #include "board/GameGlobals.h"
 #include "board/MW.h"
 #include "board/NotBuildInData.h"
 #include "board/TLoupe.h"
+#include "platform/ByteCursor.h"
+#include "platform/ByteWriter.h"
 #include "platform/Conversions.h"
-#include "platform/LEReader.h"
-#include "platform/LEWriter.h"
 #include "platform/PictureBytes.h"
 
 #include <QPainter>
@@ -109,7 +110,8 @@ bool TPersonnage::IsChoosenAt(int px, int py) const
 
 bool TPersonnage::IsChoosen(int x, int y, double Bgkx, double Bgky, double Scale) const
 {
-    return IsChoosenAt(toInt(Bgkx + Scale * x), toInt(Bgky + Scale * y));
+    const QPoint board = BoardMapping{Bgkx, Bgky, Scale}.toBoard(x, y);
+    return IsChoosenAt(board.x(), board.y());
 }
 
 bool TPersonnage::IsChoosen(int x, int y) const
@@ -186,7 +188,8 @@ QPoint TPersonnage::SmallPictPlace(double Bgkx, double Bgky, double Scale) const
 {
     const int cx = toInt((double(Xmin) + double(Xmax)) / 2.0);
     const int cy = toInt((double(Ymin) + double(Ymax)) / 2.0);
-    return QPoint(toInt((cx - Bgkx) / Scale - 25), toInt((cy - Bgky) / Scale - 25));
+    const QPointF centre = BoardMapping{Bgkx, Bgky, Scale}.toWindow(cx, cy);
+    return QPoint(toInt(centre.x() - 25), toInt(centre.y() - 25));
 }
 
 bool TPersonnage::SmallPictOverlaps(const TPersonnage& other) const
@@ -253,7 +256,7 @@ const QByteArray& cachedBytes(Cache& cache, const QImage& image, Encode encode)
 
 } // namespace
 
-bool TPersonnage::Write(platform::LEWriter& PictStream) const
+bool TPersonnage::Write(platform::ByteWriter& PictStream) const
 {
     bool ok = true;
     WriteBinColor(PictStream, BgkColor);
@@ -298,7 +301,7 @@ bool TPersonnage::Write(platform::LEWriter& PictStream) const
     return true;
 }
 
-bool TPersonnage::Read(platform::LEReader& PictStream)
+bool TPersonnage::Read(platform::ByteCursor& PictStream)
 {
     // The whole record is taken first, so a picture that does not decode still leaves the
     // stream at the next record.

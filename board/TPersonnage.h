@@ -9,8 +9,8 @@
 class QPainter;
 
 namespace platform {
-class LEReader;
-class LEWriter;
+class ByteCursor;
+class ByteWriter;
 } // namespace platform
 
 // One hidden character: its picture, its hiding place on the board picture with the square in
@@ -64,11 +64,11 @@ public:
     void AdjustPos(int x, int y);
     // Appends this character's record. False when a picture could not be turned into bytes
     // (StrPictDataFailed has been shown); the caller then leaves the record out.
-    bool Write(platform::LEWriter& PictStream) const;
+    bool Write(platform::ByteWriter& PictStream) const;
     // Fills this character from its record. False for a bad record: when PictStream.ok() is
     // still true the record was skipped whole and the next one can be read; otherwise the
     // framing is lost and nothing more can be read. Shows no message: the caller reports once.
-    bool Read(platform::LEReader& PictStream);
+    bool Read(platform::ByteCursor& PictStream);
     void CheckPositionImage(int& x, int& y) const;
     // Redraws the thumbnail of MW.myPersonnage(index) when this one's thumbnail overlaps it.
     void DrawIndexIfIntersect(int index);

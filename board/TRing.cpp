@@ -1,6 +1,7 @@
 #include "board/TRing.h"
 
 #include "board/BoardCanvas.h"
+#include "board/BoardMapping.h"
 #include "board/MW.h"
 #include "platform/Conversions.h"
 #include "platform/MouseCursor.h"
@@ -10,9 +11,9 @@ void TRing::Create(const QImage& pict)
     Pict = pict.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     SizeX = pict.width();
     SizeY = pict.height();
-    const double scale = MW::instanceIfExists() ? MW::instanceIfExists()->Scale : 0.0;
-    SizeXScaled = platform::toInt(SizeX * scale);
-    SizeYScaled = platform::toInt(SizeY * scale);
+    const BoardMapping mapping = MW::instanceIfExists() ? MW::instanceIfExists()->mapping() : BoardMapping{};
+    SizeXScaled = platform::toInt(mapping.toBoardLength(SizeX));
+    SizeYScaled = platform::toInt(mapping.toBoardLength(SizeY));
     BkgPict = QImage(SizeX, SizeY, QImage::Format_RGB32);
     BkgPict.fill(Qt::white);
     AlreadyDraw = false;

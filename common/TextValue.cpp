@@ -1,5 +1,6 @@
 #include "common/TextValue.h"
 
+#include "common/LeadingNumber.h"
 #include "platform/Conversions.h"
 
 #include <QLocale>
@@ -10,44 +11,12 @@ namespace TextValue {
 
 double Val(const QString& text)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))
-        ++i;
-    const qsizetype start = i;
-    if (i < n && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
-        ++i;
-    const qsizetype digitsStart = i;
-    while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128)
-        ++i;
-    bool anyDigit = i > digitsStart;
-    if (i < n && text.at(i) == QLatin1Char('.')) {
-        const qsizetype fracStart = ++i;
-        while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128)
-            ++i;
-        anyDigit = anyDigit || i > fracStart;
-    }
-    if (!anyDigit)
-        return 0.0;
-    qsizetype end = i;
-    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        if (j < n && (text.at(j) == QLatin1Char('-') || text.at(j) == QLatin1Char('+')))
-            ++j;
-        const qsizetype expStart = j;
-        while (j < n && text.at(j).isDigit() && text.at(j).unicode() < 128)
-            ++j;
-        if (j > expStart)
-            end = j;
-    }
-    bool ok = false;
-    const double v = QLocale::c().toDouble(text.mid(start, end - start), &ok);
-    if (!ok || !std::isfinite(v)) {
-        // Only an exponent too large for a double gets here.
-        if (text.mid(start, 1) == QLatin1String("-"))
-            return -std::numeric_limits<double>::max();
-        return std::numeric_limits<double>::max();
-    }
+    const LeadingNumber number(text, LeadingNumber::Syntax{.skipBlanks = true});
+    bool representable = true;
+    const double v = number.value(&representable);
+    // A number beyond the range of a double, either way, reads as the largest of its sign.
+    if (!representable)
+        return number.isNegative() ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
     return v;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/NumberText.h"
+
 #include <QColor>
 #include <QLineEdit>
 #include <QString>
@@ -11,8 +13,9 @@ class TFont;
 // reported through ValueChanged when it differs from the value reported last.
 //
 // The field is the widget itself; Margin is kept as contents margins, so the control is the field
-// plus Margin on every side, as its hosts lay it out.
-class CEditNum : public QLineEdit {
+// plus Margin on every side, as its hosts lay it out. The rules of the text itself (filters,
+// conversions, format, range) are those of NumberText.
+class CEditNum : public QLineEdit, public NumberText {
     Q_OBJECT
 
 public:
@@ -49,20 +52,6 @@ public:
     // Run on every activation of the host window: current language, size kept to the font.
     void Event_Activate();
 
-    // The character filters: whether c is accepted in state, and the state it leads to.
-    // A refused character leaves state as it was.
-    static bool IntExpect(QChar c, int& state);
-    static bool RealExpect(QChar c, int& state);
-
-    // Number conversions of the field. readPlain reads an optional sign and digits from the start
-    // of the text; readReal reads the longest leading real, "." or "," as separator; both give 0
-    // for a text that holds no number.
-    static double readPlain(const QString& s);
-    static double readReal(const QString& s);
-    // Formats v by a pattern of the form [-]#..0.0..#[e]: "#" an optional digit, "0" a required
-    // one, "." the decimal separator, a trailing "e" a power-of-ten exponent.
-    static QString formatReal(double v, const QString& pattern);
-
     int Margin = 0;
     double DPas = 0;
     QString AFormat;
@@ -80,7 +69,6 @@ private:
     bool EntryIntIsOk(const QString& s);
     bool EntryRealIsOk(const QString& s);
     bool EntryIsOk(const QString& s, bool real);
-    QString rangeMessage(const QString& templ, const QString& value, const QString& bound) const;
     void writeStepText(const QString& s);
     void step(int direction);
     void setFieldSize(int width, int height);

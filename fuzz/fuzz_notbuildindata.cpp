@@ -7,7 +7,7 @@
 #include "board/GameGlobals.h"
 #include "board/NotBuildInData.h"
 #include "board/TPersonnage.h"
-#include "platform/LEWriter.h"
+#include "platform/ByteWriter.h"
 #include "platform/MessageService.h"
 
 #include <QPainter>
@@ -34,7 +34,7 @@ QImage seedPicture(int w, int h, bool alpha)
 void writeSeeds(const QString& dir)
 {
     for (int n = 0; n < 3; ++n) {
-        platform::LEWriter w;
+        platform::ByteWriter w(QSysInfo::LittleEndian);
         w.u32(n == 2 ? 0 : 1);
         w.i32(n + 1);
         for (int i = 0; i <= n; ++i) {
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QList<std::shared_ptr<TPersonnage>> loaded;
     ParseNotBuildInData(loaded, fuzz::bytesOf(data, size));
 
-    platform::LEWriter again;
+    platform::ByteWriter again(QSysInfo::LittleEndian);
     again.u32(1);
     again.i32(int32_t(loaded.size()));
     for (const auto& p : loaded) {

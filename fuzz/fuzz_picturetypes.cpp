@@ -10,10 +10,10 @@
 #include "FuzzSupport.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureIntegrity.h"
-#include "pictures/PictureLimits.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
 #include "platform/FileItem.h"
+#include "platform/PictureLimits.h"
 
 #include <QBuffer>
 #include <QPainter>

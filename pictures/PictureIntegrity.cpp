@@ -1,6 +1,6 @@
 #include "pictures/PictureIntegrity.h"
 
-#include <QtEndian>
+#include "platform/ByteCursor.h"
 
 #include <cstring>
 
@@ -116,25 +116,29 @@ bool bmpPixelsArePresent(QByteArrayView d)
     const qsizetype n = d.size();
     if (n < 26 || d[0] != 'B' || d[1] != 'M')
         return false;
-    const auto* p = reinterpret_cast<const uchar*>(d.data());
-    const quint32 pixelOffset = qFromLittleEndian<quint32>(p + 10);
-    const quint32 headerSize = qFromLittleEndian<quint32>(p + 14);
+    platform::ByteCursor in(d, QSysInfo::LittleEndian);
+    in.seek(10);
+    const quint32 pixelOffset = in.u32();
+    const quint32 headerSize = in.u32();
     qint64 width = 0;
     qint64 height = 0;
     int bitCount = 0;
     quint32 compression = 0;
+    // Both headers: width, height, planes, bit count; only the longer one has a compression.
     if (headerSize == 12) {
-        width = qFromLittleEndian<quint16>(p + 18);
-        height = qFromLittleEndian<quint16>(p + 20);
-        bitCount = qFromLittleEndian<quint16>(p + 24);
+        width = in.u16();
+        height = in.u16();
+        in.skip(2);
+        bitCount = in.u16();
     } else {
-        if (n < 34)
-            return false;
-        width = qFromLittleEndian<qint32>(p + 18);
-        height = qFromLittleEndian<qint32>(p + 22);
-        bitCount = qFromLittleEndian<quint16>(p + 28);
-        compression = qFromLittleEndian<quint32>(p + 30);
+        width = in.i32();
+        height = in.i32();
+        in.skip(2);
+        bitCount = in.u16();
+        compression = in.u32();
     }
+    if (!in.ok())
+        return false;
     // Compressed rows (RLE, embedded JPEG or PNG) are left to the decoder.
     constexpr quint32 uncompressed = 0, bitFields = 3, alphaBitFields = 6;
     if (compression != uncompressed && compression != bitFields && compression != alphaBitFields)

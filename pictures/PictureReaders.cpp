@@ -2,10 +2,10 @@
 
 #include "pictures/PicList.h"
 #include "pictures/PictureIntegrity.h"
-#include "pictures/PictureLimits.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/readers/FileImporter.h"
 #include "platform/Conversions.h"
+#include "platform/PictureLimits.h"
 
 #include <QBuffer>
 #include <QFile>

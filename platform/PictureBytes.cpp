@@ -1,5 +1,7 @@
 #include "platform/PictureBytes.h"
 
+#include "platform/PictureLimits.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -12,9 +14,7 @@ constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
 bool sizeWithinLimits(const QSize& size)
 {
-    return size.width() >= 1 && size.height() >= 1 && size.width() <= kMaxPictureSide
-        && size.height() <= kMaxPictureSide
-        && qint64(size.width()) * size.height() <= kMaxPicturePixels;
+    return PictureLimits::fits(size.width(), size.height(), PictureLimits::MaxStoredBytes);
 }
 
 } // namespace

@@ -5,12 +5,9 @@
 #include <QImage>
 
 // Pictures to bytes and back, for the added-pictures data file. The byte form is PNG. Bytes
-// from a file are decoded only as PNG and only up to a size limit, whatever they claim to be.
+// from a file are decoded only as PNG and only up to PictureLimits::MaxStoredBytes, whatever
+// they claim to be.
 namespace platform {
-
-// Largest picture the decoder accepts: the side and the pixel count (128 MB at 4 bytes a pixel).
-inline constexpr int kMaxPictureSide = 16384;
-inline constexpr qint64 kMaxPicturePixels = 32LL * 1024 * 1024;
 
 // The picture's byte form; empty bytes when the picture cannot be converted (a null picture or
 // an encoder failure). Pixels come back the same from BinaryStringtoPictureMBS; an alpha channel

@@ -13,7 +13,6 @@
 #include "pictures/WBildList.h"
 #include "pictures/WLoadInfos.h"
 #include "pictures/WSelectPicture.h"
-#include "platform/Conversions.h"
 #include "platform/MouseCursor.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
@@ -146,8 +145,9 @@ bool App::_MenuAddImage_Action()
 
     // The hiding place is the centre of the board as the window shows it.
     MW* window = MW::instance();
-    const int x = platform::toInt(window->Bgkx + window->Scale * (window->Cnvs->width() / 2.0));
-    const int y = platform::toInt(window->Bgky + window->Scale * (window->Cnvs->height() / 2.0));
+    const QPoint centre = window->mapping().toBoard(window->Cnvs->width() / 2.0, window->Cnvs->height() / 2.0);
+    const int x = centre.x();
+    const int y = centre.y();
     auto character = std::make_shared<TPersonnage>(framing->ResultPicture.Pict, x, y, framing->BordureColor, false,
                                                    framing->ResultPicture.HasAMask);
     window->myPersonnage.append(character);

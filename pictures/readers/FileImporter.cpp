@@ -5,13 +5,36 @@
 #include "pictures/readers/Jp2Reader.h"
 #include "pictures/readers/PictReader.h"
 #include "pictures/readers/PsdReader.h"
-#include "pictures/readers/ReaderLimits.h"
+#include "platform/PictureLimits.h"
 
 #include <QFile>
 
 namespace readers {
 
 namespace {
+
+// Pictures with transparency as ARGB32_Premultiplied, opaque ones as RGB32.
+QImage normalized(const QImage& image)
+{
+    if (image.isNull())
+        return {};
+    if (image.hasAlphaChannel()) {
+        QImage premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied
+            ? image
+            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        // A picture whose alpha is opaque everywhere is an opaque picture.
+        for (int y = 0; y < premultiplied.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
+            for (int x = 0; x < premultiplied.width(); ++x)
+                if (qAlpha(line[x]) != 255)
+                    return premultiplied;
+        }
+        return premultiplied.convertToFormat(QImage::Format_RGB32);
+    }
+    if (image.format() == QImage::Format_RGB32)
+        return image;
+    return image.convertToFormat(QImage::Format_RGB32);
+}
 
 QList<QImage> readAny(QByteArrayView data)
 {
@@ -46,9 +69,7 @@ QList<QImage> ImportAllImages(QByteArrayView data)
 QList<QImage> ImportAllImages(const QString& path)
 {
     QFile f(path);
-    // No picture within our size bounds needs more bytes than this, however it is stored.
-    constexpr qint64 kMaxFileBytes = qint64(1) << 30;
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxFileBytes)
+    if (!f.open(QIODevice::ReadOnly) || f.size() > PictureLimits::MaxFileBytes)
         return {};
     const QByteArray bytes = f.readAll();
     return ImportAllImages(QByteArrayView(bytes));

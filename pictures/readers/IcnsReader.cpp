@@ -1,13 +1,15 @@
 #include "pictures/readers/IcnsReader.h"
 
-#include "pictures/readers/BEReader.h"
 #include "pictures/readers/Jp2Reader.h"
+#include "platform/ByteCursor.h"
 
 #include <QBuffer>
 #include <QHash>
 #include <QImageReader>
 
 namespace readers {
+
+using platform::ByteCursor;
 
 namespace {
 
@@ -28,10 +30,10 @@ QByteArray typeName(uint32_t type)
 // container). False when the blocks do not tile the file exactly.
 bool scanBlocks(QByteArrayView data, const QByteArray& prefix, QHash<QByteArray, QByteArrayView>& blocks, int depth)
 {
-    BEReader in(data);
+    ByteCursor in(data, QSysInfo::BigEndian);
     while (!in.atEnd()) {
-        const uint32_t type = in.u32be();
-        const uint32_t length = in.u32be();
+        const uint32_t type = in.u32();
+        const uint32_t length = in.u32();
         if (!in.ok() || length < kBlockHeaderSize || qint64(length) - kBlockHeaderSize > in.remaining())
             return false;
         const QByteArrayView payload = in.sub(length - kBlockHeaderSize);
@@ -48,9 +50,9 @@ bool scanBlocks(QByteArrayView data, const QByteArray& prefix, QHash<QByteArray,
 
 bool scanFile(QByteArrayView data, QHash<QByteArray, QByteArrayView>& blocks)
 {
-    BEReader in(data);
-    const uint32_t magic = in.u32be();
-    const uint32_t length = in.u32be();
+    ByteCursor in(data, QSysInfo::BigEndian);
+    const uint32_t magic = in.u32();
+    const uint32_t length = in.u32();
     if (!in.ok() || magic != kIcns || length < kBlockHeaderSize || qint64(length) > data.size())
         return false;
     return scanBlocks(data.sliced(kBlockHeaderSize, length - kBlockHeaderSize), {}, blocks, 0);

@@ -1,12 +1,14 @@
 #include "pictures/readers/IcoReader.h"
 
-#include "pictures/readers/BEReader.h"
-#include "pictures/readers/ReaderLimits.h"
+#include "platform/ByteCursor.h"
+#include "platform/PictureLimits.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
 namespace readers {
+
+using platform::ByteCursor;
 
 namespace {
 
@@ -24,10 +26,10 @@ struct Entry {
 // colours, reserved, planes/hot spot x, bit count/hot spot y, bytes, offset.
 QList<Entry> readDirectory(QByteArrayView data)
 {
-    BEReader in(data);
-    const uint16_t reserved = in.u16le();
-    const uint16_t type = in.u16le();
-    const uint16_t count = in.u16le();
+    ByteCursor in(data, QSysInfo::LittleEndian);
+    const uint16_t reserved = in.u16();
+    const uint16_t type = in.u16();
+    const uint16_t count = in.u16();
     if (!in.ok() || reserved != 0 || (type != 1 && type != 2) || count == 0
         || qint64(count) * kDirectoryEntrySize > in.remaining())
         return {};
@@ -35,8 +37,8 @@ QList<Entry> readDirectory(QByteArrayView data)
     for (int i = 0; i < count; ++i) {
         in.skip(8);
         Entry e;
-        e.size = in.u32le();
-        e.offset = in.u32le();
+        e.size = in.u32();
+        e.offset = in.u32();
         if (!in.ok() || e.size == 0 || e.offset < kDirectoryHeaderSize || e.offset > data.size()
             || e.size > data.size() - e.offset)
             return {};
@@ -54,13 +56,13 @@ bool IcoReader::canRead(QByteArrayView data)
 
 QImage IcoReader::readBmp24(QByteArrayView entry)
 {
-    BEReader in(entry);
-    const uint32_t headerSize = in.u32le();
-    const auto width = int32_t(in.u32le());
-    const auto doubledHeight = int32_t(in.u32le());
+    ByteCursor in(entry, QSysInfo::LittleEndian);
+    const uint32_t headerSize = in.u32();
+    const int32_t width = in.i32();
+    const int32_t doubledHeight = in.i32();
     in.skip(2);
-    const uint16_t bitCount = in.u16le();
-    const uint32_t compression = in.u32le();
+    const uint16_t bitCount = in.u16();
+    const uint32_t compression = in.u32();
     if (!in.ok() || headerSize < kBitmapInfoHeaderSize || bitCount != 24 || compression != 0 || width <= 0
         || width > kMaxIconSide || doubledHeight <= 0 || doubledHeight % 2 != 0
         || doubledHeight / 2 > kMaxIconSide || !in.seek(headerSize))
@@ -74,7 +76,7 @@ QImage IcoReader::readBmp24(QByteArrayView entry)
     if (!in.ok())
         return {};
 
-    QImage image = allocateImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image = PictureLimits::allocateImage(width, height, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return {};
     const auto* c = reinterpret_cast<const uint8_t*>(colours.data());
@@ -104,11 +106,11 @@ QList<QImage> IcoReader::read(QByteArrayView data)
     QList<QImage> images;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QByteArrayView entry = data.sliced(entries[i].offset, entries[i].size);
-        BEReader header(entry);
-        const bool isBmp = header.u32le() == kBitmapInfoHeaderSize;
+        ByteCursor header(entry, QSysInfo::LittleEndian);
+        const bool isBmp = header.u32() == kBitmapInfoHeaderSize;
         header.skip(10);
         QImage image;
-        if (isBmp && header.u16le() == 24 && header.ok()) {
+        if (isBmp && header.u16() == 24 && header.ok()) {
             image = readBmp24(entry);
         } else if (reader.jumpToImage(int(i))) {
             image = reader.read();

@@ -1,6 +1,6 @@
 #include "pictures/readers/Jp2Reader.h"
 
-#include "pictures/readers/ReaderLimits.h"
+#include "platform/PictureLimits.h"
 
 #include <QThread>
 
@@ -121,7 +121,7 @@ QImage toImage(const opj_image_t& img)
     const opj_image_comp_t* first = &img.comps[0];
     const int width = int(first->w);
     const int height = int(first->h);
-    if (!sizeAllowed(width, height))
+    if (!PictureLimits::fits(width, height))
         return {};
 
     const int count = int(std::min<OPJ_UINT32>(img.numcomps, 4));
@@ -142,7 +142,7 @@ QImage toImage(const opj_image_t& img)
         if (!prepare(channels[size_t(i)], &img.comps[i], width, first))
             return {};
 
-    QImage image = allocateImage(width, height,
+    QImage image = PictureLimits::allocateImage(width, height,
                                  alphaIndex >= 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull())
         return {};
@@ -250,7 +250,7 @@ QImage Jp2Reader::read(QByteArrayView data)
     }
     std::unique_ptr<opj_image_t, ImageDeleter> img(raw);
     // Refuse what we would refuse anyway before the library allocates for it.
-    if (img->x1 <= img->x0 || img->y1 <= img->y0 || !sizeAllowed(img->x1 - img->x0, img->y1 - img->y0)
+    if (img->x1 <= img->x0 || img->y1 <= img->y0 || !PictureLimits::fits(img->x1 - img->x0, img->y1 - img->y0)
         || img->numcomps < 1)
         return {};
     // Only the first four components are ever shown: leave the others undecoded.

@@ -1,8 +1,8 @@
 #include "pictures/readers/PictReader.h"
 
-#include "pictures/readers/BEReader.h"
 #include "pictures/readers/PackBits.h"
-#include "pictures/readers/ReaderLimits.h"
+#include "platform/ByteCursor.h"
+#include "platform/PictureLimits.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace readers {
+
+using platform::ByteCursor;
 
 namespace {
 
@@ -71,28 +73,28 @@ struct Rect {
     QRectF toRectF() const { return QRectF(left, top, right - left, bottom - top); }
 };
 
-Rect readRect(BEReader& in)
+Rect readRect(ByteCursor& in)
 {
     Rect r;
-    r.top = in.i16be();
-    r.left = in.i16be();
-    r.bottom = in.i16be();
-    r.right = in.i16be();
+    r.top = in.i16();
+    r.left = in.i16();
+    r.bottom = in.i16();
+    r.right = in.i16();
     return r;
 }
 
-QPoint readPoint(BEReader& in)
+QPoint readPoint(ByteCursor& in)
 {
-    const int v = in.i16be();
-    const int h = in.i16be();
+    const int v = in.i16();
+    const int h = in.i16();
     return QPoint(h, v);
 }
 
-QRgb readRgb(BEReader& in)
+QRgb readRgb(ByteCursor& in)
 {
-    const int r = in.u16be() >> 8;
-    const int g = in.u16be() >> 8;
-    const int b = in.u16be() >> 8;
+    const int r = in.u16() >> 8;
+    const int g = in.u16() >> 8;
+    const int b = in.u16() >> 8;
     return qRgb(r, g, b);
 }
 
@@ -168,13 +170,13 @@ qsizetype findPicture(QByteArrayView data, int* version)
 
 // Reads a QuickDraw region: its size, bounding box, then rows of inversion points.
 // `rects` receives its rectangles; false when the region is damaged.
-bool readRegion(BEReader& in, Rect* box, QRegion* region)
+bool readRegion(ByteCursor& in, Rect* box, QRegion* region)
 {
-    const uint16_t size = in.u16be();
+    const uint16_t size = in.u16();
     *box = readRect(in);
     if (!in.ok() || size < 10)
         return false;
-    BEReader points(in.sub(size - 10));
+    ByteCursor points(in.sub(size - 10), QSysInfo::BigEndian);
     if (!in.ok())
         return false;
     if (size == 10) {
@@ -189,7 +191,7 @@ bool readRegion(BEReader& in, Rect* box, QRegion* region)
     int previousRow = 0;
     bool first = true;
     while (true) {
-        const int y = points.i16be();
+        const int y = points.i16();
         if (!points.ok())
             return false;
         if (y == 0x7FFF)
@@ -208,7 +210,7 @@ bool readRegion(BEReader& in, Rect* box, QRegion* region)
             tooMany = rects.size() > kMaxRegionRects;
         }
         while (true) {
-            const int x = points.i16be();
+            const int x = points.i16();
             if (!points.ok())
                 return false;
             if (x == 0x7FFF)
@@ -244,7 +246,7 @@ struct PixMapInfo {
 class Interpreter {
 public:
     Interpreter(QByteArrayView data, qsizetype start, int version)
-        : m_in(data), m_version(version)
+        : m_in(data, QSysInfo::BigEndian), m_version(version)
     {
         m_in.seek(start);
     }
@@ -272,7 +274,7 @@ private:
     void penLine(QPoint from, QPoint to);
     QBrush verbBrush(Verb verb) const;
 
-    BEReader m_in;
+    ByteCursor m_in;
     int m_version = 1;
     QImage m_canvas;
     QPainter m_painter;
@@ -300,7 +302,7 @@ bool Interpreter::setUpCanvas(const Rect& frame, const Rect& source)
         return true;
     if (frame.width() <= 0 || frame.height() <= 0 || source.width() <= 0 || source.height() <= 0)
         return false;
-    m_canvas = allocateImage(frame.width(), frame.height(), QImage::Format_RGB32);
+    m_canvas = PictureLimits::allocateImage(frame.width(), frame.height(), QImage::Format_RGB32);
     if (m_canvas.isNull())
         return false;
     m_canvas.fill(Qt::white);
@@ -332,7 +334,7 @@ bool Interpreter::charge(double area)
 
 QImage Interpreter::run()
 {
-    m_in.u16be(); // picture size: meaningless beyond 32 KB
+    m_in.u16(); // picture size: meaningless beyond 32 KB
     const Rect frame = readRect(m_in);
     Rect source = frame;
     if (m_version == 1) {
@@ -342,7 +344,7 @@ QImage Interpreter::run()
         // The extended header gives the rectangle that opcodes' coordinates refer to.
         if (m_in.peek(2) == QByteArrayView("\x0C\x00", 2)) {
             m_in.skip(2);
-            const int16_t kind = m_in.i16be();
+            const int16_t kind = m_in.i16();
             m_in.skip(2);
             if (kind == -2) {
                 m_in.skip(8); // resolution
@@ -359,7 +361,7 @@ QImage Interpreter::run()
     while (!m_ended) {
         if (m_version == 2 && (m_in.pos() & 1))
             m_in.skip(1);
-        const uint16_t op = m_version == 2 ? m_in.u16be() : m_in.u8();
+        const uint16_t op = m_version == 2 ? m_in.u16() : m_in.u8();
         if (!m_in.ok() || !step(op) || !m_in.ok()) {
             m_painter.end();
             return {};
@@ -387,24 +389,24 @@ bool Interpreter::skipData(uint16_t op)
             return m_in.skip(6);
         case OpLongComment:
             m_in.skip(2);
-            return m_in.skip(m_in.u16be());
+            return m_in.skip(m_in.u16());
         default:
             break;
         }
         if ((op >= 0x0024 && op <= 0x0027) || (op >= 0x002C && op <= 0x002F) || (op >= 0x0092 && op <= 0x0097)
             || (op >= 0x009C && op <= 0x009F) || (op >= 0x00A2 && op <= 0x00AF))
-            return m_in.skip(m_in.u16be());
+            return m_in.skip(m_in.u16());
         if (op >= 0x00B0 && op <= 0x00CF)
             return true;
         if (op >= 0x00D0 && op <= 0x00FE)
-            return m_in.skip(m_in.u32be());
+            return m_in.skip(m_in.u32());
         return false;
     }
     if (op <= 0x7FFF)
         return m_in.skip(2 * (op >> 8));
     if (op <= 0x80FF)
         return true;
-    return m_in.skip(m_in.u32be());
+    return m_in.skip(m_in.u32());
 }
 
 bool Interpreter::step(uint16_t op)
@@ -445,10 +447,10 @@ bool Interpreter::step(uint16_t op)
         return true;
     }
     case OpFgColor:
-        m_fg = oldStyleColour(m_in.u32be(), m_fg);
+        m_fg = oldStyleColour(m_in.u32(), m_fg);
         return true;
     case OpBkColor:
-        m_bg = oldStyleColour(m_in.u32be(), m_bg);
+        m_bg = oldStyleColour(m_in.u32(), m_bg);
         return true;
     case OpRGBFgCol:
         m_fg = readRgb(m_in);
@@ -522,7 +524,7 @@ void Interpreter::readPattern(Pattern* pattern)
 // whole pixmap (colour pattern), which is read to get past it.
 bool Interpreter::readPixPat(Pattern* pattern)
 {
-    const uint16_t type = m_in.u16be();
+    const uint16_t type = m_in.u16();
     readPattern(pattern);
     if (type == 2) {
         pattern->colour = readRgb(m_in);
@@ -532,7 +534,7 @@ bool Interpreter::readPixPat(Pattern* pattern)
     if (type != 1)
         return type == 0;
     PixMapInfo pm;
-    pm.rowBytes = m_in.u16be();
+    pm.rowBytes = m_in.u16();
     pm.isPixMap = true;
     if (!readPixMapHeader(pm, false))
         return false;
@@ -554,12 +556,12 @@ bool Interpreter::readColourTable(std::array<QRgb, 256>& table)
 {
     table.fill(qRgb(0, 0, 0));
     m_in.skip(4);
-    const uint16_t flags = m_in.u16be();
-    const int count = int(m_in.u16be()) + 1;
+    const uint16_t flags = m_in.u16();
+    const int count = int(m_in.u16()) + 1;
     if (!m_in.ok() || qint64(count) * 8 > m_in.remaining())
         return false;
     for (int i = 0; i < count; ++i) {
-        const uint16_t value = m_in.u16be();
+        const uint16_t value = m_in.u16();
         const QRgb rgb = readRgb(m_in);
         const int index = (flags & 0x8000) ? i : (value & 0xFF);
         if (index < 256)
@@ -577,14 +579,14 @@ bool Interpreter::readPixMapHeader(PixMapInfo& pm, bool direct)
     pm.bounds = readRect(m_in);
     if (pm.isPixMap) {
         m_in.skip(2);
-        pm.packType = m_in.u16be();
+        pm.packType = m_in.u16();
         m_in.skip(12);
         m_in.skip(2); // pixel type
-        pm.pixelSize = m_in.u16be();
-        pm.cmpCount = m_in.u16be();
+        pm.pixelSize = m_in.u16();
+        pm.cmpCount = m_in.u16();
         m_in.skip(14);
     }
-    if (!m_in.ok() || !sizeAllowed(pm.bounds.width(), pm.bounds.height()))
+    if (!m_in.ok() || !PictureLimits::fits(pm.bounds.width(), pm.bounds.height()))
         return false;
     const qint64 width = pm.bounds.width();
     switch (pm.pixelSize) {
@@ -636,7 +638,7 @@ QImage Interpreter::readPixels(const PixMapInfo& pm, bool packed, const std::arr
     if (rowSize <= 0 || ((packType == 1 || packType == 2) && qint64(rowSize) * height > m_in.remaining()) || height > m_in.remaining())
         return {};
 
-    QImage image = allocateImage(width, height, QImage::Format_RGB32);
+    QImage image = PictureLimits::allocateImage(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     std::vector<uint8_t> row(static_cast<size_t>(rowSize));
@@ -647,7 +649,7 @@ QImage Interpreter::readPixels(const PixMapInfo& pm, bool packed, const std::arr
                 return {};
             std::copy(raw.begin(), raw.end(), row.begin());
         } else {
-            const qsizetype count = pm.rowBytes > 250 ? m_in.u16be() : m_in.u8();
+            const qsizetype count = pm.rowBytes > 250 ? m_in.u16() : m_in.u8();
             const QByteArrayView data = m_in.sub(count);
             if (!m_in.ok() || unpackBits(data, row, packType == 3 ? 2 : 1) < 0)
                 return {};
@@ -702,7 +704,7 @@ bool Interpreter::bitsOp(uint16_t op)
     if (direct)
         m_in.skip(4); // base address
     PixMapInfo pm;
-    pm.rowBytes = m_in.u16be();
+    pm.rowBytes = m_in.u16();
     if (!readPixMapHeader(pm, direct))
         return false;
     std::array<QRgb, 256> table {};
@@ -759,7 +761,7 @@ QImage rawQuickTimeImage(QByteArrayView data, int width, int height, int depth)
     const qsizetype rowBytes = data.size() / height;
     if (rowBytes < qsizetype(width) * pixelBytes)
         return {};
-    QImage image = allocateImage(width, height, QImage::Format_RGB32);
+    QImage image = PictureLimits::allocateImage(width, height, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     const auto* p = reinterpret_cast<const uint8_t*>(data.data());
@@ -777,33 +779,33 @@ QImage rawQuickTimeImage(QByteArrayView data, int width, int height, int depth)
 // a placeholder bitmap for readers without QuickTime; once the image is drawn, it is skipped.
 bool Interpreter::quickTimeOp()
 {
-    const uint32_t length = m_in.u32be();
-    BEReader qt(m_in.sub(length));
+    const uint32_t length = m_in.u32();
+    ByteCursor qt(m_in.sub(length), QSysInfo::BigEndian);
     if (!m_in.ok())
         return false;
     qt.skip(2); // version
     std::array<double, 9> matrix {};
     for (double& m : matrix)
-        m = qt.i32be() / 65536.0;
-    const uint32_t matteSize = qt.u32be();
+        m = qt.i32() / 65536.0;
+    const uint32_t matteSize = qt.u32();
     qt.skip(8 + 2); // matte rectangle, mode
     const Rect src = readRect(qt);
     qt.skip(4); // accuracy
-    const uint32_t maskSize = qt.u32be();
+    const uint32_t maskSize = qt.u32();
     qt.skip(matteSize);
     qt.skip(maskSize);
     // Image description: size, codec, reserved, version, vendor, quality, width, height,
     // resolution, data size, frame count, name, depth, colour table id.
     const qsizetype descriptionStart = qt.pos();
-    const uint32_t descriptionSize = qt.u32be();
-    const uint32_t codec = qt.u32be();
+    const uint32_t descriptionSize = qt.u32();
+    const uint32_t codec = qt.u32();
     qt.skip(24);
-    const int width = qt.u16be();
-    const int height = qt.u16be();
+    const int width = qt.u16();
+    const int height = qt.u16();
     qt.skip(8);
-    const uint32_t dataSize = qt.u32be();
+    const uint32_t dataSize = qt.u32();
     qt.skip(2 + 32);
-    const int depth = qt.u16be();
+    const int depth = qt.u16();
     if (!qt.ok() || descriptionSize < 86 || !qt.seek(descriptionStart + qsizetype(descriptionSize)))
         return true; // a placement we cannot follow: the placeholder will be drawn instead
     const QByteArrayView encoded = qt.sub(std::min<qint64>(dataSize, qt.remaining()));
@@ -871,8 +873,8 @@ bool Interpreter::rectOp(uint16_t op)
     if (!same)
         r = readRect(m_in);
     if (family == 3) {
-        m_lastAngles[0] = m_in.i16be();
-        m_lastAngles[1] = m_in.i16be();
+        m_lastAngles[0] = m_in.i16();
+        m_lastAngles[1] = m_in.i16();
     }
     if (!m_in.ok())
         return false;
@@ -926,7 +928,7 @@ bool Interpreter::polyOp(uint16_t op)
     const int low = op & 0x0F;
     const int verbIndex = low & 7;
     if (low < 8) {
-        const uint16_t size = m_in.u16be();
+        const uint16_t size = m_in.u16();
         readRect(m_in);
         if (!m_in.ok() || size < 10 || (size - 10) % 4 != 0)
             return false;

@@ -1,13 +1,15 @@
 #include "pictures/readers/PsdReader.h"
 
-#include "pictures/readers/BEReader.h"
 #include "pictures/readers/PackBits.h"
-#include "pictures/readers/ReaderLimits.h"
+#include "platform/ByteCursor.h"
+#include "platform/PictureLimits.h"
 
 #include <array>
 #include <vector>
 
 namespace readers {
+
+using platform::ByteCursor;
 
 namespace {
 
@@ -46,7 +48,7 @@ struct Header {
     {
         if (version != 1 || channels < 1 || channels > kMaxChannels)
             return false;
-        if (!sizeAllowed(width, height))
+        if (!PictureLimits::fits(width, height))
             return false;
         const int needed = colourChannels();
         if (needed == 0 || channels < needed)
@@ -63,18 +65,18 @@ struct Header {
 };
 
 // Header layout: signature, version, 6 reserved bytes, channels, height, width, depth, mode.
-Header readHeader(BEReader& in)
+Header readHeader(ByteCursor& in)
 {
     Header h;
-    if (in.u32be() != kSignature)
+    if (in.u32() != kSignature)
         in.fail();
-    h.version = in.u16be();
+    h.version = in.u16();
     in.skip(6);
-    h.channels = in.u16be();
-    h.height = in.u32be();
-    h.width = in.u32be();
-    h.depth = in.u16be();
-    h.mode = in.u16be();
+    h.channels = in.u16();
+    h.height = in.u32();
+    h.width = in.u32();
+    h.depth = in.u16();
+    h.mode = in.u16();
     return h;
 }
 
@@ -109,13 +111,13 @@ bool PsdReader::canRead(QByteArrayView data)
 
 QImage PsdReader::read(QByteArrayView data)
 {
-    BEReader in(data);
+    ByteCursor in(data, QSysInfo::BigEndian);
     const Header h = readHeader(in);
     if (!in.ok() || !h.isValid())
         return {};
 
     // Colour mode data: the palette of an indexed picture (256 reds, greens, then blues).
-    const uint32_t colourDataLength = in.u32be();
+    const uint32_t colourDataLength = in.u32();
     const QByteArrayView colourData = in.sub(colourDataLength);
     std::array<QRgb, 256> palette {};
     if (Mode(h.mode) == Mode::Indexed) {
@@ -127,17 +129,17 @@ QImage PsdReader::read(QByteArrayView data)
     }
 
     // Image resources: nothing needed from them; blocks are skipped as a whole.
-    in.skip(in.u32be());
+    in.skip(in.u32());
 
     // Layer and mask information. A negative layer count says the first channel after the
     // colours is the transparency of the merged picture.
-    const uint32_t layerSectionLength = in.u32be();
-    BEReader layers(in.sub(layerSectionLength));
+    const uint32_t layerSectionLength = in.u32();
+    ByteCursor layers(in.sub(layerSectionLength), QSysInfo::BigEndian);
     bool mergedHasAlpha = false;
     if (layerSectionLength >= 6) {
-        const uint32_t layerInfoLength = layers.u32be();
+        const uint32_t layerInfoLength = layers.u32();
         if (layerInfoLength >= 2)
-            mergedHasAlpha = layers.i16be() < 0;
+            mergedHasAlpha = layers.i16() < 0;
     }
     if (!in.ok())
         return {};
@@ -149,7 +151,7 @@ QImage PsdReader::read(QByteArrayView data)
     const int height = int(h.height);
     const qsizetype rowBytes = (qsizetype(width) * h.depth + 7) / 8;
 
-    const auto compression = Compression(in.u16be());
+    const auto compression = Compression(in.u16());
     // Where each used row starts and how many stored bytes it has, channel by channel: row y of
     // channel c is entry c * height + y.
     auto rowIndex = [height](int c, int y) { return size_t(c) * size_t(height) + size_t(y); };
@@ -169,11 +171,11 @@ QImage PsdReader::read(QByteArrayView data)
         const qint64 tableSize = qint64(h.channels) * height * 2;
         if (tableSize > in.remaining())
             return {};
-        BEReader counts(in.sub(tableSize));
+        ByteCursor counts(in.sub(tableSize), QSysInfo::BigEndian);
         qint64 offset = in.pos();
         for (int c = 0; c < used; ++c)
             for (int y = 0; y < height; ++y) {
-                const uint16_t n = counts.u16be();
+                const uint16_t n = counts.u16();
                 rowStart[rowIndex(c, y)] = offset;
                 rowLength[rowIndex(c, y)] = n;
                 offset += n;
@@ -186,7 +188,7 @@ QImage PsdReader::read(QByteArrayView data)
     if (!in.ok())
         return {};
 
-    QImage image = allocateImage(width, height,
+    QImage image = PictureLimits::allocateImage(width, height,
                                  hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull())
         return {};

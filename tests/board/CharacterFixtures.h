@@ -3,7 +3,7 @@
 #include "board/GameGlobals.h"
 #include "board/NotBuildInData.h"
 #include "board/TPersonnage.h"
-#include "platform/LEWriter.h"
+#include "platform/ByteWriter.h"
 
 #include <QImage>
 #include <QPainter>
@@ -65,7 +65,7 @@ inline std::shared_ptr<TPersonnage> added(int seed, bool withMask, int w = 40, i
 // The bytes of one record as the writer makes it, for tests that damage them.
 inline QByteArray recordBytes(const TPersonnage& p)
 {
-    platform::LEWriter w;
+    platform::ByteWriter w(QSysInfo::LittleEndian);
     p.Write(w);
     return w.take();
 }
@@ -73,7 +73,7 @@ inline QByteArray recordBytes(const TPersonnage& p)
 inline QByteArray fileBytes(const QList<QByteArray>& records, int32_t format = 1,
                             std::optional<int32_t> count = std::nullopt)
 {
-    platform::LEWriter w;
+    platform::ByteWriter w(QSysInfo::LittleEndian);
     w.i32(format);
     w.i32(count.value_or(int32_t(records.size())));
     for (const QByteArray& r : records)

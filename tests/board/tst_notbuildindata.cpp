@@ -1,8 +1,8 @@
 #include "board/GameGlobals.h"
 #include "board/NotBuildInData.h"
 #include "board/TPersonnage.h"
-#include "platform/LEReader.h"
-#include "platform/LEWriter.h"
+#include "platform/ByteCursor.h"
+#include "platform/ByteWriter.h"
 #include "shell/App.h"
 
 #include "CharacterFixtures.h"
@@ -137,7 +137,7 @@ private Q_SLOTS:
         App a;
         QVERIFY(WriteNotBuildInData(withAdded({true, false, true}), m_path));
         const QByteArray file = readAll(m_path);
-        platform::LEReader in(file);
+        platform::ByteCursor in(file, QSysInfo::LittleEndian);
         QCOMPARE(in.u32(), 1u);
         QCOMPARE(in.i32(), 3);
         const auto picture = [&](const char* what) {
@@ -439,15 +439,15 @@ private Q_SLOTS:
 
     void colourFieldsAreThreeIntegers()
     {
-        platform::LEWriter w;
+        platform::ByteWriter w(QSysInfo::LittleEndian);
         WriteBinColor(w, QColor(0x12, 0x34, 0x56));
         QCOMPARE(w.data(), QByteArray::fromHex("120000003400000056000000"));
-        platform::LEWriter hostile;
+        platform::ByteWriter hostile(QSysInfo::LittleEndian);
         hostile.i32(-5);
         hostile.i32(300);
         hostile.i32(7);
         const QByteArray bytes = hostile.take();
-        platform::LEReader r(bytes);
+        platform::ByteCursor r(bytes, QSysInfo::LittleEndian);
         QCOMPARE(ReadBinColor(r), QColor(0, 255, 7));
     }
 };

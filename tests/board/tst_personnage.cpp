@@ -4,10 +4,10 @@
 #include "board/NotBuildInData.h"
 #include "board/TLoupe.h"
 #include "board/TPersonnage.h"
-#include "shell/App.h"
-#include "platform/LEReader.h"
-#include "platform/LEWriter.h"
+#include "platform/ByteCursor.h"
+#include "platform/ByteWriter.h"
 #include "platform/PictureBytes.h"
+#include "shell/App.h"
 
 #include "CharacterFixtures.h"
 #include "TestServices.h"
@@ -51,10 +51,10 @@ quint32 crc32(const QByteArray& data)
 
 TPersonnage readBack(const TPersonnage& written)
 {
-    platform::LEWriter w;
+    platform::ByteWriter w(QSysInfo::LittleEndian);
     written.Write(w);
     const QByteArray bytes = w.take();
-    platform::LEReader r(bytes);
+    platform::ByteCursor r(bytes, QSysInfo::LittleEndian);
     TPersonnage read;
     if (!read.Read(r))
         read.Pict = QImage();
@@ -551,7 +551,7 @@ private Q_SLOTS:
     void aMaskOfTheWrongSizeIsDroppedAndTheCharacterKept()
     {
         TPersonnage p(fixtures::pattern(40, 20), 900, 500, false, false);
-        platform::LEWriter w;
+        platform::ByteWriter w(QSysInfo::LittleEndian);
         WriteBinColor(w, p.BgkColor);
         w.i32(30);
         w.i32(0);
@@ -569,7 +569,7 @@ private Q_SLOTS:
         for (int v : {930, 900, 870, 530, 500, 470})
             w.i32(v);
         const QByteArray bytes = w.take();
-        platform::LEReader r(bytes);
+        platform::ByteCursor r(bytes, QSysInfo::LittleEndian);
         TPersonnage q;
         QVERIFY(q.Read(r));
         QVERIFY(r.atEnd());
@@ -583,7 +583,7 @@ private Q_SLOTS:
         GameGlobals::PictDataVersion = 1;
         TPersonnage p = *fixtures::added(2, true, 64, 48);
         const QByteArray first = fixtures::recordBytes(p);
-        platform::LEReader r(first);
+        platform::ByteCursor r(first, QSysInfo::LittleEndian);
         TPersonnage q;
         QVERIFY(q.Read(r));
         QCOMPARE(fixtures::recordBytes(q), first);
@@ -591,7 +591,7 @@ private Q_SLOTS:
         q.Pict.setPixel(0, 0, qRgba(1, 2, 3, 255));
         const QByteArray changed = fixtures::recordBytes(q);
         QVERIFY(changed != first);
-        platform::LEReader r2(changed);
+        platform::ByteCursor r2(changed, QSysInfo::LittleEndian);
         TPersonnage t;
         QVERIFY(t.Read(r2));
         QCOMPARE(t.Pict.pixel(0, 0), qRgba(1, 2, 3, 255));

@@ -41,9 +41,7 @@ public:
     Run(TestServices& services, const QString& prefsFolder)
         : StartUpRun(services, prefsFolder, {QPoint(10, 10), {}, [] { InstallMenuHandlers(); }})
     {
-        CropSelection::reset();
     }
-    ~Run() { CropSelection::reset(); }
 };
 
 } // namespace

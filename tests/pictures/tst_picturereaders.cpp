@@ -1,7 +1,7 @@
 #include "pictures/PicList.h"
-#include "pictures/PictureLimits.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
+#include "platform/PictureLimits.h"
 
 #include "PictureFixtures.h"
 

@@ -1,8 +1,8 @@
+#include "platform/ByteCursor.h"
+#include "platform/ByteWriter.h"
 #include "platform/Conversions.h"
 #include "platform/Environment.h"
 #include "platform/FileItem.h"
-#include "platform/LEReader.h"
-#include "platform/LEWriter.h"
 #include "platform/MouseCursor.h"
 
 #include "TestServices.h"
@@ -46,14 +46,14 @@ private Q_SLOTS:
 
     void leCodecRoundTrips()
     {
-        platform::LEWriter w;
+        platform::ByteWriter w(QSysInfo::LittleEndian);
         w.u8(0xAB);
         w.u16(0x1234);
         w.i32(-2);
         w.f64(3.25);
         w.bytes("xyz");
         QCOMPARE(w.data().left(3), QByteArray("\xAB\x34\x12", 3));
-        platform::LEReader r(w.data());
+        platform::ByteCursor r(w.data(), QSysInfo::LittleEndian);
         QCOMPARE(r.u8(), 0xAB);
         QCOMPARE(r.u16(), 0x1234);
         QCOMPARE(r.i32(), -2);
@@ -66,21 +66,128 @@ private Q_SLOTS:
     void leReaderRefusesReadsPastTheEnd()
     {
         const QByteArray data("\x01\x02\x03", 3);
-        platform::LEReader r(data);
+        platform::ByteCursor r(data, QSysInfo::LittleEndian);
         QCOMPARE(r.u32(), 0u);
         QVERIFY(!r.ok());
         // Once failed it stays failed, even for reads that would fit.
         QCOMPARE(r.u8(), 0);
         QVERIFY(!r.ok());
 
-        platform::LEReader neg(data);
+        platform::ByteCursor neg(data, QSysInfo::LittleEndian);
         QVERIFY(neg.bytes(-1).isEmpty());
         QVERIFY(!neg.ok());
 
-        platform::LEReader huge(data);
+        platform::ByteCursor huge(data, QSysInfo::LittleEndian);
         QVERIFY(huge.bytes(std::numeric_limits<qint64>::max()).isEmpty());
         QVERIFY(!huge.ok());
         QCOMPARE(huge.pos(), 0);
+    }
+
+    // One read from the start of the bytes: its value, whether the cursor is still good and
+    // where it stands after.
+    void byteCursorReadsInItsOrder_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("bigEndian");
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<qsizetype>("pos");
+        const QByteArray four("\x01\x02\x03\x84", 4);
+        const QByteArray minusTwo("\xFF\xFF\xFF\xFE", 4);
+        QTest::newRow("u8") << four << true << "u8" << qint64(0x01) << true << qsizetype(1);
+        QTest::newRow("u16 big") << four << true << "u16" << qint64(0x0102) << true << qsizetype(2);
+        QTest::newRow("u16 little") << four << false << "u16" << qint64(0x0201) << true << qsizetype(2);
+        QTest::newRow("u32 big") << four << true << "u32" << qint64(0x01020384) << true << qsizetype(4);
+        QTest::newRow("u32 little") << four << false << "u32" << qint64(0x84030201) << true << qsizetype(4);
+        QTest::newRow("i16 big") << minusTwo.right(2) << true << "i16" << qint64(-2) << true << qsizetype(2);
+        QTest::newRow("i16 little") << minusTwo.left(2) << false << "i16" << qint64(-1) << true << qsizetype(2);
+        QTest::newRow("i32 big") << minusTwo << true << "i32" << qint64(-2) << true << qsizetype(4);
+        QTest::newRow("i32 little") << minusTwo << false << "i32" << qint64(-16777217) << true << qsizetype(4);
+        QTest::newRow("u8 of nothing") << QByteArray() << false << "u8" << qint64(0) << false << qsizetype(0);
+        QTest::newRow("u16 one byte short") << four.left(1) << true << "u16" << qint64(0) << false << qsizetype(0);
+        QTest::newRow("u32 one byte short") << four.left(3) << false << "u32" << qint64(0) << false << qsizetype(0);
+        QTest::newRow("i32 one byte short") << minusTwo.left(3) << true << "i32" << qint64(0) << false << qsizetype(0);
+    }
+    void byteCursorReadsInItsOrder()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, bigEndian);
+        QFETCH(QString, read);
+        QFETCH(qint64, value);
+        QFETCH(bool, ok);
+        QFETCH(qsizetype, pos);
+        platform::ByteCursor in(data, bigEndian ? QSysInfo::BigEndian : QSysInfo::LittleEndian);
+        qint64 got = -1;
+        if (read == QLatin1String("u8"))
+            got = in.u8();
+        else if (read == QLatin1String("u16"))
+            got = in.u16();
+        else if (read == QLatin1String("u32"))
+            got = in.u32();
+        else if (read == QLatin1String("i16"))
+            got = in.i16();
+        else if (read == QLatin1String("i32"))
+            got = in.i32();
+        QCOMPARE(got, value);
+        QCOMPARE(in.ok(), ok);
+        QCOMPARE(in.pos(), pos);
+    }
+
+    void byteCursorKeepsWithinItsBytes()
+    {
+        const QByteArray data("abcdef", 6);
+        platform::ByteCursor in(data, QSysInfo::BigEndian);
+        QCOMPARE(in.peek(2), QByteArrayView("ab"));
+        QCOMPARE(in.pos(), 0);
+        QCOMPARE(in.sub(2), QByteArrayView("ab"));
+        QVERIFY(in.skip(1));
+        QCOMPARE(in.remaining(), 3);
+        // A peek past the end sees nothing and leaves the cursor good.
+        QVERIFY(in.peek(4).isEmpty());
+        QVERIFY(in.ok());
+        QVERIFY(in.seek(6));
+        QVERIFY(in.atEnd());
+        QVERIFY(in.sub(0).isEmpty());
+        QVERIFY(in.ok());
+        QVERIFY(!in.seek(7));
+        QVERIFY(!in.ok());
+        // A failed cursor stays failed, even for a move back to the start.
+        QVERIFY(!in.seek(0));
+        QCOMPARE(in.u8(), 0);
+
+        platform::ByteCursor back(data, QSysInfo::BigEndian);
+        QVERIFY(!back.skip(-1));
+        QVERIFY(!back.ok());
+        QCOMPARE(back.pos(), 0);
+
+        platform::ByteCursor tooFar(data, QSysInfo::LittleEndian);
+        QVERIFY(tooFar.sub(std::numeric_limits<qint64>::max()).isEmpty());
+        QVERIFY(!tooFar.ok());
+        QCOMPARE(tooFar.pos(), 0);
+
+        platform::ByteCursor failed(data, QSysInfo::LittleEndian);
+        failed.fail();
+        QCOMPARE(failed.u16(), 0);
+        QCOMPARE(failed.pos(), 0);
+    }
+
+    void bigEndianCodecRoundTrips()
+    {
+        platform::ByteWriter w(QSysInfo::BigEndian);
+        w.u16(0x1234);
+        w.i32(0);
+        w.u32(0xA1B2C3D4);
+        w.f64(-0.375);
+        w.i32At(2, -2);
+        QCOMPARE(w.data().left(10), QByteArray("\x12\x34\xFF\xFF\xFF\xFE\xA1\xB2\xC3\xD4", 10));
+        platform::ByteCursor r(w.data(), QSysInfo::BigEndian);
+        QCOMPARE(r.u16(), 0x1234);
+        QCOMPARE(r.i32(), -2);
+        QCOMPARE(r.u32(), 0xA1B2C3D4u);
+        QCOMPARE(r.f64(), -0.375);
+        QVERIFY(r.ok());
+        QVERIFY(r.atEnd());
     }
 
     void fileErrorCodesFromErrno_data()

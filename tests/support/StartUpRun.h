@@ -6,6 +6,7 @@
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
 #include "dialogs/RecentsModule.h"
+#include "pictures/CropSelection.h"
 #include "pictures/WBildList.h"
 #include "pictures/WChooseThePage.h"
 #include "pictures/WLoadInfos.h"
@@ -74,5 +75,6 @@ public:
         ResetNotBuildInDataState();
         BoardPrefsLink::install(nullptr);
         UILanguage::reset();
+        CropSelection::reset();
     }
 };

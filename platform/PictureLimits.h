@@ -1,14 +1,17 @@
 #pragma once
 
+#include <QImage>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
 
-// Bounds every decoded picture, so that a hostile file cannot exhaust memory: no side beyond
-// MaxSide and no picture above AllocationLimitMB at 4 bytes a pixel.
+// What a file we did not write may make us allocate, whatever it declares: the pictures it
+// holds, one by one and all together, and the file itself. The data file, our own picture
+// readers and the library decoders all hold to these bounds.
 namespace PictureLimits {
 
+// One decoded picture: no side beyond MaxSide and no more than AllocationLimitMB at 4 bytes a pixel.
 inline constexpr int MaxSide = 16384;
 inline constexpr int AllocationLimitMB = 256;
 inline constexpr qint64 MaxBytes = qint64(AllocationLimitMB) * 1024 * 1024;
@@ -19,6 +22,13 @@ inline constexpr qint64 MaxBytes = qint64(AllocationLimitMB) * 1024 * 1024;
 inline constexpr int TotalAllocationLimitMB = 1024;
 inline constexpr qint64 MaxTotalBytes = qint64(TotalAllocationLimitMB) * 1024 * 1024;
 inline constexpr qint64 MinShareBytes = 64 * 1024;
+
+// One picture stored in the data file: 32 M pixels at 4 bytes a pixel.
+inline constexpr qint64 MaxStoredBytes = qint64(128) * 1024 * 1024;
+
+// A file read whole into memory. No picture within the bounds above needs more bytes, however
+// it is stored.
+inline constexpr qint64 MaxFileBytes = qint64(1) << 30;
 
 // True when a 32-bit picture of w x h pixels may be allocated within maxBytes.
 constexpr bool fits(qint64 w, qint64 h, qint64 maxBytes = MaxBytes) noexcept
@@ -39,6 +49,14 @@ inline double fitScale(double w, double h, qint64 maxBytes = MaxBytes) noexcept
         s *= std::sqrt(limit / bytes);
     // Keep clear of rounding at the edge of a limit.
     return s < 1.0 ? s * 0.999999 : s;
+}
+
+// A w x h image of the format, or a null image when the size does not fit or memory runs out.
+inline QImage allocateImage(qint64 w, qint64 h, QImage::Format format)
+{
+    if (!fits(w, h))
+        return {};
+    return QImage(int(w), int(h), format); // null when the allocation failed
 }
 
 } // namespace PictureLimits
