@@ -1,7 +1,7 @@
 # Thin wrapper: each target installs what is missing, configures, builds and runs.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps run test bench build build-test clean
+.PHONY: deps run test bench build build-test install clean
 
 deps:
 	bash scripts/install-deps
@@ -12,6 +12,12 @@ build: deps
 
 run: build
 	./build/bin/quorvelle
+
+# Installs the program, its data, desktop entry, icons and AppStream metadata under PREFIX
+# (DESTDIR, when set, is put in front of it, as packagers expect).
+PREFIX ?= /usr/local
+install: build
+	cmake --install build --prefix "$(PREFIX)"
 
 build-test: deps
 	cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DQUORVELLE_SANITIZE=ON

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QNetworkInformation>
@@ -61,14 +62,25 @@ QString SystemEnvironment::desktopFolder()
     return QDir::homePath();
 }
 
-QString SystemEnvironment::resourcesFolderFor(const QString& executableDir)
+QString SystemEnvironment::resourcesFolderFor(const QString& executableDir, const QString& dataFromBin)
 {
-    return QDir::cleanPath(executableDir + QStringLiteral("/../Resources"));
+    const QString beside = QDir::cleanPath(executableDir + QStringLiteral("/../Resources"));
+    if (QFileInfo(beside).isDir())
+        return beside;
+    // Relative to the executable, so an installed tree works wherever it was installed. When
+    // neither folder is there, the missing-files message names this one: an installed program
+    // that lost its data is the likelier case, the build tree always links its Resources.
+    return QDir::cleanPath(executableDir + QLatin1Char('/') + dataFromBin);
+}
+
+QString SystemEnvironment::installedDataFromBin()
+{
+    return QStringLiteral(QUORVELLE_DATA_FROM_BIN);
 }
 
 QString SystemEnvironment::resourcesFolder()
 {
-    return resourcesFolderFor(QCoreApplication::applicationDirPath());
+    return resourcesFolderFor(QCoreApplication::applicationDirPath(), installedDataFromBin());
 }
 
 QString SystemEnvironment::languageDigit(const QString& localeName)
@@ -121,6 +133,15 @@ NetworkSnapshot SystemEnvironment::network()
 bool SystemEnvironment::openUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+QString SystemEnvironment::opener()
+{
+    // Qt hands documents and addresses to the desktop's opener when it is installed.
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!xdgOpen.isEmpty())
+        return xdgOpen;
+    return QStringLiteral("xdg-open (not installed: the package xdg-utils provides it)");
 }
 
 QString SystemEnvironment::systemVersion()

@@ -34,13 +34,16 @@ public:
     // The user's preferences folder (the parent of our "Brandolfen" folder).
     virtual QString preferencesFolder() = 0;
     virtual QString desktopFolder() = 0;
-    // The folder of the built-in pictures, sounds and help: "Resources" beside the executable's folder.
+    // The folder of the built-in pictures, sounds and help: "Resources" beside the executable's folder
+    // in the build tree, the data folder in an installed tree.
     virtual QString resourcesFolder() = 0;
     // "0" English, "1" French, "2" German, "" for any other system language.
     virtual QString systemLanguageDigit() = 0;
     virtual NetworkSnapshot network() = 0;
     // Opens a document with its default application or an address in the browser.
     virtual bool openUrl(const QUrl& url) = 0;
+    // The program that openUrl hands its work to, as the log names it when opening fails.
+    virtual QString opener() = 0;
     virtual QString systemVersion() = 0;
 
     static Environment& instance();
@@ -59,12 +62,16 @@ public:
     QString systemLanguageDigit() override;
     NetworkSnapshot network() override;
     bool openUrl(const QUrl& url) override;
+    QString opener() override;
     QString systemVersion() override;
 
     // Language digit for a locale language; pure, for tests.
     static QString languageDigit(const QString& localeName);
-    // Resources folder for an executable folder: its parent's "Resources".
-    static QString resourcesFolderFor(const QString& executableDir);
+    // Resources folder for an executable folder: its parent's "Resources" when there is one (the
+    // build tree), else the data folder at dataFromBin from it (an installed tree).
+    static QString resourcesFolderFor(const QString& executableDir, const QString& dataFromBin);
+    // The data folder as installed, relative to the executable's folder ("../share/quorvelle").
+    static QString installedDataFromBin();
 };
 
 } // namespace platform

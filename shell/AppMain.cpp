@@ -2,6 +2,7 @@
 
 #include "board/MW.h"
 #include "board/NotBuildInData.h"
+#include "common/BuiltInResources.h"
 #include "common/UITexts.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/BinFileTypes.h"
@@ -18,6 +19,8 @@
 #include "shell/MenuHandlers.h"
 #include "shell/SplashScreen.h"
 
+#include <QIcon>
+#include <QPixmap>
 #include <QTimer>
 #include <memory>
 
@@ -75,8 +78,11 @@ void CloseApp()
 int AppMain(int argc, char** argv)
 {
     GuardedApplication qapp(argc, argv);
+    // No display name: X11 would append it to every window title ("… — Quorvelle"), so the titles
+    // would no longer be the program's own and a narrow window's would be cut.
     QApplication::setApplicationName(QStringLiteral("Quorvelle"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quorvelle"));
+    // The desktop entry that lists the program, so the desktop matches its windows to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.brandolfen.Quorvelle"));
     QApplication::setOrganizationName(QStringLiteral("Brandolfen"));
     // The main window's close decides about quitting; the splash hiding must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -91,6 +97,12 @@ int AppMain(int argc, char** argv)
     }
     if (!App::instance())
         return 1;
+    // The installed icon when the desktop's theme has it, else the built-in one.
+    QIcon icon = QIcon::fromTheme(QGuiApplication::desktopFileName());
+    if (icon.isNull())
+        if (BuiltInPicture built = Icon128())
+            icon = QIcon(QPixmap::fromImage(*built));
+    QApplication::setWindowIcon(icon);
     // The Open event comes from the running loop, so an exception in it reaches the guard.
     QTimer::singleShot(0, theApp.get(), [] { theApp->Event_Open(); });
     const int status = QApplication::exec();

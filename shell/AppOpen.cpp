@@ -30,9 +30,12 @@
 #include <QWindow>
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
 #include <QUrl>
+
+Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
 namespace {
 
@@ -329,8 +332,12 @@ void App::DoHelp()
 {
     platform::Environment& env = platform::Environment::instance();
     const QString path = QDir(env.resourcesFolder()).filePath(QStringLiteral("Documentation Mac/") + UITexts::HelpFileName);
-    if (QFileInfo(path).isFile() && env.openUrl(QUrl::fromLocalFile(path)))
+    if (!QFileInfo(path).isFile())
+        qCWarning(lcShell).noquote() << "help: no document at" << path;
+    else if (env.openUrl(QUrl::fromLocalFile(path)))
         return;
+    else
+        qCWarning(lcShell).noquote() << "help: could not open" << path << "with" << env.opener();
     platform::MsgBox(UITexts::MsgHelpNotFound + UITexts::HelpFileName + QStringLiteral(".\n") + UITexts::MsgTryWeb);
     env.openUrl(QUrl(UITexts::HelpWebURL));
 }

@@ -269,10 +269,35 @@ private Q_SLOTS:
         QCOMPARE(platform::SystemEnvironment::languageDigit(locale), digit);
     }
 
-    void resourcesFolderIsBesideTheExecutablesFolder()
+    void resourcesFolderIsFoundFromTheExecutablesFolder_data()
     {
-        QCOMPARE(platform::SystemEnvironment::resourcesFolderFor(QStringLiteral("/opt/q/bin")),
-                 QStringLiteral("/opt/q/Resources"));
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("build tree") << QStringList{"bin", "Resources"} << "Resources";
+        QTest::newRow("installed tree") << QStringList{"bin", "share/quorvelle"} << "share/quorvelle";
+        QTest::newRow("both: the build tree's wins") << QStringList{"bin", "Resources", "share/quorvelle"}
+                                                     << "Resources";
+        // The missing-files message then names where an installed program looks.
+        QTest::newRow("neither") << QStringList{"bin"} << "share/quorvelle";
+    }
+    void resourcesFolderIsFoundFromTheExecutablesFolder()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        for (const QString& folder : folders)
+            QVERIFY(QDir(root.path()).mkpath(folder));
+        QCOMPARE(platform::SystemEnvironment::resourcesFolderFor(root.filePath(QStringLiteral("bin")),
+                                                                 QStringLiteral("../share/quorvelle")),
+                 root.filePath(expected));
+    }
+
+    void theInstalledDataFolderIsRelativeToTheProgram()
+    {
+        // Relative, so an installed tree still works after a move or a `--prefix` at install time.
+        const QString fromBin = platform::SystemEnvironment::installedDataFromBin();
+        QVERIFY2(QDir::isRelativePath(fromBin), qPrintable(fromBin));
+        QVERIFY2(fromBin.endsWith(QLatin1String("/quorvelle")), qPrintable(fromBin));
     }
 
     void cursorIsAppliedOnlyOnChange()

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QtEndian>
 #include <array>
+#include <memory>
+#include <poppler-qt6.h>
 
 namespace {
 
@@ -337,19 +339,42 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 x %2").arg(board->width()).arg(board->height())));
     }
 
-    void theHelpDocumentsAreThere_data()
+    void theHelpDocumentsDescribeThisProgram_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("English") << QStringLiteral("MacHelpQuorvelleEnglish.pdf");
-        QTest::newRow("French") << QStringLiteral("MacHelpQuorvelleFrench.pdf");
-        QTest::newRow("German") << QStringLiteral("MacHelpQuorvelleGerman.pdf");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("ctrl");
+        QTest::newRow("English") << QStringLiteral("MacHelpQuorvelleEnglish.pdf") << QStringLiteral("Quorvelle help")
+                                 << QStringLiteral("Ctrl");
+        QTest::newRow("French") << QStringLiteral("MacHelpQuorvelleFrench.pdf") << QStringLiteral("Aide de Quorvelle")
+                                << QStringLiteral("Ctrl");
+        // German keyboards label the key Strg; the document also says the menus show it as Ctrl.
+        QTest::newRow("German") << QStringLiteral("MacHelpQuorvelleGerman.pdf") << QStringLiteral("Hilfe Quorvelle")
+                                << QStringLiteral("Strg");
     }
 
-    void theHelpDocumentsAreThere()
+    // Two pages in the document's language, with this program's keys and none of another platform's.
+    void theHelpDocumentsDescribeThisProgram()
     {
         QFETCH(QString, file);
-        const QByteArray pdf = readFile(bundled(QStringLiteral("Documentation Mac/") + file));
-        QVERIFY2(pdf.startsWith("%PDF-"), qPrintable(file));
+        QFETCH(QString, title);
+        QFETCH(QString, ctrl);
+        const std::unique_ptr<Poppler::Document> pdf(
+            Poppler::Document::load(bundled(QStringLiteral("Documentation Mac/") + file)));
+        QVERIFY2(pdf && !pdf->isLocked(), qPrintable(file));
+        QCOMPARE(pdf->numPages(), 2);
+        QString text;
+        for (int i = 0; i < pdf->numPages(); ++i) {
+            const std::unique_ptr<Poppler::Page> page(pdf->page(i));
+            QVERIFY(page);
+            text += page->text(QRectF()) + QLatin1Char('\n');
+        }
+        QVERIFY2(text.startsWith(title), qPrintable(text.left(80)));
+        for (const QString& key : {QStringLiteral("F1"), ctrl + QStringLiteral("+N"), ctrl + QStringLiteral("+Q"),
+                                   ctrl + QStringLiteral("+P"), ctrl + QStringLiteral("+S"), ctrl + QStringLiteral("+L"),
+                                   ctrl + QStringLiteral("+,")})
+            QVERIFY2(text.contains(key), qPrintable(file + QStringLiteral(": no ") + key));
+        QVERIFY2(!text.contains(QLatin1String("Cmd")), qPrintable(file));
     }
 };
 

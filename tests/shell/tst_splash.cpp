@@ -8,6 +8,7 @@
 #include "TestServices.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -127,6 +128,7 @@ private Q_SLOTS:
         App a;
         Langage = 1;
         ApplyLanguage();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("help: no document at .*French")));
         a.DoHelp();
         QCOMPARE(services.messages.shown.size(), 1);
         QCOMPARE(services.messages.shown.first().text,
@@ -135,13 +137,19 @@ private Q_SLOTS:
         QVERIFY(services.environment.opened.first().toString().endsWith(
             QStringLiteral("/Contents/Quorvelle/MacHelpQuorvelleFrench.pdf")));
 
-        // A viewer that fails to open the bundled copy is treated like a missing one.
+        // A viewer that fails to open the bundled copy is treated like a missing one; the message
+        // stays the same, and the log names the program that could not be started.
         services.messages.shown.clear();
         services.environment.opened.clear();
         services.environment.resources = QStringLiteral(QUORVELLE_SOURCE_DIR "/resources");
         services.environment.openSucceeds = false;
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("help: could not open .*MacHelpQuorvelleFrench\\.pdf "
+                                                               "with fake-opener")));
         a.DoHelp();
         QCOMPARE(services.messages.shown.size(), 1);
+        QCOMPARE(services.messages.shown.first().text,
+                 UITexts::MsgHelpNotFound + QStringLiteral("MacHelpQuorvelleFrench.pdf.\n") + UITexts::MsgTryWeb);
         QCOMPARE(services.environment.opened.size(), 2);
         Langage = 0;
         ApplyLanguage();

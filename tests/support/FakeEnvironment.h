@@ -20,6 +20,7 @@ public:
         opened.append(url);
         return openSucceeds;
     }
+    QString opener() override { return QStringLiteral("fake-opener"); }
     QString systemVersion() override { return QStringLiteral("Test OS 1.0"); }
 
     QRect screen{0, 0, 1920, 1200};

@@ -28,7 +28,7 @@ struct Glyph {
     double size;
 };
 
-enum class Backdrop { WhiteGlow, Solid, Night, Meadow };
+enum class Backdrop { WhiteGlow, Solid, Night };
 
 struct Character {
     const char* file;
@@ -101,20 +101,6 @@ void drawBackdrop(QPainter& p, Rng& rng, const QSizeF& size, Backdrop kind, cons
         p.setBrush(QColor(250, 240, 190));
         p.drawEllipse(QPointF(size.width() * 0.82, size.height() * 0.18), size.height() * 0.09,
                       size.height() * 0.09);
-        break;
-    }
-    case Backdrop::Meadow: {
-        QLinearGradient g(0, 0, 0, size.height());
-        g.setColorAt(0, QColor(150, 200, 245));
-        g.setColorAt(0.62, QColor(225, 240, 250));
-        g.setColorAt(0.63, QColor(120, 190, 80));
-        g.setColorAt(1, QColor(70, 140, 50));
-        p.fillRect(all, g);
-        p.setPen(Qt::NoPen);
-        for (int i = 0; i < 40; ++i) {
-            p.setBrush(rng.chance(0.5) ? QColor(250, 250, 250) : QColor(250, 220, 60));
-            p.drawEllipse(QPointF(rng.unit() * size.width(), (0.66 + rng.unit() * 0.32) * size.height()), 2.5, 2.5);
-        }
         break;
     }
     }
@@ -263,17 +249,57 @@ QImage iconPicture(const char32_t* main, const char32_t* badge, const QColor& to
     return image;
 }
 
+// The splash backdrop, seen through a 500 x 162 window: the program's icon on the left, the white
+// welcome text over the middle and the right, so those stay a plain dark evening sky; the dog sits in
+// the bottom right corner, where no text runs.
 QImage dogPicture()
 {
-    QImage image(1000, 600, QImage::Format_RGB32);
+    QImage image(1000, 324, QImage::Format_RGB32);
+    const double w = image.width();
+    const double h = image.height();
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     Rng rng(500162);
-    drawBackdrop(p, rng, image.size(), Backdrop::Meadow, Qt::white);
-    // Only a centred band of 1000 x 324 is shown: keep the dog inside it.
-    drawGlyph(p, image.size(), {U"\U0001F415", 0.36, 0.5, 0.5});
-    drawGlyph(p, image.size(), {U"\U0001F9B4", 0.64, 0.62, 0.14});
-    drawGlyph(p, image.size(), {U"\U0001F3F0", 0.86, 0.46, 0.2});
+    QLinearGradient sky(0, 0, 0, h);
+    sky.setColorAt(0, QColor(12, 18, 52));
+    sky.setColorAt(0.55, QColor(32, 36, 92));
+    sky.setColorAt(0.9, QColor(82, 60, 112));
+    p.fillRect(image.rect(), sky);
+    // Faint stars: points of light that no letter can be mistaken for.
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 70; ++i) {
+        p.setBrush(QColor(255, 250, 220, rng.range(60, 150)));
+        const double r = rng.uni(0.8, 1.8);
+        p.drawEllipse(QPointF(rng.unit() * w, rng.unit() * h * 0.75), r, r);
+    }
+    // A crescent moon in the top right corner, above the text.
+    const QPointF moon(w * 0.955, h * 0.13);
+    QPainterPath crescent;
+    crescent.addEllipse(moon, 22, 22);
+    QPainterPath bite;
+    bite.addEllipse(moon + QPointF(-10, -6), 19, 19);
+    p.fillPath(crescent.subtracted(bite), QColor(250, 238, 180));
+    // Dark hills along the bottom, rising at the right under the dog: from the left edge at the height
+    // `start`, two curves given as (x, y) fractions of the picture.
+    const auto hill = [&](double start, std::initializer_list<double> curves, const QColor& colour) {
+        QPainterPath path;
+        path.moveTo(0, h);
+        path.lineTo(0, h * start);
+        const std::vector<double> c(curves);
+        for (std::size_t i = 0; i + 5 < c.size(); i += 6)
+            path.cubicTo(w * c[i], h * c[i + 1], w * c[i + 2], h * c[i + 3], w * c[i + 4], h * c[i + 5]);
+        path.lineTo(w, h);
+        path.closeSubpath();
+        p.fillPath(path, colour);
+    };
+    hill(0.86, {0.25, 0.8, 0.45, 0.92, 0.7, 0.86, 0.82, 0.83, 0.9, 0.8, 1, 0.82}, QColor(30, 44, 58));
+    hill(0.94, {0.3, 0.9, 0.6, 0.98, 0.8, 0.93, 0.88, 0.91, 0.94, 0.9, 1, 0.9}, QColor(22, 50, 34));
+    // A soft moonlit patch under the dog, so it does not sink into the dark.
+    QRadialGradient glow(QPointF(w * 0.935, h * 0.84), h * 0.2);
+    glow.setColorAt(0, QColor(255, 240, 190, 90));
+    glow.setColorAt(1, QColor(255, 240, 190, 0));
+    p.fillRect(QRectF(w * 0.85, h * 0.62, w * 0.15, h * 0.38), glow);
+    drawGlyph(p, image.size(), {U"\U0001F415", 0.935, 0.8, 0.27});
     return image;
 }
 

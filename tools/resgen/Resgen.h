@@ -41,6 +41,8 @@ bool writeCharacters(const QString& folder);
 bool writeIconsAndCursors(const QString& folder);
 bool writeSounds(const QString& folder);
 bool writeHelpDocuments(const QString& folder);
+// The desktop's icon in the usual sizes, as <folder>/<n>x<n>/<name>.png.
+bool writeDesktopIcons(const QString& folder, const QString& name);
 
 bool writeContactSheet(const QString& folder, const QString& out);
 

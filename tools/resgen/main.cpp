@@ -84,8 +84,11 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args.at(1) == QLatin1String("--sheet"))
         return resgen::writeContactSheet(args.at(2), args.at(3)) ? 0 : 1;
+    if (args.size() == 3 && args.at(1) == QLatin1String("--icons"))
+        return resgen::writeDesktopIcons(args.at(2), QStringLiteral("example.brandolfen.Quorvelle")) ? 0 : 1;
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: resgen <resources folder>\n       resgen --sheet <resources folder> <out.png>\n");
+        std::fprintf(stderr, "usage: resgen <resources folder>\n       resgen --icons <icons folder>\n"
+                             "       resgen --sheet <resources folder> <out.png>\n");
         return 2;
     }
     if (resgen::emojiFamily().isEmpty()) {

@@ -1,0 +1,375 @@
+// The installed program on a real X server with a window manager, driven through the X test
+// extension as a player's mouse and keyboard drive it: it starts from an unrelated folder, shows the
+// board, turns the loupe's frame red when the ring comes over a hiding place, quits on its shortcut
+// and leaves its preferences file behind.
+//
+// It needs Xvfb, openbox and xdotool (scripts/install-deps installs them). Without them it skips and
+// says why, except in CI, where their absence means the install script is broken.
+#include "board/MW.h"
+#include "shell/App.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kPrefix = QStringLiteral(QUORVELLE_TEST_INSTALL_PREFIX);
+const QString kGrab = QStringLiteral(QUORVELLE_XGRAB);
+const QString kShots = QStringLiteral(QUORVELLE_REALX_SHOTS);
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 800;
+// Bounds on waiting for the sanitizer build on a busy machine; they never measure speed.
+constexpr int kStartTimeout = 180000;
+constexpr int kStepTimeout = 30000;
+
+bool isRed(QRgb c)
+{
+    return qRed(c) > 190 && qGreen(c) < 70 && qBlue(c) < 70;
+}
+
+bool isBlack(QRgb c)
+{
+    return qRed(c) < 50 && qGreen(c) < 50 && qBlue(c) < 50;
+}
+
+// Waits for a condition, looking again every 200 ms, at most timeoutMs.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(200);
+    }
+    return true;
+}
+
+void stop(QProcess* process)
+{
+    if (!process || process->state() == QProcess::NotRunning)
+        return;
+    process->terminate();
+    if (!process->waitForFinished(5000)) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
+}
+
+// The board's crop that covers the canvas (centred where the picture overflows) and the board
+// pixels per canvas pixel: where a hiding place shows on the screen.
+struct Cover {
+    double left = 0;
+    double top = 0;
+    double scale = 1;
+
+    Cover(QSize canvas, QSize board)
+    {
+        if (double(board.width()) * canvas.height() < double(canvas.width()) * board.height()) {
+            scale = double(board.width()) / canvas.width();
+            top = (board.height() - canvas.height() * scale) / 2;
+        } else {
+            scale = double(board.height()) / canvas.height();
+            left = (board.width() - canvas.width() * scale) / 2;
+        }
+    }
+    QPoint toCanvas(int x, int y) const
+    {
+        return {int((x - left) / scale), int((y - top) / scale)};
+    }
+};
+
+} // namespace
+
+class TestRealX : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void playAndQuit();
+    void cleanupTestCase();
+
+private:
+    QProcessEnvironment xEnvironment() const;
+    bool xdotool(const QStringList& args, QString* out = nullptr, int timeoutMs = 10000);
+    QString visibleWindows(const QString& option, const QString& value);
+    QImage grab(const QString& name);
+    QString corners(const QImage& shot, const QRect& loupe, bool (*colour)(QRgb)) const;
+    bool moveTo(QPoint canvasPoint);
+
+    QTemporaryDir m_scratch;
+    std::unique_ptr<QProcess> m_xvfb;
+    std::unique_ptr<QProcess> m_wm;
+    std::unique_ptr<QProcess> m_program;
+    QString m_display;
+    QString m_window;
+    int m_canvasTop = 0;
+};
+
+QProcessEnvironment TestRealX::xEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_display);
+    env.insert(QStringLiteral("HOME"), m_scratch.filePath(QStringLiteral("home")));
+    return env;
+}
+
+bool TestRealX::xdotool(const QStringList& args, QString* out, int timeoutMs)
+{
+    QProcess p;
+    p.setProcessEnvironment(xEnvironment());
+    p.start(QStringLiteral("xdotool"), args);
+    if (!p.waitForFinished(timeoutMs)) {
+        stop(&p);
+        return false;
+    }
+    if (out)
+        *out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QString TestRealX::visibleWindows(const QString& option, const QString& value)
+{
+    QString out;
+    xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), option, value}, &out);
+    return out;
+}
+
+QImage TestRealX::grab(const QString& name)
+{
+    // The last look of each kind is kept for whoever has to find out why a check failed.
+    const QString file = QStringLiteral("%1/%2.png").arg(kShots, name);
+    QProcess p;
+    p.setProcessEnvironment(xEnvironment());
+    p.start(kGrab, {m_window, file});
+    if (!p.waitForFinished(kStepTimeout) || p.exitCode() != 0) {
+        stop(&p);
+        return {};
+    }
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
+}
+
+// The corners of the loupe's square that are not the given colour, empty when all four are.
+QString TestRealX::corners(const QImage& shot, const QRect& loupe, bool (*colour)(QRgb)) const
+{
+    QString wrong;
+    const QRect inner = loupe.adjusted(3, 3, -3, -3);
+    for (const QPoint& p : {inner.topLeft(), inner.topRight(), inner.bottomLeft(), inner.bottomRight()}) {
+        if (!shot.rect().contains(p) || !colour(shot.pixel(p)))
+            wrong += QStringLiteral("(%1,%2) ").arg(p.x()).arg(p.y());
+    }
+    return wrong;
+}
+
+// Moves the pointer onto a point of the board. Callers move again each time they look, so a motion
+// that went to another window (the splash, on a slow start) is made good by the next one.
+bool TestRealX::moveTo(QPoint canvasPoint)
+{
+    const QPoint p = canvasPoint + QPoint(0, m_canvasTop);
+    // A second small step, as a hand never lands in one motion; both stay on the same spot of the board.
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QString::number(p.x()),
+                    QString::number(p.y())})
+           && xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"),
+                       QStringLiteral("0")});
+}
+
+void TestRealX::initTestCase()
+{
+    QStringList missing;
+    for (const auto& [program, package] : {std::pair{"Xvfb", "xvfb"}, std::pair{"openbox", "openbox"},
+                                          std::pair{"xdotool", "xdotool"}}) {
+        if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty())
+            missing.append(QStringLiteral("%1 (package %2)").arg(QLatin1String(program), QLatin1String(package)));
+    }
+    if (!missing.isEmpty()) {
+        const QString why = QStringLiteral("not installed: ") + missing.join(QStringLiteral(", "));
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            QFAIL(qPrintable(why + QStringLiteral("; in CI scripts/install-deps must provide it")));
+        QSKIP(qPrintable(QStringLiteral("the real-X test cannot run here: ") + why));
+    }
+    QVERIFY2(QFile::exists(kPrefix + QStringLiteral("/bin/quorvelle")),
+             "no installed program: the install/tree test lays it out");
+    QVERIFY(m_scratch.isValid());
+    for (const char* folder : {"home", "config", "runtime", "work"})
+        QVERIFY(QDir(m_scratch.path()).mkpath(QLatin1String(folder)));
+    QFile::setPermissions(m_scratch.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir(kShots).removeRecursively();
+    QVERIFY(QDir().mkpath(kShots));
+
+    // The server picks a free display itself and prints its number.
+    m_xvfb = std::make_unique<QProcess>();
+    m_xvfb->setProcessChannelMode(QProcess::SeparateChannels);
+    m_xvfb->start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                           QStringLiteral("0"),
+                                           QStringLiteral("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight),
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    const bool serverUp = waitFor(
+        [this] {
+            m_xvfb->waitForReadyRead(100);
+            const QByteArray out = m_xvfb->peek(64);
+            return out.contains('\n') || m_xvfb->state() == QProcess::NotRunning;
+        },
+        kStepTimeout);
+    const QString number = QString::fromLatin1(m_xvfb->readAllStandardOutput()).trimmed();
+    if (!serverUp || number.isEmpty() || m_xvfb->state() == QProcess::NotRunning)
+        QSKIP(qPrintable(QStringLiteral("the real-X test cannot run here: Xvfb did not start (%1)")
+                             .arg(QString::fromLocal8Bit(m_xvfb->readAllStandardError()).trimmed())));
+    m_display = QLatin1Char(':') + number;
+
+    // A window manager, as a player's desktop has one; xdotool answers get_desktop once it runs.
+    m_wm = std::make_unique<QProcess>();
+    m_wm->setProcessEnvironment(xEnvironment());
+    m_wm->setProcessChannelMode(QProcess::MergedChannels);
+    m_wm->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QVERIFY2(waitFor([this] { return xdotool({QStringLiteral("get_desktop")}); }, kStepTimeout),
+             "openbox did not take over the display");
+}
+
+void TestRealX::playAndQuit()
+{
+    QProcessEnvironment env = xEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_scratch.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_scratch.filePath(QStringLiteral("runtime")));
+    m_program = std::make_unique<QProcess>();
+    m_program->setProcessEnvironment(env);
+    m_program->setWorkingDirectory(m_scratch.filePath(QStringLiteral("work")));
+    m_program->setProcessChannelMode(QProcess::MergedChannels);
+    m_program->start(kPrefix + QStringLiteral("/bin/quorvelle"));
+    QVERIFY2(m_program->waitForStarted(kStepTimeout), qPrintable(m_program->errorString()));
+    const auto output = [this] { return QString::fromLocal8Bit(m_program->readAll()); };
+
+    // The board: the main window is visible and the splash over it has gone.
+    QVERIFY2(waitFor([this] { return !visibleWindows(QStringLiteral("--name"), QStringLiteral("^Quorvelle  Version"))
+                                           .isEmpty(); },
+                     kStartTimeout),
+             qPrintable(QStringLiteral("no main window; the program said:\n") + output()));
+    m_window = visibleWindows(QStringLiteral("--name"), QStringLiteral("^Quorvelle  Version")).section(QLatin1Char('\n'), 0, 0);
+    // The title is the program's own, with nothing the platform adds.
+    QString title;
+    QVERIFY(xdotool({QStringLiteral("getwindowname"), m_window}, &title));
+    QCOMPARE(title, App::TitleText());
+    // The preferences are written before the splash shows; once they are there, the splash has come
+    // or is coming, and the board is ready when only the main window is left.
+    const QString config = m_scratch.filePath(QStringLiteral("config"));
+    const QString prefsFile = config + QStringLiteral("/Brandolfen/MacPrefsQuorvelle.txt");
+    const QString pid = QString::number(m_program->processId());
+    QVERIFY2(waitFor([&] { return QFile::exists(prefsFile) && visibleWindows(QStringLiteral("--pid"), pid) == m_window; },
+                     kStartTimeout),
+             qPrintable(QStringLiteral("the start-up did not end with the main window alone; the program said:\n")
+                        + output()));
+
+    // The loupe appears at the top right of the board with the first move of the mouse over it.
+    QImage shot = grab(QStringLiteral("board"));
+    QVERIFY2(!shot.isNull(), "could not grab the main window");
+    const int loupeSide = std::max(150, int(kScreenWidth * 350 / 1920.0));
+    const int loupeLeft = shot.width() - loupeSide - 5;
+    const auto findLoupeTop = [&](const QImage& image) {
+        const auto frame = [](QRgb c) { return isBlack(c) || isRed(c); };
+        for (int y = 0; y + 10 < std::min(image.height(), 200); ++y) {
+            if (frame(image.pixel(loupeLeft + 3, y)) && frame(image.pixel(loupeLeft + loupeSide - 4, y))
+                && frame(image.pixel(loupeLeft + 3, y + 8)))
+                return y;
+        }
+        return -1;
+    };
+    const QPoint first(shot.width() / 3, shot.height() / 3);
+    QVERIFY2(waitFor(
+                 [&] {
+                     shot = moveTo(first) ? grab(QStringLiteral("loupe")) : QImage();
+                     return !shot.isNull() && findLoupeTop(shot) >= 0;
+                 },
+                 kStepTimeout),
+             qPrintable(QStringLiteral("no loupe at the top right of the board; screenshots in ") + kShots));
+    m_canvasTop = findLoupeTop(shot);
+    const QRect loupe(loupeLeft, m_canvasTop, loupeSide, loupeSide);
+    const QSize canvas(shot.width(), shot.height() - m_canvasTop);
+
+    const QSize board = QImageReader(kPrefix + QStringLiteral("/share/quorvelle/Castle Neuschwanstein.jpg")).size();
+    QVERIFY(board.isValid());
+    const Cover cover(canvas, board);
+    // Where nothing hides and the loupe and the score thumbnail are not.
+    const QRect loupeZone = loupe.translated(0, -m_canvasTop).adjusted(-40, -40, 40, 40);
+    const QRect thumbnailZone(0, canvas.height() - 260, 700, 260);
+    const auto free = [&](QPoint p) {
+        return QRect(QPoint(30, 30), canvas - QSize(60, 60)).contains(p) && !loupeZone.contains(p)
+               && !thumbnailZone.contains(p);
+    };
+    QList<QPoint> places;
+    for (const MW::BuiltIn& c : MW::builtInCharacters())
+        places.append(cover.toCanvas(c.x, c.y));
+
+    QPoint plain;
+    int farthest = 0;
+    for (int y = 40; y < canvas.height(); y += 20)
+        for (int x = 40; x < canvas.width(); x += 20) {
+            int nearest = 1 << 30;
+            for (const QPoint& place : places)
+                nearest = std::min(nearest, (place - QPoint(x, y)).manhattanLength());
+            if (free(QPoint(x, y)) && nearest > farthest) {
+                farthest = nearest;
+                plain = QPoint(x, y);
+            }
+        }
+    QVERIFY2(farthest * cover.scale > 200, "no spot of the board is far from every hiding place");
+    const auto hiding = std::find_if(places.cbegin(), places.cend(), free);
+    QVERIFY2(hiding != places.cend(), "every hiding place is under the loupe or the score thumbnail");
+
+    // Over plain board the frame is black ...
+    QString wrong;
+    const auto lookAt = [&](QPoint point, const QString& name, bool (*colour)(QRgb)) {
+        wrong = QStringLiteral("(no picture)");
+        if (!moveTo(point))
+            return false;
+        shot = grab(name);
+        return (wrong = corners(shot, loupe, colour)).isEmpty();
+    };
+    QVERIFY2(waitFor([&] { return lookAt(plain, QStringLiteral("plain"), isBlack); }, kStepTimeout),
+             qPrintable(QStringLiteral("over plain board the loupe's frame is not black at %1; screenshots in %2")
+                            .arg(wrong, kShots)));
+    // ... and over a hiding place it turns red.
+    QVERIFY2(waitFor([&] { return lookAt(*hiding, QStringLiteral("hiding"), isRed); }, kStepTimeout),
+             qPrintable(QStringLiteral("over the hiding place at %1,%2 the loupe's frame is not red at %3; "
+                                       "screenshots in %4")
+                            .arg(hiding->x())
+                            .arg(hiding->y())
+                            .arg(wrong, kShots)));
+
+    // The quit shortcut, typed into the focused main window.
+    if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window}));
+    QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+q")}));
+    QVERIFY2(m_program->waitForFinished(kStartTimeout),
+             qPrintable(QStringLiteral("Ctrl+Q did not end the program; it said:\n") + output()));
+    const QString said = output();
+    QVERIFY2(m_program->exitStatus() == QProcess::NormalExit && m_program->exitCode() == 0,
+             qPrintable(QStringLiteral("exit code %1; the program said:\n%2").arg(m_program->exitCode()).arg(said)));
+
+    QFile prefs(prefsFile);
+    QVERIFY2(prefs.open(QIODevice::ReadOnly), qPrintable(prefs.fileName()));
+    const QStringList lines = QString::fromUtf8(prefs.readAll()).split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 28, qPrintable(QString::number(lines.size())));
+    QCOMPARE(lines.at(0), QStringLiteral("PrefsVersion"));
+    QCOMPARE(lines.at(1), QStringLiteral("12"));
+}
+
+void TestRealX::cleanupTestCase()
+{
+    stop(m_program.get());
+    stop(m_wm.get());
+    stop(m_xvfb.get());
+}
+
+QTEST_MAIN(TestRealX)
+#include "tst_realx.moc"

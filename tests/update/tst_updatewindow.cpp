@@ -1,0 +1,245 @@
+#include "LocalHttpServer.h"
+#include "TestServices.h"
+#include "common/UILanguage.h"
+#include "update/appcast/AppcastUpdater.h"
+#include "update/appcast/UpdateWindow.h"
+#include "update/appcast/UpdaterTexts.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QList<const QString*> allTexts(const UpdaterTexts& t)
+{
+    return {&t.windowTitle, &t.checking,    &t.upToDate,     &t.found,        &t.notesHeading,
+            &t.download,    &t.later,       &t.cancel,       &t.ok,           &t.downloading,
+            &t.progress,    &t.progressUnknown, &t.done,     &t.showInFolder, &t.errFeed,
+            &t.errFeedInvalid, &t.errAddress, &t.errNotSigned, &t.errTooLarge, &t.errDownload,
+            &t.errLength,   &t.errSignature, &t.errSave,     &t.cancelled};
+}
+
+QStringList placeholders(const QString& s)
+{
+    QStringList found;
+    auto it = QRegularExpression(QStringLiteral("%\\d")).globalMatch(s);
+    while (it.hasNext())
+        found << it.next().captured();
+    found.sort();
+    return found;
+}
+
+AppcastItem item(const QString& notes)
+{
+    AppcastItem i;
+    i.Title = QStringLiteral("Quorvelle 2.0");
+    i.DisplayVersionString = QStringLiteral("2.0 <b>beta</b>");
+    i.releaseNotes = notes;
+    return i;
+}
+
+} // namespace
+
+class TestUpdateWindow : public QObject {
+    Q_OBJECT
+
+    TestServices* services_ = nullptr;
+    UpdateWindow* w() { return UpdateWindow::instance(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        services_ = new TestServices;
+        Langage = 0;
+    }
+    void cleanup()
+    {
+        w()->dismiss();
+        delete services_;
+        Langage = 0;
+    }
+
+    void textsInThreeLanguages()
+    {
+        const UpdaterTexts& en = UpdaterTexts::forLanguage(0);
+        for (int lang : {1, 2}) {
+            const UpdaterTexts& t = UpdaterTexts::forLanguage(lang);
+            const auto english = allTexts(en);
+            const auto texts = allTexts(t);
+            for (qsizetype i = 0; i < texts.size(); ++i) {
+                QVERIFY(!texts[i]->isEmpty());
+                QCOMPARE(placeholders(*texts[i]), placeholders(*english[i]));
+            }
+            QVERIFY(t.windowTitle != en.windowTitle && t.download != en.download && t.cancelled != en.cancelled);
+        }
+        // Any other language index gives English.
+        QCOMPARE(UpdaterTexts::forLanguage(3).download, en.download);
+        QCOMPARE(UpdaterTexts::forLanguage(-1).download, en.download);
+    }
+
+    void offerDefaultsToDownload_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("French") << 1;
+        QTest::newRow("German") << 2;
+    }
+    void offerDefaultsToDownload()
+    {
+        QFETCH(int, language);
+        Langage = language;
+        const UpdaterTexts& t = UpdaterTexts::forLanguage(language);
+        QList<bool> answers;
+        w()->offerUpdate(item(QStringLiteral("<p>New</p>")), QStringLiteral("1.0.0"), [&](bool d) { answers << d; });
+        QVERIFY(w()->isVisible());
+        QCOMPARE(w()->currentPage(), int(UpdateWindow::OfferPage));
+        QCOMPARE(w()->windowTitle(), t.windowTitle);
+        QCOMPARE(w()->downloadButton()->text(), t.download);
+        QCOMPARE(w()->laterButton()->text(), t.later);
+        QVERIFY(w()->downloadButton()->isDefault());
+        QVERIFY(!w()->laterButton()->isDefault());
+        // The version comes from the feed: shown as text, never as markup.
+        QCOMPARE(w()->offerLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(w()->offerLabel()->text(), t.found.arg(QStringLiteral("2.0 <b>beta</b>"), QStringLiteral("1.0.0")));
+        QTest::keyClick(w()->downloadButton(), Qt::Key_Return);
+        QCOMPARE(answers, QList<bool>{true});
+        w()->downloadButton()->click(); // a second press is not a second answer
+        QCOMPARE(answers, QList<bool>{true});
+    }
+
+    void laterAndClosingAnswerLater()
+    {
+        QList<bool> answers;
+        w()->offerUpdate(item({}), QStringLiteral("1.0.0"), [&](bool d) { answers << d; });
+        QVERIFY(w()->notesView()->isHidden());
+        w()->laterButton()->click();
+        QCOMPARE(answers, QList<bool>{false});
+        QVERIFY(!w()->isVisible());
+
+        w()->offerUpdate(item({}), QStringLiteral("1.0.0"), [&](bool d) { answers << d; });
+        QTest::keyClick(w(), Qt::Key_Escape);
+        QCOMPARE(answers, (QList<bool>{false, false}));
+        QVERIFY(!w()->isVisible());
+    }
+
+    void notesLoadNothing()
+    {
+        w()->offerUpdate(item(QStringLiteral("<p>See <a href=\"https://x.example/\">this</a></p>"
+                                             "<img src=\"file:///etc/hostname\"><img src=\"https://x.example/p.png\">")),
+                         QStringLiteral("1.0.0"), [](bool) {});
+        ReleaseNotesView* notes = w()->notesView();
+        QVERIFY(notes->isVisible());
+        QVERIFY(!notes->openLinks());
+        QVERIFY(!notes->openExternalLinks());
+        QVERIFY(notes->isReadOnly());
+        QVERIFY(!notes->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname"))).isValid());
+        QVERIFY(!notes->loadResource(QTextDocument::HtmlResource, QUrl(QStringLiteral("https://x.example/"))).isValid());
+        QVERIFY(notes->toPlainText().contains(QStringLiteral("See this")));
+        // Following a link changes nothing and opens nothing.
+        const QUrl before = notes->source();
+        notes->setSource(QUrl(QStringLiteral("file:///etc/hostname")));
+        QVERIFY(!notes->toPlainText().contains(QStringLiteral("localhost")) || notes->source() == before);
+        QVERIFY(services_->environment.opened.isEmpty());
+    }
+
+    void hostileNotesAreShownSafely()
+    {
+        // Huge pictures, tables nested thousands deep (which overflow the rich-text engine's stack)
+        // and a long text: shown as text, quickly.
+        const QString notes = QStringLiteral("<img width=2000000000 height=2000000000 src=\"x.png\">")
+            + QString(3000, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("<div><table><tr><td>"))
+            + QString(100000, QLatin1Char('w'));
+        w()->offerUpdate(item(notes), QStringLiteral("1.0.0"), [](bool) {});
+        QVERIFY(w()->notesView()->isVisible());
+        w()->notesView()->grab(); // paint it once
+        QVERIFY(w()->notesView()->toPlainText().contains(QString(1000, QLatin1Char('w'))));
+    }
+
+    void downloadProgressAndCancel()
+    {
+        int cancels = 0;
+        w()->showDownloading(QStringLiteral("Q.tar.gz"), 200, [&] { ++cancels; });
+        QCOMPARE(w()->currentPage(), int(UpdateWindow::DownloadPage));
+        QVERIFY(w()->cancelButton()->isDefault());
+        w()->showProgress(50, 200);
+        QCOMPARE(w()->progressBar()->value(), 25);
+        QVERIFY(!w()->progressLabel()->text().isEmpty());
+        w()->showProgress(200, 200);
+        QCOMPARE(w()->progressBar()->value(), 100);
+        w()->showProgress(10, 0); // no total known: a busy bar
+        QCOMPARE(w()->progressBar()->maximum(), 0);
+        w()->cancelButton()->click();
+        w()->cancelButton()->click();
+        QCOMPARE(cancels, 1);
+        // The window stays to report what the cancel removed.
+        QVERIFY(w()->isVisible());
+    }
+
+    void cancelWhileChecking()
+    {
+        int cancels = 0;
+        w()->showChecking([&] { ++cancels; });
+        QCOMPARE(w()->checkingLabel()->text(), UpdaterTexts::forLanguage(0).checking);
+        w()->checkingCancelButton()->click();
+        QCOMPARE(cancels, 1);
+        QVERIFY(!w()->isVisible());
+    }
+
+    void doneOpensTheFolder()
+    {
+        w()->showDownloaded(QStringLiteral("/tmp/dl/Q (1).tar.gz"));
+        QCOMPARE(w()->currentPage(), int(UpdateWindow::MessagePage));
+        QVERIFY(w()->messageLabel()->text().contains(QStringLiteral("/tmp/dl/Q (1).tar.gz")));
+        QVERIFY(w()->showFolderButton()->isVisible());
+        w()->showFolderButton()->click();
+        QCOMPARE(services_->environment.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/dl"))});
+        w()->okButton()->click();
+        QVERIFY(!w()->isVisible());
+    }
+
+    void errorsAndUpToDate()
+    {
+        w()->offerUpdate(item(QStringLiteral("<p>New</p>")), QStringLiteral("1.0.0"), [](bool) {});
+        const int offerHeight = w()->height();
+        w()->showError(QStringLiteral("<b>bad</b> %1"));
+        QCOMPARE(w()->messageLabel()->text(), QStringLiteral("<b>bad</b> %1"));
+        QCOMPARE(w()->messageLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(!w()->showFolderButton()->isVisible());
+        QVERIFY(w()->okButton()->isDefault());
+        // The window fits the page shown, not the largest one.
+        QVERIFY(w()->height() < offerHeight);
+        Langage = 2;
+        w()->showUpToDate(QStringLiteral("1.0.0"));
+        QCOMPARE(w()->messageLabel()->text(), QStringLiteral("Quorvelle 1.0.0 ist die neueste Version."));
+        QCOMPARE(w()->okButton()->text(), QStringLiteral("OK"));
+    }
+
+    void theProgramsWindowsByDefault()
+    {
+        // With no windows installed by a test, an interactive check uses this window.
+        AppcastUpdater::setUi(nullptr);
+        UpdaterConfig c = AppcastUpdater::config();
+        c.feedUrl = LocalHttpServer::refusingUrl();
+        c.allowLoopbackHttp = true;
+        c.edPublicKey = QByteArray(32, 'k');
+        AppcastUpdater::setConfig(c);
+        {
+            AppcastUpdater updater;
+            QSignalSpy finished(&updater, &AppcastUpdater::finished);
+            updater.checkForUpdates();
+            QVERIFY(w()->isVisible());
+            QCOMPARE(w()->currentPage(), int(UpdateWindow::CheckingPage));
+            QVERIFY(finished.wait(10000));
+        }
+        AppcastUpdater::resetConfig();
+        QCOMPARE(w()->currentPage(), int(UpdateWindow::MessagePage));
+        QCOMPARE(w()->messageLabel()->text(), UpdaterTexts::forLanguage(0).errFeed.arg(7));
+    }
+};
+
+QTEST_MAIN(TestUpdateWindow)
+#include "tst_updatewindow.moc"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+// Ed25519 checks with OpenSSL: the signature of an update file against the key built into the
+// program. Pure Ed25519 signs the whole message, so a file is checked as one piece.
+namespace Ed25519 {
+
+inline constexpr int PublicKeySize = 32;
+inline constexpr int SignatureSize = 64;
+
+// The raw key from its base64 text; empty when the text is not exactly one 32-byte key.
+QByteArray decodePublicKey(const QString& base64);
+// The raw signature from its base64 text; empty when it is not exactly 64 bytes.
+QByteArray decodeSignature(const QString& base64);
+
+bool verify(QByteArrayView message, QByteArrayView signature, QByteArrayView publicKey);
+// Maps the file and checks all of it; false when it cannot be read.
+bool verifyFile(const QString& path, QByteArrayView signature, QByteArrayView publicKey);
+
+} // namespace Ed25519
