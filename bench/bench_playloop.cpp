@@ -130,12 +130,12 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             mw->Cnvs_MouseMove(pt.x(), pt.y());
-            const double h = t.nsecsElapsed() / 1e6;
+            const double h = double(t.nsecsElapsed()) / 1e6;
             const QRegion damaged = mw->Cnvs->damageLog().region;
             // An empty region would make render() draw the whole canvas.
             if (!damaged.isEmpty())
                 mw->Cnvs->render(&screen, damaged.boundingRect().topLeft(), damaged);
-            const double hr = t.nsecsElapsed() / 1e6;
+            const double hr = double(t.nsecsElapsed()) / 1e6;
             handler.push_back(h);
             withRepaint.push_back(hr);
             area += mw->Cnvs->damageLog().area;
@@ -143,7 +143,7 @@ int main(int argc, char** argv)
             QElapsedTimer s;
             s.start();
             mw->GetDiscoveredStat();
-            stat.push_back(s.nsecsElapsed() / 1e6);
+            stat.push_back(double(s.nsecsElapsed()) / 1e6);
         }
         std::printf("difficulty %d\n", difficulty);
         if (qEnvironmentVariableIsSet("BENCH_SLOWEST")) {
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
             for (size_t i = 0; i < handler.size(); ++i)
                 slow.push_back({handler[i], int(i)});
             std::sort(slow.rbegin(), slow.rend());
-            for (int i = 0; i < 12; ++i)
+            for (size_t i = 0; i < 12; ++i)
                 std::printf("    slow move %d: %.3f ms\n", slow[i].second, slow[i].first);
         }
         print("handler", stats(handler));
@@ -171,7 +171,7 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             GameGlobals::MyVignette->ShowScore(i % 18, 18);
-            v.push_back(t.nsecsElapsed() / 1e6);
+            v.push_back(double(t.nsecsElapsed()) / 1e6);
         }
         print("score thumbnail, new score", stats(v));
     }
@@ -179,10 +179,10 @@ int main(int argc, char** argv)
     r.start();
     mw->resize(3000, 1900);
     mw->DoResize();
-    const double fast = r.nsecsElapsed() / 1e6;
+    const double fast = double(r.nsecsElapsed()) / 1e6;
     r.restart();
     mw->Cnvs->smoothBoard();
-    std::printf("fit at 3000x1900: fast %.1f ms, smooth %.1f ms\n", fast, r.nsecsElapsed() / 1e6);
+    std::printf("fit at 3000x1900: fast %.1f ms, smooth %.1f ms\n", fast, double(r.nsecsElapsed()) / 1e6);
     MW::destroyInstance();
     GameGlobals::reset();
     return 0;

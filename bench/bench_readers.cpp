@@ -42,7 +42,7 @@ double medianMs(const std::function<bool()>& run)
         t.start();
         if (!run())
             return -1;
-        times.push_back(t.nsecsElapsed() / 1e6);
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     for (bool rle : { false, true }) {
         const QByteArray psd = makePsd(rle);
         const double ms = medianMs([&] { return !readers::PsdReader::read(psd).isNull(); });
-        std::printf("PSD RGB 8-bit %-8s %6.1f MB  %8.1f ms\n", rle ? "PackBits" : "raw", psd.size() / 1e6, ms);
+        std::printf("PSD RGB 8-bit %-8s %6.1f MB  %8.1f ms\n", rle ? "PackBits" : "raw", double(psd.size()) / 1e6, ms);
     }
 
     const QByteArray jp2 = fixtures::encodeJpeg2000(fixtures::componentsOf(kWidth, kHeight, 3, sampleAt), false);
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("opj_decompress"));
     if (tool.isEmpty()) {
         const double ours = medianMs([&] { return !readers::Jp2Reader::read(jp2).isNull(); });
-        std::printf("JP2 RGB lossless  %6.1f MB  %8.1f ms (ours, all cores)\n", jp2.size() / 1e6, ours);
+        std::printf("JP2 RGB lossless  %6.1f MB  %8.1f ms (ours, all cores)\n", double(jp2.size()) / 1e6, ours);
         std::printf("opj_decompress not found (package libopenjp2-tools): no comparison\n");
         return 0;
     }
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
                         QStringLiteral("-threads"), threads });
         if (!p.waitForFinished(120000) || p.exitCode() != 0)
             return false;
-        *wall = t.nsecsElapsed() / 1e6;
+        *wall = double(t.nsecsElapsed()) / 1e6;
         const auto m = QRegularExpression(QStringLiteral("decode time: ([0-9.]+) ms"))
                            .match(QString::fromLocal8Bit(p.readAllStandardOutput()));
         *reported = m.hasMatch() ? m.captured(1).toDouble() : *wall;
@@ -119,7 +119,7 @@ int main(int argc, char** argv)
         t.start();
         if (readers::Jp2Reader::read(jp2).isNull())
             return 1;
-        ours.push_back(t.nsecsElapsed() / 1e6);
+        ours.push_back(double(t.nsecsElapsed()) / 1e6);
         double reported = 0, wall = 0;
         if (!runTool(QStringLiteral("ALL_CPUS"), &reported, &wall))
             return 1;
@@ -130,7 +130,7 @@ int main(int argc, char** argv)
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::printf("JP2 RGB lossless  %6.1f MB  %8.1f ms (ours, to a QImage, all cores)\n", jp2.size() / 1e6, median(ours));
+    std::printf("JP2 RGB lossless  %6.1f MB  %8.1f ms (ours, to a QImage, all cores)\n", double(jp2.size()) / 1e6, median(ours));
     std::printf("opj_decompress -threads ALL_CPUS   %8.1f ms decode as it reports (%.1f ms wall with file output)\n",
                 median(theirs), median(theirsWall));
     std::printf("ours / opj_decompress = %.2f\n", median(ours) / median(theirs));

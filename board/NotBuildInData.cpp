@@ -28,7 +28,7 @@ QString ownedPath;
 
 int addedCount(const QList<std::shared_ptr<TPersonnage>>& myPersonnage)
 {
-    return std::max<qsizetype>(0, myPersonnage.size() - std::max(0, GameGlobals::NbBuildInPict));
+    return int(std::max<qsizetype>(0, myPersonnage.size() - std::max(0, GameGlobals::NbBuildInPict)));
 }
 
 // Reports a failed file operation on path through the shell's file-error report.

@@ -31,15 +31,15 @@ int saturate(qint64 v)
 
 } // namespace
 
-TPersonnage::TPersonnage(const QImage& picture, int x, int y, bool IsBuildIn, bool HasAMask)
+TPersonnage::TPersonnage(const QImage& picture, int x, int y, bool isBuildIn, bool hasAMask)
 {
-    Create(picture, x, y, IsBuildIn, HasAMask);
+    Create(picture, x, y, isBuildIn, hasAMask);
 }
 
-TPersonnage::TPersonnage(const QImage& picture, int x, int y, const QColor& colour, bool IsBuildIn,
-                         bool HasAMask)
+TPersonnage::TPersonnage(const QImage& picture, int x, int y, const QColor& colour, bool isBuildIn,
+                         bool hasAMask)
 {
-    Create(picture, x, y, colour, IsBuildIn, HasAMask);
+    Create(picture, x, y, colour, isBuildIn, hasAMask);
 }
 
 void TPersonnage::Create(const QImage& picture, int x, int y, bool isBuildIn, bool hasAMask)

@@ -28,8 +28,8 @@ public:
     // An empty character, every field at zero, for Read to fill.
     TPersonnage() = default;
     // The two constructors: white background, or the given colour.
-    TPersonnage(const QImage& picture, int x, int y, bool IsBuildIn, bool HasAMask);
-    TPersonnage(const QImage& picture, int x, int y, const QColor& colour, bool IsBuildIn, bool HasAMask);
+    TPersonnage(const QImage& picture, int x, int y, bool isBuildIn, bool hasAMask);
+    TPersonnage(const QImage& picture, int x, int y, const QColor& colour, bool isBuildIn, bool hasAMask);
 
     // Properties, in their declared order.
     int Xmin = 0;
@@ -55,12 +55,12 @@ public:
     bool Drawed = false;
 
     // Operations, in their slot order.
-    void Create(const QImage& picture, int x, int y, bool IsBuildIn, bool HasAMask);
+    void Create(const QImage& picture, int x, int y, bool isBuildIn, bool hasAMask);
     // Is the mouse (window pixels) over the character? Uses the main window's mapping.
     bool IsChoosen(int x, int y) const;
     // Reveals the character in the loupe, once per hover.
     void Draw();
-    void Create(const QImage& picture, int x, int y, const QColor& colour, bool IsBuildIn, bool HasAMask);
+    void Create(const QImage& picture, int x, int y, const QColor& colour, bool isBuildIn, bool hasAMask);
     void AdjustPos(int x, int y);
     // Appends this character's record. False when a picture could not be turned into bytes
     // (StrPictDataFailed has been shown); the caller then leaves the record out.

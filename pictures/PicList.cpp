@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
-PicList::PicList(const QString& type)
+PicList::PicList(const QString& readerTag)
 {
-    Constructor(type);
+    Constructor(readerTag);
 }
 
-void PicList::Constructor(const QString& type)
+void PicList::Constructor(const QString& readerTag)
 {
-    this->type = type;
+    type = readerTag;
 }
 
 int PicList::Count() const

@@ -9,10 +9,10 @@
 // holds a null picture.
 class PicList {
 public:
-    explicit PicList(const QString& type = QString());
+    explicit PicList(const QString& readerTag = QString());
 
     // Stores the reader's tag.
-    void Constructor(const QString& type);
+    void Constructor(const QString& readerTag);
 
     int Count() const;
     // Appends the picture; a null picture is ignored.

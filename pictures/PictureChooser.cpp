@@ -111,7 +111,7 @@ std::optional<QImage> ChooseAPicture()
         return std::nullopt;
     }
 
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot >= 0 ? name.mid(dot + 1) : name;
     KeepTransparency = IsOpaqueExtension(ext) ? false : HasTransparentPixel(picture);
     LastPictFolder = file.parent();

@@ -124,7 +124,7 @@ QImage PsdReader::read(QByteArrayView data)
         if (colourData.size() < 768)
             return {};
         const auto* p = reinterpret_cast<const uint8_t*>(colourData.data());
-        for (int i = 0; i < 256; ++i)
+        for (size_t i = 0; i < palette.size(); ++i)
             palette[i] = qRgb(p[i], p[256 + i], p[512 + i]);
     }
 
@@ -152,17 +152,19 @@ QImage PsdReader::read(QByteArrayView data)
     const qsizetype rowBytes = (qsizetype(width) * h.depth + 7) / 8;
 
     const auto compression = Compression(in.u16());
-    // Where each used row starts and how many stored bytes it has, channel by channel.
-    std::vector<qsizetype> rowStart(size_t(used) * height);
-    std::vector<qsizetype> rowLength(size_t(used) * height);
+    // Where each used row starts and how many stored bytes it has, channel by channel: row y of
+    // channel c is entry c * height + y.
+    auto rowIndex = [height](int c, int y) { return size_t(c) * size_t(height) + size_t(y); };
+    std::vector<qsizetype> rowStart(size_t(used) * size_t(height));
+    std::vector<qsizetype> rowLength(size_t(used) * size_t(height));
     if (compression == Compression::Raw) {
         qint64 needed = 0;
         if (qMulOverflow(qint64(rowBytes) * height, qint64(used), &needed) || needed > in.remaining())
             return {};
         for (int c = 0; c < used; ++c)
             for (int y = 0; y < height; ++y) {
-                rowStart[size_t(c) * height + y] = in.pos() + (qsizetype(c) * height + y) * rowBytes;
-                rowLength[size_t(c) * height + y] = rowBytes;
+                rowStart[rowIndex(c, y)] = in.pos() + (qsizetype(c) * height + y) * rowBytes;
+                rowLength[rowIndex(c, y)] = rowBytes;
             }
     } else if (compression == Compression::PackBits) {
         // A table of the byte count of every row of every channel, then the rows.
@@ -174,8 +176,8 @@ QImage PsdReader::read(QByteArrayView data)
         for (int c = 0; c < used; ++c)
             for (int y = 0; y < height; ++y) {
                 const uint16_t n = counts.u16();
-                rowStart[size_t(c) * height + y] = offset;
-                rowLength[size_t(c) * height + y] = n;
+                rowStart[rowIndex(c, y)] = offset;
+                rowLength[rowIndex(c, y)] = n;
                 offset += n;
             }
         if (!counts.ok() || offset > in.size())
@@ -193,10 +195,10 @@ QImage PsdReader::read(QByteArrayView data)
 
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
     std::vector<uint8_t> unpacked(static_cast<size_t>(rowBytes));
-    std::vector<uint8_t> samples(size_t(used) * width);
+    std::vector<uint8_t> samples(size_t(used) * size_t(width));
     for (int y = 0; y < height; ++y) {
         for (int c = 0; c < used; ++c) {
-            const size_t index = size_t(c) * height + y;
+            const size_t index = rowIndex(c, y);
             const uint8_t* row = bytes + rowStart[index];
             if (compression == Compression::PackBits) {
                 const QByteArrayView packed(reinterpret_cast<const char*>(row), rowLength[index]);
@@ -204,7 +206,7 @@ QImage PsdReader::read(QByteArrayView data)
                     return {};
                 row = unpacked.data();
             }
-            toSamples(row, width, h.depth, samples.data() + size_t(c) * width);
+            toSamples(row, width, h.depth, samples.data() + size_t(c) * size_t(width));
         }
 
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
@@ -234,7 +236,7 @@ QImage PsdReader::read(QByteArrayView data)
             if (hasAlpha) {
                 // The stored colours are blended over white; taking the white back out leaves
                 // the premultiplied colour.
-                const int a = samples[size_t(colourChannels) * width + x];
+                const int a = samples[size_t(colourChannels) * size_t(width) + size_t(x)];
                 auto unblend = [a](int v) { return qBound(0, v + a - 255, a); };
                 line[x] = qRgba(unblend(r), unblend(g), unblend(b), a);
             } else {

@@ -507,7 +507,7 @@ private Q_SLOTS:
         QStringList asked;
         mw->setCharacterPictureProvider([&](const QString& name) {
             asked << name;
-            return flat(QColor(10 * asked.size(), 0, 0), 100, 80);
+            return flat(QColor(int(10 * asked.size()), 0, 0), 100, 80);
         });
         mw->setBoardPicture(QImage(4000, 2700, QImage::Format_RGB32));
         mw->DoResize();

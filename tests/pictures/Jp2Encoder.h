@@ -110,10 +110,10 @@ inline QList<Jp2Component> componentsOf(int width, int height, int channels, int
         comp.width = width;
         comp.height = height;
         comp.alpha = (channels == 2 || channels == 4) && c == channels - 1;
-        comp.samples.resize(size_t(width) * height);
+        comp.samples.resize(size_t(width) * size_t(height));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                comp.samples[size_t(y) * width + x] = value(x, y, c);
+                comp.samples[size_t(y) * size_t(width) + size_t(x)] = value(x, y, c);
         comps.append(comp);
     }
     return comps;

@@ -422,7 +422,7 @@ private Q_SLOTS:
         const QByteArray pdf = threePagePdf();
         for (double part : {0.2, 0.6, 0.95}) {
             const QString p = QString::number(int(part * 100)) + QStringLiteral("%");
-            auto cut = [part](const QByteArray& b) { return b.left(int(b.size() * part)); };
+            auto cut = [part](const QByteArray& b) { return b.left(int(double(b.size()) * part)); };
             QTest::addRow("JPEG %s", qPrintable(p)) << "a.jpg" << cut(jpeg);
             QTest::addRow("PNG %s", qPrintable(p)) << "a.png" << cut(png);
             QTest::addRow("BMP %s", qPrintable(p)) << "a.bmp" << cut(bmp);

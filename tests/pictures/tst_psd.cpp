@@ -96,7 +96,7 @@ QByteArray row(const PsdLayout& s, int c, int y)
 QByteArray makePsd(const PsdLayout& s)
 {
     BEWriter w;
-    w.tag("8BPS").u16(1).zeros(6).u16(s.channels).u32(s.height).u32(s.width).u16(s.depth).u16(s.mode);
+    w.tag("8BPS").u16(1).zeros(6).u16(s.channels).u32(uint32_t(s.height)).u32(uint32_t(s.width)).u16(s.depth).u16(s.mode);
     if (s.mode == Indexed) {
         w.u32(768);
         for (int part = 0; part < 3; ++part)

@@ -107,13 +107,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("row");
         for (int i = 0; i < int(kPictures.size()); ++i)
-            QTest::newRow(kPictures[i].accessor) << i;
+            QTest::newRow(kPictures[size_t(i)].accessor) << i;
     }
 
     void everyAccessorReadsItsOwnFile()
     {
         QFETCH(int, row);
-        const PictureRow& r = kPictures[row];
+        const PictureRow& r = kPictures[size_t(row)];
         const BuiltInPicture picture = r.get();
         QVERIFY2(picture, qPrintable(QStringLiteral("%1 gave nothing").arg(r.accessor)));
         const QImage expected = BuiltInResources::readPicture(bundled(QString::fromUtf8(r.file)));
@@ -145,13 +145,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("row");
         for (int i = 0; i < int(kSounds.size()); ++i)
-            QTest::newRow(kSounds[i].accessor) << i;
+            QTest::newRow(kSounds[size_t(i)].accessor) << i;
     }
 
     void everySoundAccessorReadsItsOwnFile()
     {
         QFETCH(int, row);
-        const SoundRow& r = kSounds[row];
+        const SoundRow& r = kSounds[size_t(row)];
         const BuiltInSound sound = r.get();
         QVERIFY2(sound, qPrintable(QStringLiteral("%1 gave nothing").arg(r.accessor)));
         QCOMPARE(sound->path(), bundled(QString::fromUtf8(r.file)));

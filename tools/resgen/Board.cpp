@@ -27,13 +27,13 @@ const QColor kGold(222, 180, 60);
 // Midpoint displacement: a rough skyline of n points (n = 2^k + 1), values around 0.
 std::vector<double> ridge(Rng& rng, int k, double amplitude, double roughness)
 {
-    const int n = (1 << k) + 1;
+    const size_t n = (size_t(1) << k) + 1;
     std::vector<double> h(n, 0.0);
     h[0] = rng.uni(-amplitude, amplitude);
     h[n - 1] = rng.uni(-amplitude, amplitude);
     double scale = amplitude;
-    for (int step = n - 1; step > 1; step /= 2) {
-        for (int i = step / 2; i < n; i += step)
+    for (size_t step = n - 1; step > 1; step /= 2) {
+        for (size_t i = step / 2; i < n; i += step)
             h[i] = (h[i - step / 2] + h[i + step / 2]) / 2 + rng.uni(-scale, scale);
         scale *= roughness;
     }
@@ -43,9 +43,9 @@ std::vector<double> ridge(Rng& rng, int k, double amplitude, double roughness)
 QPolygonF ridgeLine(const std::vector<double>& h, double x0, double x1, double baseY)
 {
     QPolygonF line;
-    const int n = int(h.size());
-    for (int i = 0; i < n; ++i)
-        line << QPointF(x0 + (x1 - x0) * i / (n - 1), baseY - h[i]);
+    const size_t n = h.size();
+    for (size_t i = 0; i < n; ++i)
+        line << QPointF(x0 + (x1 - x0) * double(i) / double(n - 1), baseY - h[i]);
     return line;
 }
 
@@ -103,10 +103,10 @@ void sky(QPainter& p, Rng& rng)
             centres.emplace_back(cx + rng.gauss() * width / 3, cy + rng.gauss() * width / 14);
             radii.push_back(rng.uni(0.12, 0.30) * width);
         }
-        for (int i = 0; i < puffs; ++i)
+        for (size_t i = 0; i < centres.size(); ++i)
             softBlob(p, centres[i] + QPointF(radii[i] * 0.15, radii[i] * 0.35), radii[i],
                      QColor(170, 180, 205, 90));
-        for (int i = 0; i < puffs; ++i)
+        for (size_t i = 0; i < centres.size(); ++i)
             softBlob(p, centres[i], radii[i] * 0.9, QColor(255, 255, 255, rng.range(120, 220)));
     }
     // A few birds far away.
@@ -154,8 +154,8 @@ void mountainRange(QPainter& p, Rng& rng, double baseY, double amplitude, const 
     const std::vector<double> jag = ridge(rng, 10, 45, 0.75);
     for (int i = 0; i < top.size(); ++i)
         snow << top[i];
-    for (int i = top.size() - 1; i >= 0; --i)
-        snow << QPointF(top[i].x(), std::max(top[i].y(), snowLine + jag[i]));
+    for (int i = int(top.size()) - 1; i >= 0; --i)
+        snow << QPointF(top[i].x(), std::max(top[i].y(), snowLine + jag[size_t(i)]));
     p.setBrush(QColor(246, 248, 252));
     p.drawPolygon(snow);
     // The sun is on the right: each peak's west face lies in shadow.
@@ -646,7 +646,7 @@ void hillsAndLake(QPainter& p, Rng& rng)
     p.setClipPath(hills);
     for (int i = 0; i < 1600; ++i) {
         const double x = rng.uni(0, W);
-        const int at = std::clamp(int(x / W * (top.size() - 1)), 0, int(top.size()) - 1);
+        const int at = std::clamp(int(x / W * double(top.size() - 1)), 0, int(top.size()) - 1);
         const double y = top[at].y() + rng.uni(10, 260);
         conifer(p, rng, QPointF(x, y), rng.uni(30, 60), mix(QColor(50, 86, 60), QColor(110, 140, 130), rng.uni(0, 0.5)));
     }

@@ -56,7 +56,7 @@ void click(std::vector<double>& out, int rate, double at, double pitch, double a
         const double env = std::exp(-t / 0.006);
         const double tone = std::sin(2 * M_PI * pitch * t) + 0.4 * std::sin(2 * M_PI * pitch * 2.7 * t);
         const double noise = t < 0.002 ? rng.uni(-1, 1) : 0.0;
-        out[start + i] += amplitude * env * (tone + noise);
+        out[size_t(start + i)] += amplitude * env * (tone + noise);
     }
 }
 
@@ -73,7 +73,7 @@ std::vector<double> tick()
 std::vector<double> applause(int rate)
 {
     const double seconds = 3.6;
-    std::vector<double> s(int(seconds * rate), 0.0);
+    std::vector<double> s(size_t(seconds * rate), 0.0);
     Rng rng(1312);
     // Each clapper claps at a steady pace of their own; each clap is a short burst of filtered noise.
     for (int person = 0; person < 24; ++person) {
@@ -92,7 +92,7 @@ std::vector<double> applause(int rate)
                 low += brightness * (n - low);       // one-pole low pass
                 const double band = low - prev * 0.85; // and a gentle high pass
                 prev = low;
-                s[start + i] += loudness * std::exp(-double(i) / rate / decay) * band;
+                s[size_t(start + i)] += loudness * std::exp(-double(i) / rate / decay) * band;
             }
             t += pace * rng.uni(0.85, 1.15);
         }
