@@ -165,9 +165,8 @@ void assignTexts(const GameGlobals::GameTexts& t, MW* window)
     StrRestore = t.StrRestore;
     if (BildListTextsHook)
         BildListTextsHook(t);
+    // The preferences dialog takes its score box's caption from the same table (PrefsDlg).
     StrLevelOfDifficulty = t.StrLevelOfDifficulty;
-    if (PrefsDlgTextsHook)
-        PrefsDlgTextsHook(t);
 }
 
 } // namespace

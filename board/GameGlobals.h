@@ -128,11 +128,10 @@ struct State {
     QString StrRestore;
     QString StrLevelOfDifficulty;
 
-    // Where SetImageTexts hands the captions of the framing window, the image list and the
-    // preferences dialog. Each window's owner installs its hook; an empty hook is skipped.
+    // Where SetImageTexts hands the captions of the framing window and the image list. Each
+    // window's owner installs its hook; an empty hook is skipped.
     TextsHook SelectPictureTextsHook;
     TextsHook BildListTextsHook;
-    TextsHook PrefsDlgTextsHook;
 };
 
 inline State state;
@@ -193,7 +192,6 @@ inline QString& StrRestore = state.StrRestore;
 inline QString& StrLevelOfDifficulty = state.StrLevelOfDifficulty;
 inline TextsHook& SelectPictureTextsHook = state.SelectPictureTextsHook;
 inline TextsHook& BildListTextsHook = state.BildListTextsHook;
-inline TextsHook& PrefsDlgTextsHook = state.PrefsDlgTextsHook;
 
 // Puts every variable back to its initial value (for tests).
 void reset();

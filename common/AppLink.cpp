@@ -17,6 +17,8 @@ bool AppLink::writePreferences()
 
 void AppLink::reportFileError(const platform::FileItem&) {}
 
+void AppLink::readThisFile(const platform::FileItem&) {}
+
 std::optional<QString> AppLink::notBuildInDataFile()
 {
     return {};

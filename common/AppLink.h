@@ -6,9 +6,9 @@
 #include <optional>
 
 // What the subsystems ask of the application top: closing, the preferences and data files, file
-// errors and the network strings. The application installs its link at start-up;
-// until then the default answers as if there were no application (nothing to close, nothing to
-// write, no menus), which is also what a test without the application sees.
+// errors, reopening a recent file and the network strings. The application installs its link at
+// start-up; until then the default answers as if there were no application (nothing to close,
+// nothing to write or open, no menus), which is also what a test without the application sees.
 class AppLink {
 public:
     virtual ~AppLink() = default;
@@ -19,6 +19,8 @@ public:
     virtual bool writePreferences();
     // App.AfficheFileError.
     virtual void reportFileError(const platform::FileItem& item);
+    // App.ReadThisFile: reopens a recent file, or drops it from the list when it is gone.
+    virtual void readThisFile(const platform::FileItem& file);
     // App.NotBuildInDataFile, the added pictures' data file; nothing without an application.
     virtual std::optional<QString> notBuildInDataFile();
     // App.IPAdress after App.GetNetworkInterface has refreshed it.

@@ -5,8 +5,8 @@
 class QMenu;
 
 // The program's menu bar as the subsystems reach it (the recent files add a submenu, the update
-// module captions its item). The menu bar installs itself when it is made; before that there are
-// no menus to reach.
+// module captions its item and shows it only when it can check). The menu bar installs itself
+// when it is made; before that there are no menus to reach.
 class MenuBarLink {
 public:
     virtual ~MenuBarLink() = default;
@@ -15,6 +15,8 @@ public:
     virtual QMenu* menu(const QString& name) const = 0;
     // Sets the caption of the item or menu of that name.
     virtual void setCaption(const QString& name, const QString& caption) = 0;
+    // Shows or hides the item or menu of that name.
+    virtual void setVisible(const QString& name, bool visible) = 0;
 
     // The installed menu bar, nullptr before one is made.
     static MenuBarLink* instance();

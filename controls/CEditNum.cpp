@@ -171,6 +171,7 @@ bool CEditNum::EntryIsOk(const QString& s, bool real)
 void CEditNum::SetValue(double v)
 {
     Value = v;
+    markReported();
     TextCanChange = false;
     setText(formatReal(v, AFormat));
     Type = 2;
@@ -180,10 +181,19 @@ void CEditNum::SetValue(double v)
 void CEditNum::SetValue(int i)
 {
     Value = static_cast<double>(i);
+    markReported();
     TextCanChange = false;
     setText(QString::number(i));
     Type = 0;
     TextCanChange = true;
+}
+
+void CEditNum::markReported()
+{
+    // What the program sets is what its host shows: the next entry is reported only when it
+    // differs from it, also when the field last reported something else in an earlier showing.
+    LastValue = Value;
+    HasReported = true;
 }
 
 void CEditNum::SetMaxValue(int bound)
@@ -347,4 +357,9 @@ void CEditNum::SetTextFont(const TFont& f)
     SetTextBold(f.Bold);
     SetTextItalic(f.Italic);
     SetTextUnderline(f.UnderLine);
+}
+
+void CEditNum::CheckVersion()
+{
+    CheckComponentVersion(VersionTexts);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/NumberText.h"
+#include "update/VersionRule.h"
 
 #include <QColor>
 #include <QLineEdit>
@@ -10,7 +11,7 @@ class TFont;
 
 // A text field for one number, integer or real. Every text change is filtered character by
 // character and tested against optional bounds; an accepted entry becomes the value and is
-// reported through ValueChanged when it differs from the value reported last.
+// reported through ValueChanged when it differs from the value reported or set last.
 //
 // The field is the widget itself; Margin is kept as contents margins, so the control is the field
 // plus Margin on every side, as its hosts lay it out. The rules of the text itself (filters,
@@ -19,6 +20,8 @@ class CEditNum : public QLineEdit, public NumberText {
     Q_OBJECT
 
 public:
+    static constexpr ComponentVersion VersionTexts{"CEditNum", "2.0.5", "2.0.5"};
+
     explicit CEditNum(QWidget* parent = nullptr);
 
     // The text field; the control is its own field.
@@ -64,12 +67,15 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The component version check; nothing calls it.
+    void CheckVersion();
     void EF_TextChange();
     void EF_Open();
     bool EntryIntIsOk(const QString& s);
     bool EntryRealIsOk(const QString& s);
     bool EntryIsOk(const QString& s, bool real);
     void writeStepText(const QString& s);
+    void markReported();
     void step(int direction);
     void setFieldSize(int width, int height);
     void setTextColour(const QColor& c);

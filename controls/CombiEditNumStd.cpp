@@ -262,3 +262,8 @@ void CombiEditNumStd::SetTextFont(const TFont& field, const TFont& caption)
     m_editNum->SetTextFont(field);
     m_stText->SetTextFont(caption);
 }
+
+void CombiEditNumStd::CheckVersion()
+{
+    CheckComponentVersion(VersionTexts);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/VersionRule.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -17,6 +19,8 @@ class CombiEditNumStd : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr ComponentVersion VersionTexts{"CombiEditNumStd", "2.0.5", "2.0.5"};
+
     explicit CombiEditNumStd(QWidget* parent = nullptr);
 
     CEditNum* EditNumC() const { return m_editNum; }
@@ -72,6 +76,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The component version check; nothing calls it.
+    void CheckVersion();
     void EditNumC_ValueChanged(double value);
     void ArrowUDC_Up();
     void ArrowUDC_Down();

@@ -142,3 +142,8 @@ void STText::SetSTWhidth()
     m_st->resize(platform::toInt(std::ceil(w)), h);
     resize(m_st->width() + 2 * Margin, m_st->height() + 2 * Margin);
 }
+
+void STText::CheckVersion()
+{
+    CheckComponentVersion(VersionTexts);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/VersionRule.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -11,6 +13,8 @@ class STText : public QWidget {
     Q_OBJECT
 
 public:
+    static constexpr ComponentVersion VersionTexts{"STText", "2.0.5", "2.0.5"};
+
     explicit STText(QWidget* parent = nullptr);
 
     QLabel* ST() const { return m_st; }
@@ -32,6 +36,8 @@ public:
     int margin() const { return Margin; }
 
 private:
+    // The component version check; nothing calls it.
+    void CheckVersion();
     void Resize();
     void SetSTWhidth();
 

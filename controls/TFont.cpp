@@ -9,3 +9,8 @@ void TFont::Init()
     UnderLine = false;
     Colour = QColor(QRgb(0x000000));
 }
+
+void TFont::CheckVersion()
+{
+    CheckComponentVersion(VersionTexts);
+}

@@ -1,40 +1,56 @@
 #pragma once
 
+#include "dialogs/LinkLabel.h"
 #include "platform/SingleInstance.h"
 
 #include <QDialog>
 
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
+class QTextEdit;
 
-// The About box. One instance, created hidden on first use.
+// The About box: the program icon, the local address, the version, the copyright line, the
+// description, the update hint with the link to the maker's site, the contact with its mail link
+// and the system's version and name. One instance, created hidden on first use.
 class AboutDlg : public QDialog, public SingleInstance<AboutDlg> {
     Q_OBJECT
 
 public:
-
+    // Controls, in tab order.
+    QPushButton* PBOk = nullptr;
     QLabel* STCopyright = nullptr;
     QLabel* STVersion = nullptr;
     QLabel* STLocalIP = nullptr;
+    QLabel* ImageWell1 = nullptr;
     QLabel* STUpdate = nullptr; // the hint to visit the web site for updates
-    QLabel* STURL = nullptr;    // the link to the maker's web site
+    LinkLabel* STURL = nullptr; // the link to the maker's web site
+    QTextEdit* EFAbout = nullptr;
     QLabel* STemailTo = nullptr;
-    QLabel* STmailName = nullptr;
-    QPlainTextEdit* EFAbout = nullptr;
-    QPushButton* PBOk = nullptr;
+    LinkLabel* STmailName = nullptr; // the contact's mail link
+    QLabel* STSystem = nullptr;
+    QLabel* STSystemName = nullptr;
 
     void ShowModal();
-    // Copies the shared texts into the box.
+    // Copies the shared texts into the box and lays its lower half out.
     void Init();
+    void PBOk_Action();
+    // The links open the maker's index page and a new mail to the contact; the box stays open.
+    bool STURL_MouseDown();
+    bool STmailName_MouseDown();
+
     // The box's share of a change of language: the contact's name, and for a UI language
     // (0-2) the line above it. Makes the box (hidden) when there is none yet.
     static void SetLanguageTexts();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
 
 private:
     friend class SingleInstance<AboutDlg>;
     AboutDlg();
+
+    // The system lines, asked once for the life of the box.
+    void STSystem_Open();
+    void STSystemName_Open();
 };

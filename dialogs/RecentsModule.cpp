@@ -4,10 +4,53 @@
 #include "common/MenuBarLink.h"
 #include "common/UILanguage.h"
 #include "common/Utils.h"
+#include "dialogs/SubMenu.h"
+#include "dialogs/WRecents.h"
+#include "platform/MessageService.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QPushButton>
+#include <iterator>
+
+namespace {
+
+// The five texts of one language, in the module's order.
+struct RecentsTexts {
+    const char* StrEraseItem;
+    const char* StrOpenRecent;
+    const char* StrRecentList;
+    const char* StrEraseRecents;
+    const char* StrEraseQuestion;
+};
+
+// English, French, German. German keeps the English erase item.
+constexpr RecentsTexts kTexts[] = {
+    {"Erase this item", "Open a recent file", "Recent files list", "Erase the recent files list",
+     "You really want to delete the list of recent files ?"},
+    {"Effacer cet élément", "Ouvrir un fichier récent", "Liste des fichiers récents",
+     "Efface la liste des fichiers récents", "Vous voulez vraiment effacer la liste des fichiers récents ?"},
+    {"Erase this item", "Letzte Datei öffnen", "Neueste Dateien Liste", "Erase den letzten Dateilisten",
+     "Sie wollen wirklich die Liste der zuletzt geöffneten Dateien löschen?"},
+};
+
+// The rows the list really holds of the NbRecents it should.
+int entryRows()
+{
+    return qMin(RecentsModule::NbRecents, MW::instance()->LBRecents.rowCount());
+}
+
+QString cell(int row, int column)
+{
+    const QStandardItemModel& list = MW::instance()->LBRecents;
+    if (row < 0 || row >= list.rowCount())
+        return {};
+    const QStandardItem* item = list.item(row, column);
+    return item ? item->text() : QString();
+}
+
+} // namespace
 
 namespace RecentsModule {
 
@@ -16,87 +59,120 @@ void reset()
     state = State{};
 }
 
+QString RecentKey(int row)
+{
+    return cell(row, 0);
+}
+
+std::optional<platform::FileItem> RecentFile(int row)
+{
+    const QString path = cell(row, 1);
+    // The stored form is an absolute path; anything else names no file.
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0)))
+        return std::nullopt;
+    return platform::FileItem(path);
+}
+
+void RemoveRecent(int row)
+{
+    QStandardItemModel& list = MW::instance()->LBRecents;
+    if (row < 0 || row >= list.rowCount())
+        return;
+    list.removeRow(row);
+    NbRecents = list.rowCount();
+    list.sort(0);
+    RebuildRecentMenu();
+}
+
+void EraseRecents()
+{
+    NbRecents = 0;
+    QStandardItemModel& list = MW::instance()->LBRecents;
+    list.removeRows(0, list.rowCount());
+    RebuildRecentMenu();
+}
+
 } // namespace RecentsModule
 
 void ApplyRecentsLanguage()
 {
     using namespace RecentsModule;
-    switch (Langage) {
-    case 0:
-        StrEraseItem = QStringLiteral("Erase this item");
-        StrOpenRecent = QStringLiteral("Open a recent file");
-        StrRecentList = QStringLiteral("Recent files list");
-        StrEraseRecents = QStringLiteral("Erase the recent files list");
-        StrEraseQuestion = QStringLiteral("You really want to delete the list of recent files ?");
-        break;
-    case 1:
-        StrEraseItem = QStringLiteral("Effacer cet élément");
-        StrOpenRecent = QStringLiteral("Ouvrir un fichier récent");
-        StrRecentList = QStringLiteral("Liste des fichiers récents");
-        StrEraseRecents = QStringLiteral("Efface la liste des fichiers récents");
-        StrEraseQuestion = QStringLiteral("Vous voulez vraiment effacer la liste des fichiers récents ?");
-        break;
-    case 2:
-        StrEraseItem = QStringLiteral("Erase this item");
-        StrOpenRecent = QStringLiteral("Letzte Datei öffnen");
-        StrRecentList = QStringLiteral("Neueste Dateien Liste");
-        StrEraseRecents = QStringLiteral("Erase den letzten Dateilisten");
-        StrEraseQuestion = QStringLiteral("Sie wollen wirklich die Liste der zuletzt geöffneten Dateien löschen?");
-        break;
-    default:
-        break;
-    }
+    if (Langage < 0 || Langage >= int(std::size(kTexts)))
+        return;
+    const RecentsTexts& t = kTexts[Langage];
+    StrEraseItem = QString::fromUtf8(t.StrEraseItem);
+    StrOpenRecent = QString::fromUtf8(t.StrOpenRecent);
+    StrRecentList = QString::fromUtf8(t.StrRecentList);
+    StrEraseRecents = QString::fromUtf8(t.StrEraseRecents);
+    StrEraseQuestion = QString::fromUtf8(t.StrEraseQuestion);
 }
 
-void RemoveMissingRecent(const platform::FileItem& file)
+void CreateRecentMenu(int position)
 {
     using namespace RecentsModule;
-    QStandardItemModel& list = MW::instance()->LBRecents;
-    const QString key = file.parent().name() + Utils::PathSeparator() + file.name();
-    const int rows = qMin(NbRecents, list.rowCount());
-    for (int r = 0; r < rows; ++r) {
-        const QStandardItem* cell = list.item(r, 0);
-        if (cell && cell->text() == key) {
-            list.removeRow(r);
-            NbRecents = list.rowCount();
-            list.sort(0);
-            RebuildRecentMenu();
-            return;
-        }
-    }
+    if (NbRecents <= 0)
+        return;
+    MenuBarLink* bar = MenuBarLink::instance();
+    QMenu* fileMenu = bar ? bar->menu(QStringLiteral("FichierMenu")) : nullptr;
+    if (!fileMenu)
+        return;
+    MenuRecent = new QMenu(StrOpenRecent, fileMenu);
+    MenuRecent->setObjectName(QStringLiteral("MenuRecent"));
+    MenuRecent->menuAction()->setObjectName(QStringLiteral("MenuRecent"));
+    const QList<QAction*> items = fileMenu->actions();
+    fileMenu->insertMenu(position >= 0 && position < items.size() ? items.at(position) : nullptr, MenuRecent);
 }
 
 void RebuildRecentMenu()
 {
     using namespace RecentsModule;
-    MenuBarLink* bar = MenuBarLink::instance();
-    QMenu* fileMenu = bar ? bar->menu(QStringLiteral("FichierMenu")) : nullptr;
-    if (!fileMenu)
-        return;
+    // The submenu made last goes, wherever it is now. It is deleted later: this may run from one
+    // of its own items.
     if (MenuRecent) {
-        fileMenu->removeAction(MenuRecent->menuAction());
-        delete MenuRecent;
+        if (auto* fileMenu = qobject_cast<QMenu*>(MenuRecent->parent()))
+            fileMenu->removeAction(MenuRecent->menuAction());
+        // Until then no lookup by name finds it.
+        MenuRecent->setObjectName(QString());
+        MenuRecent->menuAction()->setObjectName(QString());
+        MenuRecent->deleteLater();
         MenuRecent = nullptr;
     }
-    // The main window's recent-files button goes with the submenu.
-    MW::instance()->PBOpenRecents->setVisible(NbRecents > 0);
+
+    MW* window = MW::instance();
+    window->PBOpenRecents->setVisible(NbRecents > 0);
+    window->showRecentsHook = [] { WRecents::instance()->ShowModal(); };
     if (NbRecents <= 0)
         return;
 
-    const QStandardItemModel& list = MW::instance()->LBRecents;
-    MenuRecent = new QMenu(StrOpenRecent, fileMenu);
-    MenuRecent->setObjectName(QStringLiteral("MenuRecent"));
-    MenuRecent->menuAction()->setObjectName(QStringLiteral("MenuRecent"));
-    const int rows = qMin(NbRecents, list.rowCount());
-    for (int r = 0; r < rows; ++r) {
-        const QStandardItem* cell = list.item(r, 0);
-        QAction* entry = MenuRecent->addAction(cell ? cell->text() : QString());
-        entry->setData(r + 1);
+    CreateRecentMenu(RecentInsertPos);
+    if (!MenuRecent) {
+        platform::MsgBox(QStringLiteral("parent is nil!"));
+        return;
     }
-    MenuRecent->addSeparator()->setData(rows + 1);
-    MenuRecent->addAction(StrEraseRecents)->setData(rows + 2);
+    const int rows = entryRows();
+    for (int i = 1; i <= rows; ++i)
+        MenuRecent->addAction(new SubMenu(RecentKey(i - 1), i, MenuRecent));
+    MenuRecent->addAction(new SubMenu(QStringLiteral("-"), NbRecents + 1, MenuRecent));
+    MenuRecent->addAction(new SubMenu(StrEraseRecents, NbRecents + 2, MenuRecent));
+}
 
-    const QList<QAction*> actions = fileMenu->actions();
-    QAction* before = RecentInsertPos < actions.size() ? actions.at(RecentInsertPos) : nullptr;
-    fileMenu->insertMenu(before, MenuRecent);
+bool FindRecent(const QString& key, int& index)
+{
+    index = -1;
+    const int rows = entryRows();
+    for (int i = 1; i <= rows; ++i) {
+        if (key == RecentsModule::RecentKey(i - 1)) {
+            index = i - 1;
+            return false;
+        }
+    }
+    return true;
+}
+
+void RemoveMissingRecent(const platform::FileItem& file)
+{
+    const QString key = file.parent().name() + Utils::PathSeparator() + file.name();
+    int index = -1;
+    if (!FindRecent(key, index))
+        RecentsModule::RemoveRecent(index);
 }

@@ -84,6 +84,11 @@ std::optional<QImage> ChooseAPicture()
     loading->LabelInfos->setText(StrReadingPicture + name);
     loading->LabelLookForMask->clear();
     loading->Show();
+    // Whichever way this ends, an error included, the window goes; a message comes before.
+    const struct HideOnExit {
+        WLoadInfos* window;
+        ~HideOnExit() { window->Hide(); }
+    } hideOnExit{loading};
 
     ChosenPicList = LoadPicList(file);
     if (!ChosenPicList) {

@@ -7,7 +7,7 @@
 
 // The front half of adding a picture: the player chooses a picture file, the file is read with
 // the loading window shown, a page is chosen when it holds several pictures, and the folder is
-// remembered. The loading window is left for the caller to hide.
+// remembered. The loading window shows from the choice of the file to the return, whatever ends it.
 
 // The open dialog's settings; the test hook below gets them.
 struct PictureOpenRequest {

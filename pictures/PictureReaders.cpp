@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 Q_LOGGING_CATEGORY(lcPictures, "quorvelle.pictures")
 
@@ -95,8 +96,10 @@ QImage withMaskRule(const QImage& image, MaskRule rule)
     return {};
 }
 
-// Reads the first picture of the file with Qt. `format` empty lets Qt recognise the content.
-QImage readWithQt(const platform::FileItem& f, const char* format, MaskRule rule)
+// Reads the pictures of the file with Qt in file order, at most `pages` of them, all together
+// within the budget of one document; a page that cannot be read ends the reading. `format` empty
+// lets Qt recognise the content.
+QList<QImage> readWithQt(const platform::FileItem& f, const char* format, MaskRule rule, int pages = 1)
 {
     MappedFile file(f.path());
     QByteArray& bytes = file.bytes();
@@ -111,19 +114,36 @@ QImage readWithQt(const platform::FileItem& f, const char* format, MaskRule rule
     // The picture as stored: an Exif orientation is not applied.
     reader.setAutoTransform(false);
     reader.setAllocationLimit(PictureLimits::AllocationLimitMB);
-    const QSize announced = reader.size();
-    if (announced.isValid() && !PictureLimits::fits(announced.width(), announced.height())) {
-        qCWarning(lcPictures) << "picture too large:" << f.path() << announced;
-        return {};
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
-        qCInfo(lcPictures) << "cannot read" << f.path() << reader.errorString();
-        return {};
-    }
-    if (!PictureLimits::fits(image.width(), image.height()))
-        return {};
-    return withMaskRule(image, rule);
+    pages = int(std::min<qint64>(pages, PictureLimits::MaxTotalBytes / PictureLimits::MinShareBytes));
+    // Counting first is what lets the TIFF reader move on to the next page after a read.
+    if (pages > 1)
+        pages = std::min(pages, reader.imageCount());
+    qint64 budget = PictureLimits::MaxTotalBytes;
+    QList<QImage> result;
+    do {
+        const QSize announced = reader.size();
+        if (announced.isValid() && !PictureLimits::fits(announced.width(), announced.height())) {
+            qCWarning(lcPictures) << "picture too large:" << f.path() << announced;
+            break;
+        }
+        QImage image = reader.read();
+        if (image.isNull()) {
+            qCInfo(lcPictures) << "cannot read" << f.path() << reader.errorString();
+            break;
+        }
+        const qint64 size = qint64(image.width()) * image.height() * 4;
+        if (!PictureLimits::fits(image.width(), image.height()) || size > budget)
+            break;
+        budget -= size;
+        result.append(withMaskRule(image, rule));
+    } while (result.size() < pages && reader.jumpToNextImage());
+    return result;
+}
+
+QImage readFirstWithQt(const platform::FileItem& f, const char* format, MaskRule rule)
+{
+    const QList<QImage> first = readWithQt(f, format, rule);
+    return first.isEmpty() ? QImage() : first.constFirst();
 }
 
 std::shared_ptr<PicList> listOfOne(const QString& tag, const QImage& picture)
@@ -265,28 +285,35 @@ std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 
 
 std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f)
 {
-    return listOfOne(QStringLiteral("JPEG"), readWithQt(f, "jpeg", MaskRule::None));
+    return listOfOne(QStringLiteral("JPEG"), readFirstWithQt(f, "jpeg", MaskRule::None));
 }
 
 std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f)
 {
-    return listOfOne(QStringLiteral("TIFF"), readWithQt(f, "tiff", MaskRule::FromAlpha));
+    // Every page: a multi-page scan or fax offers its pages to the page chooser.
+    std::shared_ptr<PicList> list;
+    for (const QImage& page : readWithQt(f, "tiff", MaskRule::FromAlpha, std::numeric_limits<int>::max())) {
+        if (!list)
+            list = std::make_shared<PicList>(QStringLiteral("TIFF"));
+        list->Add(page);
+    }
+    return list;
 }
 
 std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f)
 {
-    return listOfOne(QStringLiteral("PNG"), readWithQt(f, "png", MaskRule::FromAlpha));
+    return listOfOne(QStringLiteral("PNG"), readFirstWithQt(f, "png", MaskRule::FromAlpha));
 }
 
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f)
 {
     // The framework's picture opening reads whatever the system recognises.
-    return listOfOne(QStringLiteral("BMP"), readWithQt(f, nullptr, MaskRule::None));
+    return listOfOne(QStringLiteral("BMP"), readFirstWithQt(f, nullptr, MaskRule::None));
 }
 
 std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f)
 {
-    return listOfOne(QStringLiteral("GIF"), readWithQt(f, "gif", MaskRule::Always));
+    return listOfOne(QStringLiteral("GIF"), readFirstWithQt(f, "gif", MaskRule::Always));
 }
 
 std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f)

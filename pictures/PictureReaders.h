@@ -33,7 +33,8 @@ std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f);
 // smaller, and pages beyond totalBytes / PictureLimits::MinShareBytes are left out.
 std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 totalBytes);
 std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f);
-// The first page; its alpha channel becomes the mask.
+// Every page in file order, each with its alpha channel as its mask, all within
+// PictureLimits::MaxTotalBytes; reading stops at the first page that cannot be read.
 std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f);
 std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f);
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f);

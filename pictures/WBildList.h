@@ -5,6 +5,7 @@
 #include <QList>
 
 class QLabel;
+class QPainter;
 class QTableWidget;
 
 namespace GameGlobals {
@@ -25,14 +26,18 @@ public:
     // Set by OK when a character was removed.
     bool SomePictAreDelete = false;
 
-    QTableWidget* LBPict = nullptr;
     QLabel* LabelHelp = nullptr;
-    QLabel* LabelHelpErase = nullptr;
+    QTableWidget* LBPict = nullptr;
     QPushButton* PBDelete = nullptr;
+    QLabel* LabelHelpErase = nullptr;
 
     // Fills the list from the characters and shows it modally.
     void ShowModal();
-    void LBPict_CellClick(int row, int column);
+    // Paints the background of a cell of the list, and in the picture column the row's thumbnail
+    // (or the deleted mark); false leaves the cell to the list's own painting.
+    bool LBPict_CellBackgroundPaint(QPainter& g, const QRect& cell, int row, int column) const;
+    // A click on a cell; false when the list handles it itself (the check boxes).
+    bool LBPict_CellClick(int row, int column);
     // Whether a row's visibility box is checked.
     bool rowVisible(int row) const;
     void setRowVisible(int row, bool visible);
@@ -41,10 +46,16 @@ public:
     // The help text of the delete button in a language.
     void applyTexts(const GameGlobals::GameTexts& texts);
 
+protected:
+    // The board's ring cursor never shows over the list.
+    void enterEvent(QEnterEvent* event) override;
+
 private:
     friend class SingleInstance<WBildList>;
     WBildList();
-    void Init();
-    void showRowPicture(int row);
+    // The set-up of each showing; never run again while the list is up, so changes not yet
+    // confirmed survive whatever comes in front of it.
+    void Event_Activate();
+    void CreatePictList();
     void showDeleteCaption();
 };

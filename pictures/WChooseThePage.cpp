@@ -2,94 +2,136 @@
 
 #include "board/GameGlobals.h"
 #include "common/UITexts.h"
+#include "controls/CEditNum.h"
+#include "controls/CombiEditNumStd.h"
 #include "pictures/PicList.h"
 #include "platform/Conversions.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSpinBox>
 #include <algorithm>
-
-namespace {
-constexpr int kCanvasWidth = 447;
-constexpr int kCanvasHeight = 437;
-} // namespace
 
 WChooseThePage::WChooseThePage()
 {
     setObjectName(QStringLiteral("WChooseThePage"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint);
     // The same title in every language.
     setWindowTitle(QStringLiteral("Séletion de page"));
-    setFixedSize(487, 553);
+    setMinimumSize(64, 64);
+    setMaximumSize(32000, 32000);
+    resize(487, 553);
+
     Cnvs = new QLabel(this);
     Cnvs->setObjectName(QStringLiteral("Cnvs"));
-    Cnvs->setGeometry(20, 14, kCanvasWidth, kCanvasHeight);
-    STPage = new QLabel(this);
-    STPage->setObjectName(QStringLiteral("STPage"));
-    STPage->setTextFormat(Qt::PlainText);
-    STPage->setGeometry(20, 461, 300, 21);
-    STPage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    EFPage = new QSpinBox(this);
-    EFPage->setObjectName(QStringLiteral("EFPage"));
-    EFPage->setGeometry(330, 461, 80, 21);
+    Cnvs->setGeometry(20, 14, 447, 437);
     makeOkCancel(QPoint(20, 513), QPoint(347, 513));
     PBOk->setText(QStringLiteral("Ok"));
-    connect(EFPage, &QSpinBox::valueChanged, this, [this](int v) { CValueChanged(v); });
-}
-
-void WChooseThePage::Init()
-{
-    IsOk = false;
-    STPage->setText(GameGlobals::StrChooseThePage);
-    PBCancel->setText(UITexts::CancelCaption);
-    const PicList* list = GameGlobals::ChosenPicList.get();
-    const int count = list ? list->Count() : 0;
-    {
-        const QSignalBlocker block(EFPage);
-        EFPage->setRange(0, std::max(0, count - 1));
-        EFPage->setValue(0);
-    }
-    page = 0;
-    Pict = list ? list->Get(0) : QImage();
-    AjustePicture();
+    PBOk->resize(120, 20);
+    PBCancel->resize(120, 20);
+    PBCancel->setAutoDefault(false);
+    CombiEditNumStd1 = new ::CombiEditNumStd(this);
+    CombiEditNumStd1->setObjectName(QStringLiteral("CombiEditNumStd1"));
+    CombiEditNumStd1->setGeometry(123, 451, 32, 32);
+    CombiEditNumStd1->DispoLeg = 0;
+    CombiEditNumStd1->DispoArrow = 0;
+    setTabOrder(PBOk, PBCancel);
+    setTabOrder(PBCancel, CombiEditNumStd1);
+    connect(CombiEditNumStd1, &CombiEditNumStd::CValueChanged, this,
+            &WChooseThePage::CombiEditNumStd1_CValueChanged);
 }
 
 void WChooseThePage::ShowModal()
 {
-    Init();
+    Event_Activate();
     runModal();
 }
 
-void WChooseThePage::CValueChanged(int value)
+void WChooseThePage::Event_Activate()
 {
-    page = value;
+    using namespace GameGlobals;
+    IsOk = false;
+    const PicList* list = ChosenPicList.get();
+
+    CombiEditNumStd1->DispoLeg = 0;
+    CombiEditNumStd1->DispoArrow = 0;
+    CombiEditNumStd1->SetText(StrChooseThePage);
+    CombiEditNumStd1->Resize(1, 50);
+    CombiEditNumStd1->SetMinValue(0);
+    CombiEditNumStd1->SetValue(0);
+    if (list)
+        CombiEditNumStd1->SetMaxValue(std::max(0, list->Count() - 1));
+    CombiEditNumStd1->SetStep(1);
+
+    // The control centred under the canvas, the buttons under it, the window closing below them.
+    const int controlTop = Cnvs->y() + Cnvs->height() + 10;
+    const int controlLeft = platform::toInt(Cnvs->x() + (Cnvs->width() - CombiEditNumStd1->width()) / 2.0);
+    CombiEditNumStd1->move(controlLeft, controlTop);
+    PBOk->resize(PBOk->width(), UITexts::ButtonHeight);
+    PBCancel->resize(PBCancel->width(), UITexts::ButtonHeight);
+    PBCancel->setText(UITexts::CancelCaption);
+    const int buttonsTop = controlTop + CombiEditNumStd1->height() + 10;
+    PBOk->move(PBOk->x(), buttonsTop);
+    PBCancel->move(PBCancel->x(), buttonsTop);
+    resize(width(), PBCancel->y() + PBCancel->height() + 20);
+    // Return is OK again, and typing replaces the page number at once.
+    PBOk->setDefault(true);
+    CombiEditNumStd1->EditNumC()->setFocus();
+    CombiEditNumStd1->EditNumC()->selectAll();
+
+    page = 0;
+    Pict = list ? list->Get(0) : QImage();
+    // A pixmap has the screen's depth.
+    if (Backdrop.isNull())
+        Backdrop = QPixmap(Cnvs->size());
+    AjustePicture();
+}
+
+void WChooseThePage::CombiEditNumStd1_CValueChanged(double value)
+{
     const PicList* list = GameGlobals::ChosenPicList.get();
-    Pict = list ? list->Get(page) : QImage();
+    const int wanted = platform::toInt(value);
+    const QImage next = list ? list->Get(wanted) : QImage();
+    // The field lets no page outside the list through; should one come, the page shown stays.
+    if (next.isNull())
+        return;
+    page = wanted;
+    Pict = next;
     AjustePicture();
 }
 
 void WChooseThePage::AjustePicture()
 {
-    QPixmap backdrop(kCanvasWidth, kCanvasHeight);
-    backdrop.fill(QColor(0xC0, 0xC0, 0xC0));
-    if (!Pict.isNull() && Pict.height() > 0) {
-        const double r = double(Pict.width()) / double(Pict.height());
+    if (Backdrop.isNull())
+        return;
+    const int cw = Backdrop.width();
+    const int ch = Backdrop.height();
+    QPainter p(&Backdrop);
+    p.fillRect(0, 0, cw, ch, QColor(QRgb(0xC0C0C0)));
+    if (!Pict.isNull()) {
+        // The proportions compared and applied as products, so that a page of exactly the
+        // canvas's proportions fills it to the last pixel.
+        const qint64 pw = Pict.width();
+        const qint64 ph = Pict.height();
         int w = 0;
         int h = 0;
-        if (double(kCanvasWidth) / kCanvasHeight < r) {
-            w = kCanvasWidth;
-            // A page far wider than high still shows as a line.
-            h = std::max(1, platform::toInt(w / r));
+        if (qint64(cw) * ph < pw * qint64(ch)) {
+            // Relatively wider than the canvas: its full width. A page far wider than high
+            // still shows as a line.
+            w = cw;
+            h = std::max(1, platform::toInt(double(ph) * w / double(pw)));
         } else {
-            h = kCanvasHeight;
-            w = std::max(1, platform::toInt(r * h));
+            h = ch;
+            w = std::max(1, platform::toInt(double(pw) * h / double(ph)));
         }
-        QPainter p(&backdrop);
+        const int x = platform::toInt((cw - w) / 2.0);
+        const int y = platform::toInt((ch - h) / 2.0);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRect((kCanvasWidth - w) / 2, (kCanvasHeight - h) / 2, w, h), Pict);
+        p.drawImage(QRect(x, y, w, h), Pict);
     }
-    Cnvs->setPixmap(backdrop);
+    p.end();
+    Cnvs->setPixmap(Backdrop);
 }
 
 void WChooseThePage::PBOk_Action()

@@ -3,33 +3,39 @@
 #include "pictures/ModalWindow.h"
 
 #include <QImage>
+#include <QPixmap>
 
+class CombiEditNumStd;
 class QLabel;
-class QSpinBox;
 
 // The page chooser for a file that holds several pictures: shows the pictures of
-// GameGlobals::ChosenPicList one at a time and keeps the one chosen. One instance, created hidden
-// on first use.
+// GameGlobals::ChosenPicList one at a time, fitted on a grey ground, with a numeric control to
+// step through them, and keeps the one chosen. One instance, created hidden on first use.
 class WChooseThePage : public ModalWindow<WChooseThePage> {
     Q_OBJECT
 
 public:
-    // The chosen page, from 0.
+    // The page shown, from 0; the result after OK.
     int page = 0;
+    // The picture shown.
     QImage Pict;
 
     QLabel* Cnvs = nullptr;
-    QLabel* STPage = nullptr;
-    QSpinBox* EFPage = nullptr;
+    ::CombiEditNumStd* CombiEditNumStd1 = nullptr;
+    // The canvas's own picture, made at the first showing and kept for the life of the window.
+    QPixmap Backdrop;
 
     // Prepares the window for the current list and shows it modally.
     void ShowModal();
-    void CValueChanged(int value);
     void PBOk_Action();
+    void CombiEditNumStd1_CValueChanged(double value);
+    // Fits Pict into the canvas, keeping its proportions, centred on the grey ground.
+    void AjustePicture();
 
 private:
     friend class SingleInstance<WChooseThePage>;
     WChooseThePage();
-    void Init();
-    void AjustePicture();
+    // The set-up of each showing; never run again while the window is up, so a range message or
+    // a return from another application leaves the page as it is.
+    void Event_Activate();
 };

@@ -1,15 +1,17 @@
 #include "pictures/WLoadInfos.h"
 
+#include "pictures/PGWheel.h"
+#include "platform/Environment.h"
+
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
-#include <QProgressBar>
-#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
 
 namespace {
-QLabel* infoLabel(QWidget* parent, const char* name, int top)
+QLabel* infoLabel(QWidget* parent, const char* name, int top, const QString& text)
 {
-    auto* l = new QLabel(parent);
+    auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignCenter);
@@ -25,19 +27,24 @@ WLoadInfos::WLoadInfos()
     // The same title in every language.
     setWindowTitle(QStringLiteral("Chargement"));
     setFixedSize(464, 120);
-    LabelInfos = infoLabel(this, "LabelInfos", 14);
-    PGWheel = new QProgressBar(this);
+    LabelInfos = infoLabel(this, "LabelInfos", 14, QStringLiteral("Ouverture du fichier: tirevanule.jpg"));
+    PGWheel = new ::PGWheel(this);
     PGWheel->setObjectName(QStringLiteral("PGWheel"));
-    PGWheel->setRange(0, 0); // turning without an end
-    PGWheel->setTextVisible(false);
-    PGWheel->setGeometry(182, 46, 100, 16);
-    LabelLookForMask = infoLabel(this, "LabelLookForMask", 73);
+    // Centred under the file line.
+    PGWheel->setGeometry(224, 46, 16, 16);
+    PGWheel->hide();
+    TimerInfos = new QTimer(this);
+    TimerInfos->setObjectName(QStringLiteral("TimerInfos"));
+    TimerInfos->setInterval(200);
+    connect(TimerInfos, &QTimer::timeout, this, &WLoadInfos::TimerInfos_Action);
+    LabelLookForMask =
+        infoLabel(this, "LabelLookForMask", 73, QStringLiteral("Überprüfung des Vorhandenseins einer Maske..."));
 }
 
 void WLoadInfos::Show()
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    const QRect area = platform::Environment::instance().availableGeometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     show();
     raise();
     RefreshNow();
@@ -54,4 +61,37 @@ void WLoadInfos::RefreshNow()
         return;
     repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WLoadInfos::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Once per showing: a window system that hands the window back and forth must not clear the
+    // mask line in the middle of a search.
+    if (!event->spontaneous())
+        Event_Activate();
+    else
+        TimerInfos->start();
+}
+
+void WLoadInfos::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Nothing to turn while nobody sees it.
+    TimerInfos->stop();
+}
+
+void WLoadInfos::Event_Activate()
+{
+    PGWheel->show();
+    update();
+    LabelLookForMask->clear();
+    TimerInfos->setSingleShot(false);
+    TimerInfos->start(200);
+}
+
+void WLoadInfos::TimerInfos_Action()
+{
+    PGWheel->show();
+    PGWheel->Step();
 }

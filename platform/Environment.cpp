@@ -11,7 +11,6 @@
 #include <QNetworkInterface>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QSysInfo>
 
 namespace platform {
 
@@ -142,11 +141,6 @@ QString SystemEnvironment::opener()
     if (!xdgOpen.isEmpty())
         return xdgOpen;
     return QStringLiteral("xdg-open (not installed: the package xdg-utils provides it)");
-}
-
-QString SystemEnvironment::systemVersion()
-{
-    return QSysInfo::prettyProductName();
 }
 
 } // namespace platform

@@ -44,7 +44,6 @@ public:
     virtual bool openUrl(const QUrl& url) = 0;
     // The program that openUrl hands its work to, as the log names it when opening fails.
     virtual QString opener() = 0;
-    virtual QString systemVersion() = 0;
 
     static Environment& instance();
     static void install(Environment* environment);
@@ -63,7 +62,6 @@ public:
     NetworkSnapshot network() override;
     bool openUrl(const QUrl& url) override;
     QString opener() override;
-    QString systemVersion() override;
 
     // Language digit for a locale language; pure, for tests.
     static QString languageDigit(const QString& localeName);

@@ -11,6 +11,13 @@ class QtCursorService final : public CursorService {
 public:
     void apply(const QCursor& cursor) override
     {
+        // The standard pointer is no override at all, so that a window's own cursors (the About
+        // box's links) show under it.
+        if (cursor.shape() == Qt::ArrowCursor) {
+            while (QApplication::overrideCursor())
+                QApplication::restoreOverrideCursor();
+            return;
+        }
         if (QApplication::overrideCursor())
             QApplication::changeOverrideCursor(cursor);
         else

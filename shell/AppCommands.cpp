@@ -16,7 +16,7 @@
 #include "platform/MouseCursor.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
-#include "update/UpdateCheck.h"
+#include "update/ModUpdate.h"
 
 #include <QCoreApplication>
 #include <memory>

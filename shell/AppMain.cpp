@@ -7,6 +7,7 @@
 #include "dialogs/AboutDlg.h"
 #include "dialogs/BinFileTypes.h"
 #include "dialogs/PrefsDlg.h"
+#include "dialogs/WRecents.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/WBildList.h"
 #include "pictures/WChooseThePage.h"
@@ -18,6 +19,7 @@
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
 #include "shell/SplashScreen.h"
+#include "update/ModUpdate.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -63,6 +65,7 @@ void OpenDefaultWindow()
 
 void CloseApp()
 {
+    ModUpdate::close();
     SplashScreen::destroyInstance();
     WBildList::destroyInstance();
     WSelectPicture::destroyInstance();
@@ -70,6 +73,7 @@ void CloseApp()
     WLoadInfos::destroyInstance();
     PrefsDlg::destroyInstance();
     AboutDlg::destroyInstance();
+    WRecents::destroyInstance();
     MW::destroyInstance();
     MainMenuBar::destroyInstance();
     theApp.reset();

@@ -22,7 +22,6 @@
 #include "shell/MainMenuBar.h"
 #include "shell/SplashScreen.h"
 #include "update/ModUpdate.h"
-#include "update/Updater.h"
 
 #include <QCoreApplication>
 #include <QEvent>

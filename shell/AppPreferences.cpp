@@ -273,6 +273,9 @@ void App::DoPrefs()
 {
     PrefsDlg* dlg = PrefsDlg::instance();
     dlg->Ok = false;
+    dlg->Longueur = Longueur;
+    dlg->Unit = Unit;
+    dlg->Orientation = Orientation;
     dlg->DifficultyLevel = GameGlobals::Difficulty;
     dlg->ShowResultsVignette = GameGlobals::ShowResults;
     dlg->CBUpdAtStart->setChecked(ModUpdate::CheckAtStart);
@@ -287,6 +290,9 @@ void App::DoPrefs()
         GameGlobals::Difficulty = qBound(0, dlg->DifficultyLevel, 1);
         GameGlobals::ShowResults = dlg->ShowResultsVignette;
         ModUpdate::CheckAtStart = dlg->CBUpdAtStart->isChecked();
+        Longueur = dlg->Longueur;
+        Unit = dlg->Unit;
+        Orientation = dlg->Orientation;
         Scale = Longueur / 500.0;
         fillPageMetrics(*this);
         WritePreferences();

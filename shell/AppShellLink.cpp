@@ -22,6 +22,11 @@ void AppShellLink::reportFileError(const platform::FileItem& item)
     m_app.AfficheFileError(item);
 }
 
+void AppShellLink::readThisFile(const platform::FileItem& file)
+{
+    m_app.ReadThisFile(file);
+}
+
 std::optional<QString> AppShellLink::notBuildInDataFile()
 {
     return m_app.NotBuildInDataFile;

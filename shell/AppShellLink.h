@@ -12,6 +12,7 @@ public:
     bool closeProgram() override;
     bool writePreferences() override;
     void reportFileError(const platform::FileItem& item) override;
+    void readThisFile(const platform::FileItem& file) override;
     std::optional<QString> notBuildInDataFile() override;
     QString ipAddress() override;
     void refreshNetworkInterface() override;

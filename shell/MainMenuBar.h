@@ -35,7 +35,7 @@ public:
     // Sets the caption of a menu or item; an unknown name changes nothing.
     void setCaption(const QString& name, const QString& caption) override;
     QString caption(const QString& name) const;
-    void setVisible(const QString& name, bool visible);
+    void setVisible(const QString& name, bool visible) override;
     // Sets a check mark; the item's own toggling never changes it (see the constructor).
     void setChecked(const QString& name, bool checked);
 

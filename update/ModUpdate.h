@@ -1,34 +1,97 @@
 #pragma once
 
+#include "platform/FileItem.h"
+#include "update/TSUUpdater.h"
+
 #include <QString>
+#include <functional>
+#include <memory>
 
 class TextInputStream;
 class TextOutputStream;
 
-// Update checking: the check-at-start setting and the update texts.
+// Update checking: the updater, the check-at-start setting and the update texts.
 namespace ModUpdate {
 
 // Every variable of the module with its initial value; reset() assigns a fresh one.
 struct State {
+    // True only while Updater exists: the updater was created and can check.
+    bool UpdaterReady = false;
+    // The one updater object; InitUpdater makes it, and it lives until the program closes.
+    std::unique_ptr<TSUUpdater> Updater;
     // Check for updates at start; stored in the preferences file.
     bool CheckAtStart = false;
-    bool UpdaterReady = false;
     // Shown when the updater cannot be started, and when a check is asked for without a network.
     QString MsgInitFailed;
     QString MsgNotConnected;
+
+    // Texts of the web update-check dialog.
+    QString MsgSearching;
+    QString MsgResearchAt;
+    QString MsgUnsuccessful;
+    QString MsgDescriptionFile;
+    QString MsgNotFoundSuffix;
+    QString MsgVersionsBadFormat;
+    QString MsgOr;
+    QString MsgNotWellFormatted;
+    // Texts of the download window.
+    QString MsgDownloadFailed;
+    QString MsgDownloadOk;
+
+    // What the download window fetches and where it puts it; nothing assigns the first three.
+    QString UpdateURL;
+    QString UpdateFileName;
+    QString UpdateFileExt;
+    platform::FileItem UpdateFile;
+    // Whether the web update-check dialog shows itself; nothing sets it.
+    bool ShowUpdateDlg = false;
+
+    // For tests: makes the updater in place of TSUUpdater's own constructor when set.
+    std::function<std::unique_ptr<TSUUpdater>()> NewUpdaterHook;
 };
 
 inline State state;
 
-inline bool& CheckAtStart = state.CheckAtStart;
 inline bool& UpdaterReady = state.UpdaterReady;
+inline std::unique_ptr<TSUUpdater>& Updater = state.Updater;
+inline bool& CheckAtStart = state.CheckAtStart;
 inline QString& MsgInitFailed = state.MsgInitFailed;
 inline QString& MsgNotConnected = state.MsgNotConnected;
+inline QString& MsgSearching = state.MsgSearching;
+inline QString& MsgResearchAt = state.MsgResearchAt;
+inline QString& MsgUnsuccessful = state.MsgUnsuccessful;
+inline QString& MsgDescriptionFile = state.MsgDescriptionFile;
+inline QString& MsgNotFoundSuffix = state.MsgNotFoundSuffix;
+inline QString& MsgVersionsBadFormat = state.MsgVersionsBadFormat;
+inline QString& MsgOr = state.MsgOr;
+inline QString& MsgNotWellFormatted = state.MsgNotWellFormatted;
+inline QString& MsgDownloadFailed = state.MsgDownloadFailed;
+inline QString& MsgDownloadOk = state.MsgDownloadOk;
+inline QString& UpdateURL = state.UpdateURL;
+inline QString& UpdateFileName = state.UpdateFileName;
+inline QString& UpdateFileExt = state.UpdateFileExt;
+inline platform::FileItem& UpdateFile = state.UpdateFile;
+inline bool& ShowUpdateDlg = state.ShowUpdateDlg;
 
-// Puts every variable back to its initial value (for tests).
+// Puts every variable back to its initial value (for tests); a running check ends with the updater.
 void reset();
+// At quit, before the application object goes: the updater ends (a running check leaves no
+// partial download behind) and the update windows close.
+void close();
 
 } // namespace ModUpdate
+
+// Starts the updater once, during start-up, after the preferences are read: the update framework
+// is loaded and the updater made, and it checks at once when CheckAtStart asks for it (without
+// waiting: the check runs on from the event loop). The menu item shows only when the updater
+// exists. A failure shows its message and never interrupts start-up.
+void InitUpdater();
+// The check of the menu command: always interactive.
+void CheckUpdateFromMenu();
+// Without a network, the not-connected message. With the updater, a check with the framework's
+// windows (interactive) or without any. Otherwise the network information is read again and the
+// init-failed message shown.
+void DoCheckUpdate(bool interactive);
 
 // Reads the two update lines of the preferences file: a label, then "true" or anything else.
 // Gives the check-at-start setting they hold; the caller decides when it becomes CheckAtStart.
@@ -36,5 +99,6 @@ void reset();
 bool ReadUpdatePreferences(TextInputStream& in);
 // Writes the two update lines of the preferences file for a check-at-start setting.
 void WriteUpdatePreferences(TextOutputStream& out, bool checkAtStart);
-// Sets the update texts for Langage; any other value than 0-2 changes nothing.
+// Sets the update texts and captions for Langage; any other value than 0-2 changes nothing.
+// The windows it captions are made, hidden, when they do not exist yet.
 void SetUpdateTexts();

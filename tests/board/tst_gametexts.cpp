@@ -150,19 +150,19 @@ private Q_SLOTS:
 
     void theWindowsGetTheirCaptionsThroughTheirHooks()
     {
-        QString framing, erase, showResults;
+        QString framing, erase;
         GameGlobals::SelectPictureTextsHook = [&](const GameGlobals::GameTexts& t) {
             framing = t.SelectPictureTitle + QLatin1Char('|') + t.BBCropHelp + QLatin1Char('|') + t.BBBordureHelp +
                       QLatin1Char('|') + t.RectBordureHelp;
         };
         GameGlobals::BildListTextsHook = [&](const GameGlobals::GameTexts& t) { erase = t.LabelHelpEraseText; };
-        GameGlobals::PrefsDlgTextsHook = [&](const GameGlobals::GameTexts& t) { showResults = t.CBShowResultsCaption; };
         Langage = 2;
         SetImageTexts();
         QCOMPARE(framing, QStringLiteral("Rahmung und Hintergrundfarbe|Bild zuschneiden|Auswählen in dem Bild, die "
                                          "Hintergrundfarbe|Wählen Sie die Hintergrundfarbe"));
         QCOMPARE(erase, QStringLiteral("Löscht oder setzt das ausgewählte Bild"));
-        QCOMPARE(showResults, QStringLiteral("Zeigen Sie Ihre Ergebnisse"));
+        // The preferences dialog reads its score box's caption from the same table.
+        QCOMPARE(GameGlobals::gameTextsFor(2)->CBShowResultsCaption, QStringLiteral("Zeigen Sie Ihre Ergebnisse"));
 
         // Another language index hands nothing to the windows.
         framing.clear();

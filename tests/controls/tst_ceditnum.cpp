@@ -242,6 +242,27 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 0);
     }
 
+    void aValueSetCountsAsReported()
+    {
+        // The host shows what it set: a step back to the value reported in an earlier showing is
+        // a change all the same, and an entry equal to the value set is none.
+        TestServices services;
+        CEditNum e;
+        e.SetValue(0);
+        e.SetMaxValue(2);
+        e.SetStep(1);
+        QSignalSpy spy(&e, &CEditNum::ValueChanged);
+        e.Increase();
+        QCOMPARE(values(spy), QList<double>{1.0});
+        e.SetValue(0);
+        e.Increase();
+        QCOMPARE(e.text(), QStringLiteral("1"));
+        QCOMPARE(values(spy), (QList<double>{1.0, 1.0}));
+        e.SetValue(2);
+        e.setText(QStringLiteral("2"));
+        QCOMPARE(spy.count(), 2);
+    }
+
     void firstClearReportsZero()
     {
         TestServices services;
@@ -547,7 +568,7 @@ private Q_SLOTS:
         e.Increase();
         QCOMPARE(e.text(), QStringLiteral("1.0"));
         QCOMPARE(e.GetValue(), 1.0001);
-        QCOMPARE(values(spy), QList<double>{1.0});
+        QVERIFY2(spy.isEmpty(), "the text still reads as the value set: nothing new to report");
     }
 
     void realStepsClamp()

@@ -1,7 +1,9 @@
 // The installed program on a real X server with a window manager, driven through the X test
 // extension as a player's mouse and keyboard drive it: it starts from an unrelated folder, shows the
 // board, turns the loupe's frame red when the ring comes over a hiding place, quits on its shortcut
-// and leaves its preferences file behind.
+// and leaves its preferences file behind; a picture added through its own dialogs can then be
+// chosen in the image list with a click on its thumbnail, which is whole beside the scroll bar, and
+// marked deleted.
 //
 // It needs Xvfb, openbox and xdotool (scripts/install-deps installs them). Without them it skips and
 // says why, except in CI, where their absence means the install script is broken.
@@ -97,13 +99,17 @@ class TestRealX : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void playAndQuit();
+    void imageListOffersToDeleteAnAddedPicture();
     void cleanupTestCase();
 
 private:
     QProcessEnvironment xEnvironment() const;
+    void startProgram();
+    QString waitForWindow(const QString& title);
+    bool key(const QString& keys);
     bool xdotool(const QStringList& args, QString* out = nullptr, int timeoutMs = 10000);
     QString visibleWindows(const QString& option, const QString& value);
-    QImage grab(const QString& name);
+    QImage grab(const QString& name, const QString& window = QString());
     QString corners(const QImage& shot, const QRect& loupe, bool (*colour)(QRgb)) const;
     bool moveTo(QPoint canvasPoint);
 
@@ -145,13 +151,13 @@ QString TestRealX::visibleWindows(const QString& option, const QString& value)
     return out;
 }
 
-QImage TestRealX::grab(const QString& name)
+QImage TestRealX::grab(const QString& name, const QString& window)
 {
     // The last look of each kind is kept for whoever has to find out why a check failed.
     const QString file = QStringLiteral("%1/%2.png").arg(kShots, name);
     QProcess p;
     p.setProcessEnvironment(xEnvironment());
-    p.start(kGrab, {m_window, file});
+    p.start(kGrab, {window.isEmpty() ? m_window : window, file});
     if (!p.waitForFinished(kStepTimeout) || p.exitCode() != 0) {
         stop(&p);
         return {};
@@ -236,7 +242,8 @@ void TestRealX::initTestCase()
              "openbox did not take over the display");
 }
 
-void TestRealX::playAndQuit()
+// Starts the installed program and waits for its board: the main window alone, the splash gone.
+void TestRealX::startProgram()
 {
     QProcessEnvironment env = xEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -269,6 +276,31 @@ void TestRealX::playAndQuit()
                      kStartTimeout),
              qPrintable(QStringLiteral("the start-up did not end with the main window alone; the program said:\n")
                         + output()));
+}
+
+// The one visible window whose title starts with `title`, once it is there.
+QString TestRealX::waitForWindow(const QString& title)
+{
+    QString found;
+    waitFor([&] { return !(found = visibleWindows(QStringLiteral("--name"), QLatin1Char('^') + title)).isEmpty(); },
+            kStepTimeout);
+    return found.section(QLatin1Char('\n'), 0, 0);
+}
+
+// Keys typed into the window that has the focus.
+bool TestRealX::key(const QString& keys)
+{
+    return xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), keys});
+}
+
+void TestRealX::playAndQuit()
+{
+    startProgram();
+    if (QTest::currentTestFailed())
+        return;
+    const auto output = [this] { return QString::fromLocal8Bit(m_program->readAll()); };
+    const QString config = m_scratch.filePath(QStringLiteral("config"));
+    const QString prefsFile = config + QStringLiteral("/Brandolfen/MacPrefsQuorvelle.txt");
 
     // The loupe appears at the top right of the board with the first move of the mouse over it.
     QImage shot = grab(QStringLiteral("board"));
@@ -362,6 +394,107 @@ void TestRealX::playAndQuit()
     QVERIFY2(lines.size() >= 28, qPrintable(QString::number(lines.size())));
     QCOMPARE(lines.at(0), QStringLiteral("PrefsVersion"));
     QCOMPARE(lines.at(1), QStringLiteral("12"));
+}
+
+void TestRealX::imageListOffersToDeleteAnAddedPicture()
+{
+    // A flat green picture, added through the program's own open dialog and framing window.
+    const QString picture = m_scratch.filePath(QStringLiteral("work/green.png"));
+    QImage green(200, 150, QImage::Format_RGB32);
+    green.fill(QColor(0, 160, 0));
+    QVERIFY(green.save(picture, "PNG"));
+    // A first start again, so that the board is known to be ready as in the first run.
+    QFile::remove(m_scratch.filePath(QStringLiteral("config/Brandolfen/MacPrefsQuorvelle.txt")));
+    startProgram();
+    if (QTest::currentTestFailed())
+        return;
+    const auto output = [this] { return QString::fromLocal8Bit(m_program->readAll()); };
+    if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window}));
+    QVERIFY(key(QStringLiteral("ctrl+p")));
+    const QString open = waitForWindow(QStringLiteral("Choice of image"));
+    QVERIFY2(!open.isEmpty(), qPrintable(QStringLiteral("no open dialog; the program said:\n") + output()));
+    QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), picture}));
+    QVERIFY(key(QStringLiteral("Return")));
+    const QString framing = waitForWindow(QStringLiteral("Framing and background color"));
+    QVERIFY2(!framing.isEmpty(), qPrintable(QStringLiteral("no framing window; the program said:\n") + output()));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(waitFor([&] { return visibleWindows(QStringLiteral("--name"), QStringLiteral("^Framing")).isEmpty(); },
+                     kStepTimeout),
+             "the framing window stayed up");
+
+    // The list, scrolled to its end, where the added picture is the last row.
+    QVERIFY(key(QStringLiteral("ctrl+l")));
+    const QString list = waitForWindow(QStringLiteral("List of images"));
+    QVERIFY2(!list.isEmpty(), qPrintable(QStringLiteral("no image list; the program said:\n") + output()));
+    const auto at = [&](int x, int y) {
+        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), list, QString::number(x),
+                        QString::number(y)});
+    };
+    QVERIFY(at(60, 200));
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("5")}));
+    // The list's rows end at its bottom edge (16 + 315); the thumbnail column starts 25 in.
+    const QRect cell(22 + 25, 331 - 50, 50, 50);
+    QImage before;
+    const auto isGreen = [](QRgb c) { return qGreen(c) > 130 && qRed(c) < 60 && qBlue(c) < 60; };
+    QVERIFY2(waitFor(
+                 [&] {
+                     before = grab(QStringLiteral("list"), list);
+                     return !before.isNull() && isGreen(before.pixel(cell.center()));
+                 },
+                 kStepTimeout),
+             qPrintable(QStringLiteral("the added picture is not the last row of the list; screenshots in ") + kShots));
+    // Whole beside the scroll bar: the red corners of the thumbnail's square show in its first and
+    // its last column (the cell's own last column is the grid line).
+    const auto redAt = [&](int x) {
+        for (int y = cell.top(); y < cell.top() + 10; ++y) {
+            if (isRed(before.pixel(x, y)))
+                return true;
+        }
+        return false;
+    };
+    QVERIFY2(redAt(cell.left()) && redAt(cell.left() + 48),
+             qPrintable(QStringLiteral("the thumbnail is cut; screenshots in ") + kShots));
+    const QRect deleteButton(123, 212, 120, 20);
+    const QColor background = before.pixelColor(deleteButton.center());
+
+    QVERIFY(at(cell.center().x(), cell.center().y()));
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QImage chosen;
+    const auto isHighlight = [](QRgb c) { return qBlue(c) > qRed(c) + 60 && qBlue(c) > qGreen(c) + 20; };
+    QVERIFY2(waitFor(
+                 [&] {
+                     chosen = grab(QStringLiteral("chosen"), list);
+                     return !chosen.isNull() && chosen.pixelColor(deleteButton.center()) != background;
+                 },
+                 kStepTimeout),
+             qPrintable(QStringLiteral("no Delete button after the click; screenshots in ") + kShots));
+    QVERIFY2(isHighlight(chosen.pixel(22 + 2, cell.center().y())),
+             qPrintable(QStringLiteral("the row shows no selection; screenshots in ") + kShots));
+    QVERIFY(isGreen(chosen.pixel(cell.center())));
+
+    QVERIFY(at(deleteButton.center().x(), deleteButton.center().y()));
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QImage marked;
+    QVERIFY2(waitFor(
+                 [&] {
+                     marked = grab(QStringLiteral("marked"), list);
+                     return !marked.isNull() && !isGreen(marked.pixel(cell.center()));
+                 },
+                 kStepTimeout),
+             qPrintable(QStringLiteral("Delete did not mark the picture; screenshots in ") + kShots));
+
+    // Cancel keeps it; the quit ends the program.
+    QVERIFY(key(QStringLiteral("Escape")));
+    QVERIFY2(waitFor([&] { return visibleWindows(QStringLiteral("--name"), QStringLiteral("^List of images")).isEmpty(); },
+                     kStepTimeout),
+             "Escape left the image list up");
+    if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window}));
+    QVERIFY(key(QStringLiteral("ctrl+q")));
+    QVERIFY2(m_program->waitForFinished(kStartTimeout),
+             qPrintable(QStringLiteral("Ctrl+Q did not end the program; it said:\n") + output()));
 }
 
 void TestRealX::cleanupTestCase()

@@ -36,17 +36,6 @@ namespace {
 const QString kTick = QStringLiteral("tictacshutup__light.wav");
 const QString kApplause = QStringLiteral("applause_smallcrowd.wav");
 
-// One run of the program with a mouse in the corner; the loop itself is not needed to play
-// through the handlers.
-class Run : public StartUpRun {
-public:
-    Run(TestServices& services, const QString& prefsFolder)
-        // Installing again replaces what start-up installed.
-        : StartUpRun(services, prefsFolder, {QPoint(10, 10), {}, [] { InstallMenuHandlers(); }})
-    {
-    }
-};
-
 QAction* item(const char* name)
 {
     return MainMenuBar::instance()->item(QString::fromLatin1(name));
@@ -107,7 +96,7 @@ private Q_SLOTS:
         QPoint movedBuiltIn;
         QPoint movedAdded;
         {
-            Run run(services, prefs.path());
+            PlayerRun run(services, prefs.path());
             MW* w = MW::instance();
             QCOMPARE(w->myPersonnage.size(), 18);
             QVERIFY(!GameGlobals::ImagesShown);
@@ -167,7 +156,7 @@ private Q_SLOTS:
         }
 
         // Start again from the same preferences folder.
-        Run run(services, prefs.path());
+        PlayerRun run(services, prefs.path());
         MW* w = MW::instance();
         QCOMPARE(services.messages.shown.size(), 0);
         QCOMPARE(GameGlobals::NbAddedPict, 1);

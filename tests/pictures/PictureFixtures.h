@@ -9,6 +9,9 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QList>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QtEndian>
 
 namespace fixtures {
@@ -140,24 +143,33 @@ inline QByteArray gif(int screenW, int screenH, const QList<QRgb>& palette, cons
     return out;
 }
 
+// --- PDF ------------------------------------------------------------------------------------
+
+// A PDF with a page of `size` points for each colour, filled with it.
+inline bool writePdf(const QString& path, const QList<QColor>& pages, const QSizeF& size = QSizeF(100, 80))
+{
+    QPdfWriter pdf(path);
+    pdf.setResolution(72);
+    pdf.setPageSize(QPageSize(size, QPageSize::Point));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter p(&pdf);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            pdf.newPage();
+        p.fillRect(QRectF(QPointF(0, 0), size), pages.at(i));
+    }
+    return p.end();
+}
+
 // --- TIFF -----------------------------------------------------------------------------------
 
-// An uncompressed RGB or RGBA (unassociated alpha) TIFF in either byte order.
-inline QByteArray tiff(const QImage& source, bool bigEndian, bool alpha)
+// An uncompressed RGB or RGBA (unassociated alpha) TIFF in either byte order, one directory a
+// page, chained in order.
+inline QByteArray tiffPages(const QList<QImage>& pages, bool bigEndian, bool alpha = false)
 {
-    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
     const int spp = alpha ? 4 : 3;
-    QByteArray pixels;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb c = image.pixel(x, y);
-            pixels += char(qRed(c));
-            pixels += char(qGreen(c));
-            pixels += char(qBlue(c));
-            if (alpha)
-                pixels += char(qAlpha(c));
-        }
-    }
+    const int entries = alpha ? 10 : 9;
+    const quint32 ifdSize = 2 + 12 * quint32(entries) + 4;
     QByteArray out;
     auto put16 = [&](quint16 v) {
         char b[2];
@@ -169,14 +181,6 @@ inline QByteArray tiff(const QImage& source, bool bigEndian, bool alpha)
         bigEndian ? qToBigEndian(v, b) : qToLittleEndian(v, b);
         out.append(b, 4);
     };
-    out += bigEndian ? QByteArray("MM", 2) : QByteArray("II", 2);
-    put16(42);
-    const int entries = alpha ? 10 : 9;
-    const quint32 ifdSize = 2 + 12 * entries + 4;
-    const quint32 bitsOffset = 8 + ifdSize;
-    const quint32 pixelOffset = bitsOffset + 2 * spp;
-    put32(8);
-    put16(quint16(entries));
     auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
         put16(tag);
         put16(type);
@@ -188,22 +192,48 @@ inline QByteArray tiff(const QImage& source, bool bigEndian, bool alpha)
             put32(value);
         }
     };
-    entry(256, 4, 1, quint32(image.width()));
-    entry(257, 4, 1, quint32(image.height()));
-    entry(258, 3, quint32(spp), bitsOffset);
-    entry(259, 3, 1, 1);
-    entry(262, 3, 1, 2);
-    entry(273, 4, 1, pixelOffset);
-    entry(277, 3, 1, quint32(spp));
-    entry(278, 4, 1, quint32(image.height()));
-    entry(279, 4, 1, quint32(pixels.size()));
-    if (alpha)
-        entry(338, 3, 1, 2);
-    put32(0);
-    for (int i = 0; i < spp; ++i)
-        put16(8);
-    out += pixels;
+    out += bigEndian ? QByteArray("MM", 2) : QByteArray("II", 2);
+    put16(42);
+    put32(8);
+    for (qsizetype n = 0; n < pages.size(); ++n) {
+        const QImage image = pages.at(n).convertToFormat(QImage::Format_ARGB32);
+        QByteArray pixels;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                pixels += char(qRed(c));
+                pixels += char(qGreen(c));
+                pixels += char(qBlue(c));
+                if (alpha)
+                    pixels += char(qAlpha(c));
+            }
+        }
+        const quint32 bitsOffset = quint32(out.size()) + ifdSize;
+        const quint32 pixelOffset = bitsOffset + 2 * quint32(spp);
+        const quint32 next = n + 1 < pages.size() ? pixelOffset + quint32(pixels.size()) : 0;
+        put16(quint16(entries));
+        entry(256, 4, 1, quint32(image.width()));
+        entry(257, 4, 1, quint32(image.height()));
+        entry(258, 3, quint32(spp), bitsOffset);
+        entry(259, 3, 1, 1);
+        entry(262, 3, 1, 2);
+        entry(273, 4, 1, pixelOffset);
+        entry(277, 3, 1, quint32(spp));
+        entry(278, 4, 1, quint32(image.height()));
+        entry(279, 4, 1, quint32(pixels.size()));
+        if (alpha)
+            entry(338, 3, 1, 2);
+        put32(next);
+        for (int i = 0; i < spp; ++i)
+            put16(8);
+        out += pixels;
+    }
     return out;
+}
+
+inline QByteArray tiff(const QImage& source, bool bigEndian, bool alpha)
+{
+    return tiffPages({source}, bigEndian, alpha);
 }
 
 // --- PNG with a forged header ----------------------------------------------------------------

@@ -154,6 +154,47 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(p.pixel(5, 5)), 255);
     }
 
+    void tiffGivesEveryPage_data()
+    {
+        QTest::addColumn<bool>("bigEndian");
+        QTest::newRow("II") << false;
+        QTest::newRow("MM") << true;
+    }
+    void tiffGivesEveryPage()
+    {
+        QFETCH(bool, bigEndian);
+        QImage first(30, 20, QImage::Format_RGB32);
+        first.fill(Qt::red);
+        QImage second(10, 40, QImage::Format_RGB32);
+        second.fill(Qt::green);
+        QImage third(25, 25, QImage::Format_RGB32);
+        third.fill(Qt::blue);
+        const auto list = LoadPicList(file(QStringLiteral("fax.tif"), fixtures::tiffPages({first, second, third}, bigEndian)));
+        QVERIFY2(list, "no list");
+        QCOMPARE(list->type, QStringLiteral("TIFF"));
+        QCOMPARE(list->Count(), 3);
+        const QList<QImage> expected{first, second, third};
+        for (int i = 0; i < 3; ++i) {
+            const QImage page = list->Get(i);
+            QCOMPARE(page.size(), expected.at(i).size());
+            QCOMPARE(page.format(), QImage::Format_RGB32);
+            QCOMPARE(page.pixel(3, 3), expected.at(i).pixel(0, 0));
+        }
+    }
+
+    void tiffKeepsThePagesBeforeABrokenOne()
+    {
+        QImage page(8, 8, QImage::Format_RGB32);
+        page.fill(Qt::red);
+        QByteArray bytes = fixtures::tiffPages({page, page}, false);
+        // The second page's pixels are cut off.
+        bytes.chop(8 * 8 * 3 - 5);
+        const auto list = LoadPicList(file(QStringLiteral("cut.tif"), bytes));
+        QVERIFY2(list, "the first page was lost with the second");
+        QCOMPARE(list->Count(), 1);
+        QCOMPARE(list->Get(0).pixel(0, 0), page.pixel(0, 0));
+    }
+
     void gifFirstImageAlwaysCarriesAMask_data()
     {
         QTest::addColumn<int>("transparentIndex");

@@ -4,10 +4,13 @@
 #include "platform/Environment.h"
 #include "platform/FileItem.h"
 #include "platform/MouseCursor.h"
+#include "platform/SystemInformation.h"
 
 #include "TestServices.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
@@ -313,6 +316,36 @@ private Q_SLOTS:
         platform::MouseCursor::set(ringCursor);
         QCOMPARE(services.cursors.applied.size(), 3);
         QCOMPARE(services.cursors.applied.last().shape(), Qt::BitmapCursor);
+    }
+
+    void theStandardPointerLeavesNoOverride()
+    {
+        // The real service: any other cursor is one override; the pointer lifts it, so that the
+        // windows' own cursors (a link's finger) show.
+        platform::CursorService::install(nullptr);
+        platform::MouseCursor::set(QCursor(Qt::CrossCursor));
+        platform::MouseCursor::set(QCursor(Qt::ClosedHandCursor));
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::ClosedHandCursor);
+        platform::MouseCursor::set(QCursor(Qt::ArrowCursor));
+        QVERIFY(!QApplication::overrideCursor());
+        platform::MouseCursor::set(QCursor(Qt::CrossCursor));
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+        QApplication::restoreOverrideCursor();
+        QVERIFY(!QApplication::overrideCursor());
+        platform::MouseCursor::reset();
+    }
+
+    void theSystemsVersionAndName()
+    {
+        platform::SystemInformation::install(nullptr);
+        platform::SystemInformation& info = platform::SystemInformation::instance();
+        QVERIFY(!info.OSName().isEmpty());
+        QVERIFY(info.OSVersionString().contains(QSysInfo::kernelVersion()));
+        FakeSystemInformation fake;
+        platform::SystemInformation::install(&fake);
+        QCOMPARE(&platform::SystemInformation::instance(), &fake);
+        platform::SystemInformation::install(nullptr);
     }
 };
 

@@ -7,6 +7,8 @@
 #include "board/TRing.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
+#include "controls/CEditNum.h"
+#include "controls/CombiEditNumStd.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "pictures/PicList.h"
@@ -23,7 +25,6 @@
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
 #include "update/ModUpdate.h"
-#include "update/UpdateCheck.h"
 
 #include "TestServices.h"
 
@@ -36,7 +37,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -541,9 +541,10 @@ private Q_SLOTS:
         PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
         int offered = 0;
         WChooseThePage::ShowModalHook = [&](WChooseThePage& w) {
-            offered = w.EFPage->maximum() + 1;
+            offered = GameGlobals::ChosenPicList->Count();
             QCOMPARE(w.windowTitle(), QStringLiteral("Séletion de page"));
-            w.EFPage->setValue(2);
+            w.CombiEditNumStd1->EditNumC()->setText(QStringLiteral("2"));
+            QCOMPARE(w.page, 2);
             w.PBOk_Action();
         };
         const std::optional<QImage> picture = ChooseAPicture();

@@ -5,6 +5,7 @@
 #include "common/TextOutputStream.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
+#include "controls/CombiEditNumStd.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "shell/App.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -685,7 +685,7 @@ private Q_SLOTS:
         GameGlobals::RingCursor = QCursor(Qt::CrossCursor);
         QTimer::singleShot(0, this, [] {
             PrefsDlg* dlg = PrefsDlg::instance();
-            dlg->EFDifficulty->setValue(1);
+            dlg->CombiEditNumStd1->SetValue(1);
             dlg->CBShowResults->setChecked(false);
             dlg->CBUpdAtStart->setChecked(true);
             dlg->PPLangage->setCurrentIndex(3);
@@ -732,7 +732,7 @@ private Q_SLOTS:
         GameGlobals::RingCursor = QCursor(Qt::CrossCursor);
         QTimer::singleShot(0, this, [row] {
             PrefsDlg* dlg = PrefsDlg::instance();
-            dlg->EFDifficulty->setValue(1);
+            dlg->CombiEditNumStd1->SetValue(1);
             dlg->CBShowResults->setChecked(false);
             dlg->CBUpdAtStart->setChecked(true);
             dlg->PPLangage->setCurrentIndex(row);
@@ -758,7 +758,7 @@ private Q_SLOTS:
         Fixture fx;
         QTimer::singleShot(0, this, [] {
             PrefsDlg* dlg = PrefsDlg::instance();
-            dlg->EFDifficulty->setValue(1);
+            dlg->CombiEditNumStd1->SetValue(1);
             QTest::keyClick(dlg, Qt::Key_Escape);
         });
         fx.app->DoPrefs();

@@ -21,7 +21,6 @@ public:
         return openSucceeds;
     }
     QString opener() override { return QStringLiteral("fake-opener"); }
-    QString systemVersion() override { return QStringLiteral("Test OS 1.0"); }
 
     QRect screen{0, 0, 1920, 1200};
     int depth = 32;

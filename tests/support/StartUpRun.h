@@ -14,9 +14,11 @@
 #include "shell/App.h"
 #include "shell/AppMain.h"
 #include "shell/BoardPrefsLink.h"
+#include "shell/MenuHandlers.h"
 #include "update/ModUpdate.h"
 
 #include "TestServices.h"
+#include "UpdaterTestConfig.h"
 
 #include <QDir>
 #include <QPoint>
@@ -46,6 +48,8 @@ public:
             services.environment.resources = setup.resources;
         QDir().mkpath(services.environment.desktop);
         resetModules();
+        // The updater starts with the program; it must never reach beyond this machine.
+        AppcastUpdater::setConfig(offlineUpdaterConfig());
         AppInit();
         if (setup.afterInit)
             setup.afterInit();
@@ -60,6 +64,7 @@ public:
         WLoadInfos::destroyInstance();
         CloseApp();
         resetModules();
+        AppcastUpdater::resetConfig();
     }
     StartUpRun(const StartUpRun&) = delete;
     StartUpRun& operator=(const StartUpRun&) = delete;
@@ -76,5 +81,15 @@ public:
         BoardPrefsLink::install(nullptr);
         UILanguage::reset();
         CropSelection::reset();
+    }
+};
+
+// A run as a player starts it, the mouse in a corner of the screen, with the menu handlers bound
+// again so that the tests' menu items reach the application.
+class PlayerRun : public StartUpRun {
+public:
+    PlayerRun(TestServices& services, const QString& prefsFolder)
+        : StartUpRun(services, prefsFolder, {QPoint(10, 10), {}, [] { InstallMenuHandlers(); }})
+    {
     }
 };

@@ -6,6 +6,7 @@ TestServices::TestServices()
     platform::SoundService::install(&sounds);
     platform::CursorService::install(&cursors);
     platform::Environment::install(&environment);
+    platform::SystemInformation::install(&systemInformation);
 }
 
 TestServices::~TestServices()
@@ -14,4 +15,5 @@ TestServices::~TestServices()
     platform::SoundService::install(nullptr);
     platform::CursorService::install(nullptr);
     platform::Environment::install(nullptr);
+    platform::SystemInformation::install(nullptr);
 }

@@ -4,6 +4,7 @@
 #include "FakeEnvironment.h"
 #include "FakeMessageService.h"
 #include "FakeSoundService.h"
+#include "FakeSystemInformation.h"
 
 // Installs recording fakes for every platform service for the lifetime of the object, so a test
 // never blocks on a dialog, plays a sound or reads the real machine's settings.
@@ -18,4 +19,5 @@ public:
     FakeSoundService sounds;
     FakeCursorService cursors;
     FakeEnvironment environment;
+    FakeSystemInformation systemInformation;
 };

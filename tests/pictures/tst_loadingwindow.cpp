@@ -1,0 +1,221 @@
+// The loading window: its design, the wheel and its timer, and that adding a picture never leaves
+// it on screen.
+#include "board/GameGlobals.h"
+#include "pictures/PGWheel.h"
+#include "pictures/PicList.h"
+#include "pictures/PictureChooser.h"
+#include "pictures/PictureTypes.h"
+#include "pictures/WChooseThePage.h"
+#include "pictures/WLoadInfos.h"
+
+#include "PictureFixtures.h"
+#include "TestServices.h"
+#include "WindowFixtures.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+namespace {
+
+QImage render(QWidget& w)
+{
+    QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+class TestLoadingWindow : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString writePdf(const QString& name, int pages)
+    {
+        QList<QColor> colours;
+        for (int i = 0; i < pages; ++i)
+            colours.append(QColor::fromHsv(i * 60 % 360, 200, 200));
+        const QString path = m_dir.filePath(name);
+        if (!fixtures::writePdf(path, colours))
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        fixtures::applyEnglishTexts();
+        RegisterPictureTypes();
+    }
+
+    void cleanup()
+    {
+        PictureOpenDialogHook = nullptr;
+        WChooseThePage::ShowModalHook = nullptr;
+        WLoadInfos::destroyInstance();
+        WChooseThePage::destroyInstance();
+    }
+
+    void designValues()
+    {
+        TestServices services;
+        services.environment.screen = QRect(100, 50, 1600, 1000);
+        WLoadInfos* w = WLoadInfos::instance();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Chargement"));
+        QVERIFY(w->windowFlags().testFlag(Qt::Tool));
+        QVERIFY2(!w->windowFlags().testFlag(Qt::WindowCloseButtonHint), "the box has no close button");
+        QCOMPARE(w->size(), QSize(464, 120));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+        QCOMPARE(w->LabelInfos->geometry(), QRect(20, 14, 424, 20));
+        QCOMPARE(w->LabelInfos->alignment(), Qt::AlignCenter);
+        QCOMPARE(w->LabelInfos->text(), QStringLiteral("Ouverture du fichier: tirevanule.jpg"));
+        QCOMPARE(w->PGWheel->geometry(), QRect(224, 46, 16, 16));
+        // Centred under the file line.
+        QCOMPARE(w->PGWheel->x() + w->PGWheel->width() / 2, w->width() / 2);
+        QVERIFY2(w->PGWheel->isHidden(), "the wheel shows from the first showing on");
+        QCOMPARE(w->LabelLookForMask->geometry(), QRect(20, 73, 424, 20));
+        QCOMPARE(w->LabelLookForMask->alignment(), Qt::AlignCenter);
+        QCOMPARE(w->TimerInfos->interval(), 200);
+        QVERIFY(!w->TimerInfos->isActive());
+
+        w->Show();
+        QCOMPARE(w->pos(), QPoint(100 + (1600 - 464) / 2, 50 + (1000 - 120) / 2));
+        QVERIFY(!w->PGWheel->isHidden());
+        w->Hide();
+    }
+
+    void theTimerRunsOnlyWhileTheWindowIsShown()
+    {
+        TestServices services;
+        WLoadInfos* w = WLoadInfos::instance();
+        QVERIFY(!w->TimerInfos->isActive());
+        w->Show();
+        QVERIFY(w->TimerInfos->isActive());
+        QVERIFY(!w->TimerInfos->isSingleShot());
+
+        // Each firing moves the wheel on by one spoke.
+        QSignalSpy fired(w->TimerInfos, &QTimer::timeout);
+        const int before = w->PGWheel->phase();
+        QVERIFY(fired.wait(5000));
+        QCOMPARE(w->PGWheel->phase(), (before + int(fired.count())) % PGWheel::Spokes);
+
+        w->Hide();
+        QVERIFY(!w->TimerInfos->isActive());
+        w->Show();
+        QVERIFY(w->TimerInfos->isActive());
+        // However it goes away.
+        w->close();
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->TimerInfos->isActive());
+    }
+
+    void eachStepTurnsTheWheel()
+    {
+        PGWheel wheel;
+        wheel.resize(16, 16);
+        const QImage first = render(wheel);
+        QVERIFY2(first != QImage(16, 16, QImage::Format_ARGB32_Premultiplied), "nothing drawn");
+        for (int i = 1; i <= PGWheel::Spokes; ++i) {
+            const QImage before = render(wheel);
+            wheel.Step();
+            QCOMPARE(wheel.phase(), i % PGWheel::Spokes);
+            QVERIFY2(render(wheel) != before, qPrintable(QStringLiteral("step %1 changed nothing").arg(i)));
+        }
+        QCOMPARE(render(wheel), first);
+    }
+
+    void aNewShowingEmptiesTheMaskLine()
+    {
+        TestServices services;
+        WLoadInfos* w = WLoadInfos::instance();
+        w->LabelInfos->setText(QStringLiteral("Reading picture a.png"));
+        w->Show();
+        w->LabelLookForMask->setText(GameGlobals::StrLookForMask);
+        w->Hide();
+        w->LabelInfos->setText(QStringLiteral("Reading picture b.png"));
+        w->Show();
+        QCOMPARE(w->LabelInfos->text(), QStringLiteral("Reading picture b.png"));
+        QVERIFY(w->LabelLookForMask->text().isEmpty());
+        // Coming back to the front is no new showing: the mask line stays while it is searched.
+        w->LabelLookForMask->setText(GameGlobals::StrLookForMask);
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(w, &activate);
+        QCOMPARE(w->LabelLookForMask->text(), QStringLiteral("Verifying the existence of a mask..."));
+        w->Hide();
+    }
+
+    void addingAPictureNeverLeavesItShown_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("page chosen") << "ok";
+        QTest::newRow("page chooser cancelled") << "cancel";
+        QTest::newRow("unreadable file") << "unreadable";
+        QTest::newRow("error in the page chooser") << "throw";
+    }
+    void addingAPictureNeverLeavesItShown()
+    {
+        QFETCH(QString, how);
+        TestServices services;
+        QString path = writePdf(QStringLiteral("two.pdf"), 2);
+        if (how == QLatin1String("unreadable")) {
+            path = m_dir.filePath(QStringLiteral("noise.png"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(300, '\x5A'));
+        }
+        PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
+        bool shownDuringTheChoice = false;
+        bool timerDuringTheChoice = false;
+        WChooseThePage::ShowModalHook = [&](WChooseThePage& chooser) {
+            const WLoadInfos* loading = WLoadInfos::instanceIfExists();
+            shownDuringTheChoice = loading && loading->isVisible();
+            timerDuringTheChoice = loading && loading->TimerInfos->isActive();
+            if (how == QLatin1String("throw"))
+                throw std::runtime_error("out of memory");
+            if (how == QLatin1String("ok"))
+                chooser.PBOk_Action();
+            else
+                chooser.PBCancel_Action();
+        };
+
+        if (how == QLatin1String("throw")) {
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, ChooseAPicture());
+        } else {
+            const std::optional<QImage> chosen = ChooseAPicture();
+            QCOMPARE(chosen.has_value(), how == QLatin1String("ok"));
+        }
+        if (how != QLatin1String("unreadable")) {
+            QVERIFY2(shownDuringTheChoice, "the loading window stays up behind the page chooser");
+            QVERIFY(timerDuringTheChoice);
+        } else {
+            QCOMPARE(services.messages.shown.size(), 1);
+            QCOMPARE(services.messages.shown.first().text, QStringLiteral("Read error.noise.png"));
+        }
+        WLoadInfos* loading = WLoadInfos::instanceIfExists();
+        QVERIFY(loading);
+        QVERIFY(!loading->isVisible());
+        QVERIFY(!loading->TimerInfos->isActive());
+    }
+
+    void cancellingTheOpenDialogShowsNothing()
+    {
+        TestServices services;
+        PictureOpenDialogHook = [](const PictureOpenRequest&) { return QString(); };
+        QVERIFY(!ChooseAPicture().has_value());
+        QVERIFY(!WLoadInfos::instanceIfExists());
+        QVERIFY(services.messages.shown.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestLoadingWindow)
+#include "tst_loadingwindow.moc"

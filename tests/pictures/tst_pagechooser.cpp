@@ -1,0 +1,464 @@
+// The page chooser, driven as a player drives it: mouse clicks and keys on its own widgets inside
+// its modal loop, on PDFs of 2 and 300 pages made here.
+#include "board/GameGlobals.h"
+#include "controls/CEditNum.h"
+#include "controls/CombiEditNumStd.h"
+#include "controls/STText.h"
+#include "controls/UpDownArrows.h"
+#include "pictures/PicList.h"
+#include "pictures/PictureReaders.h"
+#include "pictures/WChooseThePage.h"
+#include "platform/Conversions.h"
+
+#include "PictureFixtures.h"
+#include "TestServices.h"
+#include "WhenShown.h"
+#include "WindowFixtures.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+constexpr QRgb kGrey = 0xFFC0C0C0;
+
+CEditNum* field(WChooseThePage& w)
+{
+    return w.CombiEditNumStd1->EditNumC();
+}
+
+// Puts the caret at the end of the field with a click, as a player starts typing.
+void clickIntoField(WChooseThePage& w)
+{
+    QTest::mouseClick(field(w), Qt::LeftButton, {}, field(w)->rect().center());
+    QTest::keyClick(field(w), Qt::Key_End);
+}
+
+void emptyField(WChooseThePage& w)
+{
+    clickIntoField(w);
+    while (!field(w)->text().isEmpty())
+        QTest::keyClick(field(w), Qt::Key_Backspace);
+}
+
+void clickUp(WChooseThePage& w)
+{
+    QTest::mouseClick(w.CombiEditNumStd1->ArrowUDC()->upButton(), Qt::LeftButton);
+}
+
+void clickDown(WChooseThePage& w)
+{
+    QTest::mouseClick(w.CombiEditNumStd1->ArrowUDC()->downButton(), Qt::LeftButton);
+}
+
+QImage canvas(const WChooseThePage& w)
+{
+    return w.Cnvs->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The page the window holds and the one its canvas shows are both `page` of the list.
+bool shows(WChooseThePage& w, int page)
+{
+    const PicList* list = GameGlobals::ChosenPicList.get();
+    if (!list || w.page != page || w.Pict.cacheKey() != list->Get(page).cacheKey())
+        return false;
+    const QImage shown = canvas(w);
+    return shown.pixel(shown.width() / 2, shown.height() / 2) == w.Pict.pixel(w.Pict.width() / 2, w.Pict.height() / 2);
+}
+
+QImage flat(int width, int height, const QColor& c)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(c);
+    return image;
+}
+
+} // namespace
+
+class TestPageChooser : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    // A PDF of `pages` pages of 100 x 80 points, each of its own colour.
+    void loadPdf(int pages)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("pages%1.pdf").arg(pages));
+        if (!QFile::exists(path)) {
+            QList<QColor> colours;
+            for (int i = 0; i < pages; ++i)
+                colours.append(QColor::fromHsv(i * 7 % 360, 255, i % 2 ? 140 : 250));
+            QVERIFY(fixtures::writePdf(path, colours));
+        }
+        GameGlobals::ChosenPicList = LoadPicList(platform::FileItem(path));
+        QVERIFY(GameGlobals::ChosenPicList);
+        QCOMPARE(GameGlobals::ChosenPicList->Count(), pages);
+    }
+
+    static void useList(const QList<QImage>& pictures)
+    {
+        auto list = std::make_shared<PicList>(QStringLiteral("PDF"));
+        for (const QImage& p : pictures)
+            list->Add(p);
+        GameGlobals::ChosenPicList = list;
+    }
+
+    // Shows the chooser modally and runs the script inside its loop.
+    static bool choose(const std::function<void(WChooseThePage&)>& script)
+    {
+        WhenShown<WChooseThePage> inside(script);
+        WChooseThePage::instance()->ShowModal();
+        return inside.ran();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        fixtures::applyEnglishTexts();
+    }
+
+    void cleanupTestCase() { WChooseThePage::destroyInstance(); }
+
+    void cleanup() { GameGlobals::ChosenPicList.reset(); }
+
+    void designAndLayout_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::newRow("2 pages") << 2;
+        QTest::newRow("300 pages") << 300;
+    }
+    void designAndLayout()
+    {
+        QFETCH(int, pages);
+        TestServices services;
+        loadPdf(pages);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            QCOMPARE(w.windowTitle(), QStringLiteral("Séletion de page"));
+            QVERIFY(w.isModal());
+            QVERIFY(w.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+            QVERIFY(w.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+            QVERIFY(!w.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+            QCOMPARE(w.minimumSize(), QSize(64, 64));
+            QCOMPARE(w.maximumSize(), QSize(32000, 32000));
+            QCOMPARE(w.width(), 487);
+            QCOMPARE(w.Cnvs->geometry(), QRect(20, 14, 447, 437));
+
+            // The control centred under the canvas, the buttons under it, the window below them.
+            const CombiEditNumStd* c = w.CombiEditNumStd1;
+            QCOMPARE(c->y(), 14 + 437 + 10);
+            QCOMPARE(c->x(), platform::toInt(20 + (447 - c->width()) / 2.0));
+            QVERIFY2(c->STTextC()->y() < c->EditNumC()->y(), "the caption sits above the field");
+            QCOMPARE(c->STTextC()->ST()->text(), QStringLiteral("Choose the page"));
+            QVERIFY(c->STTextC()->isVisible() && c->EditNumC()->isVisible() && c->ArrowUDC()->isVisible());
+            const int buttonsTop = c->y() + c->height() + 10;
+            QCOMPARE(w.PBOk->geometry(), QRect(20, buttonsTop, 120, 21));
+            QCOMPARE(w.PBCancel->geometry(), QRect(347, buttonsTop, 120, 21));
+            QCOMPARE(w.height(), buttonsTop + 21 + 20);
+            QCOMPARE(w.PBOk->text(), QStringLiteral("Ok"));
+            QVERIFY(w.PBOk->isDefault());
+            QCOMPARE(w.PBCancel->text(), QStringLiteral("Cancel"));
+            QVERIFY(!w.PBCancel->isDefault());
+
+            QCOMPARE(field(w)->text(), QStringLiteral("0"));
+            QVERIFY(shows(w, 0));
+            QTest::mouseClick(w.PBCancel, Qt::LeftButton);
+        }));
+        QVERIFY(services.messages.shown.isEmpty());
+    }
+
+    void thePlayerMayResizeIt()
+    {
+        TestServices services;
+        loadPdf(2);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            const QRect control = w.CombiEditNumStd1->geometry();
+            w.resize(700, 800);
+            QCOMPARE(w.size(), QSize(700, 800));
+            // Everything keeps its place from the top left.
+            QCOMPARE(w.Cnvs->geometry(), QRect(20, 14, 447, 437));
+            QCOMPARE(w.CombiEditNumStd1->geometry(), control);
+            w.resize(487, w.height());
+        }));
+    }
+
+    void typingReplacesThePageNumberAtOnce()
+    {
+        // The field has the keys and its number is selected when the window comes up.
+        TestServices services;
+        loadPdf(300);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            QCOMPARE(w.focusWidget(), field(w));
+            QTest::keyClicks(w.focusWidget(), QStringLiteral("12"));
+            QCOMPARE(field(w)->text(), QStringLiteral("12"));
+            QVERIFY(shows(w, 12));
+            QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+        }));
+        QVERIFY(WChooseThePage::instance()->IsOk);
+        QCOMPARE(WChooseThePage::instance()->page, 12);
+    }
+
+    void typingAPageShowsItAtOnce_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("2 pages: 1") << 2 << "1";
+        QTest::newRow("300 pages: 150") << 300 << "150";
+        QTest::newRow("300 pages: 299") << 300 << "299";
+        QTest::newRow("300 pages: 7") << 300 << "7";
+    }
+    void typingAPageShowsItAtOnce()
+    {
+        QFETCH(int, pages);
+        QFETCH(QString, typed);
+        TestServices services;
+        loadPdf(pages);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            emptyField(w);
+            // An empty field reads 0: still the first page.
+            QVERIFY(shows(w, 0));
+            for (qsizetype n = 1; n <= typed.size(); ++n) {
+                QTest::keyClick(field(w), typed.at(n - 1).toLatin1());
+                QVERIFY2(shows(w, typed.left(n).toInt()), qPrintable(typed.left(n)));
+            }
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        }));
+        QVERIFY(WChooseThePage::instance()->IsOk);
+        QCOMPARE(WChooseThePage::instance()->page, typed.toInt());
+        QVERIFY(!WChooseThePage::instance()->isVisible());
+        QVERIFY(services.messages.shown.isEmpty());
+    }
+
+    void theArrowsStepThroughThePages_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<QList<int>>("shown");
+        QTest::newRow("300 pages") << 300 << "uuud" << QList<int>{1, 2, 3, 2};
+        QTest::newRow("2 pages: held at the last") << 2 << "uuu" << QList<int>{1, 1, 1};
+        QTest::newRow("held at the first") << 2 << "dud" << QList<int>{0, 1, 0};
+    }
+    void theArrowsStepThroughThePages()
+    {
+        QFETCH(int, pages);
+        QFETCH(QString, clicks);
+        QFETCH(QList<int>, shown);
+        TestServices services;
+        loadPdf(pages);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            for (qsizetype i = 0; i < clicks.size(); ++i) {
+                clicks.at(i) == u'u' ? clickUp(w) : clickDown(w);
+                QCOMPARE(field(w)->text(), QString::number(shown.at(i)));
+                QVERIFY2(shows(w, shown.at(i)), qPrintable(QStringLiteral("after click %1").arg(i + 1)));
+            }
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        }));
+        QVERIFY(WChooseThePage::instance()->IsOk);
+        QCOMPARE(WChooseThePage::instance()->page, shown.last());
+        QVERIFY2(services.messages.shown.isEmpty(), "the arrows stop at the bounds without a message");
+    }
+
+    void aPageOutOfRangeIsRefusedAndThePageKept_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("2 pages: 5") << 2 << "5" << "The value (5) is greater than the maximum allowed (1)" << 0;
+        QTest::newRow("2 pages: -1") << 2 << "-1" << "The value (-1) is less than the minimum allowed (0)" << 0;
+        QTest::newRow("300 pages: 300") << 300 << "300" << "The value (300) is greater than the maximum allowed (299)"
+                                        << 30;
+        QTest::newRow("beyond any page number") << 300 << "99999999999"
+                                                << "The value (2147483647) is greater than the maximum allowed (299)"
+                                                << 99;
+        QTest::newRow("a sign alone") << 2 << "-" << "" << 0;
+    }
+    void aPageOutOfRangeIsRefusedAndThePageKept()
+    {
+        QFETCH(int, pages);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(int, kept);
+        TestServices services;
+        loadPdf(pages);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            emptyField(w);
+            QTest::keyClicks(field(w), typed);
+            QCOMPARE(field(w)->text(), typed);
+            // A message at each keystroke that goes beyond a bound; the last names the whole text.
+            if (message.isEmpty()) {
+                QVERIFY(services.messages.shown.isEmpty());
+            } else {
+                QVERIFY(!services.messages.shown.isEmpty());
+                QCOMPARE(services.messages.shown.last().text, message);
+                QCOMPARE(field(w)->palette().color(QPalette::Text), QColor(Qt::red));
+            }
+            QVERIFY(shows(w, kept));
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        }));
+        QVERIFY(WChooseThePage::instance()->IsOk);
+        QCOMPARE(WChooseThePage::instance()->page, kept);
+    }
+
+    void returnTakesThePageShown()
+    {
+        TestServices services;
+        loadPdf(2);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            emptyField(w);
+            QTest::keyClick(field(w), '1');
+            QTest::keyClick(field(w), Qt::Key_Return);
+        }));
+        QVERIFY(WChooseThePage::instance()->IsOk);
+        QCOMPARE(WChooseThePage::instance()->page, 1);
+    }
+
+    void everyOtherEndReturnsNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("close box") << "close";
+        QTest::newRow("Escape") << "escape";
+    }
+    void everyOtherEndReturnsNothing()
+    {
+        QFETCH(QString, how);
+        TestServices services;
+        loadPdf(2);
+        bool ended = false;
+        QVERIFY(choose([&](WChooseThePage& w) {
+            clickUp(w);
+            QVERIFY(shows(w, 1));
+            if (how == QLatin1String("cancel"))
+                QTest::mouseClick(w.PBCancel, Qt::LeftButton);
+            else if (how == QLatin1String("close"))
+                w.close();
+            else
+                QTest::keyClick(field(w), Qt::Key_Escape);
+            ended = !w.isVisible();
+        }));
+        QVERIFY2(ended, "the window stayed up");
+        QVERIFY(!WChooseThePage::instance()->IsOk);
+    }
+
+    void aLaterShowingStartsAtTheFirstPageAndFollowsTheArrows()
+    {
+        // The first showing ends on page 1; in the next one, one click up shows page 1 again and
+        // OK takes it.
+        TestServices services;
+        loadPdf(2);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            clickUp(w);
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        }));
+        QCOMPARE(WChooseThePage::instance()->page, 1);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            QCOMPARE(field(w)->text(), QStringLiteral("0"));
+            QVERIFY(shows(w, 0));
+            clickUp(w);
+            QCOMPARE(field(w)->text(), QStringLiteral("1"));
+            QVERIFY(shows(w, 1));
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        }));
+        QVERIFY(WChooseThePage::instance()->IsOk);
+        QCOMPARE(WChooseThePage::instance()->page, 1);
+    }
+
+    void comingBackToTheFrontKeepsThePage()
+    {
+        TestServices services;
+        loadPdf(300);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            emptyField(w);
+            QTest::keyClicks(field(w), QStringLiteral("42"));
+            QVERIFY(shows(w, 42));
+            // As after a message box or a visit to another program: every widget of the window is
+            // activated again.
+            QTest::keyClick(field(w), '9');
+            QCOMPARE(services.messages.shown.size(), 1);
+            QList<QWidget*> everyWidget = w.findChildren<QWidget*>();
+            everyWidget.append(&w);
+            for (QWidget* widget : std::as_const(everyWidget)) {
+                QEvent activate(QEvent::WindowActivate);
+                QApplication::sendEvent(widget, &activate);
+            }
+            QCOMPARE(field(w)->text(), QStringLiteral("429"));
+            QVERIFY(shows(w, 42));
+            QTest::keyClick(field(w), Qt::Key_Backspace);
+            QVERIFY(shows(w, 42));
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        }));
+        QCOMPARE(WChooseThePage::instance()->page, 42);
+    }
+
+    void aNewListIsShownFromItsFirstPage()
+    {
+        TestServices services;
+        loadPdf(300);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            emptyField(w);
+            QTest::keyClicks(field(w), QStringLiteral("12"));
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        }));
+        loadPdf(2);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            QVERIFY(shows(w, 0));
+            emptyField(w);
+            QTest::keyClick(field(w), '2');
+            QCOMPARE(services.messages.shown.size(), 1);
+            QCOMPARE(services.messages.shown.first().text,
+                     QStringLiteral("The value (2) is greater than the maximum allowed (1)"));
+            QVERIFY(shows(w, 0));
+        }));
+        QVERIFY(!WChooseThePage::instance()->IsOk);
+    }
+
+    void eachPageIsFittedOnGrey_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QRect>("shown");
+        QTest::newRow("wider: full width, centred vertically") << QSize(800, 200) << QRect(0, 163, 447, 111);
+        QTest::newRow("taller: full height, centred across") << QSize(100, 400) << QRect(169, 0, 109, 437);
+        QTest::newRow("the canvas's own ratio: full height") << QSize(894, 874) << QRect(0, 0, 447, 437);
+        QTest::newRow("an icon is scaled up") << QSize(32, 32) << QRect(5, 0, 437, 437);
+        QTest::newRow("a line of a page") << QSize(4000, 2) << QRect(0, 218, 447, 1);
+    }
+    void eachPageIsFittedOnGrey()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QRect, shown);
+        TestServices services;
+        useList({flat(picture.width(), picture.height(), Qt::red), flat(10, 10, Qt::blue)});
+        QVERIFY(choose([&](WChooseThePage& w) {
+            const QImage c = canvas(w);
+            QCOMPARE(c.size(), QSize(447, 437));
+            for (const QPoint& in : {shown.topLeft(), shown.bottomRight(), shown.center()})
+                QCOMPARE(QColor(c.pixel(in)), QColor(Qt::red));
+            const QPoint outside[] = {shown.topLeft() - QPoint(1, 0), shown.topLeft() - QPoint(0, 1),
+                                      shown.bottomRight() + QPoint(1, 0), shown.bottomRight() + QPoint(0, 1)};
+            for (const QPoint& out : outside) {
+                if (c.rect().contains(out))
+                    QCOMPARE(c.pixel(out), kGrey);
+            }
+        }));
+    }
+
+    void aNewPageLeavesNoTraceOfTheLastOne()
+    {
+        TestServices services;
+        useList({flat(800, 200, Qt::red), flat(100, 400, Qt::blue)});
+        QVERIFY(choose([&](WChooseThePage& w) {
+            QCOMPARE(QColor(canvas(w).pixel(10, 218)), QColor(Qt::red));
+            clickUp(w);
+            QCOMPARE(canvas(w).pixel(10, 218), kGrey);
+            QCOMPARE(QColor(canvas(w).pixel(223, 218)), QColor(Qt::blue));
+        }));
+    }
+};
+
+QTEST_MAIN(TestPageChooser)
+#include "tst_pagechooser.moc"
