@@ -6,10 +6,11 @@
 #include "board/NotBuildInData.h"
 #include "board/TPersonnage.h"
 
+#include "BenchPictures.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -17,25 +18,6 @@
 #include <memory>
 
 namespace {
-
-// Something like a photograph: smooth shading with a little grain, which PNG compresses about
-// as badly as a real one.
-QImage photoLike(int w, int h, int seed, bool withMask)
-{
-    QRandomGenerator rng{quint32(seed)};
-    QImage img(w, h, QImage::Format_ARGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int grain = int(rng.bounded(12));
-            const int alpha = withMask ? ((x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2) < 200 * 200 ? 255 : 0)
-                                       : 255;
-            line[x] = qRgba((x * 255 / w + grain + seed) & 255, (y * 255 / h + grain) & 255,
-                            ((x + y) / 5 + grain * 2) & 255, alpha);
-        }
-    }
-    return img.convertToFormat(withMask ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-}
 
 double median(QList<double> v)
 {
@@ -58,7 +40,7 @@ int main(int argc, char** argv)
         QList<std::shared_ptr<TPersonnage>> characters;
         for (int i = 0; i < 100; ++i) {
             const bool masked = i % 2 == 1;
-            characters.append(std::make_shared<TPersonnage>(photoLike(640, 480, i, masked), 200 + 30 * i,
+            characters.append(std::make_shared<TPersonnage>(bench::photoLike(640, 480, i, masked), 200 + 30 * i,
                                                             300 + 20 * i, QColor(255, 255, 255), false, masked));
         }
         return characters;

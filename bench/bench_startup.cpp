@@ -6,20 +6,14 @@
 #include "board/MW.h"
 #include "board/NotBuildInData.h"
 #include "board/TPersonnage.h"
-#include "common/BuiltInResources.h"
-#include "common/UILanguage.h"
-#include "common/UITexts.h"
-#include "dialogs/RecentsModule.h"
-#include "pictures/CropSelection.h"
 #include "platform/MessageService.h"
 #include "shell/App.h"
 #include "shell/AppMain.h"
-#include "shell/BoardPrefsLink.h"
-#include "update/ModUpdate.h"
+
+#include "BenchPictures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -40,39 +34,10 @@ public:
     }
 };
 
-QImage photoLike(int w, int h, int seed, bool withMask)
-{
-    QRandomGenerator rng{quint32(seed)};
-    QImage img(w, h, QImage::Format_ARGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const int grain = int(rng.bounded(12));
-            const bool inside = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2) < 200 * 200;
-            line[x] = qRgba((x * 255 / w + grain + seed) & 255, (y * 255 / h + grain) & 255,
-                            ((x + y) / 5 + grain * 2) & 255, !withMask || inside ? 255 : 0);
-        }
-    }
-    return img.convertToFormat(withMask ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-}
-
-void resetModules()
-{
-    GameGlobals::reset();
-    ModUpdate::reset();
-    UITexts::reset();
-    RecentsModule::reset();
-    BuiltInResources::reset();
-    ResetNotBuildInDataState();
-    BoardPrefsLink::install(nullptr);
-    UILanguage::reset();
-    CropSelection::reset();
-}
-
 // One start, to the end of the Open event; the program is left running for the caller.
 double startUp()
 {
-    resetModules();
+    ResetModules();
     QElapsedTimer t;
     t.start();
     AppInit();
@@ -115,7 +80,7 @@ int main(int argc, char** argv)
     MW* mw = MW::instance();
     for (int i = 0; i < 100; ++i) {
         const bool masked = i % 2 == 1;
-        mw->myPersonnage.append(std::make_shared<TPersonnage>(photoLike(640, 480, i, masked), 200 + 30 * i,
+        mw->myPersonnage.append(std::make_shared<TPersonnage>(bench::photoLike(640, 480, i, masked), 200 + 30 * i,
                                                               300 + 20 * i, QColor(255, 255, 255), false, masked));
     }
     WriteNotBuildInData();
@@ -128,7 +93,7 @@ int main(int argc, char** argv)
         loaded = GameGlobals::NbAddedPict;
         CloseApp();
     }
-    resetModules();
+    ResetModules();
     platform::MessageService::install(nullptr);
 
     std::printf("start-up to a ready board (median of %d, splash timer excluded)\n", runs);
