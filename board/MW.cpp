@@ -33,6 +33,8 @@ MW::MW()
     Cnvs = new BoardCanvas(this);
     Cnvs->setObjectName(QStringLiteral("Cnvs"));
     Cnvs->setGeometry(37, 7, 100, 100);
+    // The play cursors belong to the board, not to its menus or to other windows.
+    platform::MouseCursor::setSurface(Cnvs);
 }
 
 MW::~MW() = default;

@@ -133,6 +133,8 @@ void WriteBinColor(platform::ByteWriter& PictStream, const QColor& c)
 
 QColor ReadBinColor(platform::ByteCursor& PictStream)
 {
+    // The writer stores each component as 0-255. Another value is held to that range: an
+    // out-of-range component would give an invalid colour, drawn as black.
     const int r = std::clamp<int32_t>(PictStream.i32(), 0, 255);
     const int g = std::clamp<int32_t>(PictStream.i32(), 0, 255);
     const int b = std::clamp<int32_t>(PictStream.i32(), 0, 255);

@@ -11,6 +11,7 @@
 #include "platform/PictureBytes.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -220,6 +221,12 @@ void TPersonnage::PaintRedSurround(QImage& smallPict)
         // An outline of a d × d box: Qt's ellipse adds a pixel to the rectangle's size.
         p.drawEllipse(QRectF(corner, corner, d - 1, d - 1));
     }
+    // Outlines one pixel apart do not always meet once rasterised, which leaves stray pixels of
+    // the picture in the corners: the whole square outside the disc is filled as well.
+    QPainterPath outside;
+    outside.addRect(QRectF(0, 0, SmallPictSide, SmallPictSide));
+    outside.addEllipse(QRectF(0, 0, SmallPictSide, SmallPictSide));
+    p.fillPath(outside, QColor(0xFF, 0x00, 0x00));
 }
 
 QImage TPersonnage::MakeSmallPict(const QImage& pict, double R, const QColor& background)
@@ -393,7 +400,9 @@ bool TPersonnage::DecodePictures()
 
 void TPersonnage::sanitizeAfterRead()
 {
-    // Only the added-pictures file holds records, and it holds no built-in character.
+    // The stored built-in flag is not taken: this file holds added characters only (the writer
+    // always stores false), and a character read as built-in could never be deleted in the image
+    // list. The built-in ones come from the bundle at every start.
     IsBuildIn = false;
     const double pictRatio = double(Pict.width()) / double(Pict.height());
     if (!std::isfinite(R) || R <= 0 || std::abs(R - pictRatio) > 0.01 * pictRatio)

@@ -41,6 +41,8 @@ struct LanguageBlock {
     const char* ClickToStartText;
     const char* MsgReadWriteError;
     const char* MsgFatalError;
+    // Start-up's own message when the bundle lacks files: %1 the folder, the names follow.
+    const char* MsgMissingFiles;
 };
 
 constexpr LanguageBlock English = {
@@ -54,6 +56,7 @@ constexpr LanguageBlock English = {
     "Invalid name or file already exist.", "Warning", "Read error.", "Unknown error I/O ", "Ok", "Cancel",
     "Wellcome in", "Click in the window to start...",
     "Error Read/Write. file: ", "You are the victim of a near fatal mistake...",
+    "Quorvelle cannot start: these files are missing from %1:",
 };
 
 constexpr LanguageBlock French = {
@@ -69,6 +72,7 @@ constexpr LanguageBlock French = {
     "Erreur inconnue E/S ", "Ok", "Annuler", "Bienvenue dans", "Cliquez dans la fenêtre pour démarrer...",
     "Erreur Lecture/Ecriture. Fichier: ",
     "Vous êtes victime d'une erreur presque fatale...",
+    "Quorvelle ne peut pas démarrer : ces fichiers manquent dans %1 :",
 };
 
 constexpr LanguageBlock German = {
@@ -84,6 +88,7 @@ constexpr LanguageBlock German = {
     "Unbekannter Fehler I / O", "Ok", "Abbrechen", "Willkommen", "Klicken Sie im Fenster zu starten ...",
     "Fehler Lesen/Schreiben. Datei: ",
     "Sie sind das Opfer einer beinahe tödlichen Fehler...",
+    "Quorvelle kann nicht starten: Diese Dateien fehlen in %1:",
 };
 
 QString u(const char* text)
@@ -140,6 +145,7 @@ void applyBlock(const LanguageBlock& b)
 
     MsgReadWriteError = u(b.MsgReadWriteError);
     MsgFatalError = u(b.MsgFatalError);
+    MsgMissingFiles = u(b.MsgMissingFiles);
 }
 
 } // namespace

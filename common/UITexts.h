@@ -25,6 +25,7 @@ struct State {
     QString MsgReadWriteError;
     QString MsgUnknownIOError;
     QString MsgFatalError;
+    QString MsgMissingFiles;
     QString WelcomeText;
     QString ClickToStartText;
     QString MsgHelpNotFound;
@@ -70,6 +71,7 @@ inline QString& MsgInvalidName = state.MsgInvalidName;
 inline QString& MsgReadWriteError = state.MsgReadWriteError;
 inline QString& MsgUnknownIOError = state.MsgUnknownIOError;
 inline QString& MsgFatalError = state.MsgFatalError;
+inline QString& MsgMissingFiles = state.MsgMissingFiles;
 inline QString& WelcomeText = state.WelcomeText;
 inline QString& ClickToStartText = state.ClickToStartText;
 inline QString& MsgHelpNotFound = state.MsgHelpNotFound;

@@ -142,12 +142,12 @@ bool CEditNum::EntryIsOk(const QString& s, bool real)
     // Every refused character goes in one pass (a paste may bring several), so the text left in
     // the field is exactly the one validated below and the value always matches it.
     const Filtered filtered = filter(s, real);
-    if (filtered.firstRefused >= 0) {
+    const bool refused = filtered.firstRefused >= 0;
+    if (refused) {
         TextCanChange = false;
         setText(filtered.text);
         TextCanChange = true;
         setCursorPosition(static_cast<int>(filtered.firstRefused));
-        SystemBeep::beep();
     }
     State = filtered.state;
 
@@ -160,9 +160,12 @@ bool CEditNum::EntryIsOk(const QString& s, bool real)
             platform::MsgBox(message);
             setTextColour(QColor(QRgb(0xFF0000)));
             WarningFired = true;
+            // The caller beeps for the refused text: one beep per change, however many faults.
             return false;
         }
     }
+    if (refused)
+        SystemBeep::beep();
     return true;
 }
 

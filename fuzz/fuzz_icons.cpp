@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 #include "pictures/readers/IcnsReader.h"
 #include "pictures/readers/IcoReader.h"
+#include "pictures/readers/IconFamily.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -15,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const QImage& image : readers::IcnsReader::read(bytes))
         fuzz::check(!image.isNull());
     for (const QImage& image : readers::IcoReader::read(bytes))
+        fuzz::check(!image.isNull());
+    // And the family taken from them, with the masks applied by hand.
+    for (const QImage& image : readers::IconFamily::read(bytes))
         fuzz::check(!image.isNull());
     return 0;
 }

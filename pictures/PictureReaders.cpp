@@ -4,6 +4,7 @@
 #include "pictures/PictureIntegrity.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/readers/FileImporter.h"
+#include "pictures/readers/IconFamily.h"
 #include "platform/Conversions.h"
 #include "platform/PictureLimits.h"
 
@@ -80,6 +81,27 @@ QImage opaqueCopy(const QImage& image)
             line[x] |= 0xFF000000u;
     }
     return result.convertToFormat(QImage::Format_RGB32);
+}
+
+// The picture drawn at 0,0 into a new white one of the given size, which has no mask.
+QImage onWhite(const QImage& image, QSize size)
+{
+    QImage result(size, QImage::Format_RGB32);
+    if (result.isNull())
+        return {};
+    result.fill(Qt::white);
+    QPainter p(&result);
+    p.drawImage(0, 0, image);
+    return result;
+}
+
+// What shows of a picture over white, without a mask. The importer's pictures come this way,
+// whatever transparency their file holds.
+QImage overWhite(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    return onWhite(image, image.size());
 }
 
 QImage withMaskRule(const QImage& image, MaskRule rule)
@@ -164,7 +186,9 @@ void quietPoppler(const QString& message, const QVariant&)
 // beyond the limits or beyond maxBytes. The crop box is rendered whole whatever its origin.
 QImage renderPage(const Poppler::Page& page, qint64 maxBytes)
 {
-    const QSizeF box = page.pageSizeF(); // crop box, already turned by the page's rotation
+    // The crop box as the page is shown: a page turned by a quarter comes out turned at full
+    // size, as a viewer shows it, rather than fitted sideways and shrunk into the unturned box.
+    const QSizeF box = page.pageSizeF();
     const int w = platform::toInt(box.width());
     const int h = platform::toInt(box.height());
     if (w <= 0 || h <= 0)
@@ -183,13 +207,7 @@ QImage renderPage(const Poppler::Page& page, qint64 maxBytes)
     if (rendered.width() == targetW && rendered.height() == targetH)
         return opaqueCopy(rendered);
     // A box a fraction of a point larger than its rendering: pad with paper.
-    QImage result(targetW, targetH, QImage::Format_RGB32);
-    if (result.isNull())
-        return {};
-    result.fill(Qt::white);
-    QPainter p(&result);
-    p.drawImage(0, 0, rendered);
-    return result;
+    return onWhite(rendered, QSize(targetW, targetH));
 }
 
 std::shared_ptr<PicList> guarded(const PictureReaderSet::Reader& reader, const platform::FileItem& f)
@@ -326,7 +344,7 @@ std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f)
             continue;
         if (!list)
             list = std::make_shared<PicList>(QStringLiteral("QuickTime"));
-        list->Add(image);
+        list->Add(overWhite(image));
     }
     return list;
 }
@@ -341,13 +359,12 @@ std::shared_ptr<PicList> LoadIconFamily(const platform::FileItem& f)
     const QByteArray& bytes = file.bytes();
     if (!isIconContainer(bytes))
         return nullptr;
-    std::shared_ptr<PicList> list;
-    for (const QImage& image : readers::ImportAllImages(QByteArrayView(bytes))) {
-        if (image.isNull() || !PictureLimits::fits(image.width(), image.height()))
-            continue;
-        if (!list)
-            list = std::make_shared<PicList>(QStringLiteral("Icon"));
-        list->Add(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    // A family with no member that has both its picture and its mask gives an empty list: the
+    // file was read and holds no picture.
+    auto list = std::make_shared<PicList>(QStringLiteral("Icon"));
+    for (const QImage& image : readers::IconFamily::read(QByteArrayView(bytes))) {
+        if (PictureLimits::fits(image.width(), image.height()))
+            list->Add(image);
     }
     return list;
 }

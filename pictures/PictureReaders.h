@@ -40,9 +40,11 @@ std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f);
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f);
 // The first image, always with a mask (all opaque without a transparent colour).
 std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f);
-// PSD, PICT, JPEG 2000 and icon files, through our own readers.
+// Every picture of a PSD, PICT, JPEG 2000 or icon file, through our own readers, each as it
+// shows over white and without a mask.
 std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f);
-// The members of an icon container (ICNS, ICO, CUR), each with its mask.
+// The icon family of an icon container (ICNS, ICO, CUR): at most four members, largest first,
+// each with its mask (readers::IconFamily). nullptr when no member is complete.
 std::shared_ptr<PicList> LoadIconFamily(const platform::FileItem& f);
 
 // The first picture when it is not null, else the second.

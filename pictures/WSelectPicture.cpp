@@ -7,7 +7,6 @@
 #include "pictures/ColorRectangle.h"
 #include "pictures/CropSelection.h"
 #include "pictures/FramingCanvas.h"
-#include "platform/MouseCursor.h"
 
 #include <QColorDialog>
 #include <QGuiApplication>
@@ -28,11 +27,6 @@ QToolButton* bevelButton(QWidget* parent, const char* name, int left, const Buil
         b->setIconSize(QSize(26, 26));
     }
     return b;
-}
-
-void standardPointer()
-{
-    platform::MouseCursor::set(QCursor(Qt::ArrowCursor));
 }
 
 // A new picture of the given size into which `picture` is drawn scaled or copied; it keeps the
@@ -151,7 +145,6 @@ bool WSelectPicture::Cnvs_MouseDown(int x, int y)
         RectBordure->setFillColor(BordureColor);
         GetColorInside = false;
         Cnvs->unsetCursor();
-        standardPointer();
     }
     // The same press may grab the frame.
     if (CropSelection::CropActive)
@@ -159,28 +152,30 @@ bool WSelectPicture::Cnvs_MouseDown(int x, int y)
     return false;
 }
 
+// The window's cursors are its canvas's own, never the board's: the board keeps its ring.
 void WSelectPicture::Cnvs_MouseEnter()
 {
     if (GetColorInside)
-        platform::MouseCursor::set(UITexts::PickerCursor);
+        Cnvs->setCursor(UITexts::PickerCursor);
 }
 
 void WSelectPicture::Cnvs_MouseDrag(int x, int y, bool shift)
 {
     if (!CropSelection::CropActive)
         return;
-    platform::MouseCursor::set(QCursor(Qt::OpenHandCursor));
+    Cnvs->setCursor(QCursor(Qt::OpenHandCursor));
     CropSelection::DragCropSelection(x, y, {shift, CropSelection::AsyncShiftKey()});
 }
 
 void WSelectPicture::Cnvs_MouseUp(int, int)
 {
-    standardPointer();
+    if (!GetColorInside)
+        Cnvs->unsetCursor();
 }
 
 void WSelectPicture::Event_MouseEnter()
 {
-    standardPointer();
+    unsetCursor();
 }
 
 void WSelectPicture::enterEvent(QEnterEvent*)
@@ -199,7 +194,6 @@ void WSelectPicture::BBCrop_Action()
 void WSelectPicture::BBBordure_Action()
 {
     GetColorInside = true;
-    platform::MouseCursor::set(UITexts::PickerCursor);
     Cnvs->setCursor(UITexts::PickerCursor);
 }
 
@@ -221,7 +215,7 @@ void WSelectPicture::PBOk_Action()
     IsOk = true;
     if (CropSelection::CropActive) {
         DoGetCrop();
-        standardPointer();
+        Cnvs->unsetCursor();
     }
     ShowPicture();
     const bool keepMask = GameGlobals::KeepTransparency;

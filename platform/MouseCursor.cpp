@@ -1,27 +1,21 @@
 #include "platform/MouseCursor.h"
 
-#include <QApplication>
 #include <QPixmap>
+#include <QPointer>
+#include <QWidget>
 
 namespace platform {
 
 namespace {
 
+QPointer<QWidget> shownOn;
+
 class QtCursorService final : public CursorService {
 public:
     void apply(const QCursor& cursor) override
     {
-        // The standard pointer is no override at all, so that a window's own cursors (the About
-        // box's links) show under it.
-        if (cursor.shape() == Qt::ArrowCursor) {
-            while (QApplication::overrideCursor())
-                QApplication::restoreOverrideCursor();
-            return;
-        }
-        if (QApplication::overrideCursor())
-            QApplication::changeOverrideCursor(cursor);
-        else
-            QApplication::setOverrideCursor(cursor);
+        if (shownOn)
+            shownOn->setCursor(cursor);
     }
 };
 
@@ -61,6 +55,17 @@ void MouseCursor::set(const QCursor& cursor)
     else
         current = new QCursor(cursor);
     CursorService::instance().apply(cursor);
+}
+
+void MouseCursor::setSurface(QWidget* surface)
+{
+    shownOn = surface;
+    reset();
+}
+
+QWidget* MouseCursor::surface()
+{
+    return shownOn;
 }
 
 void MouseCursor::reset()

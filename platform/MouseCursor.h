@@ -2,10 +2,14 @@
 
 #include <QCursor>
 
+class QWidget;
+
 namespace platform {
 
-// The application-wide mouse cursor. It is set only when it changes, since the play loop asks
-// for the same cursor on every mouse move.
+// The program's mouse cursor: the ring, the found ring, the hands and the pointer of the board.
+// It shows on one surface, the board's canvas, and not over the whole application, so menus,
+// message boxes and the other windows keep their own cursors. It is set only when it changes,
+// since the play loop asks for the same cursor on every mouse move.
 class CursorService {
 public:
     virtual ~CursorService() = default;
@@ -21,6 +25,9 @@ public:
     // Forgets the cached cursor, so the next set() applies whatever it is given.
     static void reset();
     static bool same(const QCursor& a, const QCursor& b);
+    // The widget that shows the cursor; nullptr for none. The next set() applies to it.
+    static void setSurface(QWidget* surface);
+    static QWidget* surface();
 };
 
 } // namespace platform

@@ -153,11 +153,17 @@ bool App::_MenuAddImage_Action()
     window->myPersonnage.append(character);
     const int index = int(window->myPersonnage.size()) - 1;
     NbAddedPict = std::max(0, index - NbBuildInPict + 1);
-    WritePreferences();
-    WriteNotBuildInData(window->myPersonnage, NotBuildInDataFile);
-    // Both files now hold everything.
-    PositionsChanged = false;
-    PictDataChanged = false;
+    const bool prefsWritten = WritePreferences();
+    const bool dataWritten = WriteNotBuildInData(window->myPersonnage, NotBuildInDataFile);
+    if (prefsWritten && dataWritten) {
+        // Both files now hold everything, earlier moves and list changes included.
+        PositionsChanged = false;
+        PictDataChanged = false;
+    } else {
+        // A failed write (already reported) keeps what is pending, and the new picture joins it,
+        // so the next save (leaving show-images mode, closing) tries again.
+        PictDataChanged = true;
+    }
 
     ImagesShown = true;
     hideRing(*window);

@@ -133,8 +133,8 @@ bool App::CheckBuiltInFiles()
     if (missing.isEmpty())
         return true;
     const QString folder = platform::Environment::instance().resourcesFolder();
-    platform::MsgBox(QStringLiteral("Quorvelle cannot start: these files are missing from %1:\n%2")
-                         .arg(QDir::toNativeSeparators(folder), missing.join(QLatin1Char('\n'))),
+    platform::MsgBox(UITexts::MsgMissingFiles.arg(QDir::toNativeSeparators(folder)) + QLatin1Char('\n')
+                         + missing.join(QLatin1Char('\n')),
                      platform::MessageService::StyleWarning, UITexts::WarningTitle + QStringLiteral(" !"));
     return false;
 }
@@ -151,12 +151,6 @@ void App::Event_Open()
     PrefVersion = 12;
     menus->setVisible(QStringLiteral("MenuTools"), true);
 
-    // Nothing can be played without the bundled pictures and sounds: say which are missing and
-    // stop, rather than failing later with the generic message.
-    if (!CheckBuiltInFiles()) {
-        QCoreApplication::exit(2);
-        return;
-    }
     if (BuiltInPicture dog = ADog())
         SetBgkPicture(*dog, SplashScreen::instance());
 
@@ -193,6 +187,12 @@ void App::Event_Open()
     MyVignette->setIcons(Icon128() ? *Icon128() : QImage(), SuperGuy() ? *SuperGuy() : QImage());
     Langage = GetAutoLangage();
     ApplyLanguage();
+    // Nothing can be played without the bundled pictures and sounds: say which are missing, in
+    // the user's language, and stop, rather than failing later with the generic message.
+    if (!CheckBuiltInFiles()) {
+        QCoreApplication::exit(2);
+        return;
+    }
     // Said once, in the user's language; without the folder there is nothing to read or write.
     if (!prefsFolderMade)
         AfficheFileError(PrefsFolder);

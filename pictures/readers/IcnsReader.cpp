@@ -48,6 +48,84 @@ bool scanBlocks(QByteArrayView data, const QByteArray& prefix, QHash<QByteArray,
     return in.ok();
 }
 
+// The colour depth of a classic member and whether its mask is in the file: the group's 8-bit
+// mask, else its 1-bit icon-and-mask (which a 1-bit member is itself). Depth 0 for a type that
+// is no classic member of the thumbnail, huge, large or small group.
+struct Classic {
+    int depth = 0;
+    bool hasMask = false;
+    // The mask to apply here (Qt applies only an 8-bit mask, and only to a 32-bit member): an
+    // 8-bit mask block, or an icon-and-mask block whose second half is the 1-bit mask.
+    QByteArrayView mask;
+    int maskBits = 0;
+    int side = 0;
+};
+
+Classic classicMember(const QByteArray& type, const QHash<QByteArray, QByteArrayView>& blocks)
+{
+    struct Group {
+        const char* colours[4]; // 32, 8, 4 and 1 bit
+        const char* mask8;
+        int side;
+    };
+    static const Group groups[] = {
+        {{"it32", nullptr, nullptr, nullptr}, "t8mk", 128},
+        {{"ih32", "ich8", "ich4", "ich#"}, "h8mk", 48},
+        {{"il32", "icl8", "icl4", "ICN#"}, "l8mk", 32},
+        {{"is32", "ics8", "ics4", "ics#"}, "s8mk", 16},
+    };
+    static constexpr int depths[] = {32, 8, 4, 1};
+    for (const Group& g : groups) {
+        for (int i = 0; i < 4; ++i) {
+            if (!g.colours[i] || type != g.colours[i])
+                continue;
+            Classic c{depths[i], false, {}, 0, g.side};
+            if (i == 3) {
+                c.hasMask = true; // the block holds its own mask
+                return c;
+            }
+            const auto mask8 = blocks.constFind(g.mask8);
+            const auto mask1 = g.colours[3] ? blocks.constFind(g.colours[3]) : blocks.cend();
+            if (mask8 != blocks.cend()) {
+                c.hasMask = true;
+                if (i > 0) {
+                    c.mask = *mask8;
+                    c.maskBits = 8;
+                }
+            } else if (mask1 != blocks.cend()) {
+                c.hasMask = true;
+                c.mask = *mask1;
+                c.maskBits = 1;
+            }
+            return c;
+        }
+    }
+    return {};
+}
+
+// Takes a mask block as the picture's transparency: 8 bits, one byte a pixel (its alpha), or
+// the second half of an icon-and-mask block, one bit a pixel (set opaque). The picture is kept
+// as it is when the block is too short for it.
+QImage withMask(const QImage& picture, QByteArrayView block, int bits, int side)
+{
+    const qsizetype pixels = qsizetype(side) * side;
+    const qsizetype offset = bits == 1 ? pixels / 8 : 0;
+    const qsizetype needed = bits == 1 ? 2 * pixels / 8 : pixels;
+    if (picture.width() != side || picture.height() != side || block.size() < needed)
+        return picture;
+    QImage result = picture.convertToFormat(QImage::Format_ARGB32);
+    const auto* mask = reinterpret_cast<const uint8_t*>(block.data()) + offset;
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const qsizetype at = qsizetype(y) * side + x;
+            const uint alpha = bits == 1 ? ((mask[at >> 3] & (0x80 >> (at & 7))) ? 255u : 0u) : mask[at];
+            line[x] = (line[x] & 0x00FFFFFFu) | (alpha << 24);
+        }
+    }
+    return result.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 bool scanFile(QByteArrayView data, QHash<QByteArray, QByteArrayView>& blocks)
 {
     ByteCursor in(data, QSysInfo::BigEndian);
@@ -67,6 +145,19 @@ bool IcnsReader::canRead(QByteArrayView data)
 
 QList<QImage> IcnsReader::read(QByteArrayView data)
 {
+    QList<QImage> images;
+    for (const IconMember& m : decode(data, false))
+        images.append(m.picture);
+    return images;
+}
+
+QList<IconMember> IcnsReader::members(QByteArrayView data)
+{
+    return decode(data, true);
+}
+
+QList<IconMember> IcnsReader::decode(QByteArrayView data, bool familyMasks)
+{
     QHash<QByteArray, QByteArrayView> blocks;
     if (!scanFile(data, blocks))
         return {};
@@ -75,21 +166,26 @@ QList<QImage> IcnsReader::read(QByteArrayView data)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "icns");
-    QList<QImage> images;
+    QList<IconMember> members;
     const int count = reader.imageCount();
     for (int i = 0; i < count; ++i) {
         if (!reader.jumpToImage(i))
             break;
-        const auto payload = blocks.constFind(reader.subType());
-        QImage image;
-        if (payload != blocks.cend() && Jp2Reader::sniff(*payload) != Jp2Reader::Kind::None)
-            image = Jp2Reader::read(*payload);
-        else
-            image = reader.read();
-        if (!image.isNull())
-            images.append(image);
+        const QByteArray type = reader.subType();
+        const auto payload = blocks.constFind(type);
+        const bool jp2 = payload != blocks.cend() && Jp2Reader::sniff(*payload) != Jp2Reader::Kind::None;
+        QImage image = jp2 ? Jp2Reader::read(*payload) : reader.read();
+        if (image.isNull())
+            continue;
+        const Classic classic = classicMember(type, blocks);
+        if (familyMasks && !classic.mask.isEmpty())
+            image = withMask(image, classic.mask, classic.maskBits, classic.side);
+        // PNG, JPEG 2000 and ARGB members carry their alpha in their own bytes.
+        const bool coded = jp2
+            || (payload != blocks.cend() && (payload->startsWith("\x89PNG") || payload->startsWith("ARGB")));
+        members.append({image, coded ? 32 : classic.depth, coded || classic.hasMask});
     }
-    return images;
+    return members;
 }
 
 } // namespace readers

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pictures/readers/IconFamily.h"
+
 #include <QByteArrayView>
 #include <QImage>
 #include <QList>
@@ -12,6 +14,15 @@ class IcnsReader {
 public:
     static bool canRead(QByteArrayView data);
     static QList<QImage> read(QByteArrayView data);
+    // Every member that decodes, in file order, with its depth and whether its mask is in the
+    // file. A classic member takes its group's 8-bit mask, else its 1-bit one; PNG, JPEG 2000
+    // and ARGB members carry their own.
+    static QList<IconMember> members(QByteArrayView data);
+
+private:
+    // familyMasks: each classic member with its mask as members() says; otherwise as Qt pairs
+    // them (for every member of the file).
+    static QList<IconMember> decode(QByteArrayView data, bool familyMasks);
 };
 
 } // namespace readers

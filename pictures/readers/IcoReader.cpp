@@ -54,8 +54,10 @@ bool IcoReader::canRead(QByteArrayView data)
     return !readDirectory(data).isEmpty();
 }
 
-QImage IcoReader::readBmp24(QByteArrayView entry)
+QImage IcoReader::readBmp24(QByteArrayView entry, bool* hasMask)
 {
+    if (hasMask)
+        *hasMask = false;
     ByteCursor in(entry, QSysInfo::LittleEndian);
     const uint32_t headerSize = in.u32();
     const int32_t width = in.i32();
@@ -90,10 +92,20 @@ QImage IcoReader::readBmp24(QByteArrayView entry)
             line[x] = transparent ? 0 : qRgb(crow[3 * x + 2], crow[3 * x + 1], crow[3 * x]);
         }
     }
+    if (hasMask)
+        *hasMask = m != nullptr;
     return image;
 }
 
 QList<QImage> IcoReader::read(QByteArrayView data)
+{
+    QList<QImage> images;
+    for (const IconMember& m : members(data))
+        images.append(m.picture);
+    return images;
+}
+
+QList<IconMember> IcoReader::members(QByteArrayView data)
 {
     const QList<Entry> entries = readDirectory(data);
     if (entries.isEmpty())
@@ -103,22 +115,26 @@ QList<QImage> IcoReader::read(QByteArrayView data)
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");
-    QList<QImage> images;
+    QList<IconMember> members;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QByteArrayView entry = data.sliced(entries[i].offset, entries[i].size);
         ByteCursor header(entry, QSysInfo::LittleEndian);
         const bool isBmp = header.u32() == kBitmapInfoHeaderSize;
         header.skip(10);
-        QImage image;
-        if (isBmp && header.u16() == 24 && header.ok()) {
-            image = readBmp24(entry);
+        const uint16_t bitCount = header.u16();
+        IconMember m;
+        if (isBmp && bitCount == 24 && header.ok()) {
+            m.picture = readBmp24(entry, &m.hasMask);
         } else if (reader.jumpToImage(int(i))) {
-            image = reader.read();
+            m.picture = reader.read();
+            m.hasMask = true;
         }
-        if (!image.isNull())
-            images.append(image);
+        // A PNG entry keeps its colours and alpha in 32 bits.
+        m.depth = isBmp && header.ok() ? bitCount : 32;
+        if (!m.picture.isNull())
+            members.append(m);
     }
-    return images;
+    return members;
 }
 
 } // namespace readers

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pictures/readers/IconFamily.h"
+
 #include <QByteArrayView>
 #include <QImage>
 #include <QList>
@@ -12,8 +14,11 @@ class IcoReader {
 public:
     static bool canRead(QByteArrayView data);
     static QList<QImage> read(QByteArrayView data);
-    // One 24-bit BMP entry (header, BGR rows bottom-up, then the 1-bit AND mask).
-    static QImage readBmp24(QByteArrayView entry);
+    // Every entry that decodes, with its bit count; an entry's mask is its AND mask or alpha.
+    static QList<IconMember> members(QByteArrayView data);
+    // One 24-bit BMP entry (header, BGR rows bottom-up, then the 1-bit AND mask). hasMask, when
+    // given, says whether the AND mask was there.
+    static QImage readBmp24(QByteArrayView entry, bool* hasMask = nullptr);
 };
 
 } // namespace readers

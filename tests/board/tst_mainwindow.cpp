@@ -8,6 +8,7 @@
 #include "TestServices.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -131,6 +132,30 @@ private Q_SLOTS:
             QVERIFY(!services.cursors.applied.isEmpty());
             QVERIFY(platform::MouseCursor::same(services.cursors.applied.last(), GameGlobals::RingCursor));
         }
+    }
+
+    void theRingCursorShowsOnTheBoardOnly()
+    {
+        TestServices services;
+        // The real cursor service, as the program runs it.
+        platform::CursorService::install(nullptr);
+        MW* mw = MW::instance();
+        QCOMPARE(platform::MouseCursor::surface(), static_cast<QWidget*>(mw->Cnvs));
+        QPixmap ring(32, 32);
+        ring.fill(Qt::red);
+        GameGlobals::RingCursor = QCursor(ring, 16, 16);
+        mw->Event_MouseEnter();
+        QVERIFY(platform::MouseCursor::same(mw->Cnvs->cursor(), GameGlobals::RingCursor));
+        // Neither the application, nor the window around the board (its menu bar), nor another
+        // window shows it.
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(mw->cursor().shape(), Qt::ArrowCursor);
+        if (QMenuBar* bar = mw->menuBar())
+            QCOMPARE(bar->cursor().shape(), Qt::ArrowCursor);
+        QWidget other;
+        QCOMPARE(other.cursor().shape(), Qt::ArrowCursor);
+        mw->Cnvs->unsetCursor();
+        platform::MouseCursor::reset();
     }
 
     void openingTheWindowMakesItFullScreenCapable()

@@ -352,6 +352,29 @@ private Q_SLOTS:
         QVERIFY2(isRed(s.pixel(0, 25)), "the rim of the inscribed disc is red");
     }
 
+    void theRedSurroundCoversTheWholeSquareOutsideTheDisc()
+    {
+        // Neither the picture nor the background is red, so every red pixel is the surround's.
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(QColor(0, 0, 200));
+        const TPersonnage p(picture, 1000, 600, QColor(0, 255, 0), false, false);
+        const QImage& s = p.SmallPict;
+        QStringList missed;
+        int inside = 0;
+        for (int y = 0; y < 50; ++y) {
+            for (int x = 0; x < 50; ++x) {
+                // The distance of the pixel's centre from the thumbnail's centre.
+                const double d = std::hypot(x + 0.5 - 25.0, y + 0.5 - 25.0);
+                if (d >= 25.0 && !isRed(s.pixel(x, y)))
+                    missed << QStringLiteral("%1,%2").arg(x).arg(y);
+                if (d < 23.0 && isRed(s.pixel(x, y)))
+                    ++inside;
+            }
+        }
+        QVERIFY2(missed.isEmpty(), qPrintable(QStringLiteral("not red: ") + missed.join(QLatin1Char(' '))));
+        QCOMPARE(inside, 0);
+    }
+
     void aMaskedThumbnailShowsTheBackgroundThroughItsClearParts()
     {
         const QImage picture = fixtures::maskedPattern(100, 100);

@@ -355,6 +355,40 @@ private Q_SLOTS:
         QCOMPARE(beeps, 1);
     }
 
+    void aRefusedPasteOutOfRangeBeepsOnce_data()
+    {
+        QTest::addColumn<bool>("real");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("int") << false << "1x2y" << "12";
+        QTest::newRow("real") << true << "3.5.1" << "3.51";
+    }
+    void aRefusedPasteOutOfRangeBeepsOnce()
+    {
+        QFETCH(bool, real);
+        QFETCH(QString, pasted);
+        QFETCH(QString, shown);
+        TestServices services;
+        CEditNum e;
+        if (real) {
+            e.SetValue(1.0);
+            e.SetMaxValue(2.0);
+        } else {
+            e.SetValue(1);
+            e.SetMaxValue(5);
+        }
+        QSignalSpy spy(&e, &CEditNum::ValueChanged);
+        e.selectAll();
+        e.insert(pasted);
+
+        QCOMPARE(e.text(), shown);
+        QCOMPARE(services.messages.shown.size(), 1);
+        QCOMPARE(textColour(e), kRed);
+        QCOMPARE(beeps, 1);
+        QCOMPARE(e.GetValue(), 1.0);
+        QCOMPARE(spy.count(), 0);
+    }
+
     void outOfRangeThenCorrected()
     {
         TestServices services;

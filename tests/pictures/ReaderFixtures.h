@@ -145,6 +145,80 @@ inline QList<QByteArray> damagedVariants(const QByteArray& good, int flips = 200
     return out;
 }
 
+// Icon-family RLE of one channel: literal blocks, with a run where values repeat.
+inline QByteArray icnsRle(const QByteArray& channel)
+{
+    QByteArray out;
+    qsizetype i = 0;
+    while (i < channel.size()) {
+        qsizetype run = 1;
+        while (i + run < channel.size() && run < 130 && channel[i + run] == channel[i])
+            ++run;
+        if (run >= 3) {
+            out.append(char(0x80 + run - 3)).append(channel[i]);
+            i += run;
+            continue;
+        }
+        const qsizetype lit = std::min<qsizetype>(128, channel.size() - i);
+        qsizetype take = 1;
+        while (take < lit && !(i + take + 2 < channel.size() && channel[i + take] == channel[i + take + 1]
+                               && channel[i + take] == channel[i + take + 2]))
+            ++take;
+        out.append(char(take - 1)).append(channel.mid(i, take));
+        i += take;
+    }
+    return out;
+}
+
+// A classic 32-bit member of one colour ('is32', 'il32', 'ih32', or 'it32' with its four zero
+// bytes), RLE coded.
+inline QByteArray classic32(const char* type, int side, QRgb colour)
+{
+    QByteArray out = qstrcmp(type, "it32") == 0 ? QByteArray(4, '\0') : QByteArray();
+    for (int c = 0; c < 3; ++c) {
+        const int v = c == 0 ? qRed(colour) : c == 1 ? qGreen(colour) : qBlue(colour);
+        out.append(icnsRle(QByteArray(side * side, char(v))));
+    }
+    return out;
+}
+
+// An 8-bit mask whose left quarter is clear.
+inline QByteArray mask8(int side)
+{
+    QByteArray out;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            out.append(char(x < side / 4 ? 0 : 255));
+    return out;
+}
+
+// A 1-bit member: black everywhere, then its mask with the left quarter clear.
+inline QByteArray oneBit(int side)
+{
+    const int stride = side / 8;
+    QByteArray out(side * stride, char(0xFF));
+    for (int y = 0; y < side; ++y)
+        for (int b = 0; b < stride; ++b) {
+            int bits = 0;
+            for (int i = 0; i < 8; ++i)
+                if (b * 8 + i >= side / 4)
+                    bits |= 0x80 >> i;
+            out.append(char(bits));
+        }
+    return out;
+}
+
+// An icon family file holding the given blocks (type, payload) in that order.
+inline QByteArray icnsOf(const QList<QPair<QByteArray, QByteArray>>& blocks)
+{
+    BEWriter body;
+    for (const auto& [type, payload] : blocks)
+        body.tag(type.constData()).u32(uint32_t(8 + payload.size())).bytes(payload);
+    BEWriter w;
+    w.tag("icns").u32(uint32_t(8 + body.size())).bytes(body.data());
+    return w.data();
+}
+
 // The real-world pictures beside the project; the environment variable of the same name
 // points elsewhere (a worktree does not sit beside them).
 inline QString sharedPictures()

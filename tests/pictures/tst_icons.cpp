@@ -1,5 +1,6 @@
 #include "pictures/readers/FileImporter.h"
 #include "pictures/readers/IcnsReader.h"
+#include "pictures/readers/IconFamily.h"
 #include "pictures/readers/IcoReader.h"
 
 #include "Jp2Encoder.h"
@@ -55,31 +56,6 @@ int jp2Sample(int x, int y, int c)
     }
 }
 
-// Icon-family RLE of one channel: literal blocks, with a run where values repeat.
-QByteArray icnsRle(const QByteArray& channel)
-{
-    QByteArray out;
-    qsizetype i = 0;
-    while (i < channel.size()) {
-        qsizetype run = 1;
-        while (i + run < channel.size() && run < 130 && channel[i + run] == channel[i])
-            ++run;
-        if (run >= 3) {
-            out.append(char(0x80 + run - 3)).append(channel[i]);
-            i += run;
-            continue;
-        }
-        const qsizetype lit = std::min<qsizetype>(128, channel.size() - i);
-        qsizetype take = 1;
-        while (take < lit && !(i + take + 2 < channel.size() && channel[i + take] == channel[i + take + 1]
-                               && channel[i + take] == channel[i + take + 2]))
-            ++take;
-        out.append(char(take - 1)).append(channel.mid(i, take));
-        i += take;
-    }
-    return out;
-}
-
 // is32 (RLE) + s8mk (mask), ic07 (PNG, 128) and ic08 (JPEG 2000, 256).
 QByteArray icnsFile(bool withJp2 = true)
 {
@@ -90,7 +66,7 @@ QByteArray icnsFile(bool withJp2 = true)
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x)
                 channel.append(char(c == 0 ? 200 : c == 1 ? qGreen(colourAt(x, y)) : qBlue(colourAt(x, y))));
-        rle.append(icnsRle(channel));
+        rle.append(fixtures::icnsRle(channel));
     }
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
@@ -100,12 +76,7 @@ QByteArray icnsFile(bool withJp2 = true)
     blocks.append({ "ic07", pngOf(argbPicture(128)) });
     if (withJp2)
         blocks.append({ "ic08", fixtures::encodeJpeg2000(fixtures::componentsOf(256, 256, 4, jp2Sample), false) });
-    BEWriter body;
-    for (const auto& [type, payload] : blocks)
-        body.tag(type.constData()).u32(uint32_t(8 + payload.size())).bytes(payload);
-    BEWriter w;
-    w.tag("icns").u32(uint32_t(8 + body.size())).bytes(body.data());
-    return w.data();
+    return fixtures::icnsOf(blocks);
 }
 
 // A 24-bit entry with its AND mask (16 x 16), a 32-bit one with alpha (32 x 32) and a PNG one.
@@ -145,6 +116,36 @@ QByteArray icoFile()
     for (const auto& entry : entries)
         w.bytes(entry.second);
     return w.data();
+}
+
+QImage solid(int side, QRgb colour)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(colour);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side / 4; ++x)
+            image.setPixel(x, y, qRgba(0, 0, 0, 0));
+    return image;
+}
+
+// The blocks of the family tests, by name.
+QPair<QByteArray, QByteArray> block(const QByteArray& name)
+{
+    const QRgb small = qRgb(200, 0, 0), large = qRgb(0, 200, 0), huge = qRgb(0, 0, 200), thumb = qRgb(200, 200, 0);
+    if (name == "is32") return {name, fixtures::classic32("is32", 16, small)};
+    if (name == "s8mk") return {name, fixtures::mask8(16)};
+    if (name == "ics#") return {name, fixtures::oneBit(16)};
+    if (name == "il32") return {name, fixtures::classic32("il32", 32, large)};
+    if (name == "l8mk") return {name, fixtures::mask8(32)};
+    if (name == "ICN#") return {name, fixtures::oneBit(32)};
+    if (name == "icl8") return {name, QByteArray(32 * 32, char(5))};
+    if (name == "ih32") return {name, fixtures::classic32("ih32", 48, huge)};
+    if (name == "h8mk") return {name, fixtures::mask8(48)};
+    if (name == "ich#") return {name, fixtures::oneBit(48)};
+    if (name == "it32") return {name, fixtures::classic32("it32", 128, thumb)};
+    if (name == "t8mk") return {name, fixtures::mask8(128)};
+    if (name == "ic08") return {name, pngOf(solid(256, qRgb(0, 200, 200)))};
+    return {name, {}};
 }
 
 QtMessageHandler previousHandler = nullptr;
@@ -257,16 +258,116 @@ private Q_SLOTS:
 
     void damagedVariantsGiveNothingOrWholePictures()
     {
-        for (const QByteArray& good : { icnsFile(false), icoFile() })
-            for (const QByteArray& bad : fixtures::damagedVariants(good, 150))
+        const QByteArray family = fixtures::icnsOf({block("is32"), block("s8mk"), block("ICN#"), block("icl8"), block("ih32"),
+                                          block("ich#"), block("it32"), block("t8mk")});
+        for (const QByteArray& good : { icnsFile(false), icoFile(), family })
+            for (const QByteArray& bad : fixtures::damagedVariants(good, 150)) {
                 for (const QImage& image : readers::ImportAllImages(bad))
                     QVERIFY(!image.isNull() && image.width() > 0);
+                for (const QImage& image : readers::IconFamily::read(bad))
+                    QVERIFY(!image.isNull() && image.width() > 0);
+            }
         // A 24-bit entry on its own: header fields checked before the pixels are read.
         const QByteArray entry = icoFile().mid(6 + 3 * 16, 40 + 16 * 16 * 3 + 16 * 4);
         for (const QByteArray& bad : fixtures::damagedVariants(entry, 150)) {
             const QImage image = readers::IcoReader::readBmp24(bad);
             QVERIFY(image.isNull() || image.width() > 0);
         }
+    }
+
+    void theIconFamilyIsItsCompleteMembersLargestFirst_data()
+    {
+        QTest::addColumn<QByteArrayList>("blocks");
+        QTest::addColumn<QList<int>>("sides");
+        QTest::addColumn<QList<QRgb>>("colours");
+        const QRgb small = qRgb(200, 0, 0), large = qRgb(0, 200, 0), huge = qRgb(0, 0, 200),
+                   thumb = qRgb(200, 200, 0), png = qRgb(0, 200, 200), black = qRgb(0, 0, 0);
+        QTest::newRow("every size, smallest first in the file")
+            << QByteArrayList{"is32", "s8mk", "il32", "l8mk", "ih32", "h8mk", "it32", "t8mk"}
+            << QList<int>{128, 48, 32, 16} << QList<QRgb>{thumb, huge, large, small};
+        QTest::newRow("a member without its mask is left out")
+            << QByteArrayList{"is32", "s8mk", "ih32", "il32", "l8mk", "it32"} << QList<int>{32, 16}
+            << QList<QRgb>{large, small};
+        QTest::newRow("the 1-bit mask stands in for the 8-bit one")
+            << QByteArrayList{"ich#", "ih32"} << QList<int>{48} << QList<QRgb>{huge};
+        QTest::newRow("the deepest member of a size")
+            << QByteArrayList{"ICN#", "il32", "l8mk"} << QList<int>{32} << QList<QRgb>{large};
+        // An 8-bit member's colours come from the system palette: only its mask is looked at.
+        QTest::newRow("an 8-bit member with the 8-bit mask")
+            << QByteArrayList{"icl8", "l8mk"} << QList<int>{32} << QList<QRgb>{0};
+        QTest::newRow("an 8-bit member with the 1-bit mask")
+            << QByteArrayList{"ICN#", "icl8"} << QList<int>{32} << QList<QRgb>{0};
+        QTest::newRow("a 1-bit member is complete by itself")
+            << QByteArrayList{"ics#"} << QList<int>{16} << QList<QRgb>{black};
+        QTest::newRow("a larger PNG member is the thumbnail")
+            << QByteArrayList{"it32", "t8mk", "ic08", "is32", "s8mk"} << QList<int>{256, 16}
+            << QList<QRgb>{png, small};
+        QTest::newRow("no complete member") << QByteArrayList{"it32", "is32", "il32"} << QList<int>{}
+                                            << QList<QRgb>{};
+    }
+    void theIconFamilyIsItsCompleteMembersLargestFirst()
+    {
+        QFETCH(QByteArrayList, blocks);
+        QFETCH(QList<int>, sides);
+        QFETCH(QList<QRgb>, colours);
+        QList<QPair<QByteArray, QByteArray>> file;
+        for (const QByteArray& name : blocks)
+            file.append(block(name));
+        const QByteArray bytes = fixtures::icnsOf(file);
+        fixtures::keepAsSeed("icons", bytes);
+        const QList<QImage> family = readers::IconFamily::read(bytes);
+        QList<int> got;
+        for (const QImage& image : family)
+            got.append(image.width());
+        QCOMPARE(got, sides);
+        for (qsizetype i = 0; i < family.size(); ++i) {
+            const QImage& image = family.at(i);
+            QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+            // Each with its own mask: the left quarter clear, the rest its colour.
+            QCOMPARE(qAlpha(image.pixel(0, image.height() / 2)), 0);
+            if (colours.at(i) != 0)
+                QCOMPARE(image.pixel(image.width() - 1, image.height() / 2), colours.at(i));
+            else
+                QCOMPARE(qAlpha(image.pixel(image.width() - 1, image.height() / 2)), 255);
+        }
+    }
+
+    void theIconFamilyOfAWindowsIconTakesOneEntryPerSize()
+    {
+        // Entries of 16 (24 bits with its AND mask), 32 and 48 pixels: the family is 48, 32, 16.
+        const QList<QImage> family = readers::IconFamily::read(icoFile());
+        QList<int> got;
+        for (const QImage& image : family)
+            got.append(image.width());
+        QCOMPARE(got, (QList<int>{48, 32, 16}));
+        QCOMPARE(qAlpha(family.last().pixel(0, 0)), 0);
+        QCOMPARE(family.last().pixel(8, 3), colourAt(8, 3));
+    }
+
+    void realWorldIconFamilies_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QList<int>>("sides");
+        const QString dir = fixtures::sharedPictures();
+        if (!QDir(dir).exists())
+            QSKIP("shared picture fixtures absent");
+        QTest::newRow("GenericJavaApp.icns") << dir + QStringLiteral("/icns/GenericJavaApp.icns")
+                                             << QList<int>{128, 32, 16};
+        QTest::newRow("7zIcon.icns (JPEG 2000 members)") << dir + QStringLiteral("/icns/7zIcon.icns")
+                                                         << QList<int>{512, 32, 16};
+        QTest::newRow("XMLExport.icns (no masks)") << dir + QStringLiteral("/icns/XMLExport.icns") << QList<int>{};
+        QTest::newRow("down.ico") << dir + QStringLiteral("/ico/down.ico") << QList<int>{256, 48, 32, 16};
+    }
+    void realWorldIconFamilies()
+    {
+        QFETCH(QString, path);
+        QFETCH(QList<int>, sides);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QList<int> got;
+        for (const QImage& image : readers::IconFamily::read(f.readAll()))
+            got.append(image.width());
+        QCOMPARE(got, sides);
     }
 
     void realWorldIconFamiliesMatchTheirReferences_data()

@@ -1,4 +1,5 @@
-#include "pictures/readers/FileImporter.h"
+#include "pictures/PicList.h"
+#include "pictures/PictureReaders.h"
 
 #include "Jp2Encoder.h"
 #include "ReaderFixtures.h"
@@ -60,12 +61,15 @@ private Q_SLOTS:
         int exitCode = -1;
         const QString out = run(file, exitCode);
         QCOMPARE(exitCode, 0);
-        const QList<QImage> pictures = readers::ImportAllImages(file);
-        QVERIFY(!pictures.isEmpty());
+        const std::shared_ptr<PicList> list = LoadPicList(platform::FileItem(file));
+        QVERIFY(list && list->Count() > 0);
+        QList<QImage> pictures;
+        for (int i = 0; i < list->Count(); ++i)
+            pictures.append(list->Get(i));
         QVERIFY2(out.endsWith(listing(pictures)), qPrintable(out));
     }
 
-    void readsAGeneratedJpeg2000WithAlpha()
+    void readsAGeneratedJpeg2000WithAlphaAsOpaque()
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("sample.jp2"));
@@ -79,7 +83,8 @@ private Q_SLOTS:
         const QString out = run(path, exitCode);
         QCOMPARE(exitCode, 0);
         QVERIFY2(out.contains(QStringLiteral("detected: FileQT\n")), qPrintable(out));
-        QVERIFY2(out.endsWith(QStringLiteral("count: 1\npicture 1: 24 x 16 mask\n")), qPrintable(out));
+        // The importer's pictures carry no mask; their transparency shows over white.
+        QVERIFY2(out.endsWith(QStringLiteral("count: 1\npicture 1: 24 x 16 no mask\n")), qPrintable(out));
     }
 };
 

@@ -3,7 +3,9 @@
 #include "pictures/PictureTypes.h"
 #include "platform/PictureLimits.h"
 
+#include "Jp2Encoder.h"
 #include "PictureFixtures.h"
+#include "ReaderFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -525,6 +527,88 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(!LoadPicList(FileItem(dir.path())));
         QVERIFY(!LoadPicList(FileItem(dir.filePath(QStringLiteral("missing.png")))));
+    }
+
+    // --- The importer's pictures and the icon family ----------------------------------------------
+
+    void theImportersPicturesShowOverWhiteWithoutAMask_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("count");
+        // Left half clear, right half a colour; the clear half must show white.
+        const auto jp2 = fixtures::encodeJpeg2000(
+            fixtures::componentsOf(24, 16, 4, [](int x, int, int c) { return c == 3 ? (x < 12 ? 0 : 255) : c == 2 ? 200 : 0; }),
+            false);
+        QTest::newRow("JPEG 2000 with alpha") << "clear.jp2" << jp2 << 1;
+        QTest::newRow("icon family") << "clear.icns"
+                                     << fixtures::icnsOf({{"is32", fixtures::classic32("is32", 16, qRgb(0, 0, 200))},
+                                                          {"s8mk", fixtures::mask8(16)},
+                                                          {"il32", fixtures::classic32("il32", 32, qRgb(0, 0, 200))},
+                                                          {"l8mk", fixtures::mask8(32)}})
+                                     << 2;
+    }
+    void theImportersPicturesShowOverWhiteWithoutAMask()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, count);
+        const auto list = LoadPicList(file(name, bytes));
+        QVERIFY(list);
+        QCOMPARE(list->type, QStringLiteral("QuickTime"));
+        QCOMPARE(list->Count(), count);
+        for (int i = 0; i < count; ++i) {
+            const QImage picture = list->Get(i);
+            QCOMPARE(picture.format(), QImage::Format_RGB32);
+            QVERIFY(!picture.hasAlphaChannel());
+            const int y = picture.height() / 2;
+            QVERIFY2(near(picture.pixel(0, y), white, 2), qPrintable(describe(picture.pixel(0, y))));
+            QVERIFY2(near(picture.pixel(picture.width() - 1, y), qRgb(0, 0, 200), 4),
+                     qPrintable(describe(picture.pixel(picture.width() - 1, y))));
+        }
+    }
+
+    void theIconFallbackGivesTheFamilyLargestFirstWithMasks()
+    {
+        // Typed by neither name nor content without the importer: only the fallback reads it.
+        PictureTypes::QuickTimePresent = false;
+        const QByteArray icns = fixtures::icnsOf({
+            {"is32", fixtures::classic32("is32", 16, red)}, {"s8mk", fixtures::mask8(16)},
+            {"il32", fixtures::classic32("il32", 32, green)}, {"l8mk", fixtures::mask8(32)},
+            {"ih32", fixtures::classic32("ih32", 48, blue)}, {"h8mk", fixtures::mask8(48)},
+            {"it32", fixtures::classic32("it32", 128, white)}, {"t8mk", fixtures::mask8(128)},
+        });
+        const auto list = LoadPicList(file(QStringLiteral("family.icns"), icns));
+        QVERIFY(list);
+        QCOMPARE(list->type, QStringLiteral("Icon"));
+        QCOMPARE(list->Count(), 4);
+        const QList<QPair<int, QRgb>> expected{{128, white}, {48, blue}, {32, green}, {16, red}};
+        for (int i = 0; i < 4; ++i) {
+            const QImage picture = list->Get(i);
+            QCOMPARE(picture.width(), expected.at(i).first);
+            QCOMPARE(picture.format(), QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(qAlpha(picture.pixel(0, 5)), 0);
+            QCOMPARE(picture.pixel(picture.width() - 1, 5), expected.at(i).second);
+        }
+    }
+
+    void anIconFamilyWithoutACompleteMemberHoldsNoImage()
+    {
+        PictureTypes::QuickTimePresent = false;
+        // Pictures without their masks, as some writers leave them.
+        const QByteArray icns = fixtures::icnsOf({{"it32", fixtures::classic32("it32", 128, red)},
+                                                  {"is32", fixtures::classic32("is32", 16, red)}});
+        const auto family = LoadIconFamily(file(QStringLiteral("bare.icns"), icns));
+        QVERIFY(family);
+        QCOMPARE(family->Count(), 0);
+        const auto read = LoadPicList(file(QStringLiteral("bare.icns"), icns));
+        QVERIFY(read);
+        QCOMPARE(read->Count(), 0);
+        // With the importer, the same file reads, each picture opaque.
+        PictureTypes::QuickTimePresent = true;
+        const auto list = LoadPicList(file(QStringLiteral("bare.icns"), icns));
+        QVERIFY(list);
+        QCOMPARE(list->Count(), 2);
     }
 
     // --- The entry point's order and its fallback ------------------------------------------------

@@ -89,7 +89,8 @@ class TestSelectPicture : public QObject {
 
     TestServices* services = nullptr;
 
-    const QCursor& lastCursor() const { return services->cursors.applied.last(); }
+    // The framing window's cursors are its canvas's own.
+    static Qt::CursorShape canvasCursor(const WSelectPicture& s) { return s.Cnvs->cursor().shape(); }
 
 private Q_SLOTS:
     void init()
@@ -187,11 +188,11 @@ private Q_SLOTS:
 
             press(s.Cnvs, QPoint(395, 345));
             dragTo(s.Cnvs, QPoint(295, 245));
-            grabbedCursor = services->cursors.applied.last().shape();
+            grabbedCursor = canvasCursor(s);
             afterResize = frame();
             whileDragging = look(s.Cnvs);
             release(s.Cnvs, QPoint(295, 245));
-            QCOMPARE(lastCursor().shape(), Qt::ArrowCursor);
+            QCOMPARE(canvasCursor(s), Qt::ArrowCursor);
 
             press(s.Cnvs, QPoint(150, 150));
             dragTo(s.Cnvs, QPoint(175, 175));
@@ -284,7 +285,8 @@ private Q_SLOTS:
     void thePipetteTakesTheColourAndTheSameClickGrabsTheFrame()
     {
         bool armed = false;
-        bool cursorOnArm = false, cursorOnEnter = false, canvasCursor = false;
+        bool cursorOnArm = false, cursorOnEnter = false;
+        int windowCursor = -1;
         QColor taken, rectangle;
         int afterPick = -1;
         QRect dragged;
@@ -292,17 +294,17 @@ private Q_SLOTS:
             click(s.BBCrop);
             click(s.BBBordure);
             armed = s.GetColorInside;
-            cursorOnArm = platform::MouseCursor::same(lastCursor(), UITexts::PickerCursor);
-            canvasCursor = platform::MouseCursor::same(s.Cnvs->cursor(), UITexts::PickerCursor);
+            cursorOnArm = platform::MouseCursor::same(s.Cnvs->cursor(), UITexts::PickerCursor);
             enter(&s, QPoint(0, 0));
+            windowCursor = s.cursor().shape();
             enter(s.Cnvs, QPoint(200, 20));
-            cursorOnEnter = platform::MouseCursor::same(lastCursor(), UITexts::PickerCursor);
+            cursorOnEnter = platform::MouseCursor::same(s.Cnvs->cursor(), UITexts::PickerCursor);
 
             // On the top-left handle, over the red quarter.
             press(s.Cnvs, QPoint(5, 55));
             taken = s.BordureColor;
             rectangle = s.RectBordure->fillColor();
-            afterPick = lastCursor().shape();
+            afterPick = canvasCursor(s);
             dragTo(s.Cnvs, QPoint(105, 105));
             dragged = frame();
             release(s.Cnvs, QPoint(105, 105));
@@ -317,8 +319,9 @@ private Q_SLOTS:
             return;
         QVERIFY(armed);
         QVERIFY(cursorOnArm);
-        QVERIFY(canvasCursor);
+        QCOMPARE(windowCursor, int(Qt::ArrowCursor));
         QVERIFY(cursorOnEnter);
+        QVERIFY2(services->cursors.applied.isEmpty(), "the board's cursor is not the framing window's");
         QCOMPARE(taken, QColor(255, 0, 0));
         QCOMPARE(rectangle, QColor(255, 0, 0));
         QCOMPARE(afterPick, int(Qt::ArrowCursor));
@@ -584,18 +587,18 @@ private Q_SLOTS:
     {
         showAndDrive(flat(200, 200, Qt::gray), [&](WSelectPicture& s) {
             enter(&s, QPoint(5, 5));
-            QCOMPARE(lastCursor().shape(), Qt::ArrowCursor);
+            QCOMPARE(s.cursor().shape(), Qt::ArrowCursor);
             // Entering the canvas without the pipette leaves the pointer alone.
-            const qsizetype before = services->cursors.applied.size();
             enter(s.Cnvs, QPoint(5, 5));
-            QCOMPARE(services->cursors.applied.size(), before);
+            QCOMPARE(canvasCursor(s), Qt::ArrowCursor);
             // Without framing a press is not taken, and a drag does nothing.
             press(s.Cnvs, QPoint(50, 50));
             dragTo(s.Cnvs, QPoint(60, 60));
             release(s.Cnvs, QPoint(60, 60));
-            QCOMPARE(services->cursors.applied.size(), before);
+            QCOMPARE(canvasCursor(s), Qt::ArrowCursor);
             click(s.PBCancel);
         });
+        QVERIFY2(services->cursors.applied.isEmpty(), "the board's cursor is not the framing window's");
     }
 };
 

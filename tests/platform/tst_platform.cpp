@@ -13,6 +13,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 #include <cerrno>
 #include <cmath>
 #include <limits>
@@ -303,6 +304,27 @@ private Q_SLOTS:
         QVERIFY2(fromBin.endsWith(QLatin1String("/quorvelle")), qPrintable(fromBin));
     }
 
+    void cursorShowsOnItsSurfaceOnly()
+    {
+        TestServices services;
+        platform::CursorService::install(nullptr);
+        QWidget window;
+        auto* board = new QWidget(&window);
+        auto* other = new QWidget(&window);
+        platform::MouseCursor::setSurface(board);
+        platform::MouseCursor::set(QCursor(Qt::CrossCursor));
+        QCOMPARE(board->cursor().shape(), Qt::CrossCursor);
+        QCOMPARE(other->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!QApplication::overrideCursor());
+        // A surface that goes away is let go.
+        delete board;
+        QVERIFY(!platform::MouseCursor::surface());
+        platform::MouseCursor::set(QCursor(Qt::ClosedHandCursor));
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+        platform::MouseCursor::setSurface(nullptr);
+    }
+
     void cursorIsAppliedOnlyOnChange()
     {
         TestServices services;
@@ -318,22 +340,23 @@ private Q_SLOTS:
         QCOMPARE(services.cursors.applied.last().shape(), Qt::BitmapCursor);
     }
 
-    void theStandardPointerLeavesNoOverride()
+    void noCursorOverridesTheWindowsOwn()
     {
-        // The real service: any other cursor is one override; the pointer lifts it, so that the
-        // windows' own cursors (a link's finger) show.
+        // The real service: whatever the board's cursor, no window loses its own cursors (a
+        // link's finger), since nothing is set over the whole application.
+        TestServices services;
         platform::CursorService::install(nullptr);
-        platform::MouseCursor::set(QCursor(Qt::CrossCursor));
-        platform::MouseCursor::set(QCursor(Qt::ClosedHandCursor));
-        QVERIFY(QApplication::overrideCursor());
-        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::ClosedHandCursor);
-        platform::MouseCursor::set(QCursor(Qt::ArrowCursor));
-        QVERIFY(!QApplication::overrideCursor());
-        platform::MouseCursor::set(QCursor(Qt::CrossCursor));
-        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
-        QApplication::restoreOverrideCursor();
-        QVERIFY(!QApplication::overrideCursor());
-        platform::MouseCursor::reset();
+        QWidget board;
+        QWidget link;
+        link.setCursor(Qt::PointingHandCursor);
+        platform::MouseCursor::setSurface(&board);
+        for (const Qt::CursorShape shape : {Qt::CrossCursor, Qt::ClosedHandCursor, Qt::ArrowCursor}) {
+            platform::MouseCursor::set(QCursor(shape));
+            QVERIFY(!QApplication::overrideCursor());
+            QCOMPARE(board.cursor().shape(), shape);
+            QCOMPARE(link.cursor().shape(), Qt::PointingHandCursor);
+        }
+        platform::MouseCursor::setSurface(nullptr);
     }
 
     void theSystemsVersionAndName()

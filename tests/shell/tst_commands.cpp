@@ -206,6 +206,21 @@ struct World {
     }
 };
 
+// An icon family file with one 16 x 16 member whose mask is missing.
+QByteArray bareIconFamily()
+{
+    // Each of the three channels (256 bytes) as two runs of 128.
+    QByteArray rle;
+    for (int run = 0; run < 6; ++run)
+        rle.append("\xFD\x40", 2);
+    const auto block = [](const char* type, const QByteArray& payload) {
+        const quint32 n = quint32(8 + payload.size());
+        return QByteArray(type, 4).append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n))
+            + payload;
+    };
+    return block("icns", block("is32", rle));
+}
+
 bool showImageChecked()
 {
     return item("MenuShowImage")->isChecked();
@@ -483,6 +498,59 @@ private Q_SLOTS:
         QCOMPARE(readBack.first()->HasAMask, true);
     }
 
+    void aFailedWriteAfterAddingKeepsWhatIsPending_data()
+    {
+        QTest::addColumn<bool>("prefsFail");
+        QTest::addColumn<bool>("dataFails");
+        QTest::newRow("both written") << false << false;
+        QTest::newRow("preferences not written") << true << false;
+        QTest::newRow("data file not written") << false << true;
+        QTest::newRow("neither written") << true << true;
+    }
+    void aFailedWriteAfterAddingKeepsWhatIsPending()
+    {
+        QFETCH(bool, prefsFail);
+        QFETCH(bool, dataFails);
+        World world;
+        world.addAddedCharacter();
+        // A move and an image-list change, not saved yet.
+        MW* mw = MW::instance();
+        mw->myPersonnage.at(kBuiltIns)->AdjustPos(777, 555);
+        GameGlobals::PositionsChanged = true;
+        GameGlobals::PictDataChanged = true;
+        // A folder where a file should be: that file cannot be written.
+        if (prefsFail)
+            QVERIFY(QDir(world.dir.path()).mkpath(QFileInfo(world.prefFile()).fileName()));
+        if (dataFails)
+            QVERIFY(QDir(world.dir.path()).mkpath(QFileInfo(world.dataFile()).fileName()));
+        const QString path = world.writePng(QStringLiteral("sticker.png"), false);
+        PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
+        WSelectPicture::ShowModalHook = [](WSelectPicture& w) { w.PBOk_Action(); };
+
+        item("MenuAddImage")->trigger();
+
+        QCOMPARE(int(mw->myPersonnage.size()), kBuiltIns + 2);
+        const bool saved = !prefsFail && !dataFails;
+        QCOMPARE(world.services.messages.shown.isEmpty(), saved);
+        QCOMPARE(GameGlobals::PositionsChanged, !saved);
+        QCOMPARE(GameGlobals::PictDataChanged, !saved);
+        if (saved)
+            return;
+
+        // Once the files can be written, leaving show-images mode saves everything.
+        QVERIFY(QDir(world.prefFile()).removeRecursively() || !prefsFail);
+        QVERIFY(QDir(world.dataFile()).removeRecursively() || !dataFails);
+        QVERIFY(GameGlobals::ImagesShown);
+        item("MenuShowImage")->trigger();
+        QVERIFY(!GameGlobals::PositionsChanged && !GameGlobals::PictDataChanged);
+        QCOMPARE(addedCountLine(world.prefFile()), QStringLiteral("2"));
+        QList<std::shared_ptr<TPersonnage>> readBack;
+        ResetNotBuildInDataState();
+        ReadNotBuildInData(readBack, world.dataFile());
+        QCOMPARE(readBack.size(), 2);
+        QCOMPARE(QPoint(readBack.first()->Xmid, readBack.first()->Ymid), QPoint(777, 555));
+    }
+
     void cancellingOrFailingChangesNothing_data()
     {
         QTest::addColumn<QString>("how");
@@ -491,6 +559,7 @@ private Q_SLOTS:
         QTest::newRow("framing cancelled") << "cancel-framing" << "";
         QTest::newRow("file no reader opens") << "unreadable" << "Read error.noise.png";
         QTest::newRow("page chooser cancelled") << "cancel-page" << "";
+        QTest::newRow("icon family without a complete member") << "bare-icons" << "The file bare.icns contains no image.";
     }
     void cancellingOrFailingChangesNothing()
     {
@@ -501,6 +570,8 @@ private Q_SLOTS:
         QString path;
         if (how == QLatin1String("unreadable"))
             path = world.writeBytes(QStringLiteral("noise.png"), QByteArray(200, '\x5A'));
+        else if (how == QLatin1String("bare-icons"))
+            path = world.writeBytes(QStringLiteral("bare.icns"), bareIconFamily());
         else if (how == QLatin1String("cancel-page"))
             path = world.writePdf(QStringLiteral("pages.pdf"), {Qt::red, Qt::green});
         else if (how != QLatin1String("cancel-open"))
@@ -514,8 +585,11 @@ private Q_SLOTS:
         };
         MW* mw = MW::instance();
         const int before = int(mw->myPersonnage.size());
+        // Without the importer an icon file is read as an icon family only.
+        PictureTypes::QuickTimePresent = how != QLatin1String("bare-icons");
 
         item("MenuAddImage")->trigger();
+        PictureTypes::reset();
 
         QCOMPARE(int(mw->myPersonnage.size()), before);
         QCOMPARE(GameGlobals::NbAddedPict, 1);

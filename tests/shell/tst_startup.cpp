@@ -201,8 +201,21 @@ private Q_SLOTS:
         }
     }
 
+    void aMissingBuiltInFileIsNamedAndStartUpStops_data()
+    {
+        QTest::addColumn<QString>("systemLanguage");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("English") << "0" << "Quorvelle cannot start: these files are missing from %1:" << "Warning !";
+        QTest::newRow("French") << "1" << "Quorvelle ne peut pas démarrer : ces fichiers manquent dans %1 :"
+                                << "Attention !";
+        QTest::newRow("German") << "2" << "Quorvelle kann nicht starten: Diese Dateien fehlen in %1:" << "Warnung !";
+    }
     void aMissingBuiltInFileIsNamedAndStartUpStops()
     {
+        QFETCH(QString, systemLanguage);
+        QFETCH(QString, message);
+        QFETCH(QString, title);
         TestServices services;
         QTemporaryDir prefs;
         QTemporaryDir resources;
@@ -211,10 +224,14 @@ private Q_SLOTS:
             if (name != QLatin1String("Dragon.jpg"))
                 QVERIFY(QFile::copy(source.filePath(name), resources.filePath(name)));
         }
-        StartUp run(services, prefs.path(), resources.path());
+        StartUpRun run(services, prefs.path(),
+                       {QPoint(400, 300), resources.path(),
+                        [&] { services.environment.languageDigit = systemLanguage; }});
         QCOMPARE(services.messages.shown.size(), 1);
-        QVERIFY(services.messages.shown.first().text.contains(QStringLiteral("Dragon.jpg")));
-        QVERIFY(!services.messages.shown.first().text.contains(QStringLiteral("Fee9.jpg")));
+        const auto& shown = services.messages.shown.first();
+        QCOMPARE(shown.text, message.arg(QDir::toNativeSeparators(resources.path())) + QStringLiteral("\nDragon.jpg"));
+        QCOMPARE(shown.title, title);
+        QCOMPARE(shown.style, 48);
         QVERIFY(!SplashScreen::instance()->isVisible());
         QVERIFY(MW::instance()->myPersonnage.isEmpty());
     }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QImage>
+#include <QList>
+
+namespace readers {
+
+// One member of an icon file as its reader found it.
+struct IconMember {
+    QImage picture;
+    int depth = 0;        // bits per pixel of the stored colours
+    bool hasMask = false; // the member's transparency came with it (its own mask or alpha)
+};
+
+// The icon family of an icon file (.icns, .ico, .cur): at most four members, one per size, in
+// the order thumbnail (above 48 pixels), huge (48), large (32) and small (16), so the largest
+// comes first. Each size takes its largest member, the deepest of equal ones, and only a member
+// that has both its picture and its mask counts. Pictures come as ARGB32_Premultiplied.
+class IconFamily {
+public:
+    static QList<QImage> read(QByteArrayView data);
+    static QList<QImage> choose(const QList<IconMember>& members);
+};
+
+} // namespace readers
