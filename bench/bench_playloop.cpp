@@ -51,11 +51,14 @@ Stats stats(std::vector<double> v)
     return {at(0.5), at(0.95), at(0.99), v.back()};
 }
 
-void print(const char* what, const Stats& s)
+void print(const char* what, const Stats& s, const char* target = "")
 {
-    std::printf("  %-28s median %7.3f ms  p95 %7.3f ms  p99 %7.3f ms  max %7.3f ms\n", what, s.median, s.p95, s.p99,
-                s.max);
+    std::printf("  %-28s p50 %7.3f ms  p95 %7.3f ms  p99 %7.3f ms  max %7.3f ms%s\n", what, s.median, s.p95, s.p99,
+                s.max, target);
 }
+
+// One frame at 240 Hz.
+constexpr double frameBudget = 4.2;
 
 } // namespace
 
@@ -155,7 +158,11 @@ int main(int argc, char** argv)
                 std::printf("    slow move %d: %.3f ms\n", slow[i].second, slow[i].first);
         }
         print("handler", stats(handler));
-        print("handler + repaint", stats(withRepaint));
+        const Stats all = stats(withRepaint);
+        char target[64];
+        std::snprintf(target, sizeof target, "  (target p99 <= %.1f ms: %s)", frameBudget,
+                      all.p99 <= frameBudget ? "met" : "MISSED");
+        print("handler + repaint", all, target);
         const Stats g = stats(stat);
         std::printf("  %-28s median %7.1f us  p99 %7.1f us\n", "GetDiscoveredStat", g.median * 1000, g.p99 * 1000);
         std::printf("  %-28s mean %lld px  max %lld px  (canvas %d px, loupe %d px)\n", "repainted per move",
@@ -171,6 +178,8 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             GameGlobals::MyVignette->ShowScore(i % 18, 18);
+            // The score is drawn when the box is next painted.
+            GameGlobals::MyVignette->picture();
             v.push_back(double(t.nsecsElapsed()) / 1e6);
         }
         print("score thumbnail, new score", stats(v));

@@ -15,8 +15,12 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
 #include <cerrno>
+#include <functional>
+#include <numeric>
 
 Q_LOGGING_CATEGORY(lcDataFile, "quorvelle.board.datafile")
 
@@ -25,6 +29,22 @@ namespace {
 // The data file that this run loaded whole or wrote: only that one may be overwritten without
 // keeping a copy of it first.
 QString ownedPath;
+
+bool allCores = true;
+
+// Runs work(0) ... work(n - 1), on every core unless one thread was asked for. Each index is one
+// character's pictures, which no other index touches.
+void onAllCores(qsizetype n, const std::function<void(qsizetype)>& work)
+{
+    if (!allCores || n < 2 || QThread::idealThreadCount() < 2) {
+        for (qsizetype i = 0; i < n; ++i)
+            work(i);
+        return;
+    }
+    QList<qsizetype> indexes(n);
+    std::iota(indexes.begin(), indexes.end(), qsizetype(0));
+    QtConcurrent::blockingMap(indexes, [&work](qsizetype i) { work(i); });
+}
 
 int addedCount(const QList<std::shared_ptr<TPersonnage>>& myPersonnage)
 {
@@ -72,18 +92,26 @@ bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByt
     }
     GameGlobals::PictDataVersion = version;
     bool whole = true;
+    // The records are taken in order; then their pictures are decoded on all cores.
+    QList<std::shared_ptr<TPersonnage>> records;
     for (int32_t i = 0; i < count; ++i) {
         auto character = std::make_shared<TPersonnage>();
-        if (character->Read(in)) {
-            myPersonnage.append(std::move(character));
-            continue;
-        }
-        whole = false;
-        if (!in.ok()) {
+        if (!character->ReadRecord(in)) {
             // Records carry no length: once a byte count is wrong nothing after it can be found.
+            whole = false;
             qCWarning(lcDataFile) << "data file ends or loses its framing at record" << i << "of" << count;
             break;
         }
+        records.append(std::move(character));
+    }
+    QList<bool> decoded(records.size(), false);
+    onAllCores(records.size(), [&](qsizetype i) { decoded[i] = records[i]->DecodePictures(); });
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (decoded[i]) {
+            myPersonnage.append(records[i]);
+            continue;
+        }
+        whole = false;
         qCWarning(lcDataFile) << "record" << i << "has a picture that does not decode; skipped";
     }
     return whole;
@@ -161,7 +189,14 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
     out.u32(kNotBuildInDataFormat);
     out.i32(0);
     int32_t count = 0;
-    for (qsizetype i = myPersonnage.size() - GameGlobals::NbAddedPict; i < myPersonnage.size(); ++i) {
+    const qsizetype first = myPersonnage.size() - GameGlobals::NbAddedPict;
+    // Pictures not encoded yet (a first save) are encoded on all cores; the records then take
+    // the bytes in order.
+    onAllCores(GameGlobals::NbAddedPict, [&](qsizetype i) {
+        if (const auto& character = myPersonnage.at(first + i); character && character->IsNotDeleted)
+            character->EncodePictures();
+    });
+    for (qsizetype i = first; i < myPersonnage.size(); ++i) {
         const auto& character = myPersonnage.at(i);
         if (!character || !character->IsNotDeleted)
             continue;
@@ -260,4 +295,10 @@ int NotBuildInDataCount(const QString& path)
 void ResetNotBuildInDataState()
 {
     ownedPath.clear();
+    allCores = true;
+}
+
+void SetNotBuildInDataOnAllCores(bool onAll)
+{
+    allCores = onAll;
 }

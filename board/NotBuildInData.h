@@ -58,6 +58,10 @@ int NotBuildInDataCount(const QString& path);
 // Forgets what this run loaded, as at start (for tests).
 void ResetNotBuildInDataState();
 
+// The pictures are decoded on read and encoded on save on all cores; false keeps it all on the
+// calling thread (for comparisons). The file is the same either way.
+void SetNotBuildInDataOnAllCores(bool onAll);
+
 // Field helpers of the record.
 void WriteBinColor(platform::ByteWriter& PictStream, const QColor& c);
 QColor ReadBinColor(platform::ByteCursor& PictStream);

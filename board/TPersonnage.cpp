@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using platform::toInt;
 
@@ -263,6 +264,31 @@ const QByteArray& cachedBytes(Cache& cache, const QImage& image, Encode encode)
 
 } // namespace
 
+const QByteArray& TPersonnage::pictBytes() const
+{
+    return cachedBytes(m_pictBytes, Pict, [&] {
+        return platform::PicturetoBinaryStringMBS(HasAMask ? Pict.convertToFormat(QImage::Format_RGB32) : Pict);
+    });
+}
+
+const QByteArray& TPersonnage::maskBytes() const
+{
+    return cachedBytes(m_maskBytes, Pict, [&] { return platform::PicturetoBinaryStringMBS(platform::MaskOfPicture(Pict)); });
+}
+
+const QByteArray& TPersonnage::smallBytes() const
+{
+    return cachedBytes(m_smallBytes, SmallPict, [&] { return platform::PicturetoBinaryStringMBS(SmallPict); });
+}
+
+void TPersonnage::EncodePictures() const
+{
+    pictBytes();
+    if (HasAMask)
+        maskBytes();
+    smallBytes();
+}
+
 bool TPersonnage::Write(platform::ByteWriter& PictStream) const
 {
     bool ok = true;
@@ -276,27 +302,17 @@ bool TPersonnage::Write(platform::ByteWriter& PictStream) const
     PictStream.i32(OldSmallPictY);
     // With a mask the colours and the mask go as two pictures of their own. The record is left
     // out at the first picture that cannot be encoded, so that is the only message shown.
-    WritePictBytes(PictStream, cachedBytes(m_pictBytes, Pict, [&] {
-                       return platform::PicturetoBinaryStringMBS(
-                           HasAMask ? Pict.convertToFormat(QImage::Format_RGB32) : Pict);
-                   }),
-                   ok);
+    WritePictBytes(PictStream, pictBytes(), ok);
     if (!ok)
         return false;
     PictStream.u8(HasAMask ? 1 : 0);
     if (HasAMask) {
-        WritePictBytes(PictStream, cachedBytes(m_maskBytes, Pict, [&] {
-                           return platform::PicturetoBinaryStringMBS(platform::MaskOfPicture(Pict));
-                       }),
-                       ok);
+        WritePictBytes(PictStream, maskBytes(), ok);
         if (!ok)
             return false;
     }
     PictStream.f64(R);
-    WritePictBytes(PictStream, cachedBytes(m_smallBytes, SmallPict, [&] {
-                       return platform::PicturetoBinaryStringMBS(SmallPict);
-                   }),
-                   ok);
+    WritePictBytes(PictStream, smallBytes(), ok);
     if (!ok)
         return false;
     PictStream.i32(Xmax);
@@ -310,6 +326,11 @@ bool TPersonnage::Write(platform::ByteWriter& PictStream) const
 
 bool TPersonnage::Read(platform::ByteCursor& PictStream)
 {
+    return ReadRecord(PictStream) && DecodePictures();
+}
+
+bool TPersonnage::ReadRecord(platform::ByteCursor& PictStream)
+{
     // The whole record is taken first, so a picture that does not decode still leaves the
     // stream at the next record.
     BgkColor = ReadBinColor(PictStream);
@@ -320,11 +341,11 @@ bool TPersonnage::Read(platform::ByteCursor& PictStream)
     IsVisible = PictStream.u8() != 0;
     OldSmallPictX = PictStream.i32();
     OldSmallPictY = PictStream.i32();
-    const QByteArray pictBytes = ReadPictBytes(PictStream);
+    m_pictBytes = {0, ReadPictBytes(PictStream)};
     HasAMask = PictStream.u8() != 0;
-    const QByteArray maskBytes = HasAMask ? ReadPictBytes(PictStream) : QByteArray();
+    m_maskBytes = {0, HasAMask ? ReadPictBytes(PictStream) : QByteArray()};
     R = PictStream.f64();
-    const QByteArray smallBytes = ReadPictBytes(PictStream);
+    m_smallBytes = {0, ReadPictBytes(PictStream)};
     Xmax = PictStream.i32();
     Xmid = PictStream.i32();
     Xmin = PictStream.i32();
@@ -333,9 +354,15 @@ bool TPersonnage::Read(platform::ByteCursor& PictStream)
     Ymin = PictStream.i32();
     Discovered = false;
     Drawed = false;
-    if (!PictStream.ok())
-        return false;
+    return PictStream.ok();
+}
 
+bool TPersonnage::DecodePictures()
+{
+    // The bytes ReadRecord took; they stay as what a later save writes if the pictures decode.
+    const QByteArray pictBytes = std::exchange(m_pictBytes, {}).bytes;
+    const QByteArray maskBytes = std::exchange(m_maskBytes, {}).bytes;
+    const QByteArray smallBytes = std::exchange(m_smallBytes, {}).bytes;
     const QImage colours = platform::BinaryStringtoPictureMBS(pictBytes);
     if (colours.isNull())
         return false;

@@ -69,6 +69,13 @@ public:
     // still true the record was skipped whole and the next one can be read; otherwise the
     // framing is lost and nothing more can be read. Shows no message: the caller reports once.
     bool Read(platform::ByteCursor& PictStream);
+    // Read in two steps, so that the pictures of many records can be decoded at once, each
+    // record on a thread of its own: ReadRecord takes the fields and the pictures' bytes (false
+    // when PictStream fails), DecodePictures makes the pictures (false when one does not decode).
+    bool ReadRecord(platform::ByteCursor& PictStream);
+    bool DecodePictures();
+    // Encodes the pictures that Write would encode, ahead of it and on any one thread.
+    void EncodePictures() const;
     void CheckPositionImage(int& x, int& y) const;
     // Redraws the thumbnail of MW.myPersonnage(index) when this one's thumbnail overlaps it.
     void DrawIndexIfIntersect(int index);
@@ -101,6 +108,9 @@ private:
     void setHitSquare(int x, int y);
     // Makes the fields read from a file sane: ratio, Delta, places, mask and thumbnail.
     void sanitizeAfterRead();
+    const QByteArray& pictBytes() const;
+    const QByteArray& maskBytes() const;
+    const QByteArray& smallBytes() const;
 
     // Encoded bytes of the pictures as last written or read, so a save does not re-encode
     // pictures that did not change. Keyed by QImage::cacheKey(), which changes with any edit.

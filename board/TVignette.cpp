@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -29,6 +30,23 @@ void drawIcon(QPainter& p, const QImage& icon, const QRect& target)
         p.drawImage(target, icon, QRect(0, 0, iconSource, iconSource));
 }
 
+bool showsAllFound(int found, int total)
+{
+    return found == total;
+}
+
+// Copies a rectangle between two images of the same size and format, row by row.
+void copyRect(const QImage& from, QImage& to, const QRect& area)
+{
+    const QRect r = area.intersected(to.rect());
+    if (r.isEmpty())
+        return;
+    const int depth = to.depth() / 8;
+    const auto bytes = static_cast<size_t>(r.width() * depth);
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memcpy(to.scanLine(y) + r.left() * depth, from.constScanLine(y) + r.left() * depth, bytes);
+}
+
 } // namespace
 
 void TVignette::setIcons(const QImage& icon, const QImage& allFound)
@@ -36,6 +54,8 @@ void TVignette::setIcons(const QImage& icon, const QImage& allFound)
     m_icon = icon;
     m_allFound = allFound;
     ++m_generation;
+    if (!Pict.isNull())
+        buildLayers();
 }
 
 QFont TVignette::font() const
@@ -85,6 +105,7 @@ void TVignette::Create()
     VignettePosX = VignetteX;
     VignettePosY = VignetteY;
     ++m_generation;
+    buildLayers();
     m_drawn = {};
     m_wanted = {};
     // Once a score was shown, the rebuilt box (a new language, a new fit) shows that score
@@ -124,28 +145,74 @@ const QImage& TVignette::picture()
     return Pict;
 }
 
+QRect TVignette::textBand() const
+{
+    return {20 + IconHeight, 0, Width - 20 - IconHeight, Height};
+}
+
+QRect TVignette::barRect() const
+{
+    return {20, IconHeight + 24, Width - 40, 10};
+}
+
+void TVignette::buildLayers()
+{
+    // Pict's alpha is the box's shape, whatever a score drew into it since Create.
+    for (int i = 0; i < 2; ++i) {
+        m_layers[i] = Pict.copy();
+        QPainter p(&m_layers[i]);
+        p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+        p.fillRect(m_layers[i].rect(), scoreBox);
+        drawIcon(p, i == 1 ? m_allFound : m_icon, QRect(20, 14, IconHeight, IconHeight));
+    }
+    m_layersGeneration = m_generation;
+    // The first text drawn in a font rasterises its glyphs, which takes several frames; do it
+    // now, not on the first score of a game.
+    QImage scratch = m_layers[0].copy();
+    QPainter p(&scratch);
+    p.setFont(m_font);
+    p.setPen(Qt::white);
+    using namespace GameGlobals;
+    p.drawText(QPointF(XStart, Height / 2.0),
+               StrYouDiscovered + QStringLiteral("0123456789") + StrPictureNoun + QStringLiteral("s.er"));
+    p.drawText(QPointF(XStart, Height / 2.0), StrThereAreStill + StrToDiscover + StrAllDiscovered);
+}
+
 void TVignette::render()
 {
     if (m_wanted.generation != m_generation || m_wanted == m_drawn || Pict.isNull())
         return;
-    m_drawn = m_wanted;
+    if (m_layersGeneration != m_generation || m_layers[0].size() != Pict.size())
+        buildLayers();
     const int found = m_wanted.found;
     const int total = m_wanted.total;
-    const QFont& f = m_font;
-    const QFontMetricsF fm(f);
+    const bool allFound = showsAllFound(found, total);
+    const QImage& layer = m_layers[allFound ? 1 : 0];
+    // The same box and icon as last time: only the texts and the bar are new.
+    const bool sameIcon =
+        m_drawn.generation == m_generation && showsAllFound(m_drawn.found, m_drawn.total) == allFound;
+    copyRect(layer, Pict, sameIcon ? textBand() : Pict.rect());
+    m_drawn = m_wanted;
+    const QFontMetricsF fm(m_font);
     QPainter p(&Pict);
-    // The box's shape (its alpha) stays as Create made it.
-    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-    p.fillRect(Pict.rect(), scoreBox);
-    drawIcon(p, found == total ? m_allFound : m_icon, QRect(20, 14, IconHeight, IconHeight));
-    p.setFont(f);
+    p.setFont(m_font);
     p.setPen(Qt::white);
+    // Text over the opaque box: drawn over it is the same as drawn atop it, and many times
+    // faster. A line wider than the box's margin could reach a rounded corner, so it keeps to
+    // the box's shape.
+    const double room = Width - 20 - XStart;
+    auto line = [&](const QString& text, double baseline) {
+        p.setCompositionMode(fm.horizontalAdvance(text) <= room ? QPainter::CompositionMode_SourceOver
+                                                                : QPainter::CompositionMode_SourceAtop);
+        p.drawText(QPointF(XStart, baseline), text);
+    };
     const QString first = firstLine(found, m_wanted.langage);
     if (!first.isEmpty())
-        p.drawText(QPointF(XStart, YStart + fm.ascent()), first);
-    p.drawText(QPointF(XStart, YStart + fm.ascent() + fm.height()), secondLine(found, total));
+        line(first, YStart + fm.ascent());
+    line(secondLine(found, total), YStart + fm.ascent() + fm.height());
+    p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
     const int bar = Width - 40;
-    p.fillRect(QRect(20, IconHeight + 24, bar, 10), Qt::white);
+    p.fillRect(barRect(), Qt::white);
     // All found (none to find included) fills the bar; otherwise its share, never past the end.
     int red = bar;
     if (found != total && total > 0)
@@ -191,12 +258,19 @@ void TVignette::putOnBoard()
     const Key showing = m_wanted.generation == m_generation ? m_wanted : m_drawn;
     if (m_onBoard && now == m_boardRect && m_shownKey == showing)
         return;
+    const bool onlyTexts = m_onBoard && now == m_boardRect && m_shownKey.generation == showing.generation &&
+                           showsAllFound(m_shownKey.found, m_shownKey.total) == showsAllFound(showing.found, showing.total);
     if (m_onBoard && now != m_boardRect)
         damage(m_boardRect);
     m_onBoard = true;
     m_boardRect = now;
     m_shownKey = showing;
-    damage(now);
+    if (onlyTexts) {
+        damage(textBand().translated(now.topLeft()));
+        damage(barRect().translated(now.topLeft()));
+    } else {
+        damage(now);
+    }
 }
 
 void TVignette::placeChanged()

@@ -55,6 +55,11 @@ public:
 private:
     void render();
     void damage(const QRect& r) const;
+    // The box in the score colour with each icon, made once per box rather than per score.
+    void buildLayers();
+    // What a new score changes when the icon stays: the texts right of the icon, and the bar.
+    QRect textBand() const;
+    QRect barRect() const;
 
     QImage m_icon;
     QImage m_allFound;
@@ -71,6 +76,9 @@ private:
     } m_drawn;
     Key m_shownKey;
     Key m_wanted;
+    // [0] the usual icon, [1] the all-found one; built for m_layersGeneration.
+    QImage m_layers[2];
+    qint64 m_layersGeneration = -1;
     // A score has been drawn: a rebuilt box shows it again, not the sample.
     bool m_scored = false;
     QFont m_font;

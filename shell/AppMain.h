@@ -12,3 +12,6 @@ void CreateApp();
 void OpenDefaultWindow();
 // Deletes the windows and the application object before the GUI goes away.
 void CloseApp();
+// Puts every module's state back as at a first start, so that start-up can run again in one
+// process (tests and benchmarks).
+void ResetModules();

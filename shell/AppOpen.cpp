@@ -24,8 +24,9 @@
 #include "update/ModUpdate.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWindow>
 #include <QDir>
 #include <QFileInfo>
@@ -75,29 +76,38 @@ public:
 
 MainWindowPrefsLink mainWindowLink;
 
-// On X11 the window manager gives a window its final size only after mapping it. The board is
-// laid out on that size, not on the one asked for, or hiding places would be kept inside a
-// region the player never sees. Bounded, and immediate where the size is final at once.
+// On X11 the window manager gives a window its final size when it maps it. The board is laid
+// out on that size, not on the one asked for, or hiding places would be kept inside a region
+// the player never sees. The window's first expose says it is mapped, its size already
+// delivered; until then the loop runs without user input, bounded in case no expose comes.
+class ExposeWait final : public QObject {
+public:
+    ExposeWait(QWindow* window, QEventLoop& loop) : m_window(window), m_loop(loop) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed())
+            m_loop.quit();
+        return false;
+    }
+
+private:
+    QWindow* m_window;
+    QEventLoop& m_loop;
+};
+
 void waitForFinalSize(QWidget* w)
 {
-    if (!w->isVisible())
+    QWindow* window = w->isVisible() ? w->windowHandle() : nullptr;
+    if (!window || window->isExposed())
         return;
-    QElapsedTimer clock;
-    clock.start();
-    QElapsedTimer still;
-    still.start();
-    QSize last = w->size();
-    while (clock.elapsed() < 1000) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-        if (w->size() != last) {
-            last = w->size();
-            still.restart();
-        }
-        const bool exposed = w->windowHandle() && w->windowHandle()->isExposed();
-        if (exposed && still.elapsed() >= 100)
-            return;
-        QThread::msleep(5);
-    }
+    QEventLoop loop;
+    ExposeWait wait(window, loop);
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A resize queued with the expose is taken before the board is laid out.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 } // namespace

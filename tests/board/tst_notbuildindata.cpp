@@ -242,6 +242,66 @@ private Q_SLOTS:
         }
     }
 
+    // The pictures are encoded and decoded on all cores; the file and what is read back are what
+    // one thread makes of them.
+    void aSaveOnAllCoresWritesTheOneThreadFile()
+    {
+        TestServices services;
+        App a;
+        const auto characters = [] {
+            Characters list = builtIns();
+            for (int i = 0; i < 12; ++i)
+                list.append(fixtures::added(i + 1, i % 3 == 1, 160 + 8 * i, 120));
+            return list;
+        };
+        const QString oneThreadPath = m_dir.filePath(QStringLiteral("OneThread"));
+        QFile::remove(oneThreadPath);
+        SetNotBuildInDataOnAllCores(false);
+        QVERIFY(WriteNotBuildInData(characters(), oneThreadPath));
+        SetNotBuildInDataOnAllCores(true);
+        QVERIFY(WriteNotBuildInData(characters(), m_path));
+        const QByteArray oneThread = readAll(oneThreadPath);
+        QVERIFY(oneThread.size() > 12 * 1000);
+        QCOMPARE(readAll(m_path), oneThread);
+
+        ResetNotBuildInDataState();
+        const Characters parallel = readBack(12);
+        SetNotBuildInDataOnAllCores(false);
+        const Characters serial = readBack(12);
+        SetNotBuildInDataOnAllCores(true);
+        QCOMPARE(parallel.size(), 14);
+        QCOMPARE(serial.size(), 14);
+        for (qsizetype i = 2; i < parallel.size(); ++i) {
+            QCOMPARE(parallel.at(i)->ImageIndex, int(i - 1));
+            compareCharacters(*parallel.at(i), *serial.at(i));
+        }
+        QVERIFY(services.messages.shown.isEmpty());
+    }
+
+    // Records whose pictures do not decode, decoded side by side with good ones: the good ones
+    // load in file order and the read is reported once.
+    void badPicturesAmongManyAreSkippedInOrderAndSaidOnce()
+    {
+        TestServices services;
+        App a;
+        a.PrefFile = m_dir.filePath(QStringLiteral("MacPrefsQuorvelle.txt"));
+        QList<QByteArray> records;
+        for (int i = 1; i <= 9; ++i) {
+            QByteArray r = fixtures::recordBytes(*fixtures::added(i, i % 2 == 0));
+            if (i == 3 || i == 7)
+                r[35 + 1] = 'Q'; // inside the PNG signature of the record's picture
+            records.append(r);
+        }
+        QVERIFY(writeAll(m_path, fixtures::fileBytes(records)));
+        const Characters list = readBack(9);
+        QList<int> indexes;
+        for (qsizetype i = 2; i < list.size(); ++i)
+            indexes.append(list.at(i)->ImageIndex);
+        QCOMPARE(indexes, (QList<int>{1, 2, 4, 5, 6, 8, 9}));
+        QCOMPARE(services.messages.shown.size(), 1);
+        QCOMPARE(services.messages.shown.first().text, QStringLiteral("Read error of the binary image."));
+    }
+
     void aFileOfFormatZeroGetsItsThumbnailsRepainted()
     {
         TestServices services;

@@ -267,8 +267,51 @@ private Q_SLOTS:
         mw->Cnvs->resetDamageLog();
         v.ShowScore(2, 18);
         QCOMPARE(mw->Cnvs->damageLog().calls, 0);
+        // A new score with the same icon repaints the texts and the bar, not the icon.
         v.ShowScore(3, 18);
+        const QRegion damaged = mw->Cnvs->damageLog().region;
+        const QRect icon(v.VignettePosX + 20, v.VignettePosY + 14, v.IconHeight, v.IconHeight);
+        const QRect bar(v.VignettePosX + 20, v.VignettePosY + v.IconHeight + 24, v.Width - 40, 10);
+        const QRect lines(v.VignettePosX + v.XStart, v.VignettePosY + v.YStart, v.Width - 20 - v.XStart,
+                          v.Height - 20 - v.YStart);
+        QVERIFY(QRegion(v.rect()).contains(damaged.boundingRect()));
+        QVERIFY(!damaged.intersects(icon));
+        QCOMPARE(damaged.intersected(bar), QRegion(bar));
+        QCOMPARE(damaged.intersected(lines), QRegion(lines));
+        // The all-found icon comes in: the whole box.
+        mw->Cnvs->resetDamageLog();
+        v.ShowScore(18, 18);
         QCOMPARE(mw->Cnvs->damageLog().region, QRegion(v.rect()));
+    }
+
+    // Scores drawn one after another over the box give the same picture as the last score
+    // drawn into a fresh box: what a score leaves behind never shows through the next.
+    void aScoreOverAnotherLooksLikeItAlone_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QList<int>>("before");
+        QTest::addColumn<int>("found");
+        QTest::newRow("count up") << 0 << QList<int>{0, 1, 2, 9, 10} << 11;
+        QTest::newRow("longer line before") << 2 << QList<int>{17, 12} << 1;
+        QTest::newRow("back from all found") << 1 << QList<int>{18, 18} << 4;
+        QTest::newRow("to all found") << 0 << QList<int>{3, 17} << 18;
+    }
+
+    void aScoreOverAnotherLooksLikeItAlone()
+    {
+        QFETCH(int, language);
+        QFETCH(QList<int>, before);
+        QFETCH(int, found);
+        TVignette& v = vignette(language, 96, 16);
+        for (int n : std::as_const(before)) {
+            v.ShowScore(n, 18);
+            v.picture();
+        }
+        v.ShowScore(found, 18);
+        const QImage drawn = v.picture().copy();
+        TVignette& alone = vignette(language, 96, 16);
+        alone.ShowScore(found, 18);
+        QCOMPARE(drawn, alone.picture());
     }
 
     void zeroSizesAtTheFirstCreateDoNotFail()

@@ -70,18 +70,7 @@ public:
     StartUpRun& operator=(const StartUpRun&) = delete;
 
     // Every module's state as at a first start.
-    static void resetModules()
-    {
-        GameGlobals::reset();
-        ModUpdate::reset();
-        UITexts::reset();
-        RecentsModule::reset();
-        BuiltInResources::reset();
-        ResetNotBuildInDataState();
-        BoardPrefsLink::install(nullptr);
-        UILanguage::reset();
-        CropSelection::reset();
-    }
+    static void resetModules() { ResetModules(); }
 };
 
 // A run as a player starts it, the mouse in a corner of the screen, with the menu handlers bound
