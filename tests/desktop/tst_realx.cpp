@@ -1,9 +1,9 @@
 // The installed program on a real X server with a window manager, driven through the X test
 // extension as a player's mouse and keyboard drive it: it starts from an unrelated folder, shows the
-// board, turns the loupe's frame red when the ring comes over a hiding place, quits on its shortcut
-// and leaves its preferences file behind; a picture added through its own dialogs can then be
-// chosen in the image list with a click on its thumbnail, which is whole beside the scroll bar, and
-// marked deleted.
+// board, turns the loupe's frame red when the ring comes over a hiding place, shows the ring as its
+// cursor over the board only, quits on its shortcut and leaves its preferences file behind; a
+// picture added through its own dialogs can then be chosen in the image list with a click on its
+// thumbnail, which is whole beside the scroll bar, and marked deleted.
 //
 // It needs Xvfb, openbox and xdotool (scripts/install-deps installs them). Without them it skips and
 // says why, except in CI, where their absence means the install script is broken.
@@ -105,6 +105,7 @@ private Q_SLOTS:
 private:
     QProcessEnvironment xEnvironment() const;
     void startProgram();
+    QStringList cursorAt(QPoint windowPoint, const QString& name);
     QString waitForWindow(const QString& title);
     bool key(const QString& keys);
     bool xdotool(const QStringList& args, QString* out = nullptr, int timeoutMs = 10000);
@@ -179,6 +180,24 @@ QString TestRealX::corners(const QImage& shot, const QRect& loupe, bool (*colour
 
 // Moves the pointer onto a point of the board. Callers move again each time they look, so a motion
 // that went to another window (the splash, on a slow start) is made good by the next one.
+// The pointer moved to a point of the main window, then the cursor the server shows there as
+// "<width> <height> <hot x> <hot y>"; empty when it cannot be told.
+QStringList TestRealX::cursorAt(QPoint windowPoint, const QString& name)
+{
+    if (!xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_window, QString::number(windowPoint.x()),
+                  QString::number(windowPoint.y())})
+        || !xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("--"), QStringLiteral("1"), QStringLiteral("0")}))
+        return {};
+    QProcess p;
+    p.setProcessEnvironment(xEnvironment());
+    p.start(kGrab, {QStringLiteral("--cursor"), QStringLiteral("%1/%2.png").arg(kShots, name)});
+    if (!p.waitForFinished(kStepTimeout) || p.exitCode() != 0) {
+        stop(&p);
+        return {};
+    }
+    return QString::fromLatin1(p.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+}
+
 bool TestRealX::moveTo(QPoint canvasPoint)
 {
     const QPoint p = canvasPoint + QPoint(0, m_canvasTop);
@@ -228,9 +247,14 @@ void TestRealX::initTestCase()
         },
         kStepTimeout);
     const QString number = QString::fromLatin1(m_xvfb->readAllStandardOutput()).trimmed();
-    if (!serverUp || number.isEmpty() || m_xvfb->state() == QProcess::NotRunning)
-        QSKIP(qPrintable(QStringLiteral("the real-X test cannot run here: Xvfb did not start (%1)")
-                             .arg(QString::fromLocal8Bit(m_xvfb->readAllStandardError()).trimmed())));
+    if (!serverUp || number.isEmpty() || m_xvfb->state() == QProcess::NotRunning) {
+        const QString why = QStringLiteral("Xvfb did not start (%1)")
+                                .arg(QString::fromLocal8Bit(m_xvfb->readAllStandardError()).trimmed());
+        // CI provides a working X server: a server that cannot start there is a failure, not a skip.
+        if (!qEnvironmentVariableIsEmpty("CI"))
+            QFAIL(qPrintable(why));
+        QSKIP(qPrintable(QStringLiteral("the real-X test cannot run here: ") + why));
+    }
     m_display = QLatin1Char(':') + number;
 
     // A window manager, as a player's desktop has one; xdotool answers get_desktop once it runs.
@@ -377,6 +401,27 @@ void TestRealX::playAndQuit()
                             .arg(hiding->x())
                             .arg(hiding->y())
                             .arg(wrong, kShots)));
+
+    // The ring is the cursor over the board only (its hot spot at its centre); over the menu bar the
+    // pointer is an ordinary one again, with its hot spot near a corner.
+    const auto cursorIsRing = [&](QPoint windowPoint, const QString& name) {
+        const QStringList shape = cursorAt(windowPoint, name);
+        if (shape.size() != 4)
+            return -1;
+        const int w = shape.at(0).toInt(), h = shape.at(1).toInt();
+        const int hotX = shape.at(2).toInt(), hotY = shape.at(3).toInt();
+        if (std::abs(2 * hotX - w) <= 2 && std::abs(2 * hotY - h) <= 2 && w >= 16)
+            return 1;
+        return hotX < w / 3 && hotY < h / 3 ? 0 : -1;
+    };
+    const QPoint boardPoint = plain + QPoint(0, m_canvasTop);
+    QVERIFY2(waitFor([&] { return cursorIsRing(boardPoint, QStringLiteral("cursor-board")) == 1; }, kStepTimeout),
+             qPrintable(QStringLiteral("the cursor over the board is not the ring; see %1/cursor-board.png").arg(kShots)));
+    const QPoint menuPoint(20, m_canvasTop / 2);
+    QVERIFY2(m_canvasTop > 4, "the menu bar has no height above the board");
+    QVERIFY2(waitFor([&] { return cursorIsRing(menuPoint, QStringLiteral("cursor-menu")) == 0; }, kStepTimeout),
+             qPrintable(QStringLiteral("the cursor over the menu bar is not an ordinary pointer; see %1/cursor-menu.png")
+                            .arg(kShots)));
 
     // The quit shortcut, typed into the focused main window.
     if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))

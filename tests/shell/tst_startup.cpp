@@ -23,8 +23,11 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -125,6 +128,34 @@ private Q_SLOTS:
         QVERIFY(splash->TimerSplash()->isActive());
         QCOMPARE(splash->STSplash()->text(), UITexts::WelcomeText + QLatin1Char('\n') + w->windowTitle() + " !");
         QCOMPARE(splash->backdrop().size(), QSize(500, 162));
+        // The white welcome and version texts are readable: behind every pixel they paint, the built-in
+        // backdrop is dark enough for large bold text (a contrast of at least 3 : 1 against white).
+        const QImage backdrop = splash->backdrop().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = splash->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), backdrop.size());
+        const auto luminance = [](QRgb c) {
+            const auto linear = [](int v) {
+                const double s = v / 255.0;
+                return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+        };
+        int textPixels = 0;
+        int unreadable = 0;
+        for (QLabel* label : {splash->STSplash(), splash->STInfos()}) {
+            const QRect r = label->geometry() & backdrop.rect();
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    if (luminance(shown.pixel(x, y)) - luminance(backdrop.pixel(x, y)) < 0.5)
+                        continue; // not a text pixel
+                    ++textPixels;
+                    if (1.05 / (luminance(backdrop.pixel(x, y)) + 0.05) < 3.0)
+                        ++unreadable;
+                }
+        }
+        QVERIFY2(textPixels > 500, qPrintable(QString::number(textPixels)));
+        QVERIFY2(unreadable * 100 <= textPixels,
+                 qPrintable(QStringLiteral("%1 of %2 text pixels lie on a light backdrop").arg(unreadable).arg(textPixels)));
         QCOMPARE(GameGlobals::MyVignette->LastNbrDec, 0);
         QCOMPARE(GameGlobals::MyVignette->LastNbrTotal, 18);
     }
