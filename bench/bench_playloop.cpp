@@ -126,6 +126,7 @@ int main(int argc, char** argv)
     for (int difficulty : {0, 1}) {
         GameGlobals::Difficulty = difficulty;
         std::vector<double> handler, withRepaint, stat;
+        std::vector<qint64> areas;
         qint64 area = 0;
         qint64 maxArea = 0;
         for (const QPoint& pt : path) {
@@ -141,8 +142,13 @@ int main(int argc, char** argv)
             const double hr = double(t.nsecsElapsed()) / 1e6;
             handler.push_back(h);
             withRepaint.push_back(hr);
-            area += mw->Cnvs->damageLog().area;
-            maxArea = std::max(maxArea, mw->Cnvs->damageLog().area);
+            // What is painted: a rectangle damaged twice in a move is painted once.
+            qint64 painted = 0;
+            for (const QRect& r : damaged)
+                painted += qint64(r.width()) * r.height();
+            area += painted;
+            areas.push_back(painted);
+            maxArea = std::max(maxArea, painted);
             QElapsedTimer s;
             s.start();
             mw->GetDiscoveredStat();
@@ -150,12 +156,15 @@ int main(int argc, char** argv)
         }
         std::printf("difficulty %d\n", difficulty);
         if (qEnvironmentVariableIsSet("BENCH_SLOWEST")) {
-            std::vector<std::pair<double, int>> slow;
-            for (size_t i = 0; i < handler.size(); ++i)
-                slow.push_back({handler[i], int(i)});
+            std::vector<std::pair<double, size_t>> slow;
+            for (size_t i = 0; i < withRepaint.size(); ++i)
+                slow.push_back({withRepaint[i], i});
             std::sort(slow.rbegin(), slow.rend());
-            for (size_t i = 0; i < 12; ++i)
-                std::printf("    slow move %d: %.3f ms\n", slow[i].second, slow[i].first);
+            for (size_t i = 0; i < 24; ++i) {
+                const size_t m = slow[i].second;
+                std::printf("    slow move %4zu: %.3f ms (handler %.3f ms, %lld px)\n", m, slow[i].first, handler[m],
+                            areas[m]);
+            }
         }
         print("handler", stats(handler));
         const Stats all = stats(withRepaint);
