@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -55,6 +56,15 @@ void print(const char* what, const Stats& s, const char* target = "")
 {
     std::printf("  %-28s p50 %7.3f ms  p95 %7.3f ms  p99 %7.3f ms  max %7.3f ms%s\n", what, s.median, s.p95, s.p99,
                 s.max, target);
+}
+
+// The processor time this thread has used: what a move costs, without the time the machine
+// gave to other processes meanwhile.
+double threadMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // One frame at 240 Hz.
@@ -125,12 +135,13 @@ int main(int argc, char** argv)
                 path.size());
     for (int difficulty : {0, 1}) {
         GameGlobals::Difficulty = difficulty;
-        std::vector<double> handler, withRepaint, stat;
+        std::vector<double> handler, withRepaint, cpu, stat;
         std::vector<qint64> areas;
         qint64 area = 0;
         qint64 maxArea = 0;
         for (const QPoint& pt : path) {
             mw->Cnvs->resetDamageLog();
+            const double cpuStart = threadMs();
             QElapsedTimer t;
             t.start();
             mw->Cnvs_MouseMove(pt.x(), pt.y());
@@ -142,6 +153,7 @@ int main(int argc, char** argv)
             const double hr = double(t.nsecsElapsed()) / 1e6;
             handler.push_back(h);
             withRepaint.push_back(hr);
+            cpu.push_back(threadMs() - cpuStart);
             // What is painted: a rectangle damaged twice in a move is painted once.
             qint64 painted = 0;
             for (const QRect& r : damaged)
@@ -172,6 +184,7 @@ int main(int argc, char** argv)
         std::snprintf(target, sizeof target, "  (target p99 <= %.1f ms: %s)", frameBudget,
                       all.p99 <= frameBudget ? "met" : "MISSED");
         print("handler + repaint", all, target);
+        print("handler + repaint, CPU", stats(cpu));
         const Stats g = stats(stat);
         std::printf("  %-28s median %7.1f us  p99 %7.1f us\n", "GetDiscoveredStat", g.median * 1000, g.p99 * 1000);
         std::printf("  %-28s mean %lld px  max %lld px  (canvas %d px, loupe %d px)\n", "repainted per move",
