@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -55,6 +56,15 @@ void print(const char* what, const Stats& s, const char* target = "")
 {
     std::printf("  %-28s p50 %7.3f ms  p95 %7.3f ms  p99 %7.3f ms  max %7.3f ms%s\n", what, s.median, s.p95, s.p99,
                 s.max, target);
+}
+
+// The processor time this thread has used: what a move costs, without the time the machine
+// gave to other processes meanwhile.
+double threadMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 // One frame at 240 Hz.
@@ -125,11 +135,13 @@ int main(int argc, char** argv)
                 path.size());
     for (int difficulty : {0, 1}) {
         GameGlobals::Difficulty = difficulty;
-        std::vector<double> handler, withRepaint, stat;
+        std::vector<double> handler, withRepaint, cpu, stat;
+        std::vector<qint64> areas;
         qint64 area = 0;
         qint64 maxArea = 0;
         for (const QPoint& pt : path) {
             mw->Cnvs->resetDamageLog();
+            const double cpuStart = threadMs();
             QElapsedTimer t;
             t.start();
             mw->Cnvs_MouseMove(pt.x(), pt.y());
@@ -141,8 +153,14 @@ int main(int argc, char** argv)
             const double hr = double(t.nsecsElapsed()) / 1e6;
             handler.push_back(h);
             withRepaint.push_back(hr);
-            area += mw->Cnvs->damageLog().area;
-            maxArea = std::max(maxArea, mw->Cnvs->damageLog().area);
+            cpu.push_back(threadMs() - cpuStart);
+            // What is painted: a rectangle damaged twice in a move is painted once.
+            qint64 painted = 0;
+            for (const QRect& r : damaged)
+                painted += qint64(r.width()) * r.height();
+            area += painted;
+            areas.push_back(painted);
+            maxArea = std::max(maxArea, painted);
             QElapsedTimer s;
             s.start();
             mw->GetDiscoveredStat();
@@ -150,12 +168,15 @@ int main(int argc, char** argv)
         }
         std::printf("difficulty %d\n", difficulty);
         if (qEnvironmentVariableIsSet("BENCH_SLOWEST")) {
-            std::vector<std::pair<double, int>> slow;
-            for (size_t i = 0; i < handler.size(); ++i)
-                slow.push_back({handler[i], int(i)});
+            std::vector<std::pair<double, size_t>> slow;
+            for (size_t i = 0; i < withRepaint.size(); ++i)
+                slow.push_back({withRepaint[i], i});
             std::sort(slow.rbegin(), slow.rend());
-            for (size_t i = 0; i < 12; ++i)
-                std::printf("    slow move %d: %.3f ms\n", slow[i].second, slow[i].first);
+            for (size_t i = 0; i < 24; ++i) {
+                const size_t m = slow[i].second;
+                std::printf("    slow move %4zu: %.3f ms (handler %.3f ms, %lld px)\n", m, slow[i].first, handler[m],
+                            areas[m]);
+            }
         }
         print("handler", stats(handler));
         const Stats all = stats(withRepaint);
@@ -163,6 +184,7 @@ int main(int argc, char** argv)
         std::snprintf(target, sizeof target, "  (target p99 <= %.1f ms: %s)", frameBudget,
                       all.p99 <= frameBudget ? "met" : "MISSED");
         print("handler + repaint", all, target);
+        print("handler + repaint, CPU", stats(cpu));
         const Stats g = stats(stat);
         std::printf("  %-28s median %7.1f us  p99 %7.1f us\n", "GetDiscoveredStat", g.median * 1000, g.p99 * 1000);
         std::printf("  %-28s mean %lld px  max %lld px  (canvas %d px, loupe %d px)\n", "repainted per move",

@@ -162,10 +162,13 @@ void BoardCanvas::paintEvent(QPaintEvent* event)
     for (const QRect& r : event->region()) {
         p.setClipRect(r);
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        if (m_boardWin.isNull())
-            p.fillRect(r, Qt::black);
-        else
-            p.drawImage(r.topLeft(), m_boardWin, r.translated(m_origin));
+        // Under the loupe the board would only be painted over.
+        if (!loupe || !loupe->hidesBoard(p, r)) {
+            if (m_boardWin.isNull())
+                p.fillRect(r, Qt::black);
+            else
+                p.drawImage(r.topLeft(), m_boardWin, r.translated(m_origin));
+        }
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         if (loupe)
             loupe->paint(p, r);

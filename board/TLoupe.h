@@ -42,10 +42,17 @@ public:
     void clearFromBoard();
     // Composes the loupe into a damaged rectangle of the canvas.
     void paint(QPainter& p, const QRect& clip) const;
+    // The same picture drawn layer by layer onto the canvas, as paint would without its cache.
+    void paintLayers(QPainter& p, const QRect& clip) const;
+    // Whether paint covers every pixel of clip, so nothing under it needs drawing first.
+    bool hidesBoard(const QPainter& p, const QRect& clip) const;
 
 private:
     void show();
     void damage(const QRect& r) const;
+    bool composable(const QPainter& p) const;
+    bool enlargementMap() const;
+    void compose() const;
 
     QImage m_source;  // the capture, shown enlarged
     QImage m_content; // what was painted over the enlargement since the last Draw (transparent elsewhere)
@@ -55,4 +62,13 @@ private:
     QRect m_onBoard;
     mutable QImage m_frames[2];
     mutable QSize m_frameSize;
+    // The loupe as painted, rebuilt when what it shows changes; a move shows a new capture,
+    // so the enlargement is made by copying whole rows rather than sampling every pixel.
+    mutable QImage m_composed;
+    mutable bool m_stale = true;
+    // Which capture column and row each loupe pixel shows, as the painter's own scaling picks
+    // them; empty when that choice is not one column per x and one row per y.
+    mutable QList<int> m_fromColumn;
+    mutable QList<int> m_fromRow;
+    mutable QSize m_mapSize;
 };

@@ -249,6 +249,90 @@ private Q_SLOTS:
         QCOMPARE(shown, mw->Cnvs->backdrop().convertToFormat(shown.format()));
     }
 
+    // The loupe as painted from its cache is, pixel for pixel, the capture, what was painted
+    // over it and the frame drawn one over the other, for any damaged part and after every kind
+    // of change.
+    void theCachedLoupeIsTheLayeredDrawing_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<QRect>("clip");
+        QTest::newRow("350, whole") << 350 << QRect(0, 0, 1200, 900);
+        QTest::newRow("256, whole") << 256 << QRect(0, 0, 1200, 900);
+        QTest::newRow("701, whole") << 701 << QRect(0, 0, 1200, 900);
+        QTest::newRow("128, whole") << 128 << QRect(0, 0, 1200, 900);
+        QTest::newRow("97, whole") << 97 << QRect(0, 0, 1200, 900);
+        QTest::newRow("350, inner part") << 350 << QRect(180, 90, 123, 77);
+        QTest::newRow("350, across an edge") << 350 << QRect(40, 300, 200, 200);
+        QTest::newRow("701, lower right") << 701 << QRect(500, 400, 700, 500);
+    }
+
+    void theCachedLoupeIsTheLayeredDrawing()
+    {
+        QFETCH(int, side);
+        QFETCH(QRect, clip);
+        MW* mw = board(1200, 900, BoardFixtures::gradientBoard(600, 450));
+        TLoupe& l = loupe(mw, 101, 37, side);
+        const QImage backdrop = mw->Cnvs->backdrop().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        auto noise = [](int seed) {
+            QImage img(140, 130, QImage::Format_RGB32);
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    img.setPixel(x, y, qRgb((x * 37 + y * 11 + seed) & 255, (x * y + seed * 7) & 255, (x ^ y) & 255));
+            return img;
+        };
+        auto same = [&](const char* step) {
+            QImage layered = backdrop;
+            QImage cached = backdrop;
+            {
+                QPainter p(&layered);
+                p.setClipRect(clip);
+                l.paintLayers(p, clip);
+            }
+            {
+                QPainter p(&cached);
+                p.setClipRect(clip);
+                // Otherwise this would compare the layered drawing with itself.
+                QVERIFY2(l.hidesBoard(p, l.rect()), step);
+                l.paint(p, clip);
+            }
+            QVERIFY2(cached == layered, step);
+        };
+        l.Draw(noise(1));
+        same("first capture");
+        l.Draw(noise(2));
+        same("another capture");
+        l.paintContent([&](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(QColor(200, 30, 90, 140));
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QRect(l.XPos + side / 5, l.YPos + side / 4, side / 2, side / 3));
+        });
+        same("painted over");
+        l.DrawR(QImage());
+        same("red frame");
+        l.Draw(noise(3));
+        same("black again, nothing painted over");
+    }
+
+    // What the canvas shows of the loupe is the layered drawing over the board.
+    void theCanvasShowsTheLayeredLoupe()
+    {
+        MW* mw = board(900, 600, BoardFixtures::gradientBoard(450, 300));
+        TLoupe& l = loupe(mw, 300, 120, 350);
+        QImage capture(128, 128, QImage::Format_RGB32);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x)
+                capture.setPixel(x, y, qRgb(x * 2, y * 2, (x + y) & 255));
+        l.Draw(capture);
+        l.DrawR(QImage());
+        QImage expected = mw->Cnvs->backdrop().convertToFormat(QImage::Format_RGB32);
+        {
+            QPainter p(&expected);
+            l.paintLayers(p, expected.rect());
+        }
+        QCOMPARE(mw->Cnvs->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+    }
+
     void isCursorInsideIsStrictOnAllFourEdges_data()
     {
         QTest::addColumn<int>("x");
