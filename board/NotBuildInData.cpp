@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <functional>
 #include <numeric>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcDataFile, "quorvelle.board.datafile")
 
@@ -92,9 +93,17 @@ bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByt
     }
     GameGlobals::PictDataVersion = version;
     bool whole = true;
-    // The records are taken in order; then their pictures are decoded on all cores.
+    // The records are taken in order, within the limits, and their pictures' sizes weighed from
+    // their headers; then the pictures are decoded on all cores.
     QList<std::shared_ptr<TPersonnage>> records;
+    qint64 decodeBytes = 0;
+    bool overBudget = false;
     for (int32_t i = 0; i < count; ++i) {
+        if (i == DataFileLimits::MaxCharacters) {
+            whole = false;
+            qCWarning(lcDataFile) << "data file holds" << count << "records; the first" << i << "are read";
+            break;
+        }
         auto character = std::make_shared<TPersonnage>();
         if (!character->ReadRecord(in)) {
             // Records carry no length: once a byte count is wrong nothing after it can be found.
@@ -102,6 +111,20 @@ bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByt
             qCWarning(lcDataFile) << "data file ends or loses its framing at record" << i << "of" << count;
             break;
         }
+        const qint64 need = character->DecodeBytes();
+        if (need < 0) {
+            whole = false;
+            qCWarning(lcDataFile) << "record" << i << "has a picture that does not decode; skipped";
+            continue;
+        }
+        if (need > DataFileLimits::MaxDecodeBytes - decodeBytes) {
+            whole = false;
+            if (!std::exchange(overBudget, true))
+                qCWarning(lcDataFile) << "record" << i << "and others are left out: their pictures would take"
+                                      << "more memory than a data file may";
+            continue;
+        }
+        decodeBytes += need;
         records.append(std::move(character));
     }
     QList<bool> decoded(records.size(), false);
@@ -200,12 +223,13 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
         const auto& character = myPersonnage.at(i);
         if (!character || !character->IsNotDeleted)
             continue;
-        platform::ByteWriter record(kNotBuildInDataOrder);
-        if (!character->Write(record)) {
+        // Written in place; a record that cannot be made is taken back whole.
+        const qsizetype start = out.size();
+        if (!character->Write(out)) {
+            out.truncate(start);
             qCWarning(lcDataFile) << "character" << i << "left out: a picture could not be encoded";
             continue;
         }
-        out.bytes(record.data());
         ++count;
     }
     out.i32At(4, count);
@@ -242,13 +266,15 @@ void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const
     bool failed = false;
     if (GameGlobals::NbAddedPict >= 1 && !path.isEmpty() && QFileInfo::exists(path)) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            reportFileError(path, errno, platform::FileItem::AccessDenied);
-        } else if (file.size() > PictureLimits::MaxFileBytes) {
-            qCWarning(lcDataFile) << "data file too big:" << file.size();
+        if (!QFileInfo(path).isDir() && !QFileInfo(path).isFile()) {
+            // A pipe or a device: opening it may wait for ever, reading it never end.
+            qCWarning(lcDataFile) << "data file is not a plain file:" << path;
             failed = true;
+        } else if (!file.open(QIODevice::ReadOnly)) {
+            reportFileError(path, errno, platform::FileItem::AccessDenied);
         } else {
-            const QByteArray data = file.readAll();
+            // What lies beyond the limit is left out as a truncated file's end is.
+            const QByteArray data = file.read(std::min(file.size(), DataFileLimits::MaxFileBytes));
             if (file.error() != QFileDevice::NoError)
                 reportFileError(path, errno, platform::FileItem::OtherErrorBase + EIO);
             else {

@@ -3,9 +3,11 @@
 #include "board/TPersonnage.h"
 #include "platform/ByteCursor.h"
 #include "platform/ByteWriter.h"
+#include "platform/PictureBytes.h"
 #include "shell/App.h"
 
 #include "CharacterFixtures.h"
+#include "HeapInUse.h"
 #include "TestServices.h"
 
 #include <QDir>
@@ -51,6 +53,32 @@ Characters withAdded(const QList<bool>& masks)
     for (int i = 0; i < masks.size(); ++i)
         list.append(fixtures::added(i + 1, masks.at(i)));
     return list;
+}
+
+// A record as small as a valid one can be: one-pixel pictures, the thumbnail too, which the
+// reader then makes anew at its size.
+QByteArray tinyRecord()
+{
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.fill(QColor(200, 30, 60));
+    const QByteArray png = platform::PicturetoBinaryStringMBS(dot);
+    platform::ByteWriter w(QSysInfo::LittleEndian);
+    bool ok = true;
+    WriteBinColor(w, QColor(255, 255, 255));
+    w.i32(30);
+    w.i32(1);
+    w.u8(0);
+    w.u8(1);
+    w.u8(1);
+    w.i32(0);
+    w.i32(0);
+    WritePictBytes(w, png, ok);
+    w.u8(0);
+    w.f64(1.0);
+    WritePictBytes(w, png, ok);
+    for (const int v : {530, 500, 470, 430, 400, 370})
+        w.i32(v);
+    return w.take();
 }
 
 void compareCharacters(const TPersonnage& a, const TPersonnage& b)
@@ -300,6 +328,63 @@ private Q_SLOTS:
         QCOMPARE(indexes, (QList<int>{1, 2, 4, 5, 6, 8, 9}));
         QCOMPARE(services.messages.shown.size(), 1);
         QCOMPARE(services.messages.shown.first().text, QStringLiteral("Read error of the binary image."));
+    }
+
+    // A few hundred thousand tiny valid records: the first ones up to the limit load, the rest
+    // are left out with the one read message, and the file is kept aside at the next save.
+    void aFileOfVeryManyTinyRecordsLoadsTheFirstOnes()
+    {
+        TestServices services;
+        App a;
+        a.PrefFile = m_dir.filePath(QStringLiteral("MacPrefsQuorvelle.txt"));
+        constexpr int count = 300000;
+        const QByteArray file = fixtures::fileBytes({tinyRecord().repeated(count)}, 1, count);
+        QVERIFY(writeAll(m_path, file));
+        QCOMPARE(NotBuildInDataCount(m_path), count);
+
+        const qint64 before = heapInUse();
+        Characters list = readBack(count);
+        const qint64 held = heapInUse() - before;
+        QCOMPARE(list.size() - 2, DataFileLimits::MaxCharacters);
+        QCOMPARE(GameGlobals::NbAddedPict, DataFileLimits::MaxCharacters);
+        QCOMPARE(services.messages.shown.size(), 1);
+        QCOMPARE(services.messages.shown.first().text, QStringLiteral("Read error of the binary image."));
+        // Each keeps its pixel and a 50 x 50 thumbnail.
+        QVERIFY2(held < qint64(DataFileLimits::MaxCharacters) * 32 * 1024, qPrintable(QString::number(held)));
+        QCOMPARE(list.last()->SmallPict.size(), QSize(50, 50));
+
+        list.append(fixtures::added(9, false));
+        QVERIFY(WriteNotBuildInData(list, m_path));
+        QCOMPARE(QFileInfo(m_path + QStringLiteral(".bak")).size(), file.size());
+        QCOMPARE(NotBuildInDataCount(m_path), DataFileLimits::MaxCharacters + 1);
+    }
+
+    // Records whose pictures, by their headers, would take more to decode than a data file may
+    // are left out before anything is decoded; those before them load.
+    void picturesBeyondTheDecodeLimitAreLeftOut()
+    {
+        TestServices services;
+        App a;
+        a.PrefFile = m_dir.filePath(QStringLiteral("MacPrefsQuorvelle.txt"));
+        constexpr int side = 2048;
+        QImage plain(side, side, QImage::Format_RGB32);
+        plain.fill(QColor(30, 60, 90));
+        const QByteArray record = fixtures::recordBytes(TPersonnage(plain, 500, 400, QColor(255, 255, 255), false, false));
+        // 8 bytes a pixel: the decoded picture and its 32-bit form; then the 50 x 50 thumbnail
+        // as stored and as made anew.
+        const qint64 need = qint64(side) * side * 8 + 50 * 50 * 8 + 50 * 50 * 4;
+        const int fit = int(DataFileLimits::MaxDecodeBytes / need);
+        QVERIFY(fit >= 2 && fit < 100);
+        const int count = fit + 5;
+        QVERIFY(writeAll(m_path, fixtures::fileBytes({record.repeated(count)}, 1, count)));
+
+        const qint64 before = heapInUse();
+        const Characters list = readBack(count);
+        const qint64 held = heapInUse() - before;
+        QCOMPARE(list.size() - 2, fit);
+        QCOMPARE(services.messages.shown.size(), 1);
+        QCOMPARE(list.last()->Pict.size(), QSize(side, side));
+        QVERIFY2(held < DataFileLimits::MaxDecodeBytes, qPrintable(QString::number(held)));
     }
 
     void aFileOfFormatZeroGetsItsThumbnailsRepainted()
