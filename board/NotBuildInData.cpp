@@ -80,9 +80,9 @@ bool keepAside(const QString& path)
     return true;
 }
 
-} // namespace
-
-bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByteArrayView data)
+// The records of a data file's bytes, within the limits, their pictures not decoded yet; false
+// when anything was unreadable or left out.
+bool takeRecords(QList<std::shared_ptr<TPersonnage>>& records, QByteArrayView data)
 {
     platform::ByteCursor in(data, kNotBuildInDataOrder);
     const int32_t version = in.i32();
@@ -93,9 +93,7 @@ bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByt
     }
     GameGlobals::PictDataVersion = version;
     bool whole = true;
-    // The records are taken in order, within the limits, and their pictures' sizes weighed from
-    // their headers; then the pictures are decoded on all cores.
-    QList<std::shared_ptr<TPersonnage>> records;
+    // The records are taken in order, and their pictures weighed from their headers.
     qint64 decodeBytes = 0;
     bool overBudget = false;
     for (int32_t i = 0; i < count; ++i) {
@@ -127,6 +125,14 @@ bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByt
         decodeBytes += need;
         records.append(std::move(character));
     }
+    return whole;
+}
+
+// Decodes the records' pictures on all cores and appends those that decode, in order; false
+// when one did not.
+bool decodeRecords(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const QList<std::shared_ptr<TPersonnage>>& records)
+{
+    bool whole = true;
     QList<bool> decoded(records.size(), false);
     onAllCores(records.size(), [&](qsizetype i) { decoded[i] = records[i]->DecodePictures(); });
     for (qsizetype i = 0; i < records.size(); ++i) {
@@ -138,6 +144,15 @@ bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByt
         qCWarning(lcDataFile) << "record" << i << "has a picture that does not decode; skipped";
     }
     return whole;
+}
+
+} // namespace
+
+bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByteArrayView data)
+{
+    QList<std::shared_ptr<TPersonnage>> records;
+    const bool taken = takeRecords(records, data);
+    return decodeRecords(myPersonnage, records) && taken;
 }
 
 const platform::FileType& SnapFileType()
@@ -206,12 +221,6 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
     if (path.isEmpty())
         return false;
 
-    // The whole file is made in memory, so a record that cannot be made is left out and the
-    // count says what follows.
-    platform::ByteWriter out(kNotBuildInDataOrder);
-    out.u32(kNotBuildInDataFormat);
-    out.i32(0);
-    int32_t count = 0;
     const qsizetype first = myPersonnage.size() - GameGlobals::NbAddedPict;
     // Pictures not encoded yet (a first save) are encoded on all cores; the records then take
     // the bytes in order.
@@ -219,21 +228,6 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
         if (const auto& character = myPersonnage.at(first + i); character && character->IsNotDeleted)
             character->EncodePictures();
     });
-    for (qsizetype i = first; i < myPersonnage.size(); ++i) {
-        const auto& character = myPersonnage.at(i);
-        if (!character || !character->IsNotDeleted)
-            continue;
-        // Written in place; a record that cannot be made is taken back whole.
-        const qsizetype start = out.size();
-        if (!character->Write(out)) {
-            out.truncate(start);
-            qCWarning(lcDataFile) << "character" << i << "left out: a picture could not be encoded";
-            continue;
-        }
-        ++count;
-    }
-    out.i32At(4, count);
-    const QByteArray bytes = out.take();
 
     if (ownedPath != path && QFileInfo::exists(path) && !keepAside(path))
         return false;
@@ -244,7 +238,30 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
         reportFileError(path, errno, platform::FileItem::AccessDenied);
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+    // The records go to the file one by one, each made in the same buffer rather than the whole
+    // file in memory. A record that cannot be made is left out; the count, written last, says
+    // what follows.
+    platform::ByteWriter out(kNotBuildInDataOrder);
+    out.u32(kNotBuildInDataFormat);
+    out.i32(0);
+    bool written = file.write(out.data()) == out.size();
+    int32_t count = 0;
+    for (qsizetype i = first; written && i < myPersonnage.size(); ++i) {
+        const auto& character = myPersonnage.at(i);
+        if (!character || !character->IsNotDeleted)
+            continue;
+        out.truncate(0);
+        if (!character->Write(out)) {
+            qCWarning(lcDataFile) << "character" << i << "left out: a picture could not be encoded";
+            continue;
+        }
+        written = file.write(out.data()) == out.size();
+        ++count;
+    }
+    out.truncate(0);
+    out.i32(count);
+    written = written && file.seek(4) && file.write(out.data()) == out.size();
+    if (!written || !file.flush() || file.error() != QFileDevice::NoError) {
         const int err = errno;
         file.cancelWriting();
         reportFileError(path, err, platform::FileItem::OtherErrorBase + EIO);
@@ -274,11 +291,15 @@ void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const
             reportFileError(path, errno, platform::FileItem::AccessDenied);
         } else {
             // What lies beyond the limit is left out as a truncated file's end is.
-            const QByteArray data = file.read(std::min(file.size(), DataFileLimits::MaxFileBytes));
+            QByteArray data = file.read(std::min(file.size(), DataFileLimits::MaxFileBytes));
             if (file.error() != QFileDevice::NoError)
                 reportFileError(path, errno, platform::FileItem::OtherErrorBase + EIO);
             else {
-                failed = !ParseNotBuildInData(myPersonnage, data);
+                // The records keep their own bytes: the file's are let go before the decoding.
+                QList<std::shared_ptr<TPersonnage>> records;
+                const bool taken = takeRecords(records, data);
+                data = QByteArray();
+                failed = !(decodeRecords(myPersonnage, records) && taken);
                 if (!failed)
                     ownedPath = path;
             }

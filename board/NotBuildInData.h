@@ -38,7 +38,8 @@ inline constexpr int MaxCharacters = 1000;
 inline constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
 // What decoding the records kept may hold (TPersonnage::DecodeBytes, from the pictures' headers,
 // before anything is decoded): three of the largest pictures a record may store, or some six
-// hundred framed pictures at their largest.
+// hundred opaque framed pictures at their largest. With the bytes above, a read stays within
+// about 1 GB.
 inline constexpr qint64 MaxDecodeBytes = 6 * PictureLimits::MaxStoredBytes;
 } // namespace DataFileLimits
 

@@ -3,7 +3,6 @@
 #include "board/TPersonnage.h"
 #include "platform/ByteCursor.h"
 #include "platform/ByteWriter.h"
-#include "platform/PictureBytes.h"
 #include "shell/App.h"
 
 #include "CharacterFixtures.h"
@@ -19,6 +18,7 @@
 #include <QtEndian>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Characters = QList<std::shared_ptr<TPersonnage>>;
@@ -61,24 +61,9 @@ QByteArray tinyRecord()
 {
     QImage dot(1, 1, QImage::Format_RGB32);
     dot.fill(QColor(200, 30, 60));
-    const QByteArray png = platform::PicturetoBinaryStringMBS(dot);
-    platform::ByteWriter w(QSysInfo::LittleEndian);
-    bool ok = true;
-    WriteBinColor(w, QColor(255, 255, 255));
-    w.i32(30);
-    w.i32(1);
-    w.u8(0);
-    w.u8(1);
-    w.u8(1);
-    w.i32(0);
-    w.i32(0);
-    WritePictBytes(w, png, ok);
-    w.u8(0);
-    w.f64(1.0);
-    WritePictBytes(w, png, ok);
-    for (const int v : {530, 500, 470, 430, 400, 370})
-        w.i32(v);
-    return w.take();
+    TPersonnage p(dot, 500, 400, QColor(255, 255, 255), false, false);
+    p.SmallPict = dot;
+    return fixtures::recordBytes(p);
 }
 
 void compareCharacters(const TPersonnage& a, const TPersonnage& b)
@@ -526,6 +511,20 @@ private Q_SLOTS:
         QVERIFY(!WriteNotBuildInData(withAdded({false}), m_path));
         QVERIFY(QFileInfo(m_path).isDir());
         QDir(m_path).removeRecursively();
+    }
+
+    // Opening a pipe would wait for a writer that never comes.
+    void aDataFileThatIsAPipeIsNotOpened()
+    {
+        TestServices services;
+        App a;
+        a.PrefFile = m_dir.filePath(QStringLiteral("MacPrefsQuorvelle.txt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+        const Characters list = readBack(2);
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(GameGlobals::NbAddedPict, 0);
+        QCOMPARE(services.messages.shown.size(), 1);
+        QFile::remove(m_path);
     }
 
     void aFailedWriteKeepsTheOldFile()
