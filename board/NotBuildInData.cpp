@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <functional>
 #include <numeric>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcDataFile, "quorvelle.board.datafile")
 
@@ -79,9 +80,9 @@ bool keepAside(const QString& path)
     return true;
 }
 
-} // namespace
-
-bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByteArrayView data)
+// The records of a data file's bytes, within the limits, their pictures not decoded yet; false
+// when anything was unreadable or left out.
+bool takeRecords(QList<std::shared_ptr<TPersonnage>>& records, QByteArrayView data)
 {
     platform::ByteCursor in(data, kNotBuildInDataOrder);
     const int32_t version = in.i32();
@@ -92,9 +93,15 @@ bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByt
     }
     GameGlobals::PictDataVersion = version;
     bool whole = true;
-    // The records are taken in order; then their pictures are decoded on all cores.
-    QList<std::shared_ptr<TPersonnage>> records;
+    // The records are taken in order, and their pictures weighed from their headers.
+    qint64 decodeBytes = 0;
+    bool overBudget = false;
     for (int32_t i = 0; i < count; ++i) {
+        if (i == DataFileLimits::MaxCharacters) {
+            whole = false;
+            qCWarning(lcDataFile) << "data file holds" << count << "records; the first" << i << "are read";
+            break;
+        }
         auto character = std::make_shared<TPersonnage>();
         if (!character->ReadRecord(in)) {
             // Records carry no length: once a byte count is wrong nothing after it can be found.
@@ -102,8 +109,30 @@ bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByt
             qCWarning(lcDataFile) << "data file ends or loses its framing at record" << i << "of" << count;
             break;
         }
+        const qint64 need = character->DecodeBytes();
+        if (need < 0) {
+            whole = false;
+            qCWarning(lcDataFile) << "record" << i << "has a picture that does not decode; skipped";
+            continue;
+        }
+        if (need > DataFileLimits::MaxDecodeBytes - decodeBytes) {
+            whole = false;
+            if (!std::exchange(overBudget, true))
+                qCWarning(lcDataFile) << "record" << i << "and others are left out: their pictures would take"
+                                      << "more memory than a data file may";
+            continue;
+        }
+        decodeBytes += need;
         records.append(std::move(character));
     }
+    return whole;
+}
+
+// Decodes the records' pictures on all cores and appends those that decode, in order; false
+// when one did not.
+bool decodeRecords(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const QList<std::shared_ptr<TPersonnage>>& records)
+{
+    bool whole = true;
     QList<bool> decoded(records.size(), false);
     onAllCores(records.size(), [&](qsizetype i) { decoded[i] = records[i]->DecodePictures(); });
     for (qsizetype i = 0; i < records.size(); ++i) {
@@ -115,6 +144,15 @@ bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByt
         qCWarning(lcDataFile) << "record" << i << "has a picture that does not decode; skipped";
     }
     return whole;
+}
+
+} // namespace
+
+bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByteArrayView data)
+{
+    QList<std::shared_ptr<TPersonnage>> records;
+    const bool taken = takeRecords(records, data);
+    return decodeRecords(myPersonnage, records) && taken;
 }
 
 const platform::FileType& SnapFileType()
@@ -183,12 +221,6 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
     if (path.isEmpty())
         return false;
 
-    // The whole file is made in memory, so a record that cannot be made is left out and the
-    // count says what follows.
-    platform::ByteWriter out(kNotBuildInDataOrder);
-    out.u32(kNotBuildInDataFormat);
-    out.i32(0);
-    int32_t count = 0;
     const qsizetype first = myPersonnage.size() - GameGlobals::NbAddedPict;
     // Pictures not encoded yet (a first save) are encoded on all cores; the records then take
     // the bytes in order.
@@ -196,20 +228,6 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
         if (const auto& character = myPersonnage.at(first + i); character && character->IsNotDeleted)
             character->EncodePictures();
     });
-    for (qsizetype i = first; i < myPersonnage.size(); ++i) {
-        const auto& character = myPersonnage.at(i);
-        if (!character || !character->IsNotDeleted)
-            continue;
-        platform::ByteWriter record(kNotBuildInDataOrder);
-        if (!character->Write(record)) {
-            qCWarning(lcDataFile) << "character" << i << "left out: a picture could not be encoded";
-            continue;
-        }
-        out.bytes(record.data());
-        ++count;
-    }
-    out.i32At(4, count);
-    const QByteArray bytes = out.take();
 
     if (ownedPath != path && QFileInfo::exists(path) && !keepAside(path))
         return false;
@@ -220,7 +238,30 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
         reportFileError(path, errno, platform::FileItem::AccessDenied);
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+    // The records go to the file one by one, each made in the same buffer rather than the whole
+    // file in memory. A record that cannot be made is left out; the count, written last, says
+    // what follows.
+    platform::ByteWriter out(kNotBuildInDataOrder);
+    out.u32(kNotBuildInDataFormat);
+    out.i32(0);
+    bool written = file.write(out.data()) == out.size();
+    int32_t count = 0;
+    for (qsizetype i = first; written && i < myPersonnage.size(); ++i) {
+        const auto& character = myPersonnage.at(i);
+        if (!character || !character->IsNotDeleted)
+            continue;
+        out.truncate(0);
+        if (!character->Write(out)) {
+            qCWarning(lcDataFile) << "character" << i << "left out: a picture could not be encoded";
+            continue;
+        }
+        written = file.write(out.data()) == out.size();
+        ++count;
+    }
+    out.truncate(0);
+    out.i32(count);
+    written = written && file.seek(4) && file.write(out.data()) == out.size();
+    if (!written || !file.flush() || file.error() != QFileDevice::NoError) {
         const int err = errno;
         file.cancelWriting();
         reportFileError(path, err, platform::FileItem::OtherErrorBase + EIO);
@@ -242,17 +283,23 @@ void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const
     bool failed = false;
     if (GameGlobals::NbAddedPict >= 1 && !path.isEmpty() && QFileInfo::exists(path)) {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            reportFileError(path, errno, platform::FileItem::AccessDenied);
-        } else if (file.size() > PictureLimits::MaxFileBytes) {
-            qCWarning(lcDataFile) << "data file too big:" << file.size();
+        if (!QFileInfo(path).isDir() && !QFileInfo(path).isFile()) {
+            // A pipe or a device: opening it may wait for ever, reading it never end.
+            qCWarning(lcDataFile) << "data file is not a plain file:" << path;
             failed = true;
+        } else if (!file.open(QIODevice::ReadOnly)) {
+            reportFileError(path, errno, platform::FileItem::AccessDenied);
         } else {
-            const QByteArray data = file.readAll();
+            // What lies beyond the limit is left out as a truncated file's end is.
+            QByteArray data = file.read(std::min(file.size(), DataFileLimits::MaxFileBytes));
             if (file.error() != QFileDevice::NoError)
                 reportFileError(path, errno, platform::FileItem::OtherErrorBase + EIO);
             else {
-                failed = !ParseNotBuildInData(myPersonnage, data);
+                // The records keep their own bytes: the file's are let go before the decoding.
+                QList<std::shared_ptr<TPersonnage>> records;
+                const bool taken = takeRecords(records, data);
+                data = QByteArray();
+                failed = !(decodeRecords(myPersonnage, records) && taken);
                 if (!failed)
                     ownedPath = path;
             }

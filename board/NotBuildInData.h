@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileType.h"
+#include "platform/PictureLimits.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -26,6 +27,22 @@ class ByteWriter;
 // record and for the file dialogs that may want it.
 const platform::FileType& SnapFileType();
 
+// What one data file may make us hold, whatever it declares. Records beyond these are left out
+// as a damaged one is, with the one read message, and the file is kept aside at the next save.
+namespace DataFileLimits {
+// Each added character is a 50-pixel thumbnail on the board and a row of the image list: a
+// thousand already cover a full-HD board without overlapping.
+inline constexpr int MaxCharacters = 1000;
+// Bytes read from the file; they stay held as what a later save writes. A picture from the
+// framing window is at most 400 x 400, a few hundred KB as PNG.
+inline constexpr qint64 MaxFileBytes = qint64(256) * 1024 * 1024;
+// What decoding the records kept may hold (TPersonnage::DecodeBytes, from the pictures' headers,
+// before anything is decoded): three of the largest pictures a record may store, or some six
+// hundred opaque framed pictures at their largest. With the bytes above, a read stays within
+// about 1 GB.
+inline constexpr qint64 MaxDecodeBytes = 6 * PictureLimits::MaxStoredBytes;
+} // namespace DataFileLimits
+
 inline constexpr quint32 kNotBuildInDataFormat = 1;
 inline constexpr QSysInfo::Endian kNotBuildInDataOrder = QSysInfo::LittleEndian;
 
@@ -47,8 +64,9 @@ void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const
 // The same for the main window's characters and App.NotBuildInDataFile.
 void ReadNotBuildInData();
 
-// Appends the characters that a data file's bytes hold; false when anything in them was
-// unreadable (unknown format, bad count, truncation, lost framing, undecodable picture).
+// Appends the characters that a data file's bytes hold, within DataFileLimits; false when
+// anything in them was unreadable (unknown format, bad count, truncation, lost framing,
+// undecodable picture) or left out for the limits.
 bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByteArrayView data);
 
 // The count in a data file's header, or -1 when the file cannot be read or is not ours. For a

@@ -357,6 +357,17 @@ bool TPersonnage::ReadRecord(platform::ByteCursor& PictStream)
     return PictStream.ok();
 }
 
+qint64 TPersonnage::DecodeBytes() const
+{
+    const qint64 colours = platform::StoredPictureDecodeBytes(m_pictBytes.bytes);
+    const qint64 mask = HasAMask ? platform::StoredPictureDecodeBytes(m_maskBytes.bytes) : 0;
+    const qint64 small = platform::StoredPictureDecodeBytes(m_smallBytes.bytes);
+    if (colours < 0 || mask < 0 || small < 0)
+        return -1;
+    // A thumbnail of another size is made anew.
+    return colours + mask + small + qint64(SmallPictSide) * SmallPictSide * 4;
+}
+
 bool TPersonnage::DecodePictures()
 {
     // The bytes ReadRecord took; they stay as what a later save writes if the pictures decode.

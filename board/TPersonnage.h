@@ -74,6 +74,9 @@ public:
     // when PictStream fails), DecodePictures makes the pictures (false when one does not decode).
     bool ReadRecord(platform::ByteCursor& PictStream);
     bool DecodePictures();
+    // What DecodePictures may hold at once for the bytes ReadRecord took, in bytes, from the
+    // pictures' headers; -1 when one of them cannot decode.
+    qint64 DecodeBytes() const;
     // Encodes the pictures that Write would encode, ahead of it and on any one thread.
     void EncodePictures() const;
     void CheckPositionImage(int& x, int& y) const;

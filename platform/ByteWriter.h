@@ -16,6 +16,9 @@ public:
 
     const QByteArray& data() const { return m_data; }
     QByteArray take() { return std::exchange(m_data, {}); }
+    qsizetype size() const { return m_data.size(); }
+    // Drops what was written after the first size bytes; the room stays for what follows.
+    void truncate(qsizetype size) { m_data.truncate(size); }
 
     void u8(uint8_t v) { m_data.append(static_cast<char>(v)); }
     void u16(uint16_t v) { number(v); }

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QtEndian>
 
 namespace platform {
 
@@ -40,7 +41,8 @@ QImage BinaryStringtoPictureMBS(QByteArrayView bytes)
     // Only PNG: other decoders have no business parsing bytes from the data file.
     if (bytes.size() < 8 || QByteArrayView(bytes.data(), 8) != QByteArrayView(kPngSignature, 8))
         return {};
-    QByteArray data = bytes.toByteArray();
+    // Read in place: the bytes outlive the reader.
+    QByteArray data = QByteArray::fromRawData(bytes.data(), bytes.size());
     QBuffer buffer(&data);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
@@ -60,11 +62,32 @@ QImage BinaryStringtoPictureMBS(QByteArrayView bytes)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
+qint64 StoredPictureDecodeBytes(QByteArrayView bytes)
+{
+    // Signature, then the IHDR chunk, which a PNG must start with: length 13, type, width,
+    // height (big-endian), bit depth.
+    constexpr qsizetype kHeader = 8 + 4 + 4 + 13;
+    if (bytes.size() < kHeader || QByteArrayView(bytes.data(), 8) != QByteArrayView(kPngSignature, 8)
+        || qFromBigEndian<quint32>(bytes.data() + 8) != 13 || QByteArrayView(bytes.data() + 12, 4) != "IHDR")
+        return -1;
+    const qint64 w = qFromBigEndian<quint32>(bytes.data() + 16);
+    const qint64 h = qFromBigEndian<quint32>(bytes.data() + 20);
+    const int depth = static_cast<uchar>(bytes.at(24));
+    if (!PictureLimits::fits(w, h, PictureLimits::MaxStoredBytes))
+        return -1;
+    return w * h * ((depth > 8 ? 8 : 4) + 4);
+}
+
 QImage MaskOfPicture(const QImage& picture)
 {
     if (picture.isNull())
         return {};
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    // Alpha is the same premultiplied or not: the 32-bit formats are read as they are, without
+    // a conversion that unpremultiplies every pixel.
+    const QImage::Format format = picture.format();
+    const bool asIs = format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_ARGB32
+        || format == QImage::Format_RGB32;
+    const QImage argb = asIs ? picture : picture.convertToFormat(QImage::Format_ARGB32);
     QImage mask(argb.size(), QImage::Format_Grayscale8);
     for (int y = 0; y < argb.height(); ++y) {
         const auto* src = reinterpret_cast<const QRgb*>(argb.constScanLine(y));

@@ -19,6 +19,12 @@ QByteArray PicturetoBinaryStringMBS(const QImage& picture);
 // ones as Grayscale8.
 QImage BinaryStringtoPictureMBS(QByteArrayView bytes);
 
+// What decoding these bytes with BinaryStringtoPictureMBS may hold at once, in bytes, from the
+// PNG header alone: the decoder's picture (8 bytes a pixel at 16 bits a sample, else 4 at most)
+// and its 32-bit conversion. -1 when the bytes are not a PNG within the limits: they would not
+// decode.
+qint64 StoredPictureDecodeBytes(QByteArrayView bytes);
+
 // The mask of a picture as a picture of its own: gray 255 − alpha (black opaque, white
 // transparent), Grayscale8.
 QImage MaskOfPicture(const QImage& picture);

@@ -128,6 +128,8 @@ public:
 
 private:
     int m_unhandled = 0;
+    // A preferences file that was not read and could not be set aside: it is never overwritten.
+    bool m_prefFileHeld = false;
     std::unique_ptr<AppShellLink> m_link;
 };
 

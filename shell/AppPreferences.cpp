@@ -24,6 +24,7 @@
 #include <QTime>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <sys/stat.h>
 
 Q_DECLARE_LOGGING_CATEGORY(lcShell)
@@ -188,25 +189,41 @@ void App::ReadPreferences()
     QByteArray bytes;
     QString failure;
     bool countRead = false;
-    QFile file(PrefFile);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > PreferencesFile::MaxFileSize) {
-        failure = QStringLiteral("cannot be opened, or is too big");
+    // Only a plain file of a sane size is read: a pipe may block the open, a device never end.
+    bool read = S_ISREG(info.st_mode) && info.st_size <= PreferencesFile::MaxFileSize;
+    if (read) {
+        QFile file(PrefFile);
+        read = file.open(QIODevice::ReadOnly);
+        if (read) {
+            bytes = file.read(PreferencesFile::MaxFileSize + 1);
+            read = file.error() == QFileDevice::NoError && bytes.size() <= PreferencesFile::MaxFileSize;
+        }
+    }
+    if (!read) {
+        bytes.clear();
+        failure = QStringLiteral("is not a plain file, is too big, or cannot be read");
     } else {
-        bytes = file.readAll();
-        file.close();
-        const PreferencesFile::ReadResult read = PreferencesFile::fromBytes(bytes);
+        const PreferencesFile::ReadResult result = PreferencesFile::fromBytes(bytes);
         // What was read before a failure stays in force.
-        applyPreferences(*this, read.file);
-        countRead = read.file.NbAddedPict.has_value();
-        failure = read.error();
+        applyPreferences(*this, result.file);
+        countRead = result.file.NbAddedPict.has_value();
+        failure = result.error();
     }
     if (failure.isEmpty())
         return;
 
     qCWarning(lcShell) << "preferences file unreadable:" << PrefFile << failure;
     // Keep what was there for the user, since the rewrite below replaces it.
-    if (!bytes.isEmpty()) {
-        QSaveFile aside(PrefFile + QStringLiteral(".bad"));
+    const QString bad = PrefFile + QStringLiteral(".bad");
+    if (!read && !S_ISDIR(info.st_mode)) {
+        // Not read: set aside whole, as it is. Failing that it stays, and is not replaced. (No
+        // write can replace a folder.)
+        if (::rename(QFile::encodeName(PrefFile).constData(), QFile::encodeName(bad).constData()) != 0) {
+            qCWarning(lcShell) << "could not set the unread preferences aside; they are left in place";
+            m_prefFileHeld = true;
+        }
+    } else if (!bytes.isEmpty()) {
+        QSaveFile aside(bad);
         if (!aside.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || aside.write(bytes) != bytes.size()
             || !aside.commit())
             qCWarning(lcShell) << "could not set the unreadable preferences aside";
@@ -228,6 +245,10 @@ void App::ReadPreferences()
 
 bool App::WritePreferences()
 {
+    if (m_prefFileHeld) {
+        qCWarning(lcShell) << "preferences not written: the file in place was not read and is kept" << PrefFile;
+        return false;
+    }
     const QByteArray bytes = currentPreferences(*this).toBytes();
 
     // Written aside and renamed over the old file only when complete, so a failure leaves the

@@ -6,6 +6,7 @@
 #include "shell/App.h"
 
 #include "CharacterFixtures.h"
+#include "HeapInUse.h"
 #include "TestServices.h"
 
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QtEndian>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Characters = QList<std::shared_ptr<TPersonnage>>;
@@ -51,6 +53,17 @@ Characters withAdded(const QList<bool>& masks)
     for (int i = 0; i < masks.size(); ++i)
         list.append(fixtures::added(i + 1, masks.at(i)));
     return list;
+}
+
+// A record as small as a valid one can be: one-pixel pictures, the thumbnail too, which the
+// reader then makes anew at its size.
+QByteArray tinyRecord()
+{
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.fill(QColor(200, 30, 60));
+    TPersonnage p(dot, 500, 400, QColor(255, 255, 255), false, false);
+    p.SmallPict = dot;
+    return fixtures::recordBytes(p);
 }
 
 void compareCharacters(const TPersonnage& a, const TPersonnage& b)
@@ -302,6 +315,63 @@ private Q_SLOTS:
         QCOMPARE(services.messages.shown.first().text, QStringLiteral("Read error of the binary image."));
     }
 
+    // A few hundred thousand tiny valid records: the first ones up to the limit load, the rest
+    // are left out with the one read message, and the file is kept aside at the next save.
+    void aFileOfVeryManyTinyRecordsLoadsTheFirstOnes()
+    {
+        TestServices services;
+        App a;
+        a.PrefFile = m_dir.filePath(QStringLiteral("MacPrefsQuorvelle.txt"));
+        constexpr int count = 300000;
+        const QByteArray file = fixtures::fileBytes({tinyRecord().repeated(count)}, 1, count);
+        QVERIFY(writeAll(m_path, file));
+        QCOMPARE(NotBuildInDataCount(m_path), count);
+
+        const qint64 before = heapInUse();
+        Characters list = readBack(count);
+        const qint64 held = heapInUse() - before;
+        QCOMPARE(list.size() - 2, DataFileLimits::MaxCharacters);
+        QCOMPARE(GameGlobals::NbAddedPict, DataFileLimits::MaxCharacters);
+        QCOMPARE(services.messages.shown.size(), 1);
+        QCOMPARE(services.messages.shown.first().text, QStringLiteral("Read error of the binary image."));
+        // Each keeps its pixel and a 50 x 50 thumbnail.
+        QVERIFY2(held < qint64(DataFileLimits::MaxCharacters) * 32 * 1024, qPrintable(QString::number(held)));
+        QCOMPARE(list.last()->SmallPict.size(), QSize(50, 50));
+
+        list.append(fixtures::added(9, false));
+        QVERIFY(WriteNotBuildInData(list, m_path));
+        QCOMPARE(QFileInfo(m_path + QStringLiteral(".bak")).size(), file.size());
+        QCOMPARE(NotBuildInDataCount(m_path), DataFileLimits::MaxCharacters + 1);
+    }
+
+    // Records whose pictures, by their headers, would take more to decode than a data file may
+    // are left out before anything is decoded; those before them load.
+    void picturesBeyondTheDecodeLimitAreLeftOut()
+    {
+        TestServices services;
+        App a;
+        a.PrefFile = m_dir.filePath(QStringLiteral("MacPrefsQuorvelle.txt"));
+        constexpr int side = 2048;
+        QImage plain(side, side, QImage::Format_RGB32);
+        plain.fill(QColor(30, 60, 90));
+        const QByteArray record = fixtures::recordBytes(TPersonnage(plain, 500, 400, QColor(255, 255, 255), false, false));
+        // 8 bytes a pixel: the decoded picture and its 32-bit form; then the 50 x 50 thumbnail
+        // as stored and as made anew.
+        const qint64 need = qint64(side) * side * 8 + 50 * 50 * 8 + 50 * 50 * 4;
+        const int fit = int(DataFileLimits::MaxDecodeBytes / need);
+        QVERIFY(fit >= 2 && fit < 100);
+        const int count = fit + 5;
+        QVERIFY(writeAll(m_path, fixtures::fileBytes({record.repeated(count)}, 1, count)));
+
+        const qint64 before = heapInUse();
+        const Characters list = readBack(count);
+        const qint64 held = heapInUse() - before;
+        QCOMPARE(list.size() - 2, fit);
+        QCOMPARE(services.messages.shown.size(), 1);
+        QCOMPARE(list.last()->Pict.size(), QSize(side, side));
+        QVERIFY2(held < DataFileLimits::MaxDecodeBytes, qPrintable(QString::number(held)));
+    }
+
     void aFileOfFormatZeroGetsItsThumbnailsRepainted()
     {
         TestServices services;
@@ -441,6 +511,20 @@ private Q_SLOTS:
         QVERIFY(!WriteNotBuildInData(withAdded({false}), m_path));
         QVERIFY(QFileInfo(m_path).isDir());
         QDir(m_path).removeRecursively();
+    }
+
+    // Opening a pipe would wait for a writer that never comes.
+    void aDataFileThatIsAPipeIsNotOpened()
+    {
+        TestServices services;
+        App a;
+        a.PrefFile = m_dir.filePath(QStringLiteral("MacPrefsQuorvelle.txt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(m_path).constData(), 0600), 0);
+        const Characters list = readBack(2);
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(GameGlobals::NbAddedPict, 0);
+        QCOMPARE(services.messages.shown.size(), 1);
+        QFile::remove(m_path);
     }
 
     void aFailedWriteKeepsTheOldFile()

@@ -12,41 +12,31 @@
 #include "shell/BoardPrefsLink.h"
 #include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
+#include "shell/PreferencesFile.h"
 #include "update/ModUpdate.h"
 
+#include "HeapInUse.h"
+#include "TestBytes.h"
 #include "TestServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
 #include <csignal>
-#include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <cstddef>
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace {
-
-// Bytes the heap holds at this moment.
-qint64 heapInUse()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return qint64(__sanitizer_get_current_allocated_bytes());
-#else
-    return qint64(mallinfo2().uordblks) + qint64(mallinfo2().hblkhd);
-#endif
-}
 
 // What start-up has set when it reads the preferences: its defaults, the screen sizes and the
 // main window and loupe places, on a fake screen 1920 x 1178 at top 22.
@@ -454,6 +444,67 @@ private Q_SLOTS:
         QCOMPARE(fx.app->Unit, 0);
         QVERIFY(AutoLangage);
         QCOMPARE(fx.lines().size(), 28);
+    }
+
+    // A file that is not read (too big, a pipe, a device) is set aside as it is, and a readable
+    // one takes its place.
+    void aFileNotReadIsSetAsideWhole_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("too big") << "big";
+        QTest::newRow("a pipe") << "pipe";
+        QTest::newRow("a link to a device") << "device";
+    }
+    void aFileNotReadIsSetAsideWhole()
+    {
+        QFETCH(QString, kind);
+        Fixture fx;
+        const QString bad = fx.prefFile() + QStringLiteral(".bad");
+        const QByteArray big = binaryBytes(PreferencesFile::MaxFileSize + 1);
+        if (kind == QLatin1String("big"))
+            fx.writeFile(big);
+        else if (kind == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(fx.prefFile()).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), fx.prefFile()));
+
+        const qint64 before = heapInUse();
+        fx.app->ReadPreferences();
+        QVERIFY2(heapInUse() - before < 1024 * 1024, "nothing of the file is held");
+
+        QCOMPARE(fx.services.messages.shown.size(), 1);
+        QCOMPARE(fx.services.messages.shown.first().text, QStringLiteral("MacPrefsQuorvelle.txt. Read error."));
+        struct stat aside {};
+        QCOMPARE(::lstat(QFile::encodeName(bad).constData(), &aside), 0);
+        if (kind == QLatin1String("big")) {
+            QVERIFY(S_ISREG(aside.st_mode));
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY(f.readAll() == big);
+        } else if (kind == QLatin1String("pipe")) {
+            QVERIFY(S_ISFIFO(aside.st_mode));
+        } else {
+            QCOMPARE(QFileInfo(bad).symLinkTarget(), QStringLiteral("/dev/zero"));
+        }
+        QCOMPARE(fx.lines().size(), 28);
+    }
+
+    // When the file not read cannot be set aside, it stays as it is: no write replaces it.
+    void aFileNotReadThatCannotBeSetAsideIsNeverReplaced()
+    {
+        Fixture fx;
+        const QByteArray big = binaryBytes(PreferencesFile::MaxFileSize + 1);
+        fx.writeFile(big);
+        // A folder that is not empty stands where the copy would go.
+        QVERIFY(QDir().mkpath(fx.prefFile() + QStringLiteral(".bad/inside")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("preferences not written")));
+        fx.app->ReadPreferences();
+        QCOMPARE(fx.services.messages.shown.size(), 1);
+        QVERIFY(fx.bytes() == big);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("preferences not written")));
+        QVERIFY(!fx.app->WritePreferences());
+        QVERIFY(fx.bytes() == big);
+        QCOMPARE(fx.services.messages.shown.size(), 1);
     }
 
     void hostileValuesAreBroughtIntoRange_data()
