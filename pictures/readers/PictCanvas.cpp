@@ -70,22 +70,25 @@ QBrush PictPattern::brush(QRgb fg, QRgb bg) const
     return tileBrush(bits, fg, bg);
 }
 
-QRegion pictShapeRegion(PictCanvas::Shape kind, const QRect& rect, QSize ovalSize)
+QRegion pictShapeRegion(PictCanvas::Shape kind, const QRect& rect, QSize ovalSize, const QRect& within)
 {
-    if (rect.isEmpty())
+    if (rect.isEmpty() || !rect.intersects(within))
         return {};
     if (kind == PictCanvas::Shape::Rect)
-        return QRegion(rect);
+        return QRegion(rect.intersected(within));
     const int w = rect.width(), h = rect.height();
     int ow = w, oh = h;
     if (kind == PictCanvas::Shape::RoundRect) {
         ow = std::min(ovalSize.width(), w);
         oh = std::min(ovalSize.height(), h);
         if (ow <= 0 || oh <= 0)
-            return QRegion(rect);
+            return QRegion(rect.intersected(within));
     }
     QList<QRect> rows;
-    for (int y = 0; y < h; ++y) {
+    // Only the rows that can show: a huge shape costs what it covers of the canvas.
+    const int firstRow = std::max(0, within.top() - rect.top());
+    const int lastRow = std::min(h - 1, within.bottom() - rect.top());
+    for (int y = firstRow; y <= lastRow; ++y) {
         int k = 0;
         if (kind == PictCanvas::Shape::Oval) {
             k = ovalRowInset(w, h, y);
@@ -100,8 +103,9 @@ QRegion pictShapeRegion(PictCanvas::Shape kind, const QRect& rect, QSize ovalSiz
                     k = ow / 2;
             }
         }
-        if (w - 2 * k > 0)
-            rows.append(QRect(rect.left() + k, rect.top() + y, w - 2 * k, 1));
+        const QRect span = QRect(rect.left() + k, rect.top() + y, w - 2 * k, 1).intersected(within);
+        if (!span.isEmpty())
+            rows.append(span);
     }
     QRegion region;
     region.setRects(rows.constData(), int(rows.size()));
@@ -132,6 +136,8 @@ bool PictCanvas::begin(const QRect& frame, const QRect& source)
     t.scale(double(frame.width()) / source.width(), double(frame.height()) / source.height());
     t.translate(-source.left(), -source.top());
     m_painter.setTransform(t);
+    // The canvas in picture coordinates, a pixel wider each way against rounding.
+    m_view = t.inverted().mapRect(QRectF(m_canvas.rect())).toAlignedRect().adjusted(-1, -1, 1, 1);
     return true;
 }
 
@@ -175,24 +181,25 @@ QBrush PictCanvas::verbBrush(Verb verb) const
 
 void PictCanvas::fill(Verb verb, const QRegion& area)
 {
-    if (area.isEmpty() || !charge(double(area.boundingRect().width()) * area.boundingRect().height()))
+    const QRect box = area.boundingRect().intersected(m_view);
+    if (box.isEmpty() || !charge(double(box.width()) * box.height()))
         return;
     applyClip();
     m_painter.setClipRegion(area, m_state.clipped ? Qt::IntersectClip : Qt::ReplaceClip);
     if (verb == Verb::Invert) {
         m_painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        m_painter.fillRect(area.boundingRect(), QColor(Qt::white));
+        m_painter.fillRect(box, QColor(Qt::white));
         m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else {
-        m_painter.fillRect(area.boundingRect(), verbBrush(verb));
+        m_painter.fillRect(box, verbBrush(verb));
     }
     m_painter.setClipping(false);
 }
 
 void PictCanvas::fillPath(Verb verb, const QPainterPath& path)
 {
-    const QRectF box = path.boundingRect();
-    if (!charge(box.width() * box.height()))
+    const QRectF box = path.boundingRect().intersected(QRectF(m_view));
+    if (box.isEmpty() || !charge(box.width() * box.height()))
         return;
     applyClip();
     if (verb == Verb::Invert) {
@@ -206,7 +213,8 @@ void PictCanvas::fillPath(Verb verb, const QPainterPath& path)
 }
 
 // The pen rectangle stamped at each point of the line, the points rounded to the nearest pixel
-// along the longer axis. Stamps in one row (or column) merge into one rectangle.
+// along the longer axis. Stamps in one row (or column) merge into one rectangle. Only the steps
+// whose stamps can reach the canvas are walked.
 void PictCanvas::line(QPoint from, QPoint to)
 {
     const QSize pen = m_state.pen;
@@ -214,36 +222,64 @@ void PictCanvas::line(QPoint from, QPoint to)
         return;
     const int dx = to.x() - from.x(), dy = to.y() - from.y();
     const int n = std::max(std::abs(dx), std::abs(dy));
+    double first = 0, last = n;
+    auto keepSteps = [&](int start, int delta, int low, int high) {
+        // start + i * delta / n must lie within [low, high]; a step of margin covers rounding.
+        if (delta == 0) {
+            if (start < low || start > high)
+                last = -1;
+            return;
+        }
+        double a = (double(low) - 1 - start) * n / delta, b = (double(high) + 1 - start) * n / delta;
+        if (a > b)
+            std::swap(a, b);
+        first = std::max(first, std::floor(a));
+        last = std::min(last, std::ceil(b));
+    };
+    keepSteps(from.x(), dx, m_view.left() - pen.width(), m_view.right());
+    keepSteps(from.y(), dy, m_view.top() - pen.height(), m_view.bottom());
+    if (first > last)
+        return;
     const bool horizontal = std::abs(dx) >= std::abs(dy);
-    auto along = [n](int i, int d) {
-        if (n == 0)
-            return 0;
-        const qint64 twice = 2 * qint64(i) * d;
-        return int((twice + (twice >= 0 ? n : -n)) / (2 * qint64(n))); // half away from zero
+    auto point = [&](int i) {
+        auto along = [n, i](int d) {
+            if (n == 0)
+                return 0;
+            const qint64 twice = 2 * qint64(i) * d;
+            return int((twice + (twice >= 0 ? n : -n)) / (2 * qint64(n))); // half away from zero
+        };
+        return from + QPoint(along(dx), along(dy));
     };
     QList<QRect> stamps;
-    QPoint runStart = from, runEnd = from;
-    for (int i = 1; i <= n + 1; ++i) {
-        const QPoint p = i <= n ? from + QPoint(along(i, dx), along(i, dy)) : QPoint();
-        const bool sameRun = i <= n && (horizontal ? p.y() == runStart.y() : p.x() == runStart.x());
-        if (sameRun) {
+    double covered = 0;
+    const int begin = int(first), end = int(last);
+    QPoint runStart = point(begin), runEnd = runStart;
+    for (int i = begin + 1; i <= end + 1; ++i) {
+        const QPoint p = i <= end ? point(i) : QPoint();
+        if (i <= end && (horizontal ? p.y() == runStart.y() : p.x() == runStart.x())) {
             runEnd = p;
             continue;
         }
-        const QRect a(runStart, pen), b(runEnd, pen);
-        stamps.append(a.united(b));
+        const QRect stamp = QRect(runStart, pen).united(QRect(runEnd, pen)).intersected(m_view);
+        if (!stamp.isEmpty()) {
+            stamps.append(stamp);
+            covered += double(stamp.width()) * stamp.height();
+        }
         runStart = runEnd = p;
     }
-    QRegion area;
-    for (const QRect& r : stamps)
-        area += r;
-    fill(Verb::Paint, area);
+    if (stamps.isEmpty() || !charge(covered))
+        return;
+    applyClip();
+    const QBrush brush = verbBrush(Verb::Paint);
+    for (const QRect& stamp : stamps)
+        m_painter.fillRect(stamp, brush);
+    m_painter.setClipping(false);
 }
 
 void PictCanvas::shape(Verb verb, Shape kind, const QRect& rect)
 {
     const QRect r = rect.normalized();
-    const QRegion outer = pictShapeRegion(kind, r, m_state.ovalSize);
+    const QRegion outer = pictShapeRegion(kind, r, m_state.ovalSize, m_view);
     if (verb != Verb::Frame) {
         fill(verb, outer);
         return;
@@ -254,7 +290,7 @@ void PictCanvas::shape(Verb verb, Shape kind, const QRect& rect)
     // A frame lies inside its shape: the shape less the same shape moved in by the pen.
     const QRect inner = r.adjusted(pen.width(), pen.height(), -pen.width(), -pen.height());
     const QSize innerOval(m_state.ovalSize.width() - 2 * pen.width(), m_state.ovalSize.height() - 2 * pen.height());
-    fill(verb, inner.isEmpty() ? outer : outer.subtracted(pictShapeRegion(kind, inner, innerOval)));
+    fill(verb, inner.isEmpty() ? outer : outer.subtracted(pictShapeRegion(kind, inner, innerOval, m_view)));
 }
 
 // Arc angles start at 12 o'clock and turn clockwise; the arc is the oval (or its frame) within
@@ -270,14 +306,14 @@ void PictCanvas::arc(Verb verb, const QRect& rect, int startAngle, int arcAngle)
     wedge.arcTo(big, 90.0 - startAngle, -double(arcAngle));
     wedge.closeSubpath();
     const QRegion within(wedge.toFillPolygon().toPolygon());
-    QRegion area = pictShapeRegion(Shape::Oval, r, {});
+    QRegion area = pictShapeRegion(Shape::Oval, r, {}, m_view);
     if (verb == Verb::Frame) {
         const QSize pen = m_state.pen;
         if (pen.isEmpty())
             return;
         const QRect inner = r.adjusted(pen.width(), pen.height(), -pen.width(), -pen.height());
         if (!inner.isEmpty())
-            area -= pictShapeRegion(Shape::Oval, inner, {});
+            area -= pictShapeRegion(Shape::Oval, inner, {}, m_view);
     }
     fill(verb, area.intersected(within));
 }
@@ -380,7 +416,8 @@ void PictCanvas::copyBits(const QImage& pixels, const QRect& part, const QRect& 
 
 void PictCanvas::drawImage(const QRectF& to, const QImage& image, const QRectF& from)
 {
-    if (!charge(to.width() * to.height()))
+    const QRectF seen = to.intersected(QRectF(m_view));
+    if (seen.isEmpty() || !charge(seen.width() * seen.height()))
         return;
     applyClip();
     m_painter.drawImage(to, image, from);

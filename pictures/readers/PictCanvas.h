@@ -83,12 +83,14 @@ private:
 
     QImage m_canvas;
     QPainter m_painter;
+    QRect m_view; // the canvas in picture coordinates
     qint64 m_budget = 0;
     bool m_failed = false;
     PictState m_state;
 };
 
-// The pixels of an oval, round rectangle or rectangle: per row, those whose centres lie inside.
-QRegion pictShapeRegion(PictCanvas::Shape kind, const QRect& rect, QSize ovalSize);
+// The pixels of an oval, round rectangle or rectangle within `within`: per row, those whose
+// centres lie inside.
+QRegion pictShapeRegion(PictCanvas::Shape kind, const QRect& rect, QSize ovalSize, const QRect& within);
 
 } // namespace readers

@@ -811,6 +811,26 @@ private Q_SLOTS:
         canvas.finish();
     }
 
+    void hugeShapesCostWhatTheyShow()
+    {
+        // Lines and ovals spanning the whole coordinate plane, thousands of times: only what
+        // reaches the 50 x 50 canvas is walked and paid for.
+        BEWriter w = startV2(50, 50, false);
+        w.u16(0x0001).u16(10).rect(-32000, -32000, 32000, 32000);
+        w.u16(0x0020).u16(-32000).u16(-32000).u16(32000).u16(32000);
+        for (int i = 0; i < 3000; ++i)
+            w.u16(0x0021).u16(i % 2 ? 32000 : -32000).u16(i % 2 ? 32000 : -32000);
+        w.u16(0x0050).rect(-32000, -32000, 32000, 32000); // frameOval
+        for (int i = 0; i < 3000; ++i)
+            w.u16(0x0058); // frameSameOval
+        endV2(w);
+        fixtures::keepAsSeed("pict", w.data());
+        const QImage image = readers::PictReader::read(w.data());
+        QCOMPARE(image.size(), QSize(50, 50));
+        QCOMPARE(image.pixel(25, 25), qRgb(0, 0, 0)); // on the diagonal
+        QCOMPARE(image.pixel(10, 40), qRgb(255, 255, 255)); // the oval's frame is far off
+    }
+
     void refusesDamagedPictures_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -894,9 +914,12 @@ private Q_SLOTS:
         QCOMPARE(images.size(), qsizetype(1));
         QCOMPARE(images.first().size(), reference.size());
         const QString name = QFileInfo(path).fileName();
-        // Two references we do not follow: 5.pict's cells are framed with an 8-pixel pen, which
+        // References we do not follow: 5.pict's cells are framed with an 8-pixel pen, which
         // covers them in the foreground colour, where the reference draws the fill pattern's
-        // checks; 2.pict's reference is resampled (streaks), so only a looser bound holds.
+        // checks; 2.pict's reference is resampled (streaks), so only a looser bound holds. Within
+        // the bound but wrong: Picture14.pict's squeezes the pixmap's whole bounds into the
+        // destination (up to 6 pixels off at the right), 7.pict's leaves the round rectangle
+        // square and the regions out, demo.pict's sets Helvetica (font 21) in a serif face.
         if (name == QLatin1String("5.pict"))
             return;
         const double bound = name == QLatin1String("2.pict") ? 16 : 12;
