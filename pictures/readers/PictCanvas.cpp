@@ -186,14 +186,7 @@ void PictCanvas::fill(Verb verb, const QRegion& area)
         return;
     applyClip();
     m_painter.setClipRegion(area, m_state.clipped ? Qt::IntersectClip : Qt::ReplaceClip);
-    if (verb == Verb::Invert) {
-        m_painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        m_painter.fillRect(box, QColor(Qt::white));
-        m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    } else {
-        m_painter.fillRect(box, verbBrush(verb));
-    }
-    m_painter.setClipping(false);
+    fillClipped(verb, box);
 }
 
 void PictCanvas::fillPath(Verb verb, const QPainterPath& path)
@@ -202,12 +195,19 @@ void PictCanvas::fillPath(Verb verb, const QPainterPath& path)
     if (box.isEmpty() || !charge(box.width() * box.height()))
         return;
     applyClip();
+    m_painter.setClipPath(path, m_state.clipped ? Qt::IntersectClip : Qt::ReplaceClip);
+    fillClipped(verb, box.toAlignedRect());
+}
+
+// Fills `box` through the painter's clip as the verb says, then lifts the clip.
+void PictCanvas::fillClipped(Verb verb, const QRect& box)
+{
     if (verb == Verb::Invert) {
         m_painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        m_painter.fillPath(path, QColor(Qt::white));
+        m_painter.fillRect(box, QColor(Qt::white));
         m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else {
-        m_painter.fillPath(path, verbBrush(verb));
+        m_painter.fillRect(box, verbBrush(verb));
     }
     m_painter.setClipping(false);
 }

@@ -79,6 +79,7 @@ private:
     void applyClip();
     void fill(Verb verb, const QRegion& area);
     void fillPath(Verb verb, const QPainterPath& path);
+    void fillClipped(Verb verb, const QRect& box);
     QBrush verbBrush(Verb verb) const;
 
     QImage m_canvas;
