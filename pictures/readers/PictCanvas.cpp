@@ -305,7 +305,10 @@ void PictCanvas::arc(Verb verb, const QRect& rect, int startAngle, int arcAngle)
     wedge.moveTo(QRectF(r).center());
     wedge.arcTo(big, 90.0 - startAngle, -double(arcAngle));
     wedge.closeSubpath();
-    const QRegion within(wedge.toFillPolygon().toPolygon());
+    // Cut to the canvas first: a region made from a polygon costs its whole height.
+    QPainterPath view;
+    view.addRect(QRectF(m_view));
+    const QRegion within(wedge.intersected(view).toFillPolygon().toPolygon());
     QRegion area = pictShapeRegion(Shape::Oval, r, {}, m_view);
     if (verb == Verb::Frame) {
         const QSize pen = m_state.pen;
@@ -362,13 +365,15 @@ void PictCanvas::text(QPointF origin, const QString& text)
     m_painter.setClipping(false);
 }
 
-QRect PictCanvas::visibleSource(const QRect& bounds, const QRect& src, const QRect& dst) const
+QRect PictCanvas::visibleSource(const QRect& bounds, const QRect& src, const QRect& dst, const QRegion* mask) const
 {
     if (src.isEmpty() || dst.isEmpty())
         return {};
     QRectF seen = QRectF(dst).intersected(m_painter.transform().inverted().mapRect(QRectF(m_canvas.rect())));
     if (m_state.clipped)
         seen = seen.intersected(QRectF(m_state.clip.boundingRect()));
+    if (mask)
+        seen = seen.intersected(QRectF(mask->boundingRect()));
     if (seen.isEmpty())
         return {};
     const double sx = double(src.width()) / dst.width(), sy = double(src.height()) / dst.height();

@@ -66,8 +66,9 @@ public:
     void text(QPointF origin, const QString& text);
 
     // The part of a pixmap's `bounds` worth decoding for a copy of `src` onto `dst`: within
-    // both, and seen through the canvas and the clip region. Empty when nothing would show.
-    QRect visibleSource(const QRect& bounds, const QRect& src, const QRect& dst) const;
+    // both, and seen through the canvas, the clip region and `mask` (when given). Empty when
+    // nothing would show.
+    QRect visibleSource(const QRect& bounds, const QRect& src, const QRect& dst, const QRegion* mask = nullptr) const;
     // Draws `pixels`, the `part` of the source decoded, where it falls when `src` maps onto `dst`,
     // clipped to `dst`, the clip region and `mask` (when given).
     void copyBits(const QImage& pixels, const QRect& part, const QRect& src, const QRect& dst, const QRegion* mask);

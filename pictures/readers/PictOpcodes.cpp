@@ -493,7 +493,7 @@ bool PictOpcodes::bitsOp(uint16_t op)
     if (!m_in.ok())
         return false;
     const bool placeholder = std::exchange(m_skipPlaceholder, false);
-    const QRect part = placeholder ? QRect() : m_canvas.visibleSource(pm.bounds(), src, dst);
+    const QRect part = placeholder ? QRect() : m_canvas.visibleSource(pm.bounds(), src, dst, masked ? &mask : nullptr);
     const PictState& state = m_canvas.state();
     const QImage pixels = pm.readPixels(m_in, packed, part, state.fg, state.bg);
     if (pixels.isNull())
