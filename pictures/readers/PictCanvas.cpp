@@ -278,7 +278,7 @@ void PictCanvas::line(QPoint from, QPoint to)
 
 void PictCanvas::shape(Verb verb, Shape kind, const QRect& rect)
 {
-    const QRect r = rect.normalized();
+    const QRect& r = rect; // an inverted rectangle is empty: QuickDraw draws nothing
     const QRegion outer = pictShapeRegion(kind, r, m_state.ovalSize, m_view);
     if (verb != Verb::Frame) {
         fill(verb, outer);
@@ -297,7 +297,7 @@ void PictCanvas::shape(Verb verb, Shape kind, const QRect& rect)
 // the wedge.
 void PictCanvas::arc(Verb verb, const QRect& rect, int startAngle, int arcAngle)
 {
-    const QRect r = rect.normalized();
+    const QRect& r = rect; // an inverted rectangle is empty: QuickDraw draws nothing
     if (r.isEmpty())
         return;
     QPainterPath wedge;
