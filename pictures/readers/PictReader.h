@@ -6,8 +6,9 @@
 namespace readers {
 
 // Reads a QuickDraw picture (PICT version 1 or 2, with or without the 512-byte file header):
-// its bitmaps and pixmaps, embedded JPEG images and the common shapes, drawn at the size of the
-// picture frame on white. Text is left out. A null image when the picture is damaged.
+// its bitmaps and pixmaps, embedded JPEG images, shapes and text, drawn at the size of the
+// picture frame on white (text only when the process has a QGuiApplication). A null image when
+// the picture is damaged.
 class PictReader {
 public:
     static bool canRead(QByteArrayView data);

@@ -64,58 +64,61 @@ inline QByteArray packBits(const QByteArray& in, int unit = 1)
     return out;
 }
 
+// A picture composed on white, as 32-bit RGB.
+inline QImage composedOnWhite(const QImage& image)
+{
+    QImage white(image.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QImage src = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        auto* d = reinterpret_cast<QRgb*>(white.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) {
+            const int al = qAlpha(s[x]);
+            auto c = [al](int v) { return (v * al + 255 * (255 - al) + 127) / 255; };
+            d[x] = qRgb(c(qRed(s[x])), c(qGreen(s[x])), c(qBlue(s[x])));
+        }
+    }
+    return white;
+}
+
+// Mean absolute difference per channel (0-255) of two pictures composed on white, `b` moved by
+// (dx, dy) with its edge pixels repeated; the pictures have the same size.
+inline double composedDifference(const QImage& wa, const QImage& wb, int dx, int dy)
+{
+    const int w = wa.width(), h = wa.height();
+    double sum = 0;
+    for (int y = 0; y < h; ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(wa.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(wb.constScanLine(qBound(0, y - dy, h - 1)));
+        for (int x = 0; x < w; ++x) {
+            const QRgb o = q[qBound(0, x - dx, w - 1)];
+            sum += std::abs(qRed(p[x]) - qRed(o)) + std::abs(qGreen(p[x]) - qGreen(o)) + std::abs(qBlue(p[x]) - qBlue(o));
+        }
+    }
+    return sum / (3.0 * w * h);
+}
+
 // Mean absolute difference per channel (0-255) of two pictures composed on white, or -1 when
 // the sizes differ.
 inline double meanDifferenceOnWhite(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size() || a.isNull())
         return -1;
-    auto onWhite = [](const QImage& image) {
-        QImage white(image.size(), QImage::Format_RGB32);
-        white.fill(Qt::white);
-        const QImage src = image.convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < src.height(); ++y) {
-            const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-            auto* d = reinterpret_cast<QRgb*>(white.scanLine(y));
-            for (int x = 0; x < src.width(); ++x) {
-                const int al = qAlpha(s[x]);
-                auto c = [al](int v) { return (v * al + 255 * (255 - al) + 127) / 255; };
-                d[x] = qRgb(c(qRed(s[x])), c(qGreen(s[x])), c(qBlue(s[x])));
-            }
-        }
-        return white;
-    };
-    const QImage wa = onWhite(a), wb = onWhite(b);
-    double sum = 0;
-    for (int y = 0; y < wa.height(); ++y) {
-        const auto* p = reinterpret_cast<const QRgb*>(wa.constScanLine(y));
-        const auto* q = reinterpret_cast<const QRgb*>(wb.constScanLine(y));
-        for (int x = 0; x < wa.width(); ++x)
-            sum += std::abs(qRed(p[x]) - qRed(q[x])) + std::abs(qGreen(p[x]) - qGreen(q[x]))
-                + std::abs(qBlue(p[x]) - qBlue(q[x]));
-    }
-    return sum / (3.0 * wa.width() * wa.height());
+    return composedDifference(composedOnWhite(a), composedOnWhite(b), 0, 0);
 }
 
 // The smallest of meanDifferenceOnWhite with `b` moved by up to `maxShift` pixels each way:
 // renderers disagree by a pixel or two on where QuickDraw's edges fall.
 inline double shiftedDifferenceOnWhite(const QImage& a, const QImage& b, int maxShift)
 {
-    double best = meanDifferenceOnWhite(a, b);
-    if (best < 0)
-        return best;
-    const QImage src = b.convertToFormat(QImage::Format_ARGB32);
+    if (a.size() != b.size() || a.isNull())
+        return -1;
+    const QImage wa = composedOnWhite(a), wb = composedOnWhite(b);
+    double best = composedDifference(wa, wb, 0, 0);
     for (int dy = -maxShift; dy <= maxShift; ++dy)
-        for (int dx = -maxShift; dx <= maxShift; ++dx) {
-            QImage moved(src.size(), QImage::Format_ARGB32);
-            moved.fill(Qt::white);
-            for (int y = 0; y < src.height(); ++y)
-                for (int x = 0; x < src.width(); ++x) {
-                    const int sx = qBound(0, x - dx, src.width() - 1), sy = qBound(0, y - dy, src.height() - 1);
-                    moved.setPixel(x, y, src.pixel(sx, sy));
-                }
-            best = std::min(best, meanDifferenceOnWhite(a, moved));
-        }
+        for (int dx = -maxShift; dx <= maxShift; ++dx)
+            best = std::min(best, composedDifference(wa, wb, dx, dy));
     return best;
 }
 

@@ -1,9 +1,12 @@
 #include "pictures/readers/FileImporter.h"
+#include "pictures/readers/PictCanvas.h"
 #include "pictures/readers/PictReader.h"
 
 #include "ReaderFixtures.h"
 
 #include <QBuffer>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QTest>
@@ -32,7 +35,9 @@ BEWriter startV2(int width, int height, bool fileHeader, QRect source = {})
         w.u16(0xFFFF).u16(0xFFFF).u32(0).u32(0).u32(uint32_t(width) << 16).u32(uint32_t(height) << 16).u32(0);
     }
     w.u16(0x001E);                       // default highlight
-    w.u16(0x0001).u16(10).rect(0, 0, height, width); // clip region
+    // The clip region, in the coordinates the opcodes use.
+    const QRect area = source.isValid() ? source : QRect(0, 0, width, height);
+    w.u16(0x0001).u16(10).rect(area.top(), area.left(), area.bottom() + 1, area.right() + 1);
     return w;
 }
 
@@ -219,6 +224,176 @@ QByteArray vectorPicture()
     return w.data();
 }
 
+// ---- Expected drawings, computed here from QuickDraw's definitions, not by the reader ----
+
+QImage whiteCanvas(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+// Pixel (x, y) lies in the oval of `r` when its centre lies inside the ellipse.
+bool inOval(const QRect& r, int x, int y)
+{
+    if (r.isEmpty() || !r.contains(x, y))
+        return false;
+    const qint64 w = r.width(), h = r.height();
+    const qint64 dx = 2 * (x - r.left()) + 1 - w, dy = 2 * (y - r.top()) + 1 - h;
+    return dx * dx * h * h + dy * dy * w * w <= w * w * h * h;
+}
+
+// A rounded rectangle: the rectangle with each corner cut by an ow x oh oval in that corner.
+bool inRoundRect(const QRect& r, QSize oval, int x, int y)
+{
+    if (r.isEmpty() || !r.contains(x, y))
+        return false;
+    const int ow = std::min(oval.width(), r.width()), oh = std::min(oval.height(), r.height());
+    if (ow <= 0 || oh <= 0)
+        return true;
+    const bool left = 2 * (x - r.left()) + 1 < ow, right = 2 * (r.right() - x) + 1 < ow;
+    const bool top = 2 * (y - r.top()) + 1 < oh, bottom = 2 * (r.bottom() - y) + 1 < oh;
+    if (!(left || right) || !(top || bottom))
+        return true;
+    const QRect corner(left ? r.left() : r.right() + 1 - ow, top ? r.top() : r.bottom() + 1 - oh, ow, oh);
+    return inOval(corner, x, y);
+}
+
+template <typename Inside>
+void paintWhere(QImage& image, QRgb colour, Inside inside)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (inside(x, y))
+                image.setPixel(x, y, colour);
+}
+
+// A line: the pen's rectangle below and right of each point of the line, points taken at every
+// step of the longer axis and rounded.
+void expectLine(QImage& image, QPoint from, QPoint to, int pen, QRgb colour)
+{
+    const int n = std::max(std::abs(to.x() - from.x()), std::abs(to.y() - from.y()));
+    for (int i = 0; i <= n; ++i) {
+        const double t = n ? double(i) / n : 0;
+        const QPoint p(qRound(from.x() + t * (to.x() - from.x())), qRound(from.y() + t * (to.y() - from.y())));
+        paintWhere(image, colour, [&](int x, int y) { return x >= p.x() && x < p.x() + pen && y >= p.y() && y < p.y() + pen; });
+    }
+}
+
+QRect inset(const QRect& r, int pen)
+{
+    return r.adjusted(pen, pen, -pen, -pen);
+}
+
+QString firstDifference(const QImage& actual, const QImage& expected)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("size %1x%2").arg(actual.width()).arg(actual.height());
+    int count = 0;
+    QString first;
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x)
+            if (actual.pixel(x, y) != expected.pixel(x, y) && count++ == 0)
+                first = QStringLiteral("pixel %1,%2 is %3, expected %4").arg(x).arg(y)
+                            .arg(actual.pixel(x, y), 8, 16).arg(expected.pixel(x, y), 8, 16);
+    return count ? QStringLiteral("%1 pixels differ; %2").arg(count).arg(first) : QString();
+}
+
+BEWriter& rgbFg(BEWriter& w, QRgb c)
+{
+    return w.u16(0x001A).u16(qRed(c) * 257).u16(qGreen(c) * 257).u16(qBlue(c) * 257);
+}
+
+BEWriter& rgbBg(BEWriter& w, QRgb c)
+{
+    return w.u16(0x001B).u16(qRed(c) * 257).u16(qGreen(c) * 257).u16(qBlue(c) * 257);
+}
+
+// A text opcode with its Pascal string, padded to an even length.
+BEWriter& textOp(BEWriter& w, QByteArray head, const QByteArray& text)
+{
+    w.bytes(head).u8(int(text.size())).bytes(text);
+    w.alignTo2();
+    return w;
+}
+
+BEWriter& longText(BEWriter& w, QPoint at, const QByteArray& text)
+{
+    BEWriter head;
+    head.u16(0x0028).u16(at.y()).u16(at.x());
+    return textOp(w, head.data(), text);
+}
+
+BEWriter& fontName(BEWriter& w, int number, const QByteArray& name)
+{
+    w.u16(0x002C).u16(int(3 + name.size())).u16(number).u8(int(name.size())).bytes(name);
+    w.alignTo2();
+    return w;
+}
+
+struct TextRun {
+    QString family;
+    int pixels = 12;
+    int face = 0; // bold 1, italic 2, underline 4
+    QPoint at;
+    QString text;
+    QRgb fg = qRgb(0, 0, 0);
+    QRgb cell = 0; // copy mode: the cells' background
+    bool copy = false;
+};
+
+QImage expectedText(int width, int height, const QList<TextRun>& runs)
+{
+    QImage image = whiteCanvas(width, height);
+    QPainter p(&image);
+    for (const TextRun& run : runs) {
+        QFont f(run.family);
+        f.setPixelSize(run.pixels);
+        f.setBold(run.face & 1);
+        f.setItalic(run.face & 2);
+        f.setUnderline(run.face & 4);
+        f.setKerning(false);
+        p.setFont(f);
+        if (run.copy) {
+            const QFontMetricsF m(f);
+            p.fillRect(QRectF(run.at.x(), run.at.y() - m.ascent(), m.horizontalAdvance(run.text), m.ascent() + m.descent()),
+                       QColor(run.cell));
+        }
+        p.setPen(QColor(run.fg));
+        p.drawText(run.at, run.text);
+    }
+    return image;
+}
+
+// A direct 32-bit pixmap copied from `src` to `dst`; its pixel (x, y) is pattern(x, y) counted
+// from the bounds' corner.
+void directBits(BEWriter& w, const QRect& bounds, const QRect& src, const QRect& dst)
+{
+    w.alignTo2();
+    w.u16(0x009A).u32(0xFF).u16(0x8000 | (bounds.width() * 4));
+    pixMapHeader(w, bounds, 1, 32, 3);
+    w.rect(src.top(), src.left(), src.bottom() + 1, src.right() + 1);
+    w.rect(dst.top(), dst.left(), dst.bottom() + 1, dst.right() + 1).u16(0);
+    for (int y = 0; y < bounds.height(); ++y)
+        for (int x = 0; x < bounds.width(); ++x) {
+            const QRgb c = pattern(x, y);
+            w.u8(0).u8(qRed(c)).u8(qGreen(c)).u8(qBlue(c));
+        }
+}
+
+// What a copy of `src` onto `dst` shows at canvas pixel (x, y): the nearest source pixel when
+// it lies within the bounds and the clip, else nothing.
+void expectBits(QImage& image, const QRect& bounds, const QRect& src, const QRect& dst, const QRect& clip)
+{
+    for (int y = dst.top(); y <= dst.bottom(); ++y)
+        for (int x = dst.left(); x <= dst.right(); ++x) {
+            const int sx = src.left() + (x - dst.left()) * src.width() / dst.width();
+            const int sy = src.top() + (y - dst.top()) * src.height() / dst.height();
+            if (bounds.contains(sx, sy) && clip.contains(x, y) && image.rect().contains(x, y))
+                image.setPixel(x, y, pattern(sx - bounds.left(), sy - bounds.top()));
+        }
+}
+
 } // namespace
 
 class TestPict : public QObject {
@@ -352,6 +527,310 @@ private Q_SLOTS:
         QCOMPARE(image.pixel(91, 1), green);
     }
 
+    void drawsText_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QImage>("expected");
+        const QString sans = QStringLiteral("Liberation Sans"), serif = QStringLiteral("Liberation Serif"),
+                      mono = QStringLiteral("Liberation Mono"), other = QStringLiteral("DejaVu Sans"),
+                      otherSerif = QStringLiteral("DejaVu Serif"), otherMono = QStringLiteral("DejaVu Sans Mono");
+        const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), yellow = qRgb(255, 255, 0);
+        {
+            BEWriter w = startV2(160, 40, false);
+            longText(w, QPoint(6, 26), "Quorvelle");
+            endV2(w);
+            QTest::newRow("LongText, system font and size") << w.data()
+                << expectedText(160, 40, { { other, 12, 0, QPoint(6, 26), QStringLiteral("Quorvelle") } });
+        }
+        const struct { const char* name; int number; QString family; int size; int face; } byNumber[] = {
+            { "Helvetica by number, 18, bold", 21, sans, 18, 1 },
+            { "Times by number, 24, italic", 20, serif, 24, 2 },
+            { "Courier by number, 10, underline", 22, mono, 10, 4 },
+            { "Geneva by number, 9, bold italic", 3, other, 9, 3 },
+            { "New York by number, 14", 2, otherSerif, 14, 0 },
+            { "Monaco by number, 12", 4, otherMono, 12, 0 },
+        };
+        for (const auto& row : byNumber) {
+            BEWriter w = startV2(200, 40, false);
+            w.u16(0x0003).u16(row.number).u16(0x000D).u16(row.size).u16(0x0004).u8(row.face).u8(0);
+            longText(w, QPoint(4, 30), "Hamburgefonts");
+            endV2(w);
+            QTest::newRow(row.name) << w.data()
+                << expectedText(200, 40, { { row.family, row.size, row.face, QPoint(4, 30), QStringLiteral("Hamburgefonts") } });
+        }
+        const struct { const char* name; QByteArray font; QString family; } byName[] = {
+            { "Times by name", "Times", serif },
+            { "Helvetica by name", "Helvetica", sans },
+            { "Courier New by name", "Courier New", mono },
+            { "unknown name", "Zapf Chancery", other },
+        };
+        for (const auto& row : byName) {
+            BEWriter w = startV2(200, 40, false);
+            fontName(w, 1234, row.font);
+            w.u16(0x0003).u16(1234).u16(0x000D).u16(16);
+            longText(w, QPoint(4, 30), "Hamburgefonts");
+            endV2(w);
+            QTest::newRow(row.name) << w.data()
+                << expectedText(200, 40, { { row.family, 16, 0, QPoint(4, 30), QStringLiteral("Hamburgefonts") } });
+        }
+        {
+            // Each relative form moves from where the last text began, not from where it ended.
+            BEWriter w = startV2(120, 80, false);
+            w.u16(0x0003).u16(21).u16(0x000D).u16(12);
+            longText(w, QPoint(10, 20), "Ab");
+            BEWriter dh, dv, dhdv;
+            dh.u16(0x0029).u8(30);
+            dv.u16(0x002A).u8(15);
+            dhdv.u16(0x002B).u8(5).u8(25);
+            textOp(w, dh.data(), "Cd");
+            textOp(w, dv.data(), "Ef");
+            textOp(w, dhdv.data(), "Gh");
+            endV2(w);
+            QTest::newRow("DHText, DVText, DHDVText") << w.data()
+                << expectedText(120, 80, { { sans, 12, 0, QPoint(10, 20), QStringLiteral("Ab") },
+                                           { sans, 12, 0, QPoint(40, 20), QStringLiteral("Cd") },
+                                           { sans, 12, 0, QPoint(40, 35), QStringLiteral("Ef") },
+                                           { sans, 12, 0, QPoint(45, 60), QStringLiteral("Gh") } });
+        }
+        {
+            BEWriter w = startV2(160, 60, false);
+            w.u16(0x0003).u16(20).u16(0x000D).u16(20);
+            rgbFg(w, blue);
+            w.u16(0x0031).rect(0, 0, 60, 30); // a blue band the text runs over
+            rgbFg(w, red);
+            rgbBg(w, yellow);
+            w.u16(0x0005).u16(1); // or: the band shows between the letters
+            longText(w, QPoint(4, 24), "Or mode");
+            w.u16(0x0005).u16(0); // copy: the cells take the background colour
+            longText(w, QPoint(4, 50), "Copy mode");
+            endV2(w);
+            QImage expected = whiteCanvas(160, 60);
+            paintWhere(expected, blue, [](int x, int) { return x < 30; });
+            const QImage withText = [&] {
+                QImage image = expected;
+                QPainter q(&image);
+                QFont f(serif);
+                f.setPixelSize(20);
+                f.setKerning(false);
+                q.setFont(f);
+                q.setPen(QColor(red));
+                q.drawText(QPoint(4, 24), QStringLiteral("Or mode"));
+                const QFontMetricsF m(f);
+                q.fillRect(QRectF(4, 50 - m.ascent(), m.horizontalAdvance(QStringLiteral("Copy mode")), m.ascent() + m.descent()),
+                           QColor(yellow));
+                q.drawText(QPoint(4, 50), QStringLiteral("Copy mode"));
+                return image;
+            }();
+            QTest::newRow("modes or and copy, colours") << w.data() << withText;
+        }
+        {
+            BEWriter w = startV2(100, 30, false);
+            w.u16(0x000D).u16(0); // size 0: the system size
+            longText(w, QPoint(2, 20), QByteArray("Caf\x8E \xA5", 6)); // Mac OS Roman
+            endV2(w);
+            QTest::newRow("Mac OS Roman characters") << w.data()
+                << expectedText(100, 30, { { other, 12, 0, QPoint(2, 20), QStringLiteral(u"Café •") } });
+        }
+    }
+    void drawsText()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QImage, expected);
+        fixtures::keepAsSeed("pict", file);
+        const QImage image = readers::PictReader::read(file);
+        QVERIFY(!image.isNull());
+        const QString difference = firstDifference(image, expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(expected != whiteCanvas(expected.width(), expected.height())); // the text shows at all
+    }
+
+    void outlineAndShadowFacesLeaveTheGlyphsHollow()
+    {
+        auto picture = [](int face) {
+            BEWriter w = startV2(80, 80, false);
+            w.u16(0x0003).u16(21).u16(0x000D).u16(72).u16(0x0004).u8(1 | face).u8(0);
+            longText(w, QPoint(10, 70), "I");
+            endV2(w);
+            return readers::PictReader::read(w.data());
+        };
+        const QImage plain = picture(0), outline = picture(8), shadow = picture(16);
+        // The bold I's stem, 10 pixels wide, is solid when plain and hollow with an outline.
+        const int stem = [&] {
+            for (int x = 0; x < 80; ++x)
+                if (plain.pixel(x, 40) == qRgb(0, 0, 0))
+                    return x;
+            return -1;
+        }();
+        QVERIFY(stem > 0);
+        QCOMPARE(plain.pixel(stem + 4, 40), qRgb(0, 0, 0));
+        QCOMPARE(outline.pixel(stem + 4, 40), qRgb(255, 255, 255));
+        QCOMPARE(shadow.pixel(stem + 4, 40), qRgb(255, 255, 255));
+        auto darkAt = [](const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; };
+        QVERIFY(darkAt(outline, stem - 1, 40) || darkAt(outline, stem, 40));
+        QVERIFY(outline != shadow); // the shadow adds an edge down and to the right
+    }
+
+    void drawsPenGeometry_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QImage>("expected");
+        const QRgb blue = qRgb(0, 0, 255);
+        for (int pen : { 1, 2, 8 }) {
+            auto start = [&] {
+                BEWriter w = startV2(60, 60, false);
+                w.u16(0x0007).u16(pen).u16(pen);
+                rgbFg(w, blue);
+                return w;
+            };
+            {
+                BEWriter w = start();
+                const QList<QPair<QPoint, QPoint>> lines = { { { 5, 3 }, { 50, 3 } },   { { 3, 8 }, { 3, 50 } },
+                                                            { { 8, 8 }, { 40, 40 } },   { { 5, 30 }, { 50, 40 } },
+                                                            { { 30, 5 }, { 37, 50 } },  { { 50, 50 }, { 20, 44 } } };
+                QImage expected = whiteCanvas(60, 60);
+                for (const auto& [from, to] : lines) {
+                    w.u16(0x0020).u16(from.y()).u16(from.x()).u16(to.y()).u16(to.x());
+                    expectLine(expected, from, to, pen, blue);
+                }
+                // LineFrom and the short forms continue from the last end point.
+                w.u16(0x0021).u16(57).u16(12);                       // to (12, 57)
+                w.u16(0x0023).u8(20).u8(0);                          // by (20, 0)
+                w.u16(0x0022).u16(20).u16(52).u8(0xFC).u8(10);       // (52, 20) by (-4, 10)
+                expectLine(expected, { 20, 44 }, { 12, 57 }, pen, blue);
+                expectLine(expected, { 12, 57 }, { 32, 57 }, pen, blue);
+                expectLine(expected, { 52, 20 }, { 48, 30 }, pen, blue);
+                endV2(w);
+                QTest::newRow(qPrintable(QStringLiteral("lines, pen %1").arg(pen))) << w.data() << expected;
+            }
+            {
+                BEWriter w = start();
+                const QRect big(5, 5, 45, 35), small(40, 42, 6, 16);
+                w.u16(0x0030).rect(5, 5, 40, 50).u16(0x0030).rect(42, 40, 58, 46);
+                QImage expected = whiteCanvas(60, 60);
+                for (const QRect& r : { big, small })
+                    paintWhere(expected, blue, [&](int x, int y) { return r.contains(x, y) && !inset(r, pen).contains(x, y); });
+                endV2(w);
+                QTest::newRow(qPrintable(QStringLiteral("frameRect, pen %1").arg(pen))) << w.data() << expected;
+            }
+            {
+                BEWriter w = start();
+                const QRect framed(5, 5, 50, 30), painted(10, 38, 21, 19);
+                w.u16(0x0050).rect(5, 5, 35, 55).u16(0x0051).rect(38, 10, 57, 31);
+                QImage expected = whiteCanvas(60, 60);
+                paintWhere(expected, blue, [&](int x, int y) { return inOval(framed, x, y) && !inOval(inset(framed, pen), x, y); });
+                paintWhere(expected, blue, [&](int x, int y) { return inOval(painted, x, y); });
+                endV2(w);
+                QTest::newRow(qPrintable(QStringLiteral("ovals, pen %1").arg(pen))) << w.data() << expected;
+            }
+            {
+                BEWriter w = start();
+                const QRect framed(5, 5, 50, 30), painted(10, 38, 40, 19);
+                const QSize oval(16, 12), smallOval(7, 9);
+                w.u16(0x000B).u16(oval.height()).u16(oval.width()).u16(0x0040).rect(5, 5, 35, 55);
+                w.u16(0x000B).u16(smallOval.height()).u16(smallOval.width()).u16(0x0041).rect(38, 10, 57, 50);
+                QImage expected = whiteCanvas(60, 60);
+                const QSize innerOval(oval.width() - 2 * pen, oval.height() - 2 * pen);
+                paintWhere(expected, blue, [&](int x, int y) {
+                    return inRoundRect(framed, oval, x, y) && !inRoundRect(inset(framed, pen), innerOval, x, y);
+                });
+                paintWhere(expected, blue, [&](int x, int y) { return inRoundRect(painted, smallOval, x, y); });
+                endV2(w);
+                QTest::newRow(qPrintable(QStringLiteral("round rectangles, pen %1").arg(pen))) << w.data() << expected;
+            }
+        }
+    }
+    void drawsPenGeometry()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QImage, expected);
+        fixtures::keepAsSeed("pict", file);
+        const QImage image = readers::PictReader::read(file);
+        const QString difference = firstDifference(image, expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    void bitCopiesMapSourceOntoDestination_data()
+    {
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<QRect>("src");
+        QTest::addColumn<QRect>("dst");
+        QTest::addColumn<QRect>("clip");
+        const QRect bounds(20, 10, 40, 20), all(0, 0, 64, 48);
+        QTest::newRow("part of the pixmap, origins apart") << bounds << QRect(25, 15, 20, 10) << QRect(5, 5, 20, 10) << all;
+        QTest::newRow("source reaching outside the pixmap") << bounds << QRect(15, 5, 30, 20) << QRect(30, 20, 30, 20) << all;
+        QTest::newRow("clipped by the clip region") << bounds << QRect(25, 15, 20, 10) << QRect(5, 5, 20, 10) << QRect(0, 0, 12, 48);
+        QTest::newRow("destination beyond the canvas") << bounds << QRect(20, 10, 40, 20) << QRect(40, 40, 40, 20) << all;
+        QTest::newRow("stretched twice") << bounds << QRect(30, 12, 10, 8) << QRect(2, 2, 20, 16) << all;
+        QTest::newRow("whole pixmap at its place") << bounds << bounds << bounds << all;
+    }
+    void bitCopiesMapSourceOntoDestination()
+    {
+        QFETCH(QRect, bounds);
+        QFETCH(QRect, src);
+        QFETCH(QRect, dst);
+        QFETCH(QRect, clip);
+        BEWriter w = startV2(64, 48, false);
+        w.u16(0x0001).u16(10).rect(clip.top(), clip.left(), clip.bottom() + 1, clip.right() + 1);
+        directBits(w, bounds, src, dst);
+        endV2(w);
+        fixtures::keepAsSeed("pict", w.data());
+        QImage expected = whiteCanvas(64, 48);
+        expectBits(expected, bounds, src, dst, clip);
+        const QImage image = readers::PictReader::read(w.data());
+        const QString difference = firstDifference(image, expected);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    void bitCopyRectanglesAreCutBeforeDecoding()
+    {
+        // A 3 KB picture: a 16 x 16 pixmap whose source rectangle claims 30000 x 30000 pixels
+        // drawn into a 50 x 50 destination. Only the pixmap's own pixels may be decoded, and they
+        // shrink to nothing.
+        BEWriter w = startV2(100, 100, false);
+        directBits(w, QRect(0, 0, 16, 16), QRect(0, 0, 30000, 30000), QRect(0, 0, 50, 50));
+        endV2(w);
+        QVERIFY(w.size() < 3 * 1024 + 200);
+        fixtures::keepAsSeed("pict", w.data());
+        const QImage image = readers::PictReader::read(w.data());
+        QCOMPARE(image.size(), QSize(100, 100));
+        QCOMPARE(image.pixel(25, 25), qRgb(255, 255, 255));
+        QCOMPARE(image.pixel(99, 99), qRgb(255, 255, 255));
+
+        readers::PictCanvas canvas;
+        QVERIFY(canvas.begin(QRect(0, 0, 100, 100), QRect(0, 0, 100, 100)));
+        QCOMPARE(canvas.visibleSource(QRect(0, 0, 16, 16), QRect(0, 0, 30000, 30000), QRect(0, 0, 50, 50)), QRect(0, 0, 16, 16));
+        // A destination far off the canvas needs no pixel at all, nor one outside the clip.
+        QVERIFY(canvas.visibleSource(QRect(0, 0, 16000, 16000), QRect(0, 0, 16000, 16000), QRect(20000, 0, 16000, 16000)).isEmpty());
+        // Only the rows and columns that land on the canvas: 100 of 16000 at 1:1.
+        QCOMPARE(canvas.visibleSource(QRect(0, 0, 16000, 16000), QRect(0, 0, 16000, 16000), QRect(0, 0, 16000, 16000)),
+                 QRect(0, 0, 100, 100));
+        canvas.state().clip = QRegion(0, 0, 10, 20);
+        canvas.state().clipped = true;
+        QCOMPARE(canvas.visibleSource(QRect(0, 0, 16000, 16000), QRect(0, 0, 16000, 16000), QRect(0, 0, 16000, 16000)),
+                 QRect(0, 0, 10, 20));
+        canvas.finish();
+    }
+
+    void hugeShapesCostWhatTheyShow()
+    {
+        // Lines and ovals spanning the whole coordinate plane, thousands of times: only what
+        // reaches the 50 x 50 canvas is walked and paid for.
+        BEWriter w = startV2(50, 50, false);
+        w.u16(0x0001).u16(10).rect(-32000, -32000, 32000, 32000);
+        w.u16(0x0020).u16(-32000).u16(-32000).u16(32000).u16(32000);
+        for (int i = 0; i < 3000; ++i)
+            w.u16(0x0021).u16(i % 2 ? 32000 : -32000).u16(i % 2 ? 32000 : -32000);
+        w.u16(0x0050).rect(-32000, -32000, 32000, 32000); // frameOval
+        for (int i = 0; i < 3000; ++i)
+            w.u16(0x0058); // frameSameOval
+        endV2(w);
+        fixtures::keepAsSeed("pict", w.data());
+        const QImage image = readers::PictReader::read(w.data());
+        QCOMPARE(image.size(), QSize(50, 50));
+        QCOMPARE(image.pixel(25, 25), qRgb(0, 0, 0)); // on the diagonal
+        QCOMPARE(image.pixel(10, 40), qRgb(255, 255, 255)); // the oval's frame is far off
+    }
+
     void refusesDamagedPictures_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -435,9 +914,12 @@ private Q_SLOTS:
         QCOMPARE(images.size(), qsizetype(1));
         QCOMPARE(images.first().size(), reference.size());
         const QString name = QFileInfo(path).fileName();
-        // Two references we do not follow: 5.pict's cells are framed with an 8-pixel pen, which
+        // References we do not follow: 5.pict's cells are framed with an 8-pixel pen, which
         // covers them in the foreground colour, where the reference draws the fill pattern's
-        // checks; 2.pict's reference is resampled (streaks), so only a looser bound holds.
+        // checks; 2.pict's reference is resampled (streaks), so only a looser bound holds. Within
+        // the bound but wrong: Picture14.pict's squeezes the pixmap's whole bounds into the
+        // destination (up to 6 pixels off at the right), 7.pict's leaves the round rectangle
+        // square and the regions out, demo.pict's sets Helvetica (font 21) in a serif face.
         if (name == QLatin1String("5.pict"))
             return;
         const double bound = name == QLatin1String("2.pict") ? 16 : 12;
