@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -244,10 +245,15 @@ Jp2Reader::Header Jp2Reader::header(QByteArrayView data)
     if (!in.ok() || lsiz != 38 + 3 * csiz || csiz < 1 || xsiz <= xosiz || ysiz <= yosiz || xtsiz < 1 || ytsiz < 1
         || xtosiz > xosiz || ytosiz > yosiz || xtosiz + xtsiz <= xosiz || ytosiz + ytsiz <= yosiz)
         return {};
+    // Each factor is below 2^32; a product past the range stays at its largest value.
+    const auto times = [](qint64 a, qint64 b) {
+        qint64 r = 0;
+        return qMulOverflow(a, b, &r) ? std::numeric_limits<qint64>::max() : r;
+    };
     Header h;
     h.width = xsiz - xosiz;
     h.height = ysiz - yosiz;
-    h.tiles = ((xsiz - xtosiz + xtsiz - 1) / xtsiz) * ((ysiz - ytosiz + ytsiz - 1) / ytsiz);
+    h.tiles = times((xsiz - xtosiz + xtsiz - 1) / xtsiz, (ysiz - ytosiz + ytsiz - 1) / ytsiz);
     h.components = csiz;
     for (qint64 c = 0; c < csiz; ++c) {
         in.skip(1); // precision and sign
@@ -256,8 +262,11 @@ Jp2Reader::Header Jp2Reader::header(QByteArrayView data)
         if (!in.ok() || dx < 1 || dy < 1)
             return {};
         // Only the first four components are ever decoded.
-        if (c < 4)
-            h.workingBytes += ((xsiz + dx - 1) / dx - (xosiz + dx - 1) / dx) * ((ysiz + dy - 1) / dy - (yosiz + dy - 1) / dy) * 4;
+        if (c < 4) {
+            const qint64 samples = times((xsiz + dx - 1) / dx - (xosiz + dx - 1) / dx, (ysiz + dy - 1) / dy - (yosiz + dy - 1) / dy);
+            constexpr qint64 most = std::numeric_limits<qint64>::max() / 8;
+            h.workingSamples = std::min(h.workingSamples, most) + std::min(samples, most);
+        }
     }
     h.valid = true;
     return h;
@@ -288,7 +297,8 @@ QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
     const Header h = header(data);
     if (!h.valid || h.tiles > PictureLimits::MaxJp2Tiles || h.components > PictureLimits::MaxJp2Components
         || h.tiles * h.components > PictureLimits::MaxJp2TileComponents || !budget.admits(h.width, h.height)
-        || !budget.allowsWorkingBytes(h.workingBytes + h.width * h.height * 4) || budget.expired()) {
+        || h.workingSamples > budget.bytesLeft() / 4 || !budget.allowsWorkingBytes(h.workingSamples * 4 + h.width * h.height * 4)
+        || budget.expired()) {
         budget.refuse(QStringLiteral("limit exceeded"));
         return {};
     }

@@ -28,7 +28,7 @@ public:
         qint64 height = 0;
         qint64 tiles = 0;
         qint64 components = 0;
-        qint64 workingBytes = 0; // the samples of the components we decode, 4 bytes each
+        qint64 workingSamples = 0; // samples of the components we decode (4 bytes each in the library)
     };
     static Header header(QByteArrayView data);
 };

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <thread>
 
 #include <sys/resource.h>
@@ -352,6 +353,7 @@ private Q_SLOTS:
         QFETCH(qint64, total);
         QFETCH(int, pictures);
         QFETCH(int, count);
+        fixtures::keepAsSeed("icons", bytes);
         platform::PictureBudget budget(total, pictures);
         QCOMPARE(readers::ImportAllImages(bytes, budget).size(), count);
         platform::PictureBudget family(total, pictures);
@@ -377,6 +379,8 @@ private Q_SLOTS:
                                                  << false;
         QTest::newRow("tiles times components") << codestream(256, 256, 16, 100) << true << qint64(256)
                                                 << qint64(100) << false;
+        QTest::newRow("products past 64 bits") << codestream(0xFFFFFF00u, 0xFFFFFF00u, 1, 4) << true
+                                               << std::numeric_limits<qint64>::max() << qint64(4) << false;
         QTest::newRow("no components") << codestream(64, 64, 64, 0) << false << qint64(0) << qint64(0) << false;
         QTest::newRow("a picture beyond the limits") << codestream(100000, 10, 100000, 1) << true << qint64(1)
                                                      << qint64(1) << false;
@@ -392,6 +396,7 @@ private Q_SLOTS:
         QFETCH(qint64, tiles);
         QFETCH(qint64, components);
         QFETCH(bool, decodes);
+        fixtures::keepAsSeed("jp2", bytes);
         const readers::Jp2Reader::Header h = readers::Jp2Reader::header(bytes);
         QCOMPARE(h.valid, valid);
         if (valid) {
