@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 #include "pictures/readers/Jp2Reader.h"
+#include "platform/PictureLimits.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -9,6 +10,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::checkImage(readers::Jp2Reader::read(fuzz::bytesOf(data, size)));
+    const QByteArrayView bytes = fuzz::bytesOf(data, size);
+    const QImage image = readers::Jp2Reader::read(bytes);
+    fuzz::checkImage(image);
+    // A picture comes only from a header we read and bounded ourselves, and is no larger.
+    if (!image.isNull()) {
+        const readers::Jp2Reader::Header h = readers::Jp2Reader::header(bytes);
+        fuzz::check(h.valid && h.tiles <= PictureLimits::MaxJp2Tiles && h.components <= PictureLimits::MaxJp2Components);
+        fuzz::check(image.width() <= h.width && image.height() <= h.height);
+    }
     return 0;
 }

@@ -6,9 +6,11 @@
 #include "pictures/readers/FileImporter.h"
 #include "pictures/readers/IconFamily.h"
 #include "platform/Conversions.h"
+#include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -18,37 +20,20 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <exception>
 #include <limits>
+#include <utility>
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPictures, "quorvelle.pictures")
 
 namespace {
-
-// The whole file, mapped rather than copied; empty when it cannot be opened or is empty.
-class MappedFile {
-public:
-    explicit MappedFile(const QString& path) : m_file(path)
-    {
-        if (!m_file.open(QIODevice::ReadOnly))
-            return;
-        const qint64 size = m_file.size();
-        if (size <= 0)
-            return;
-        if (uchar* p = m_file.map(0, size))
-            m_bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(p), qsizetype(size));
-        else
-            m_bytes = m_file.readAll();
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    QByteArray& bytes() { return m_bytes; }
-
-private:
-    QFile m_file;
-    QByteArray m_bytes;
-};
 
 enum class MaskRule {
     None,      // the picture is opaque whatever the file holds
@@ -118,13 +103,13 @@ QImage withMaskRule(const QImage& image, MaskRule rule)
     return {};
 }
 
-// Reads the pictures of the file with Qt in file order, at most `pages` of them, all together
-// within the budget of one document; a page that cannot be read ends the reading. `format` empty
-// lets Qt recognise the content.
-QList<QImage> readWithQt(const platform::FileItem& f, const char* format, MaskRule rule, int pages = 1)
+// Reads the pictures of the file with Qt in file order, at most `pages` of them, all within the
+// file's budget; a page that cannot be read or does not fit ends the reading, and a file that
+// outlasts the deadline gives nothing. `format` empty lets Qt recognise the content.
+QList<QImage> readWithQt(const platform::FileItem& f, const char* format, MaskRule rule,
+                         platform::PictureBudget& budget, int pages = 1)
 {
-    MappedFile file(f.path());
-    QByteArray& bytes = file.bytes();
+    QByteArray bytes = budget.readFile(f.path());
     if (bytes.isEmpty() || !contentIsComplete(bytes))
         return {};
     QBuffer buffer(&bytes);
@@ -135,36 +120,38 @@ QList<QImage> readWithQt(const platform::FileItem& f, const char* format, MaskRu
         reader.setAutoDetectImageFormat(false);
     // The picture as stored: an Exif orientation is not applied.
     reader.setAutoTransform(false);
-    reader.setAllocationLimit(PictureLimits::AllocationLimitMB);
-    pages = int(std::min<qint64>(pages, PictureLimits::MaxTotalBytes / PictureLimits::MinShareBytes));
+    pages = std::min(pages, budget.picturesLeft());
     // Counting first is what lets the TIFF reader move on to the next page after a read.
     if (pages > 1)
         pages = std::min(pages, reader.imageCount());
-    qint64 budget = PictureLimits::MaxTotalBytes;
     QList<QImage> result;
-    do {
+    while (pages > 0) {
+        // The decoder refuses on its own what its header declares beyond what is left.
+        reader.setAllocationLimit(std::max(1, int(std::min(PictureLimits::MaxBytes, budget.bytesLeft()) / (1024 * 1024))));
         const QSize announced = reader.size();
-        if (announced.isValid() && !PictureLimits::fits(announced.width(), announced.height())) {
+        if (announced.isValid() && !budget.admits(announced.width(), announced.height())) {
             qCWarning(lcPictures) << "picture too large:" << f.path() << announced;
             break;
         }
         QImage image = reader.read();
+        if (budget.expired())
+            return {};
         if (image.isNull()) {
             qCInfo(lcPictures) << "cannot read" << f.path() << reader.errorString();
             break;
         }
-        const qint64 size = qint64(image.width()) * image.height() * 4;
-        if (!PictureLimits::fits(image.width(), image.height()) || size > budget)
+        if (!budget.take(image.width(), image.height()))
             break;
-        budget -= size;
         result.append(withMaskRule(image, rule));
-    } while (result.size() < pages && reader.jumpToNextImage());
+        if (result.size() >= pages || !reader.jumpToNextImage())
+            break;
+    }
     return result;
 }
 
-QImage readFirstWithQt(const platform::FileItem& f, const char* format, MaskRule rule)
+QImage readFirstWithQt(const platform::FileItem& f, const char* format, MaskRule rule, platform::PictureBudget& budget)
 {
-    const QList<QImage> first = readWithQt(f, format, rule);
+    const QList<QImage> first = readWithQt(f, format, rule, budget);
     return first.isEmpty() ? QImage() : first.constFirst();
 }
 
@@ -182,9 +169,79 @@ void quietPoppler(const QString& message, const QVariant&)
     qCDebug(lcPictures) << "pdf:" << message;
 }
 
+bool pastDeadline(const QVariant& deadline)
+{
+    QDeadlineTimer timer;
+    timer.setDeadline(deadline.toLongLong());
+    return timer.hasExpired();
+}
+
+// The page drawn at the resolution and cut to 0, 0, w, h, opaque, padded with paper to w x h; a
+// null picture when rendering fails or outlasts the deadline.
+QImage renderOpaque(const Poppler::Page& page, double resolution, int w, int h, const QDeadlineTimer& deadline)
+{
+    const QImage rendered = page.renderToImage(resolution, resolution, 0, 0, w, h, Poppler::Page::Rotate0, nullptr,
+                                               nullptr, pastDeadline, QVariant(deadline.deadline()));
+    // An aborted rendering still returns what it drew so far.
+    if (rendered.isNull() || deadline.hasExpired())
+        return {};
+    if (rendered.width() == w && rendered.height() == h)
+        return opaqueCopy(rendered);
+    // A box a fraction of a point larger than its rendering: pad with paper.
+    return onWhite(rendered, QSize(w, h));
+}
+
+void unmapPixels(void* info)
+{
+    const auto* region = static_cast<const std::pair<void*, size_t>*>(info);
+    munmap(region->first, region->second);
+    delete region;
+}
+
+// The library checks for an abort only between drawing operations, so one image of a few million
+// pixels a side would hold the reader for hours: the page is drawn by a child process, which is
+// killed at the deadline. Its pixels come back through shared memory. Without a child the page is
+// drawn here, with only the library's own checks.
+QImage renderWithin(const Poppler::Page& page, double resolution, int w, int h, const QDeadlineTimer& deadline)
+{
+    const qsizetype bytesPerLine = qsizetype(w) * 4;
+    const size_t size = size_t(bytesPerLine) * size_t(h);
+    void* shared = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED)
+        return renderOpaque(page, resolution, w, h, deadline);
+    const pid_t child = fork();
+    if (child < 0) {
+        munmap(shared, size);
+        return renderOpaque(page, resolution, w, h, deadline);
+    }
+    if (child == 0) {
+        const QImage picture = renderOpaque(page, resolution, w, h, deadline);
+        if (picture.isNull() || picture.format() != QImage::Format_RGB32)
+            _exit(1);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(static_cast<char*>(shared) + qsizetype(y) * bytesPerLine, picture.constScanLine(y),
+                        size_t(bytesPerLine));
+        _exit(0);
+    }
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && !deadline.hasExpired())
+        usleep(2000);
+    if (done == 0) {
+        kill(child, SIGKILL);
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    }
+    if (done != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        munmap(shared, size);
+        return {};
+    }
+    return QImage(static_cast<uchar*>(shared), w, h, bytesPerLine, QImage::Format_RGB32, unmapPixels,
+                  new std::pair<void*, size_t>(shared, size));
+}
+
 // A page at its crop-box size in points (1 pixel a point), scaled down only when that size is
 // beyond the limits or beyond maxBytes. The crop box is rendered whole whatever its origin.
-QImage renderPage(const Poppler::Page& page, qint64 maxBytes)
+QImage renderPage(const Poppler::Page& page, qint64 maxBytes, const QDeadlineTimer& deadline)
 {
     // The crop box as the page is shown: a page turned by a quarter comes out turned at full
     // size, as a viewer shows it, rather than fitted sideways and shrunk into the unturned box.
@@ -201,13 +258,7 @@ QImage renderPage(const Poppler::Page& page, qint64 maxBytes)
         targetW = std::max(1, platform::toInt(w * scale));
         targetH = std::max(1, platform::toInt(h * scale));
     }
-    const QImage rendered = page.renderToImage(72.0 * scale, 72.0 * scale, 0, 0, targetW, targetH);
-    if (rendered.isNull())
-        return {};
-    if (rendered.width() == targetW && rendered.height() == targetH)
-        return opaqueCopy(rendered);
-    // A box a fraction of a point larger than its rendering: pad with paper.
-    return onWhite(rendered, QSize(targetW, targetH));
+    return renderWithin(page, 72.0 * scale, targetW, targetH, deadline);
 }
 
 std::shared_ptr<PicList> guarded(const PictureReaderSet::Reader& reader, const platform::FileItem& f)
@@ -236,13 +287,40 @@ bool isIconContainer(QByteArrayView bytes)
 
 PictureReaderSet PictureReaderSet::defaults()
 {
-    return {LoadPDFPages, LoadJPEGPicture, LoadTIFFPicture, LoadPNGPicture,
-            LoadBMPPicture, LoadGIFPicture, LoadQuickTimePictures, LoadIconFamily};
+    using Own = std::shared_ptr<PicList> (*)(const platform::FileItem&);
+    return {Own(LoadPDFPages),   Own(LoadJPEGPicture), Own(LoadTIFFPicture),       Own(LoadPNGPicture),
+            Own(LoadBMPPicture), Own(LoadGIFPicture),  Own(LoadQuickTimePictures), Own(LoadIconFamily)};
+}
+
+PictureReaderSet PictureReaderSet::within(platform::PictureBudget& budget)
+{
+    using Within = std::shared_ptr<PicList> (*)(const platform::FileItem&, platform::PictureBudget&);
+    // Each reader that runs gets the bytes and pictures of the whole budget again (what a reader
+    // that failed made is gone), but the deadline stays the file's.
+    const auto bound = [&budget](Within read) -> Reader {
+        return [&budget, read](const platform::FileItem& f) {
+            platform::PictureBudget attempt = budget;
+            std::shared_ptr<PicList> list = read(f, attempt);
+            if (list)
+                budget = attempt;
+            else
+                budget.refuse(attempt.reason());
+            return list;
+        };
+    };
+    return {bound(LoadPDFPages), bound(LoadJPEGPicture), bound(LoadTIFFPicture), bound(LoadPNGPicture),
+            bound(LoadBMPPicture), bound(LoadGIFPicture), bound(LoadQuickTimePictures), bound(LoadIconFamily)};
 }
 
 std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f)
 {
-    return LoadPicList(f, PictureReaderSet::defaults());
+    platform::PictureBudget budget;
+    return LoadPicList(f, budget);
+}
+
+std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    return LoadPicList(f, PictureReaderSet::within(budget));
 }
 
 std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, const PictureReaderSet& readers)
@@ -267,10 +345,18 @@ std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, const PictureR
 
 std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f)
 {
-    return LoadPDFPagesWithin(f, PictureLimits::MaxTotalBytes);
+    platform::PictureBudget budget;
+    return LoadPDFPages(f, budget);
 }
 
 std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 totalBytes)
+{
+    // The pages share totalBytes; the document's own bytes come on top.
+    platform::PictureBudget budget(totalBytes + std::max<qint64>(0, QFileInfo(f.path()).size()));
+    return LoadPDFPages(f, budget);
+}
+
+std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f, platform::PictureBudget& budget)
 {
     static const bool quiet = [] {
         Poppler::setDebugErrorFunction(quietPoppler, QVariant());
@@ -279,7 +365,10 @@ std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 
     Q_UNUSED(quiet);
     if (QFileInfo(f.path()).isDir())
         return nullptr;
-    std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(f.path());
+    const QByteArray bytes = budget.readFile(f.path());
+    if (bytes.isEmpty())
+        return nullptr;
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(bytes);
     if (!doc || doc->isLocked())
         return nullptr;
     doc->setPaperColor(Qt::white);
@@ -288,29 +377,46 @@ std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 
     auto list = std::make_shared<PicList>(QStringLiteral("PDF"));
     // Every page is made now, so they share one budget: a page gets at most an even share of
     // what the pages before it left.
-    const int pages = int(std::min<qint64>(doc->numPages(), totalBytes / PictureLimits::MinShareBytes));
-    qint64 left = totalBytes;
+    const int pages = int(std::min<qint64>({qint64(doc->numPages()), qint64(budget.picturesLeft()),
+                                            budget.bytesLeft() / PictureLimits::MinShareBytes}));
     for (int i = 0; i < pages; ++i) {
+        if (budget.expired())
+            return nullptr;
         const std::unique_ptr<Poppler::Page> page = doc->page(i);
         if (!page)
             continue;
-        const QImage picture = renderPage(*page, std::min(PictureLimits::MaxBytes, left / (pages - i)));
-        left -= picture.sizeInBytes();
-        list->Add(picture);
+        const qint64 share = std::min(PictureLimits::MaxBytes, budget.bytesLeft() / (pages - i));
+        const QImage picture = renderPage(*page, share, budget.deadline());
+        if (budget.expired())
+            return nullptr;
+        if (!picture.isNull() && budget.take(picture.width(), picture.height()))
+            list->Add(picture);
     }
     return list;
 }
 
 std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f)
 {
-    return listOfOne(QStringLiteral("JPEG"), readFirstWithQt(f, "jpeg", MaskRule::None));
+    platform::PictureBudget budget;
+    return LoadJPEGPicture(f, budget);
+}
+
+std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    return listOfOne(QStringLiteral("JPEG"), readFirstWithQt(f, "jpeg", MaskRule::None, budget));
 }
 
 std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f)
 {
+    platform::PictureBudget budget;
+    return LoadTIFFPicture(f, budget);
+}
+
+std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f, platform::PictureBudget& budget)
+{
     // Every page: a multi-page scan or fax offers its pages to the page chooser.
     std::shared_ptr<PicList> list;
-    for (const QImage& page : readWithQt(f, "tiff", MaskRule::FromAlpha, std::numeric_limits<int>::max())) {
+    for (const QImage& page : readWithQt(f, "tiff", MaskRule::FromAlpha, budget, std::numeric_limits<int>::max())) {
         if (!list)
             list = std::make_shared<PicList>(QStringLiteral("TIFF"));
         list->Add(page);
@@ -320,52 +426,88 @@ std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f)
 
 std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f)
 {
-    return listOfOne(QStringLiteral("PNG"), readFirstWithQt(f, "png", MaskRule::FromAlpha));
+    platform::PictureBudget budget;
+    return LoadPNGPicture(f, budget);
+}
+
+std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    return listOfOne(QStringLiteral("PNG"), readFirstWithQt(f, "png", MaskRule::FromAlpha, budget));
 }
 
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f)
 {
+    platform::PictureBudget budget;
+    return LoadBMPPicture(f, budget);
+}
+
+std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::PictureBudget& budget)
+{
     // The framework's picture opening reads whatever the system recognises.
-    return listOfOne(QStringLiteral("BMP"), readFirstWithQt(f, nullptr, MaskRule::None));
+    return listOfOne(QStringLiteral("BMP"), readFirstWithQt(f, nullptr, MaskRule::None, budget));
 }
 
 std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f)
 {
-    return listOfOne(QStringLiteral("GIF"), readFirstWithQt(f, "gif", MaskRule::Always));
+    platform::PictureBudget budget;
+    return LoadGIFPicture(f, budget);
+}
+
+std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    return listOfOne(QStringLiteral("GIF"), readFirstWithQt(f, "gif", MaskRule::Always, budget));
 }
 
 std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f)
 {
+    platform::PictureBudget budget;
+    return LoadQuickTimePictures(f, budget);
+}
+
+std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f, platform::PictureBudget& budget)
+{
     if (QFileInfo(f.path()).isDir())
         return nullptr;
     std::shared_ptr<PicList> list;
-    for (const QImage& image : readers::ImportAllImages(f.path())) {
-        if (image.isNull() || !PictureLimits::fits(image.width(), image.height()))
+    QList<QImage> images = readers::ImportAllImages(f.path(), budget);
+    for (QImage& image : images) {
+        // Released as it is added: one conversion at a time on top of the pictures.
+        const QImage picture = std::exchange(image, QImage());
+        if (picture.isNull() || !PictureLimits::fits(picture.width(), picture.height()))
             continue;
         if (!list)
             list = std::make_shared<PicList>(QStringLiteral("QuickTime"));
-        list->Add(overWhite(image));
+        list->Add(overWhite(picture));
     }
+    if (budget.expired())
+        return nullptr;
     return list;
 }
 
 std::shared_ptr<PicList> LoadIconFamily(const platform::FileItem& f)
 {
+    platform::PictureBudget budget;
+    return LoadIconFamily(f, budget);
+}
+
+std::shared_ptr<PicList> LoadIconFamily(const platform::FileItem& f, platform::PictureBudget& budget)
+{
     // Only real icon containers: a folder or another file has no icon family of its own here,
     // and a pipe or device is not opened at all.
     if (!QFileInfo(f.path()).isFile())
         return nullptr;
-    MappedFile file(f.path());
-    const QByteArray& bytes = file.bytes();
+    const QByteArray bytes = budget.readFile(f.path());
     if (!isIconContainer(bytes))
         return nullptr;
     // A family with no member that has both its picture and its mask gives an empty list: the
     // file was read and holds no picture.
     auto list = std::make_shared<PicList>(QStringLiteral("Icon"));
-    for (const QImage& image : readers::IconFamily::read(QByteArrayView(bytes))) {
+    for (const QImage& image : readers::IconFamily::read(QByteArrayView(bytes), budget)) {
         if (PictureLimits::fits(image.width(), image.height()))
             list->Add(image);
     }
+    if (budget.expired())
+        return nullptr;
     return list;
 }
 

@@ -16,12 +16,26 @@ inline constexpr int MaxSide = 16384;
 inline constexpr int AllocationLimitMB = 256;
 inline constexpr qint64 MaxBytes = qint64(AllocationLimitMB) * 1024 * 1024;
 
-// All the pages of one document together. When they would need more, each page gets an even
-// share of what is left and is rendered smaller; no share is below MinShareBytes, so a document
-// with more than MaxTotalBytes / MinShareBytes pages keeps only its first ones.
-inline constexpr int TotalAllocationLimitMB = 1024;
+// Everything one file makes us hold at once: its bytes and all its pictures, pages, frames or
+// members together (see PictureBudget). With the conversions a reader makes of its largest
+// picture on top, a whole read stays well under 1.5 GB. When a document's pages would need more,
+// each page gets an even share of what is left and is rendered smaller; no share is below
+// MinShareBytes.
+inline constexpr int TotalAllocationLimitMB = 768;
 inline constexpr qint64 MaxTotalBytes = qint64(TotalAllocationLimitMB) * 1024 * 1024;
 inline constexpr qint64 MinShareBytes = 64 * 1024;
+
+// Pictures kept from one file: the page chooser shows them one at a time.
+inline constexpr int MaxPictures = 256;
+
+// Reading one file, rendering included, ends in a refusal after this long.
+inline constexpr int MaxReadMilliseconds = 10000;
+
+// A JPEG 2000 codestream's header, refused before the library allocates for it: tiles,
+// components, and both together (the library keeps a record per tile and component).
+inline constexpr qint64 MaxJp2Tiles = 4096;
+inline constexpr qint64 MaxJp2Components = 256;
+inline constexpr qint64 MaxJp2TileComponents = 16384;
 
 // One picture stored in the data file: 32 M pixels at 4 bytes a pixel.
 inline constexpr qint64 MaxStoredBytes = qint64(128) * 1024 * 1024;

@@ -5,9 +5,7 @@
 #include "pictures/readers/Jp2Reader.h"
 #include "pictures/readers/PictReader.h"
 #include "pictures/readers/PsdReader.h"
-#include "platform/PictureLimits.h"
-
-#include <QFile>
+#include "platform/PictureBudget.h"
 
 namespace readers {
 
@@ -36,20 +34,25 @@ QImage normalized(const QImage& image)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-QList<QImage> readAny(QByteArrayView data)
+QList<QImage> readAny(QByteArrayView data, platform::PictureBudget& budget)
 {
     // The content decides, not the name: a misnamed file still reads. PICT has no signature
     // of its own, so it comes last.
     if (PsdReader::canRead(data))
-        return { PsdReader::read(data) };
+        return { PsdReader::read(data, budget) };
     if (Jp2Reader::sniff(data) != Jp2Reader::Kind::None)
-        return { Jp2Reader::read(data) };
+        return { Jp2Reader::read(data, budget) };
     if (IcnsReader::canRead(data))
-        return IcnsReader::read(data);
+        return IcnsReader::read(data, budget);
     if (IcoReader::canRead(data))
-        return IcoReader::read(data);
-    if (PictReader::canRead(data))
-        return { PictReader::read(data) };
+        return IcoReader::read(data, budget);
+    if (PictReader::canRead(data)) {
+        // The PICT reader bounds its own picture; the budget counts it once it is made.
+        const QImage picture = PictReader::read(data);
+        if (picture.isNull() || !budget.take(picture.width(), picture.height()))
+            return {};
+        return { picture };
+    }
     return {};
 }
 
@@ -57,22 +60,36 @@ QList<QImage> readAny(QByteArrayView data)
 
 QList<QImage> ImportAllImages(QByteArrayView data)
 {
-    QList<QImage> images;
-    for (const QImage& image : readAny(data)) {
-        QImage n = normalized(image);
-        if (!n.isNull())
-            images.append(n);
+    platform::PictureBudget budget;
+    return ImportAllImages(data, budget);
+}
+
+QList<QImage> ImportAllImages(QByteArrayView data, platform::PictureBudget& budget)
+{
+    // Each picture is replaced by its normal form as we go, so only one conversion is held on
+    // top of the pictures at any time.
+    QList<QImage> images = readAny(data, budget);
+    for (QImage& image : images) {
+        if (budget.expired())
+            return {};
+        image = normalized(image);
     }
+    images.removeIf([](const QImage& image) { return image.isNull(); });
     return images;
 }
 
 QList<QImage> ImportAllImages(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > PictureLimits::MaxFileBytes)
+    platform::PictureBudget budget;
+    return ImportAllImages(path, budget);
+}
+
+QList<QImage> ImportAllImages(const QString& path, platform::PictureBudget& budget)
+{
+    const QByteArray bytes = budget.readFile(path);
+    if (bytes.isEmpty())
         return {};
-    const QByteArray bytes = f.readAll();
-    return ImportAllImages(QByteArrayView(bytes));
+    return ImportAllImages(QByteArrayView(bytes), budget);
 }
 
 } // namespace readers

@@ -5,6 +5,10 @@
 #include <QList>
 #include <QString>
 
+namespace platform {
+class PictureBudget;
+}
+
 namespace readers {
 
 // Reads every image of a PSD, PICT, JPEG 2000 or icon file, recognised by its content.
@@ -12,10 +16,17 @@ namespace readers {
 // ARGB32_Premultiplied, opaque ones as RGB32.
 QList<QImage> ImportAllImages(QByteArrayView data);
 QList<QImage> ImportAllImages(const QString& path);
+// Within one file's budget: the file's bytes and every picture are taken from it.
+QList<QImage> ImportAllImages(QByteArrayView data, platform::PictureBudget& budget);
+QList<QImage> ImportAllImages(const QString& path, platform::PictureBudget& budget);
 // Bytes held in a QByteArray (which would otherwise convert to both forms above).
 inline QList<QImage> ImportAllImages(const QByteArray& data)
 {
     return ImportAllImages(QByteArrayView(data));
+}
+inline QList<QImage> ImportAllImages(const QByteArray& data, platform::PictureBudget& budget)
+{
+    return ImportAllImages(QByteArrayView(data), budget);
 }
 
 } // namespace readers

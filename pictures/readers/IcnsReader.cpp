@@ -2,6 +2,8 @@
 
 #include "pictures/readers/Jp2Reader.h"
 #include "platform/ByteCursor.h"
+#include "platform/PictureBudget.h"
+#include "platform/PictureLimits.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -126,6 +128,36 @@ QImage withMask(const QImage& picture, QByteArrayView block, int bits, int side)
     return result.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+// The side a member's type stands for; 0 for a type Qt does not decode by its type.
+int sideOfType(const QByteArray& type)
+{
+    static const QHash<QByteArray, int> sides = {
+        {"ics#", 16}, {"ics4", 16}, {"ics8", 16}, {"is32", 16}, {"icp4", 16}, {"ic04", 16},
+        {"icm#", 16}, {"icm4", 16}, {"icm8", 16}, {"ICON", 32}, {"ICN#", 32}, {"icl4", 32},
+        {"icl8", 32}, {"il32", 32}, {"icp5", 32}, {"ic05", 32}, {"ic11", 32}, {"ich#", 48},
+        {"ich4", 48}, {"ich8", 48}, {"ih32", 48}, {"icp6", 64}, {"ic12", 64}, {"it32", 128},
+        {"ic07", 128}, {"ic08", 256}, {"ic13", 256}, {"ic09", 512}, {"ic14", 512}, {"ic10", 1024},
+    };
+    return sides.value(type.right(4), 0);
+}
+
+// What decoding a member would allocate, from what it declares: a PNG's header, else its type.
+QSize declaredSize(const QByteArray& type, QByteArrayView payload)
+{
+    if (payload.startsWith("\x89PNG")) {
+        ByteCursor png(payload, QSysInfo::BigEndian);
+        png.skip(16);
+        const uint32_t w = png.u32();
+        const uint32_t h = png.u32();
+        if (!png.ok() || w == 0 || h == 0 || w > uint32_t(PictureLimits::MaxSide) || h > uint32_t(PictureLimits::MaxSide))
+            return {};
+        return QSize(int(w), int(h));
+    }
+    // A type we do not know is taken as the largest there is.
+    const int side = sideOfType(type);
+    return side > 0 ? QSize(side, side) : QSize(1024, 1024);
+}
+
 bool scanFile(QByteArrayView data, QHash<QByteArray, QByteArrayView>& blocks)
 {
     ByteCursor in(data, QSysInfo::BigEndian);
@@ -145,18 +177,30 @@ bool IcnsReader::canRead(QByteArrayView data)
 
 QList<QImage> IcnsReader::read(QByteArrayView data)
 {
+    platform::PictureBudget budget;
+    return read(data, budget);
+}
+
+QList<QImage> IcnsReader::read(QByteArrayView data, platform::PictureBudget& budget)
+{
     QList<QImage> images;
-    for (const IconMember& m : decode(data, false))
+    for (const IconMember& m : decode(data, false, budget))
         images.append(m.picture);
     return images;
 }
 
 QList<IconMember> IcnsReader::members(QByteArrayView data)
 {
-    return decode(data, true);
+    platform::PictureBudget budget;
+    return members(data, budget);
 }
 
-QList<IconMember> IcnsReader::decode(QByteArrayView data, bool familyMasks)
+QList<IconMember> IcnsReader::members(QByteArrayView data, platform::PictureBudget& budget)
+{
+    return decode(data, true, budget);
+}
+
+QList<IconMember> IcnsReader::decode(QByteArrayView data, bool familyMasks, platform::PictureBudget& budget)
 {
     QHash<QByteArray, QByteArrayView> blocks;
     if (!scanFile(data, blocks))
@@ -174,7 +218,22 @@ QList<IconMember> IcnsReader::decode(QByteArrayView data, bool familyMasks)
         const QByteArray type = reader.subType();
         const auto payload = blocks.constFind(type);
         const bool jp2 = payload != blocks.cend() && Jp2Reader::sniff(*payload) != Jp2Reader::Kind::None;
-        QImage image = jp2 ? Jp2Reader::read(*payload) : reader.read();
+        // Asked before decoding: thousands of large members may each compress to a few bytes.
+        if (budget.expired() || budget.picturesLeft() == 0)
+            break;
+        QImage image;
+        if (jp2) {
+            image = Jp2Reader::read(*payload, budget);
+        } else {
+            const QSize declared = declaredSize(type, payload != blocks.cend() ? *payload : QByteArrayView());
+            if (declared.isEmpty())
+                continue;
+            if (!budget.take(declared.width(), declared.height()))
+                break;
+            image = reader.read();
+            if (qint64(image.width()) * image.height() > qint64(declared.width()) * declared.height())
+                continue;
+        }
         if (image.isNull())
             continue;
         const Classic classic = classicMember(type, blocks);

@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QList>
 
+namespace platform {
+class PictureBudget;
+}
+
 namespace readers {
 
 // Reads every member of an icon family (.icns), each with its mask. Qt decodes the classic and
@@ -14,15 +18,18 @@ class IcnsReader {
 public:
     static bool canRead(QByteArrayView data);
     static QList<QImage> read(QByteArrayView data);
+    static QList<QImage> read(QByteArrayView data, platform::PictureBudget& budget);
     // Every member that decodes, in file order, with its depth and whether its mask is in the
     // file. A classic member takes its group's 8-bit mask, else its 1-bit one; PNG, JPEG 2000
     // and ARGB members carry their own.
+    // Each member is asked of the budget, from the size it declares, before it is decoded.
     static QList<IconMember> members(QByteArrayView data);
+    static QList<IconMember> members(QByteArrayView data, platform::PictureBudget& budget);
 
 private:
     // familyMasks: each classic member with its mask as members() says; otherwise as Qt pairs
     // them (for every member of the file).
-    static QList<IconMember> decode(QByteArrayView data, bool familyMasks);
+    static QList<IconMember> decode(QByteArrayView data, bool familyMasks, platform::PictureBudget& budget);
 };
 
 } // namespace readers

@@ -1,10 +1,14 @@
 #include "pictures/readers/IcoReader.h"
 
 #include "platform/ByteCursor.h"
+#include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
 
 #include <QBuffer>
 #include <QImageReader>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace readers {
 
@@ -20,6 +24,8 @@ constexpr int kMaxIconSide = 1024;
 struct Entry {
     uint32_t size = 0;
     uint32_t offset = 0;
+    int width = 0; // as the directory says (0 there means 256)
+    int height = 0;
 };
 
 // Directory: reserved 0, type (1 icon, 2 cursor), count; then per entry width, height,
@@ -35,8 +41,12 @@ QList<Entry> readDirectory(QByteArrayView data)
         return {};
     QList<Entry> entries;
     for (int i = 0; i < count; ++i) {
-        in.skip(8);
         Entry e;
+        const uint8_t w = in.u8();
+        const uint8_t h = in.u8();
+        e.width = w ? w : 256;
+        e.height = h ? h : 256;
+        in.skip(6);
         e.size = in.u32();
         e.offset = in.u32();
         if (!in.ok() || e.size == 0 || e.offset < kDirectoryHeaderSize || e.offset > data.size()
@@ -45,6 +55,33 @@ QList<Entry> readDirectory(QByteArrayView data)
         entries.append(e);
     }
     return entries;
+}
+
+// The size an entry declares for itself (a PNG's header, a bitmap's header with its mask's half
+// taken off), else the directory's; what decoding it would allocate, asked before it is decoded.
+QSize declaredSize(QByteArrayView entry, const Entry& e)
+{
+    if (entry.startsWith("\x89PNG")) {
+        ByteCursor png(entry, QSysInfo::BigEndian);
+        png.skip(16);
+        const uint32_t w = png.u32();
+        const uint32_t h = png.u32();
+        if (!png.ok() || w == 0 || h == 0 || w > uint32_t(PictureLimits::MaxSide) || h > uint32_t(PictureLimits::MaxSide))
+            return {};
+        return QSize(int(w), int(h));
+    }
+    ByteCursor bmp(entry, QSysInfo::LittleEndian);
+    const uint32_t headerSize = bmp.u32();
+    const int32_t w = bmp.i32();
+    const int32_t h = bmp.i32();
+    if (bmp.ok() && headerSize >= kBitmapInfoHeaderSize) {
+        const qint64 rows = std::abs(qint64(h)) / 2;
+        if (w <= 0 || w > PictureLimits::MaxSide || rows <= 0 || rows > PictureLimits::MaxSide)
+            return {};
+        // A writer that did not double the height still gets the directory's.
+        return QSize(std::max(w, e.width), std::max(int(rows), e.height));
+    }
+    return QSize(e.width, e.height);
 }
 
 } // namespace
@@ -99,13 +136,25 @@ QImage IcoReader::readBmp24(QByteArrayView entry, bool* hasMask)
 
 QList<QImage> IcoReader::read(QByteArrayView data)
 {
+    platform::PictureBudget budget;
+    return read(data, budget);
+}
+
+QList<QImage> IcoReader::read(QByteArrayView data, platform::PictureBudget& budget)
+{
     QList<QImage> images;
-    for (const IconMember& m : members(data))
+    for (const IconMember& m : members(data, budget))
         images.append(m.picture);
     return images;
 }
 
 QList<IconMember> IcoReader::members(QByteArrayView data)
+{
+    platform::PictureBudget budget;
+    return members(data, budget);
+}
+
+QList<IconMember> IcoReader::members(QByteArrayView data, platform::PictureBudget& budget)
 {
     const QList<Entry> entries = readDirectory(data);
     if (entries.isEmpty())
@@ -122,6 +171,12 @@ QList<IconMember> IcoReader::members(QByteArrayView data)
         const bool isBmp = header.u32() == kBitmapInfoHeaderSize;
         header.skip(10);
         const uint16_t bitCount = header.u16();
+        // Asked before decoding: a directory may name one large member thousands of times.
+        const QSize declared = declaredSize(entry, entries[i]);
+        if (declared.isEmpty())
+            continue;
+        if (budget.expired() || !budget.take(declared.width(), declared.height()))
+            break;
         IconMember m;
         if (isBmp && bitCount == 24 && header.ok()) {
             m.picture = readBmp24(entry, &m.hasMask);
@@ -131,7 +186,8 @@ QList<IconMember> IcoReader::members(QByteArrayView data)
         }
         // A PNG entry keeps its colours and alpha in 32 bits.
         m.depth = isBmp && header.ok() ? bitCount : 32;
-        if (!m.picture.isNull())
+        // A decoder that made more than the entry declared is not believed.
+        if (!m.picture.isNull() && qint64(m.picture.width()) * m.picture.height() <= qint64(declared.width()) * declared.height())
             members.append(m);
     }
     return members;

@@ -2,6 +2,7 @@
 
 #include "pictures/readers/IcnsReader.h"
 #include "pictures/readers/IcoReader.h"
+#include "platform/PictureBudget.h"
 
 #include <array>
 
@@ -29,10 +30,16 @@ bool better(const IconMember& candidate, const IconMember& held)
 
 QList<QImage> IconFamily::read(QByteArrayView data)
 {
+    platform::PictureBudget budget;
+    return read(data, budget);
+}
+
+QList<QImage> IconFamily::read(QByteArrayView data, platform::PictureBudget& budget)
+{
     if (IcnsReader::canRead(data))
-        return choose(IcnsReader::members(data));
+        return choose(IcnsReader::members(data, budget));
     if (IcoReader::canRead(data))
-        return choose(IcoReader::members(data));
+        return choose(IcoReader::members(data, budget));
     return {};
 }
 

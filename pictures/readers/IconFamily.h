@@ -4,6 +4,10 @@
 #include <QImage>
 #include <QList>
 
+namespace platform {
+class PictureBudget;
+}
+
 namespace readers {
 
 // One member of an icon file as its reader found it.
@@ -20,6 +24,8 @@ struct IconMember {
 class IconFamily {
 public:
     static QList<QImage> read(QByteArrayView data);
+    // Members are decoded only while the budget admits them (see IcnsReader, IcoReader).
+    static QList<QImage> read(QByteArrayView data, platform::PictureBudget& budget);
     static QList<QImage> choose(const QList<IconMember>& members);
 };
 

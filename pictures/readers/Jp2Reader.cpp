@@ -1,5 +1,7 @@
 #include "pictures/readers/Jp2Reader.h"
 
+#include "platform/ByteCursor.h"
+#include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
 
 #include <QThread>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -203,7 +206,71 @@ QImage toImage(const opj_image_t& img)
     return image;
 }
 
+// The codestream of a .jp2 file: the payload of its first top-level 'jp2c' box.
+QByteArrayView codestreamOf(QByteArrayView data)
+{
+    platform::ByteCursor in(data, QSysInfo::BigEndian);
+    while (in.ok() && !in.atEnd()) {
+        const qsizetype start = in.pos();
+        quint64 length = in.u32();
+        const uint32_t type = in.u32();
+        if (length == 1)
+            length = (quint64(in.u32()) << 32) | in.u32();
+        else if (length == 0)
+            length = quint64(data.size() - start);
+        const quint64 headerSize = quint64(in.pos() - start);
+        if (!in.ok() || length < headerSize || length - headerSize > quint64(in.remaining()))
+            return {};
+        const QByteArrayView payload = in.sub(qsizetype(length - headerSize));
+        if (type == 0x6A703263) // 'jp2c'
+            return payload;
+    }
+    return {};
+}
+
 } // namespace
+
+Jp2Reader::Header Jp2Reader::header(QByteArrayView data)
+{
+    const Kind kind = sniff(data);
+    const QByteArrayView stream = kind == Kind::Jp2 ? codestreamOf(data) : data;
+    platform::ByteCursor in(stream, QSysInfo::BigEndian);
+    if (kind == Kind::None || in.u16() != 0xFF4F || in.u16() != 0xFF51)
+        return {};
+    const qint64 lsiz = in.u16();
+    in.skip(2); // capabilities
+    const qint64 xsiz = in.u32(), ysiz = in.u32(), xosiz = in.u32(), yosiz = in.u32();
+    const qint64 xtsiz = in.u32(), ytsiz = in.u32(), xtosiz = in.u32(), ytosiz = in.u32();
+    const qint64 csiz = in.u16();
+    if (!in.ok() || lsiz != 38 + 3 * csiz || csiz < 1 || xsiz <= xosiz || ysiz <= yosiz || xtsiz < 1 || ytsiz < 1
+        || xtosiz > xosiz || ytosiz > yosiz || xtosiz + xtsiz <= xosiz || ytosiz + ytsiz <= yosiz)
+        return {};
+    // Each factor is below 2^32; a product past the range stays at its largest value.
+    const auto times = [](qint64 a, qint64 b) {
+        qint64 r = 0;
+        return qMulOverflow(a, b, &r) ? std::numeric_limits<qint64>::max() : r;
+    };
+    Header h;
+    h.width = xsiz - xosiz;
+    h.height = ysiz - yosiz;
+    h.tiles = times((xsiz - xtosiz + xtsiz - 1) / xtsiz, (ysiz - ytosiz + ytsiz - 1) / ytsiz);
+    h.components = csiz;
+    for (qint64 c = 0; c < csiz; ++c) {
+        in.skip(1); // precision and sign
+        const qint64 dx = in.u8();
+        const qint64 dy = in.u8();
+        if (!in.ok() || dx < 1 || dy < 1)
+            return {};
+        // Only the first four components are ever decoded.
+        if (c < 4) {
+            const qint64 samples = times((xsiz + dx - 1) / dx - (xosiz + dx - 1) / dx, (ysiz + dy - 1) / dy - (yosiz + dy - 1) / dy);
+            constexpr qint64 most = std::numeric_limits<qint64>::max() / 8;
+            h.workingSamples = std::min(h.workingSamples, most) + std::min(samples, most);
+        }
+    }
+    h.valid = true;
+    return h;
+}
 
 Jp2Reader::Kind Jp2Reader::sniff(QByteArrayView data)
 {
@@ -216,9 +283,25 @@ Jp2Reader::Kind Jp2Reader::sniff(QByteArrayView data)
 
 QImage Jp2Reader::read(QByteArrayView data)
 {
+    platform::PictureBudget budget;
+    return read(data, budget);
+}
+
+QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
+{
     const Kind kind = sniff(data);
     if (kind == Kind::None)
         return {};
+    // Our own reading of the header decides, not the library's: it allocates for every tile
+    // and component while it reads the header.
+    const Header h = header(data);
+    if (!h.valid || h.tiles > PictureLimits::MaxJp2Tiles || h.components > PictureLimits::MaxJp2Components
+        || h.tiles * h.components > PictureLimits::MaxJp2TileComponents || !budget.admits(h.width, h.height)
+        || h.workingSamples > budget.bytesLeft() / 4 || !budget.allowsWorkingBytes(h.workingSamples * 4 + h.width * h.height * 4)
+        || budget.expired()) {
+        budget.refuse(QStringLiteral("limit exceeded"));
+        return {};
+    }
 
     std::unique_ptr<opj_codec_t, CodecDeleter> codec(
         opj_create_decompress(kind == Kind::Jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
@@ -260,6 +343,10 @@ QImage Jp2Reader::read(QByteArrayView data)
             return {};
     }
     if (!opj_decode(codec.get(), stream.get(), img.get()) || !opj_end_decompress(codec.get(), stream.get()))
+        return {};
+    // The library's image follows the header we read; a picture of another size is not believed.
+    if (!img->comps || img->comps[0].w > h.width || img->comps[0].h > h.height
+        || !budget.take(img->comps[0].w, img->comps[0].h))
         return {};
     return toImage(*img);
 }

@@ -3,6 +3,10 @@
 #include <QByteArrayView>
 #include <QImage>
 
+namespace platform {
+class PictureBudget;
+}
+
 namespace readers {
 
 // Decodes a JPEG 2000 picture, either a .jp2 file (boxes) or a raw .j2k codestream, through
@@ -12,6 +16,21 @@ public:
     enum class Kind { None, Jp2, Codestream };
     static Kind sniff(QByteArrayView data);
     static QImage read(QByteArrayView data);
+    // The codestream's header is read here first: a picture, tile count, component count or
+    // working memory beyond the limits or the budget is refused before the library allocates.
+    // The picture is taken from the budget.
+    static QImage read(QByteArrayView data, platform::PictureBudget& budget);
+
+    // What the codestream's SIZ marker declares; valid false when it is missing or inconsistent.
+    struct Header {
+        bool valid = false;
+        qint64 width = 0;
+        qint64 height = 0;
+        qint64 tiles = 0;
+        qint64 components = 0;
+        qint64 workingSamples = 0; // samples of the components we decode (4 bytes each in the library)
+    };
+    static Header header(QByteArrayView data);
 };
 
 } // namespace readers

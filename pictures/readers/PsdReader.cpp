@@ -2,6 +2,7 @@
 
 #include "pictures/readers/PackBits.h"
 #include "platform/ByteCursor.h"
+#include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
 
 #include <array>
@@ -111,9 +112,15 @@ bool PsdReader::canRead(QByteArrayView data)
 
 QImage PsdReader::read(QByteArrayView data)
 {
+    platform::PictureBudget budget;
+    return read(data, budget);
+}
+
+QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
+{
     ByteCursor in(data, QSysInfo::BigEndian);
     const Header h = readHeader(in);
-    if (!in.ok() || !h.isValid())
+    if (!in.ok() || !h.isValid() || !budget.take(h.width, h.height))
         return {};
 
     // Colour mode data: the palette of an indexed picture (256 reds, greens, then blues).

@@ -3,6 +3,10 @@
 #include <QByteArrayView>
 #include <QImage>
 
+namespace platform {
+class PictureBudget;
+}
+
 namespace readers {
 
 // Reads the merged composite picture of a Photoshop document (version 1, raw or PackBits;
@@ -12,6 +16,8 @@ class PsdReader {
 public:
     static bool canRead(QByteArrayView data);
     static QImage read(QByteArrayView data);
+    // The picture the header declares is taken from the budget before anything is allocated.
+    static QImage read(QByteArrayView data, platform::PictureBudget& budget);
 };
 
 } // namespace readers

@@ -1,0 +1,85 @@
+#include "platform/PictureBudget.h"
+
+#include <QFile>
+
+namespace platform {
+
+PictureBudget::PictureBudget(qint64 totalBytes, int maxPictures, qint64 milliseconds)
+    : m_bytesLeft(std::max<qint64>(0, totalBytes))
+    , m_picturesLeft(std::max(0, maxPictures))
+    , m_deadline(milliseconds)
+{
+}
+
+bool PictureBudget::admits(qint64 w, qint64 h) const
+{
+    return m_picturesLeft > 0 && PictureLimits::fits(w, h, std::min(PictureLimits::MaxBytes, m_bytesLeft));
+}
+
+bool PictureBudget::take(qint64 w, qint64 h)
+{
+    if (!admits(w, h)) {
+        m_reason = m_reason.isEmpty() ? QStringLiteral("limit exceeded") : m_reason;
+        return false;
+    }
+    m_bytesLeft -= w * h * 4;
+    --m_picturesLeft;
+    return true;
+}
+
+bool PictureBudget::allowsWorkingBytes(qint64 bytes) const
+{
+    return bytes >= 0 && bytes <= m_bytesLeft;
+}
+
+bool PictureBudget::takeBytes(qint64 bytes)
+{
+    if (!allowsWorkingBytes(bytes))
+        return refuse(QStringLiteral("limit exceeded"));
+    m_bytesLeft -= bytes;
+    return true;
+}
+
+QByteArray PictureBudget::readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        refuse(QStringLiteral("cannot open"));
+        return {};
+    }
+    const qint64 size = file.size();
+    if (size <= 0 || size > PictureLimits::MaxFileBytes || !takeBytes(size)) {
+        refuse(QStringLiteral("limit exceeded"));
+        return {};
+    }
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 n = file.read(bytes.data() + done, size - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    if (done != size) {
+        refuse(QStringLiteral("truncated at byte %1").arg(done));
+        return {};
+    }
+    return bytes;
+}
+
+bool PictureBudget::expired()
+{
+    if (!m_deadline.hasExpired())
+        return false;
+    refuse(QStringLiteral("time limit exceeded"));
+    return true;
+}
+
+bool PictureBudget::refuse(const QString& reason)
+{
+    if (m_reason.isEmpty())
+        m_reason = reason;
+    return false;
+}
+
+} // namespace platform
