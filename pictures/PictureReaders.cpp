@@ -20,16 +20,9 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <utility>
-
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPictures, "quorvelle.pictures")
 
@@ -191,54 +184,6 @@ QImage renderOpaque(const Poppler::Page& page, double resolution, int w, int h, 
     return onWhite(rendered, QSize(w, h));
 }
 
-void unmapPixels(void* info)
-{
-    const auto* region = static_cast<const std::pair<void*, size_t>*>(info);
-    munmap(region->first, region->second);
-    delete region;
-}
-
-// The library checks for an abort only between drawing operations, so one image of a few million
-// pixels a side would hold the reader for hours: the page is drawn by a child process, which is
-// killed at the deadline. Its pixels come back through shared memory. Without a child the page is
-// drawn here, with only the library's own checks.
-QImage renderWithin(const Poppler::Page& page, double resolution, int w, int h, const QDeadlineTimer& deadline)
-{
-    const qsizetype bytesPerLine = qsizetype(w) * 4;
-    const size_t size = size_t(bytesPerLine) * size_t(h);
-    void* shared = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED)
-        return renderOpaque(page, resolution, w, h, deadline);
-    const pid_t child = fork();
-    if (child < 0) {
-        munmap(shared, size);
-        return renderOpaque(page, resolution, w, h, deadline);
-    }
-    if (child == 0) {
-        const QImage picture = renderOpaque(page, resolution, w, h, deadline);
-        if (picture.isNull() || picture.format() != QImage::Format_RGB32)
-            _exit(1);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(static_cast<char*>(shared) + qsizetype(y) * bytesPerLine, picture.constScanLine(y),
-                        size_t(bytesPerLine));
-        _exit(0);
-    }
-    int status = 0;
-    pid_t done = 0;
-    while ((done = waitpid(child, &status, WNOHANG)) == 0 && !deadline.hasExpired())
-        usleep(2000);
-    if (done == 0) {
-        kill(child, SIGKILL);
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-    }
-    if (done != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        munmap(shared, size);
-        return {};
-    }
-    return QImage(static_cast<uchar*>(shared), w, h, bytesPerLine, QImage::Format_RGB32, unmapPixels,
-                  new std::pair<void*, size_t>(shared, size));
-}
-
 // A page at its crop-box size in points (1 pixel a point), scaled down only when that size is
 // beyond the limits or beyond maxBytes. The crop box is rendered whole whatever its origin.
 QImage renderPage(const Poppler::Page& page, qint64 maxBytes, const QDeadlineTimer& deadline)
@@ -258,7 +203,9 @@ QImage renderPage(const Poppler::Page& page, qint64 maxBytes, const QDeadlineTim
         targetW = std::max(1, platform::toInt(w * scale));
         targetH = std::max(1, platform::toInt(h * scale));
     }
-    return renderWithin(page, 72.0 * scale, targetW, targetH, deadline);
+    // The library checks the deadline only between drawing operations: one giant image runs on
+    // regardless, which is why the program reads pictures in a decoding process it can kill.
+    return renderOpaque(page, 72.0 * scale, targetW, targetH, deadline);
 }
 
 std::shared_ptr<PicList> guarded(const PictureReaderSet::Reader& reader, const platform::FileItem& f)

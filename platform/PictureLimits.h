@@ -25,8 +25,9 @@ inline constexpr int TotalAllocationLimitMB = 768;
 inline constexpr qint64 MaxTotalBytes = qint64(TotalAllocationLimitMB) * 1024 * 1024;
 inline constexpr qint64 MinShareBytes = 64 * 1024;
 
-// Pictures kept from one file: the page chooser shows them one at a time.
-inline constexpr int MaxPictures = 256;
+// Pictures kept from one file: the page chooser shows them one at a time, and a long document
+// keeps its first thousand pages.
+inline constexpr int MaxPictures = 1024;
 
 // Reading one file, rendering included, ends in a refusal after this long.
 inline constexpr int MaxReadMilliseconds = 10000;

@@ -408,20 +408,7 @@ private Q_SLOTS:
         QCOMPARE(budget.picturesLeft(), PictureLimits::MaxPictures - (decodes ? 1 : 0));
     }
 
-    // One image of 2,000,000 pixels a side on a small page: drawing it would take hours, and the
-    // library does not ask about an abort inside one image. The page is refused at the deadline.
-    void pdfOutlastingTheDeadlineIsRefused()
-    {
-        const QString path = file(QStringLiteral("huge-image.pdf"), pdfDrawingImage(2000000));
-        platform::PictureBudget budget(PictureLimits::MaxTotalBytes, PictureLimits::MaxPictures, 1500);
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY(!LoadPicList(platform::FileItem(path), budget));
-        qInfo("refused after %lld ms", timer.elapsed());
-        QCOMPARE(budget.reason(), QStringLiteral("time limit exceeded"));
-    }
-
-    // The same page with a small image is drawn as before, through the child that draws it.
+    // A page with a small image is drawn within the deadline.
     void pdfWithinTheDeadlineIsDrawn()
     {
         const QString path = file(QStringLiteral("small-image.pdf"), pdfDrawingImage(20));
