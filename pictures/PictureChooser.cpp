@@ -9,6 +9,7 @@
 #include "pictures/WChooseThePage.h"
 #include "pictures/WLoadInfos.h"
 #include "platform/MessageService.h"
+#include "platform/PictureBudget.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -90,9 +91,11 @@ std::optional<QImage> ChooseAPicture()
         ~HideOnExit() { window->Hide(); }
     } hideOnExit{loading};
 
-    ChosenPicList = LoadPicList(file);
+    platform::PictureBudget budget;
+    ChosenPicList = LoadPicList(file, budget);
     if (!ChosenPicList) {
-        qCInfo(lcChooser) << "no reader could read" << path;
+        // The reason is for the log; the player gets the usual message.
+        qCInfo(lcChooser).noquote() << "refused" << path << "-" << budget.reason();
         platform::MsgBox(UITexts::MsgReadError + name);
         return std::nullopt;
     }

@@ -96,6 +96,18 @@ QImage withMaskRule(const QImage& image, MaskRule rule)
     return {};
 }
 
+// A library's message as a refusal's reason: one line, lower case, no final stop.
+QString libraryReason(QString message)
+{
+    message = message.simplified();
+    while (message.endsWith(QLatin1Char('.')))
+        message.chop(1);
+    if (message.isEmpty())
+        return QStringLiteral("cannot decode");
+    message[0] = message[0].toLower();
+    return message;
+}
+
 // Reads the pictures of the file with Qt in file order, at most `pages` of them, all within the
 // file's budget; a page that cannot be read or does not fit ends the reading, and a file that
 // outlasts the deadline gives nothing. `format` empty lets Qt recognise the content.
@@ -103,8 +115,12 @@ QList<QImage> readWithQt(const platform::FileItem& f, const char* format, MaskRu
                          platform::PictureBudget& budget, int pages = 1)
 {
     QByteArray bytes = budget.readFile(f.path());
-    if (bytes.isEmpty() || !contentIsComplete(bytes))
+    if (bytes.isEmpty())
         return {};
+    if (!contentIsComplete(bytes)) {
+        budget.refuse(QStringLiteral("truncated at byte %1").arg(bytes.size()));
+        return {};
+    }
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};
@@ -124,6 +140,7 @@ QList<QImage> readWithQt(const platform::FileItem& f, const char* format, MaskRu
         const QSize announced = reader.size();
         if (announced.isValid() && !budget.admits(announced.width(), announced.height())) {
             qCWarning(lcPictures) << "picture too large:" << f.path() << announced;
+            budget.refuse(QStringLiteral("limit exceeded"));
             break;
         }
         QImage image = reader.read();
@@ -131,6 +148,8 @@ QList<QImage> readWithQt(const platform::FileItem& f, const char* format, MaskRu
             return {};
         if (image.isNull()) {
             qCInfo(lcPictures) << "cannot read" << f.path() << reader.errorString();
+            if (result.isEmpty())
+                budget.refuse(libraryReason(reader.errorString()));
             break;
         }
         if (!budget.take(image.width(), image.height()))
@@ -157,9 +176,15 @@ std::shared_ptr<PicList> listOfOne(const QString& tag, const QImage& picture)
     return list;
 }
 
+// The library's first complaint while it opens a document on this thread: the reason when it
+// cannot.
+thread_local QString popplerComplaint;
+
 void quietPoppler(const QString& message, const QVariant&)
 {
     qCDebug(lcPictures) << "pdf:" << message;
+    if (popplerComplaint.isEmpty())
+        popplerComplaint = message;
 }
 
 bool pastDeadline(const QVariant& deadline)
@@ -247,7 +272,13 @@ PictureReaderSet PictureReaderSet::within(platform::PictureBudget& budget)
     const auto bound = [&budget](Within read) -> Reader {
         return [&budget, read](const platform::FileItem& f) {
             platform::PictureBudget attempt = budget;
-            std::shared_ptr<PicList> list = read(f, attempt);
+            std::shared_ptr<PicList> list;
+            try {
+                list = read(f, attempt);
+            } catch (const std::exception& e) {
+                budget.refuse(QStringLiteral("reader failed: %1").arg(QString::fromLocal8Bit(e.what())));
+                throw;
+            }
             if (list)
                 budget = attempt;
             else
@@ -267,7 +298,19 @@ std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f)
 
 std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    return LoadPicList(f, PictureReaderSet::within(budget));
+    std::shared_ptr<PicList> list = LoadPicList(f, PictureReaderSet::within(budget));
+    // Every reader names its refusals; this covers a file no reader recognised.
+    if (!list) {
+        using namespace PictureTypes;
+        const QString tag = GetPictureFileType(f);
+        if (tag.isEmpty() || tag == TagNothing)
+            budget.refuse(QStringLiteral("unknown file type"));
+        else if (tag == TagFileQT)
+            budget.refuse(QStringLiteral("unknown picture format"));
+        else
+            budget.refuse(QStringLiteral("not a %1 file").arg(tag.toLower()));
+    }
+    return list;
 }
 
 std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, const PictureReaderSet& readers)
@@ -310,14 +353,23 @@ std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f, platform::Pic
         return true;
     }();
     Q_UNUSED(quiet);
-    if (QFileInfo(f.path()).isDir())
+    if (QFileInfo(f.path()).isDir()) {
+        budget.refuse(QStringLiteral("a folder"));
         return nullptr;
+    }
     const QByteArray bytes = budget.readFile(f.path());
     if (bytes.isEmpty())
         return nullptr;
+    popplerComplaint.clear();
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(bytes);
-    if (!doc || doc->isLocked())
+    if (!doc) {
+        budget.refuse(popplerComplaint.isEmpty() ? QStringLiteral("not a pdf file") : libraryReason(popplerComplaint));
         return nullptr;
+    }
+    if (doc->isLocked()) {
+        budget.refuse(QStringLiteral("encrypted"));
+        return nullptr;
+    }
     doc->setPaperColor(Qt::white);
     doc->setRenderHint(Poppler::Document::Antialiasing, true);
     doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
@@ -413,15 +465,21 @@ std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f)
 
 std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    if (QFileInfo(f.path()).isDir())
+    if (QFileInfo(f.path()).isDir()) {
+        budget.refuse(QStringLiteral("a folder"));
         return nullptr;
+    }
     std::shared_ptr<PicList> list;
     QList<QImage> images = readers::ImportAllImages(f.path(), budget);
     for (QImage& image : images) {
         // Released as it is added: one conversion at a time on top of the pictures.
         const QImage picture = std::exchange(image, QImage());
-        if (picture.isNull() || !PictureLimits::fits(picture.width(), picture.height()))
+        if (picture.isNull())
             continue;
+        if (!PictureLimits::fits(picture.width(), picture.height())) {
+            budget.refuse(QStringLiteral("limit exceeded"));
+            continue;
+        }
         if (!list)
             list = std::make_shared<PicList>(QStringLiteral("QuickTime"));
         list->Add(overWhite(picture));

@@ -48,7 +48,11 @@ QByteArray PictureBudget::readFile(const QString& path)
         return {};
     }
     const qint64 size = file.size();
-    if (size <= 0 || size > PictureLimits::MaxFileBytes || !takeBytes(size)) {
+    if (size == 0) {
+        refuse(QStringLiteral("empty file"));
+        return {};
+    }
+    if (size < 0 || size > PictureLimits::MaxFileBytes || !takeBytes(size)) {
         refuse(QStringLiteral("limit exceeded"));
         return {};
     }

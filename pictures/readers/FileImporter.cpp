@@ -47,12 +47,12 @@ QList<QImage> readAny(QByteArrayView data, platform::PictureBudget& budget)
     if (IcoReader::canRead(data))
         return IcoReader::read(data, budget);
     if (PictReader::canRead(data)) {
-        // The PICT reader bounds its own picture; the budget counts it once it is made.
-        const QImage picture = PictReader::read(data);
-        if (picture.isNull() || !budget.take(picture.width(), picture.height()))
+        const QImage picture = PictReader::read(data, budget);
+        if (picture.isNull())
             return {};
         return { picture };
     }
+    budget.refuse(QStringLiteral("unknown picture format"));
     return {};
 }
 

@@ -158,14 +158,21 @@ QSize declaredSize(const QByteArray& type, QByteArrayView payload)
     return side > 0 ? QSize(side, side) : QSize(1024, 1024);
 }
 
-bool scanFile(QByteArrayView data, QHash<QByteArray, QByteArrayView>& blocks)
+// Why the file's blocks cannot be read; empty when they can.
+QString scanFile(QByteArrayView data, QHash<QByteArray, QByteArrayView>& blocks)
 {
     ByteCursor in(data, QSysInfo::BigEndian);
     const uint32_t magic = in.u32();
     const uint32_t length = in.u32();
-    if (!in.ok() || magic != kIcns || length < kBlockHeaderSize || qint64(length) > data.size())
-        return false;
-    return scanBlocks(data.sliced(kBlockHeaderSize, length - kBlockHeaderSize), {}, blocks, 0);
+    if (!in.ok() || magic != kIcns)
+        return QStringLiteral("not an icns file");
+    if (length < kBlockHeaderSize)
+        return QStringLiteral("bad length");
+    if (qint64(length) > data.size())
+        return QStringLiteral("truncated at byte %1").arg(data.size());
+    if (!scanBlocks(data.sliced(kBlockHeaderSize, length - kBlockHeaderSize), {}, blocks, 0))
+        return QStringLiteral("bad block length");
+    return {};
 }
 
 } // namespace
@@ -203,8 +210,10 @@ QList<IconMember> IcnsReader::members(QByteArrayView data, platform::PictureBudg
 QList<IconMember> IcnsReader::decode(QByteArrayView data, bool familyMasks, platform::PictureBudget& budget)
 {
     QHash<QByteArray, QByteArrayView> blocks;
-    if (!scanFile(data, blocks))
+    if (const QString refusal = scanFile(data, blocks); !refusal.isEmpty()) {
+        budget.refuse(refusal);
         return {};
+    }
 
     QByteArray bytes = data.toByteArray();
     QBuffer buffer(&bytes);
@@ -212,6 +221,8 @@ QList<IconMember> IcnsReader::decode(QByteArrayView data, bool familyMasks, plat
     QImageReader reader(&buffer, "icns");
     QList<IconMember> members;
     const int count = reader.imageCount();
+    if (count <= 0)
+        budget.refuse(QStringLiteral("no members"));
     for (int i = 0; i < count; ++i) {
         if (!reader.jumpToImage(i))
             break;
@@ -226,16 +237,22 @@ QList<IconMember> IcnsReader::decode(QByteArrayView data, bool familyMasks, plat
             image = Jp2Reader::read(*payload, budget);
         } else {
             const QSize declared = declaredSize(type, payload != blocks.cend() ? *payload : QByteArrayView());
-            if (declared.isEmpty())
+            if (declared.isEmpty()) {
+                budget.refuse(QStringLiteral("bad size of member %1").arg(QString::fromLatin1(type)));
                 continue;
+            }
             if (!budget.take(declared.width(), declared.height()))
                 break;
             image = reader.read();
-            if (qint64(image.width()) * image.height() > qint64(declared.width()) * declared.height())
+            if (qint64(image.width()) * image.height() > qint64(declared.width()) * declared.height()) {
+                budget.refuse(QStringLiteral("bad size of member %1").arg(QString::fromLatin1(type)));
                 continue;
+            }
         }
-        if (image.isNull())
+        if (image.isNull()) {
+            budget.refuse(QStringLiteral("cannot decode member %1").arg(QString::fromLatin1(type)));
             continue;
+        }
         const Classic classic = classicMember(type, blocks);
         if (familyMasks && !classic.mask.isEmpty())
             image = withMask(image, classic.mask, classic.maskBits, classic.side);

@@ -157,8 +157,10 @@ QList<IconMember> IcoReader::members(QByteArrayView data)
 QList<IconMember> IcoReader::members(QByteArrayView data, platform::PictureBudget& budget)
 {
     const QList<Entry> entries = readDirectory(data);
-    if (entries.isEmpty())
+    if (entries.isEmpty()) {
+        budget.refuse(QStringLiteral("bad directory"));
         return {};
+    }
 
     QByteArray bytes = data.toByteArray();
     QBuffer buffer(&bytes);
@@ -173,8 +175,10 @@ QList<IconMember> IcoReader::members(QByteArrayView data, platform::PictureBudge
         const uint16_t bitCount = header.u16();
         // Asked before decoding: a directory may name one large member thousands of times.
         const QSize declared = declaredSize(entry, entries[i]);
-        if (declared.isEmpty())
+        if (declared.isEmpty()) {
+            budget.refuse(QStringLiteral("bad size of member %1").arg(i + 1));
             continue;
+        }
         if (budget.expired() || !budget.take(declared.width(), declared.height()))
             break;
         IconMember m;
@@ -187,7 +191,11 @@ QList<IconMember> IcoReader::members(QByteArrayView data, platform::PictureBudge
         // A PNG entry keeps its colours and alpha in 32 bits.
         m.depth = isBmp && header.ok() ? bitCount : 32;
         // A decoder that made more than the entry declared is not believed.
-        if (!m.picture.isNull() && qint64(m.picture.width()) * m.picture.height() <= qint64(declared.width()) * declared.height())
+        if (m.picture.isNull())
+            budget.refuse(QStringLiteral("cannot decode member %1").arg(i + 1));
+        else if (qint64(m.picture.width()) * m.picture.height() > qint64(declared.width()) * declared.height())
+            budget.refuse(QStringLiteral("bad size of member %1").arg(i + 1));
+        else
             members.append(m);
     }
     return members;

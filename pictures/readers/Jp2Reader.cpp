@@ -64,6 +64,14 @@ OPJ_BOOL seekTo(OPJ_OFF_T offset, void* user)
 
 void quiet(const char*, void*) { }
 
+// Keeps the library's first error message: the reason when it gives up.
+void firstError(const char* message, void* user)
+{
+    auto* kept = static_cast<QString*>(user);
+    if (kept->isEmpty())
+        *kept = QString::fromUtf8(message).simplified();
+}
+
 struct CodecDeleter {
     void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
 };
@@ -290,12 +298,18 @@ QImage Jp2Reader::read(QByteArrayView data)
 QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
 {
     const Kind kind = sniff(data);
-    if (kind == Kind::None)
+    if (kind == Kind::None) {
+        budget.refuse(QStringLiteral("not a jpeg 2000 file"));
         return {};
+    }
     // Our own reading of the header decides, not the library's: it allocates for every tile
     // and component while it reads the header.
     const Header h = header(data);
-    if (!h.valid || h.tiles > PictureLimits::MaxJp2Tiles || h.components > PictureLimits::MaxJp2Components
+    if (!h.valid) {
+        budget.refuse(QStringLiteral("bad codestream header"));
+        return {};
+    }
+    if (h.tiles > PictureLimits::MaxJp2Tiles || h.components > PictureLimits::MaxJp2Components
         || h.tiles * h.components > PictureLimits::MaxJp2TileComponents || !budget.admits(h.width, h.height)
         || h.workingSamples > budget.bytesLeft() / 4 || !budget.allowsWorkingBytes(h.workingSamples * 4 + h.width * h.height * 4)
         || budget.expired()) {
@@ -305,21 +319,28 @@ QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
 
     std::unique_ptr<opj_codec_t, CodecDeleter> codec(
         opj_create_decompress(kind == Kind::Jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+    QString libraryError;
+    const auto failed = [&budget, &libraryError] {
+        QString reason = libraryError.isEmpty() ? QStringLiteral("cannot decode") : libraryError;
+        reason[0] = reason[0].toLower();
+        budget.refuse(reason);
+        return QImage();
+    };
     if (!codec)
-        return {};
+        return failed();
     opj_set_info_handler(codec.get(), quiet, nullptr);
     opj_set_warning_handler(codec.get(), quiet, nullptr);
-    opj_set_error_handler(codec.get(), quiet, nullptr);
+    opj_set_error_handler(codec.get(), firstError, &libraryError);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(codec.get(), &parameters))
-        return {};
+        return failed();
     opj_codec_set_threads(codec.get(), std::max(1, QThread::idealThreadCount()));
 
     MemorySource source { data.data(), OPJ_SIZE_T(data.size()), 0 };
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(64 * 1024, OPJ_TRUE));
     if (!stream)
-        return {};
+        return failed();
     opj_stream_set_user_data(stream.get(), &source, nullptr);
     opj_stream_set_user_data_length(stream.get(), OPJ_UINT64(data.size()));
     opj_stream_set_read_function(stream.get(), readBytes);
@@ -329,26 +350,37 @@ QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
     opj_image_t* raw = nullptr;
     if (!opj_read_header(stream.get(), codec.get(), &raw)) {
         opj_image_destroy(raw);
-        return {};
+        return failed();
     }
     std::unique_ptr<opj_image_t, ImageDeleter> img(raw);
     // Refuse what we would refuse anyway before the library allocates for it.
-    if (img->x1 <= img->x0 || img->y1 <= img->y0 || !PictureLimits::fits(img->x1 - img->x0, img->y1 - img->y0)
-        || img->numcomps < 1)
+    if (img->x1 <= img->x0 || img->y1 <= img->y0 || img->numcomps < 1) {
+        budget.refuse(QStringLiteral("bad codestream header"));
         return {};
+    }
+    if (!PictureLimits::fits(img->x1 - img->x0, img->y1 - img->y0)) {
+        budget.refuse(QStringLiteral("limit exceeded"));
+        return {};
+    }
     // Only the first four components are ever shown: leave the others undecoded.
     if (img->numcomps > 4) {
         const OPJ_UINT32 wanted[4] = { 0, 1, 2, 3 };
         if (!opj_set_decoded_components(codec.get(), 4, wanted, OPJ_FALSE))
-            return {};
+            return failed();
     }
     if (!opj_decode(codec.get(), stream.get(), img.get()) || !opj_end_decompress(codec.get(), stream.get()))
-        return {};
+        return failed();
     // The library's image follows the header we read; a picture of another size is not believed.
-    if (!img->comps || img->comps[0].w > h.width || img->comps[0].h > h.height
-        || !budget.take(img->comps[0].w, img->comps[0].h))
+    if (!img->comps || img->comps[0].w > h.width || img->comps[0].h > h.height) {
+        budget.refuse(QStringLiteral("bad codestream header"));
         return {};
-    return toImage(*img);
+    }
+    if (!budget.take(img->comps[0].w, img->comps[0].h))
+        return {};
+    QImage image = toImage(*img);
+    if (image.isNull())
+        budget.refuse(QStringLiteral("unsupported components"));
+    return image;
 }
 
 } // namespace readers

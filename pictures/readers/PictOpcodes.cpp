@@ -150,19 +150,44 @@ QImage PictOpcodes::run()
             }
         }
     }
-    if (!m_in.ok() || !m_canvas.begin(frame, source))
+    const QString truncated = QStringLiteral("truncated at byte %1").arg(m_in.size());
+    if (!m_in.ok()) {
+        fail(truncated);
         return {};
+    }
+    if (frame.isEmpty() || source.isEmpty()) {
+        fail(QStringLiteral("bad frame"));
+        return {};
+    }
+    if (!m_canvas.begin(frame, source)) {
+        fail(QStringLiteral("limit exceeded"));
+        return {};
+    }
 
     while (!m_ended) {
         if (m_version == 2 && (m_in.pos() & 1))
             m_in.skip(1);
         const uint16_t op = m_version == 2 ? m_in.u16() : m_in.u8();
-        if (!m_in.ok() || !step(op) || !m_in.ok() || m_canvas.failed()) {
+        const bool stepped = m_in.ok() && step(op);
+        if (!stepped || !m_in.ok() || m_canvas.failed()) {
+            // The file running out, then the drawing budget, say more than what the step made of it.
+            if (!m_in.ok())
+                m_reason = truncated;
+            else if (m_canvas.failed())
+                m_reason = QStringLiteral("limit exceeded");
+            fail(QStringLiteral("bad opcode 0x%1").arg(op, 4, 16, QLatin1Char('0')));
             m_canvas.finish();
             return {};
         }
     }
     return m_canvas.finish();
+}
+
+bool PictOpcodes::fail(const QString& reason)
+{
+    if (m_reason.isEmpty())
+        m_reason = reason;
+    return false;
 }
 
 bool PictOpcodes::skipData(uint16_t op)
@@ -395,14 +420,16 @@ bool PictOpcodes::readPixPat(PictPattern* pattern)
     if (type != 1)
         return type == 0;
     PictPixMap pm;
-    if (!pm.readHeader(m_in, m_in.u16() | 0x8000, false) || !pm.readColourTable(m_in))
-        return false;
+    if (!pm.readHeader(m_in, m_in.u16() | 0x8000, false))
+        return fail(QStringLiteral("unsupported pixel pattern"));
+    if (!pm.readColourTable(m_in))
+        return fail(QStringLiteral("bad colour table"));
     // A small tile is drawn as it is; a big one (never seen in practice) falls back on the bits.
     const bool small = pm.bounds().width() <= 64 && pm.bounds().height() <= 64;
     const PictState& state = m_canvas.state();
     const QImage tile = pm.readPixels(m_in, true, small ? pm.bounds() : QRect(), state.fg, state.bg);
     if (tile.isNull())
-        return false;
+        return fail(QStringLiteral("bad pixel data"));
     if (small)
         pattern->texture = tile;
     return true;
@@ -415,7 +442,7 @@ bool PictOpcodes::readRegion(QRegion* region)
     const uint16_t size = m_in.u16();
     const QRect box = readRect(m_in);
     if (!m_in.ok() || size < 10)
-        return false;
+        return fail(QStringLiteral("bad region"));
     ByteCursor points(m_in.sub(size - 10), QSysInfo::BigEndian);
     if (!m_in.ok())
         return false;
@@ -435,7 +462,7 @@ bool PictOpcodes::readRegion(QRegion* region)
         if (y == 0x7FFF)
             break;
         if (!first && y < previousRow)
-            return false;
+            return fail(QStringLiteral("bad region"));
         if (!first && !tooMany) {
             for (auto it = toggles.begin(); it != toggles.end();) {
                 const int x0 = *it++;
@@ -481,9 +508,9 @@ bool PictOpcodes::bitsOp(uint16_t op)
         m_in.skip(4); // base address
     PictPixMap pm;
     if (!pm.readHeader(m_in, m_in.u16(), direct))
-        return false;
+        return fail(QStringLiteral("unsupported pixmap"));
     if (pm.isPixMap() && !direct && !pm.readColourTable(m_in))
-        return false;
+        return fail(QStringLiteral("bad colour table"));
     const QRect src = readRect(m_in);
     const QRect dst = readRect(m_in);
     m_in.skip(2); // transfer mode
@@ -497,7 +524,7 @@ bool PictOpcodes::bitsOp(uint16_t op)
     const PictState& state = m_canvas.state();
     const QImage pixels = pm.readPixels(m_in, packed, part, state.fg, state.bg);
     if (pixels.isNull())
-        return false;
+        return fail(QStringLiteral("bad pixel data"));
     m_canvas.copyBits(pixels, part, src, dst, masked ? &mask : nullptr);
     return true;
 }
@@ -596,7 +623,7 @@ bool PictOpcodes::polyOp(uint16_t op)
         const uint16_t size = m_in.u16();
         readRect(m_in);
         if (!m_in.ok() || size < 10 || (size - 10) % 4 != 0)
-            return false;
+            return fail(QStringLiteral("bad polygon"));
         const int count = (size - 10) / 4;
         if (qint64(count) * 4 > m_in.remaining())
             return false;

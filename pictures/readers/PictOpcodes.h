@@ -20,6 +20,8 @@ public:
 
     // The picture drawn at its frame's size, or a null image when it is damaged.
     QImage run();
+    // Why run() gave a null image: short, for logs.
+    QString reason() const { return m_reason; }
 
 private:
     bool step(uint16_t op);
@@ -36,6 +38,8 @@ private:
     bool rectOp(uint16_t op);
     bool polyOp(uint16_t op);
     bool regionOp(uint16_t op);
+    // Records the first reason; false, so that a failing step can return it.
+    bool fail(const QString& reason);
 
     platform::ByteCursor m_in;
     int m_version = 1;
@@ -50,6 +54,7 @@ private:
     QRegion m_lastRegion;
     bool m_ended = false;
     bool m_skipPlaceholder = false;
+    QString m_reason;
 };
 
 } // namespace readers

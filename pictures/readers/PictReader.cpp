@@ -1,6 +1,7 @@
 #include "pictures/readers/PictReader.h"
 
 #include "pictures/readers/PictOpcodes.h"
+#include "platform/PictureBudget.h"
 
 namespace readers {
 
@@ -39,12 +40,27 @@ bool PictReader::canRead(QByteArrayView data)
 
 QImage PictReader::read(QByteArrayView data)
 {
+    platform::PictureBudget budget;
+    return read(data, budget);
+}
+
+QImage PictReader::read(QByteArrayView data, platform::PictureBudget& budget)
+{
     int version = 0;
     const qsizetype start = findPicture(data, &version);
-    if (start < 0)
+    if (start < 0) {
+        budget.refuse(QStringLiteral("not a pict file"));
         return {};
+    }
     PictOpcodes opcodes(data, start, version);
-    return opcodes.run();
+    const QImage picture = opcodes.run();
+    if (picture.isNull()) {
+        budget.refuse(opcodes.reason());
+        return {};
+    }
+    if (!budget.take(picture.width(), picture.height()))
+        return {};
+    return picture;
 }
 
 } // namespace readers

@@ -3,6 +3,10 @@
 #include <QByteArrayView>
 #include <QImage>
 
+namespace platform {
+class PictureBudget;
+}
+
 namespace readers {
 
 // Reads a QuickDraw picture (PICT version 1 or 2, with or without the 512-byte file header):
@@ -13,6 +17,9 @@ class PictReader {
 public:
     static bool canRead(QByteArrayView data);
     static QImage read(QByteArrayView data);
+    // The reader bounds its own picture; the budget counts it once it is made and keeps the
+    // reason of a refusal.
+    static QImage read(QByteArrayView data, platform::PictureBudget& budget);
 };
 
 } // namespace readers

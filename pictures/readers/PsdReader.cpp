@@ -45,23 +45,31 @@ struct Header {
         return 0;
     }
 
-    bool isValid() const
+    // Why we do not read this document; empty when we do.
+    QString refusal() const
     {
-        if (version != 1 || channels < 1 || channels > kMaxChannels)
-            return false;
-        if (!PictureLimits::fits(width, height))
-            return false;
+        if (version != 1)
+            return QStringLiteral("unsupported version %1").arg(version);
         const int needed = colourChannels();
-        if (needed == 0 || channels < needed)
-            return false;
+        if (needed == 0)
+            return QStringLiteral("unsupported mode %1").arg(mode);
+        if (channels < needed || channels > kMaxChannels)
+            return QStringLiteral("bad channel count %1").arg(channels);
+        if (!PictureLimits::fits(width, height))
+            return QStringLiteral("limit exceeded");
+        bool depthOk = false;
         switch (Mode(mode)) {
         case Mode::Bitmap:
-            return depth == 1;
+            depthOk = depth == 1;
+            break;
         case Mode::Indexed:
-            return depth == 8;
+            depthOk = depth == 8;
+            break;
         default:
-            return depth == 8 || depth == 16;
+            depthOk = depth == 8 || depth == 16;
+            break;
         }
+        return depthOk ? QString() : QStringLiteral("unsupported depth %1").arg(depth);
     }
 };
 
@@ -120,7 +128,21 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
 {
     ByteCursor in(data, QSysInfo::BigEndian);
     const Header h = readHeader(in);
-    if (!in.ok() || !h.isValid() || !budget.take(h.width, h.height))
+    const auto truncated = [&budget, &data] {
+        budget.refuse(QStringLiteral("truncated at byte %1").arg(data.size()));
+        return QImage();
+    };
+    if (!in.ok() && !data.startsWith("8BPS")) {
+        budget.refuse(QStringLiteral("not a psd file"));
+        return {};
+    }
+    if (!in.ok())
+        return truncated();
+    if (const QString refusal = h.refusal(); !refusal.isEmpty()) {
+        budget.refuse(refusal);
+        return {};
+    }
+    if (!budget.take(h.width, h.height))
         return {};
 
     // Colour mode data: the palette of an indexed picture (256 reds, greens, then blues).
@@ -128,8 +150,10 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
     const QByteArrayView colourData = in.sub(colourDataLength);
     std::array<QRgb, 256> palette {};
     if (Mode(h.mode) == Mode::Indexed) {
-        if (colourData.size() < 768)
+        if (colourData.size() < 768) {
+            budget.refuse(QStringLiteral("bad colour table"));
             return {};
+        }
         const auto* p = reinterpret_cast<const uint8_t*>(colourData.data());
         for (size_t i = 0; i < palette.size(); ++i)
             palette[i] = qRgb(p[i], p[256 + i], p[512 + i]);
@@ -149,7 +173,7 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
             mergedHasAlpha = layers.i16() < 0;
     }
     if (!in.ok())
-        return {};
+        return truncated();
 
     const int colourChannels = h.colourChannels();
     const bool hasAlpha = mergedHasAlpha && h.channels > colourChannels;
@@ -167,7 +191,7 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
     if (compression == Compression::Raw) {
         qint64 needed = 0;
         if (qMulOverflow(qint64(rowBytes) * height, qint64(used), &needed) || needed > in.remaining())
-            return {};
+            return truncated();
         for (int c = 0; c < used; ++c)
             for (int y = 0; y < height; ++y) {
                 rowStart[rowIndex(c, y)] = in.pos() + (qsizetype(c) * height + y) * rowBytes;
@@ -177,7 +201,7 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
         // A table of the byte count of every row of every channel, then the rows.
         const qint64 tableSize = qint64(h.channels) * height * 2;
         if (tableSize > in.remaining())
-            return {};
+            return truncated();
         ByteCursor counts(in.sub(tableSize), QSysInfo::BigEndian);
         qint64 offset = in.pos();
         for (int c = 0; c < used; ++c)
@@ -188,17 +212,20 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
                 offset += n;
             }
         if (!counts.ok() || offset > in.size())
-            return {};
+            return truncated();
     } else {
+        budget.refuse(QStringLiteral("unsupported compression %1").arg(uint16_t(compression)));
         return {};
     }
     if (!in.ok())
-        return {};
+        return truncated();
 
     QImage image = PictureLimits::allocateImage(width, height,
                                  hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (image.isNull())
+    if (image.isNull()) {
+        budget.refuse(QStringLiteral("limit exceeded"));
         return {};
+    }
 
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
     std::vector<uint8_t> unpacked(static_cast<size_t>(rowBytes));
@@ -209,8 +236,10 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
             const uint8_t* row = bytes + rowStart[index];
             if (compression == Compression::PackBits) {
                 const QByteArrayView packed(reinterpret_cast<const char*>(row), rowLength[index]);
-                if (unpackBits(packed, unpacked) < 0)
+                if (unpackBits(packed, unpacked) < 0) {
+                    budget.refuse(QStringLiteral("bad packbits data"));
                     return {};
+                }
                 row = unpacked.data();
             }
             toSamples(row, width, h.depth, samples.data() + size_t(c) * size_t(width));

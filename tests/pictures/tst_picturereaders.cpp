@@ -731,7 +731,9 @@ private Q_SLOTS:
                              << "detected: GIF\ntag: GIF\ncount: 1\npicture 1: 6 x 4 mask\n" << 0;
         QTest::newRow("empty PDF") << "empty.pdf" << fixtures::pdf({})
                                    << "detected: PDF\ntag: PDF\ncount: 0\n" << 0;
-        QTest::newRow("unreadable") << "notes.txt" << QByteArray("hello") << "detected: \nRead error.\n" << 1;
+        QTest::newRow("unreadable") << "notes.txt" << QByteArray("hello") << "detected: \nRead error.\nrefused: unknown file type\n" << 1;
+        QTest::newRow("truncated JPEG") << "cut.jpg" << fixtures::encode(fixtures::quarters(64, 48, false), "jpeg").left(300)
+                                        << "detected: JPEG\nRead error.\nrefused: truncated at byte 300\n" << 1;
     }
 
     void pictinfoListsThePictures()

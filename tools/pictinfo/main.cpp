@@ -1,11 +1,13 @@
 // Reads a picture file as the add-a-picture command does and prints, one line each, the type
-// tag, the reader's tag, the count and every picture's size and whether it has a mask.
+// tag, the reader's tag, the count and every picture's size and whether it has a mask; for a
+// file it refuses, why.
 // With --out DIR it also writes each picture as DIR/<name>-<n>.png.
 
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
 #include "platform/FileItem.h"
+#include "platform/PictureBudget.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -36,9 +38,11 @@ int main(int argc, char** argv)
 
     const platform::FileItem file(files.first());
     out << "detected: " << GetPictureFileType(file) << '\n';
-    const std::shared_ptr<PicList> list = LoadPicList(file);
+    platform::PictureBudget budget;
+    const std::shared_ptr<PicList> list = LoadPicList(file, budget);
     if (!list) {
         out << "Read error.\n";
+        out << "refused: " << budget.reason() << '\n';
         return 1;
     }
     out << "tag: " << list->type << '\n';
