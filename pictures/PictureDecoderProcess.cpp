@@ -2,6 +2,7 @@
 
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
+#include "pictures/PictureTypes.h"
 #include "platform/PictureLimits.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,8 @@ namespace PictureDecoderProcess {
 
 namespace {
 
+// The game's switch for the system importer's stand-in, handed on to the child.
+constexpr const char* WithoutImporter = "--without-importer";
 constexpr char Magic[4] = {'Q', 'V', 'P', 'L'};
 constexpr quint32 Version = 1;
 constexpr qint64 HeaderBytes = 16; // magic, version, count, type length
@@ -99,7 +102,11 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
         qCWarning(lcDecoder) << ProgramName << "not found beside the program: the picture is read in the game";
         return LoadPicList(f);
     }
-    const platform::ChildProcess child = platform::ChildProcess::run(helper, {f.path()}, childLimits);
+    QStringList args;
+    if (!PictureTypes::QuickTimePresent)
+        args << QLatin1String(WithoutImporter);
+    args << f.path();
+    const platform::ChildProcess child = platform::ChildProcess::run(helper, args, childLimits);
     using Status = platform::ChildProcess::Status;
     switch (child.status()) {
     case Status::Finished:
@@ -203,11 +210,19 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
 int ChildMain(int argc, char** argv)
 {
     const int fd = platform::ChildProcess::enterChild();
-    if (fd < 0 || argc != 2)
+    const bool withoutImporter = argc == 3 && qstrcmp(argv[1], WithoutImporter) == 0;
+    if (fd < 0 || argc != (withoutImporter ? 3 : 2))
         return 2;
-    // Text in pictures is drawn with the system's fonts, which take a GUI application.
-    QGuiApplication app(argc, argv);
-    const std::shared_ptr<PicList> list = LoadPicList(platform::FileItem(QFile::decodeName(argv[1])));
+    const QString path = QFile::decodeName(argv[argc - 1]);
+    // Text in pictures is drawn with the system's fonts, which take a GUI application. It sees
+    // none of the arguments: a file name is no option of Qt's.
+    int appArgc = 1;
+    QGuiApplication app(appArgc, argv);
+    // Files are typed as the game types them.
+    RegisterPictureTypes();
+    RegisterPictureTypes2();
+    PictureTypes::QuickTimePresent = !withoutImporter;
+    const std::shared_ptr<PicList> list = LoadPicList(platform::FileItem(path));
     if (!list)
         return 1;
     return Write(fd, *list) ? 0 : 3;

@@ -39,7 +39,9 @@ bool Write(int fd, const PicList& list);
 // count, size, format or offset is out of bounds.
 std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared_ptr<const void>& keepAlive);
 
-// The helper's main: reads argv[1] and writes its list to the result descriptor. Exit codes:
+// The helper's main: reads the file named last (with the system importer's stand-in unless
+// --without-importer comes first, as PictureTypes::QuickTimePresent says in the game) and writes
+// its list to the result descriptor. Exit codes:
 // 0 written, 1 no reader could read the file, 2 not started by the game, 3 write error.
 int ChildMain(int argc, char** argv);
 

@@ -20,6 +20,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,7 +73,7 @@ std::vector<QByteArray> childEnvironment(const ChildLimits& limits)
             continue;
         env.push_back(entry);
     }
-    // Later options win. The child is ended rather than the leak report awaited at its exit.
+    // Later options win over the ones the parent was given.
     if (!asanOptions.isEmpty())
         asanOptions += ':';
     asanOptions += "allocator_may_return_null=1:max_allocation_size_mb="
@@ -81,7 +82,8 @@ std::vector<QByteArray> childEnvironment(const ChildLimits& limits)
     env.push_back("ASAN_OPTIONS=" + asanOptions);
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back(QByteArray(LimitsVariable) + '=' + QByteArray::number(qint64(::getpid())) + ','
-                  + QByteArray::number(limits.addressSpaceBytes) + ',' + QByteArray::number(limits.cpuSeconds));
+                  + QByteArray::number(limits.addressSpaceBytes) + ',' + QByteArray::number(limits.cpuSeconds) + ','
+                  + QByteArray::number(limits.wallMilliseconds));
     return env;
 }
 
@@ -146,8 +148,8 @@ bool reapWithin(pid_t pid, int deadlineMs, const QElapsedTimer& clock, int* stat
         QEventLoop loop;
         QTimer deadline;
         deadline.setSingleShot(true);
+        deadline.setTimerType(Qt::PreciseTimer);
         QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        deadline.start(std::max(0, deadlineMs - int(clock.elapsed())));
         std::unique_ptr<QSocketNotifier> notifier;
         QTimer poller; // without pidfd (kernels before 5.3)
         if (pidFd.fd >= 0) {
@@ -161,8 +163,12 @@ bool reapWithin(pid_t pid, int deadlineMs, const QElapsedTimer& clock, int* stat
             poller.start(2);
         }
         while (!reaped()) {
-            if (clock.elapsed() >= deadlineMs)
+            const qint64 left = deadlineMs - clock.elapsed();
+            if (left <= 0)
                 return false;
+            // Armed afresh each time: a timer that fired a little early must not leave the wait
+            // without one.
+            deadline.start(int(left));
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         }
         return true;
@@ -252,13 +258,14 @@ int ChildProcess::enterChild()
         return -1;
     const QList<QByteArray> fields = QByteArray(value).split(',');
     ::unsetenv(LimitsVariable);
-    bool ok[3] = {false, false, false};
-    if (fields.size() != 3)
+    bool ok[4] = {false, false, false, false};
+    if (fields.size() != 4)
         return -1;
     const qint64 parent = fields[0].toLongLong(&ok[0]);
     const qint64 addressSpace = fields[1].toLongLong(&ok[1]);
     const qint64 cpu = fields[2].toLongLong(&ok[2]);
-    if (!ok[0] || !ok[1] || !ok[2] || addressSpace <= 0 || cpu <= 0)
+    const qint64 wallMs = fields[3].toLongLong(&ok[3]);
+    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || addressSpace <= 0 || cpu <= 0 || wallMs <= 0)
         return -1;
     // Gone with the parent, even when it was killed; it may have gone already.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != pid_t(parent))
@@ -272,7 +279,12 @@ int ChildProcess::enterChild()
     if (::setrlimit(RLIMIT_AS, &asLimit) != 0)
         return -1;
 #endif
-    if (::fcntl(ResultFd, F_SETFD, FD_CLOEXEC) != 0)
+    // The deadline holds even when the parent is slow to act on it: past it the child ends
+    // itself (SIGALRM), a little after the parent would have killed it.
+    itimerval deadline{};
+    deadline.it_value.tv_sec = time_t(wallMs / 1000 + 1);
+    deadline.it_value.tv_usec = suseconds_t(wallMs % 1000 * 1000);
+    if (::setitimer(ITIMER_REAL, &deadline, nullptr) != 0 || ::fcntl(ResultFd, F_SETFD, FD_CLOEXEC) != 0)
         return -1;
     return ResultFd;
 }

@@ -53,7 +53,7 @@ public:
     enum class Status {
         Finished,   // exited with 0; output() holds what it wrote
         Failed,     // exited with another code, or wrote too much
-        Killed,     // ended by a signal: a limit, a crash, or the deadline
+        Killed,     // ended by a signal: a limit or a crash
         TimedOut,   // still running at the deadline, killed by us
         NotStarted, // the program could not be started
     };
@@ -69,8 +69,9 @@ public:
     const ChildOutput& output() const { return m_output; }
     qint64 elapsedMilliseconds() const { return m_elapsedMs; }
 
-    // In the child, first thing in main: applies the limits its parent set, has the child killed
-    // when the parent goes, and returns the descriptor to write the result to (-1 when not run
+    // In the child, first thing in main: applies the limits its parent set (the deadline too, a
+    // second later, should the parent be slow to act), has the child killed when the parent
+    // goes, and returns the descriptor to write the result to (-1 when not run
     // by ChildProcess::run).
     static int enterChild();
 

@@ -2,10 +2,12 @@
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureReaders.h"
+#include "pictures/PictureTypes.h"
 #include "pictures/WLoadInfos.h"
 #include "platform/PictureLimits.h"
 
 #include "PictureFixtures.h"
+#include "ReaderFixtures.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -166,6 +168,13 @@ class TestDecoderProcess : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // As the game does at start-up.
+        RegisterPictureTypes();
+        RegisterPictureTypes2();
+    }
+
     void aListSurvivesTheBlock()
     {
         PicList list(QStringLiteral("TIFF"));
@@ -236,17 +245,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("PNG with alpha") << "a.png" << fixtures::encode(gradient(33, 17, QImage::Format_ARGB32), "png");
-        QTest::newRow("JPEG") << "b.jpg" << fixtures::encode(gradient(40, 30, QImage::Format_RGB32), "jpeg");
+        QTest::addColumn<bool>("importer");
+        QTest::newRow("PNG with alpha") << "a.png" << fixtures::encode(gradient(33, 17, QImage::Format_ARGB32), "png") << true;
+        QTest::newRow("JPEG") << "b.jpg" << fixtures::encode(gradient(40, 30, QImage::Format_RGB32), "jpeg") << true;
         QTest::newRow("PDF of two pages")
             << "c.pdf"
             << fixtures::pdf({{"/MediaBox [0 0 60 40]", "0 0 1 rg 0 0 60 40 re f"},
-                              {"/MediaBox [0 0 20 30]", "1 0 0 rg 0 0 20 30 re f"}});
+                              {"/MediaBox [0 0 20 30]", "1 0 0 rg 0 0 20 30 re f"}})
+            << true;
+        // Typed by the game's own list of picture types.
+        QTest::newRow("icon family") << "e.icns"
+                                     << fixtures::icnsOf({{"is32", fixtures::classic32("is32", 16, qRgb(0, 0, 200))},
+                                                          {"s8mk", fixtures::mask8(16)}})
+                                     << true;
+        // Channels shorter than the icon: the file is read, and holds no picture.
+        const QByteArray bare = fixtures::icnsOf({{"is32", QByteArray("\xFD\x40", 2).repeated(6)}});
+        QTest::newRow("icon family without a complete member") << "f.icns" << bare << true;
+        // The game's switch for the importer's stand-in holds in the child too.
+        QTest::newRow("the same without the importer") << "g.icns" << bare << false;
     }
     void theHelperReadsAsTheGame()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
+        QFETCH(bool, importer);
+        PictureTypes::QuickTimePresent = importer;
+        const struct Restore {
+            ~Restore() { PictureTypes::QuickTimePresent = true; }
+        } restore;
         const platform::FileItem item(file(name, bytes));
         const QString helper = PictureDecoderProcess::helperPath();
         QVERIFY2(!helper.isEmpty(), "quorvelle-decode is built beside the tests");
@@ -256,7 +282,6 @@ private Q_SLOTS:
         QVERIFY(there);
         QCOMPARE(there->type, here->type);
         QCOMPARE(there->Count(), here->Count());
-        QVERIFY(here->Count() > 0);
         for (int i = 0; i < here->Count(); ++i) {
             QCOMPARE(there->Get(i).format(), here->Get(i).format());
             QVERIFY(samePixels(there->Get(i), here->Get(i)));
