@@ -4,6 +4,7 @@
 #include "common/AppLink.h"
 #include "common/UITexts.h"
 #include "pictures/PicList.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/WChooseThePage.h"
@@ -90,7 +91,8 @@ std::optional<QImage> ChooseAPicture()
         ~HideOnExit() { window->Hide(); }
     } hideOnExit{loading};
 
-    ChosenPicList = LoadPicList(file);
+    // In a child process: a file that makes a library take gigabytes or hang ends the child.
+    ChosenPicList = PictureDecoderProcess::Load(file);
     if (!ChosenPicList) {
         qCInfo(lcChooser) << "no reader could read" << path;
         platform::MsgBox(UITexts::MsgReadError + name);
