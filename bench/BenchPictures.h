@@ -1,7 +1,13 @@
 #pragma once
 
+#include "tests/pictures/PictureFixtures.h"
+
+#include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QRandomGenerator>
+
+#include <random>
 
 namespace bench {
 
@@ -22,6 +28,35 @@ inline QImage photoLike(int w, int h, int seed, bool withMask)
         }
     }
     return img.convertToFormat(withMask ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+// A photo-like picture: smooth gradients with grain, so the JPEG is of a realistic size.
+inline QImage photo4000x3000()
+{
+    QImage image(4000, 3000, QImage::Format_RGB32);
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> grain(0, 39);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = grain(rng);
+            line[x] = qRgb((x / 16 + n) & 255, (y / 12 + n) & 255, ((x + y) / 20) & 255);
+        }
+    }
+    return image;
+}
+
+// One page of 4000 x 3000 points showing the JPEG unchanged (DCTDecode), so one point is one pixel.
+inline QByteArray pdfHoldingJpeg(const QByteArray& jpeg)
+{
+    return fixtures::pdfOf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 4000 3000] /Resources << /XObject << /Im0 4 0 R >> >> "
+         "/Contents 5 0 R >>",
+         fixtures::pdfStream("/Type /XObject /Subtype /Image /Width 4000 /Height 3000 /ColorSpace /DeviceRGB "
+                             "/BitsPerComponent 8 /Filter /DCTDecode",
+                             jpeg),
+         fixtures::pdfStream("", "q 4000 0 0 3000 0 0 cm /Im0 Do Q")});
 }
 
 } // namespace bench

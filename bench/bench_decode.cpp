@@ -2,6 +2,8 @@
 // files: a 4000 x 3000 JPEG (ours vs djpeg) and a PDF page holding it (ours vs pdftoppm).
 // Prints the median of several interleaved runs; the target is at most 1.2 times their time.
 
+#include "BenchPictures.h"
+
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
 #include "platform/FileItem.h"
@@ -25,48 +27,6 @@ namespace {
 
 constexpr int Runs = 7;
 
-// A photo-like picture: smooth gradients with grain, so the JPEG is of a realistic size.
-QImage makePicture()
-{
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    std::mt19937 rng(12345);
-    std::uniform_int_distribution<int> grain(0, 39);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int n = grain(rng);
-            line[x] = qRgb((x / 16 + n) & 255, (y / 12 + n) & 255, ((x + y) / 20) & 255);
-        }
-    }
-    return image;
-}
-
-// One page of 4000 x 3000 points showing the JPEG unchanged (DCTDecode), so one point is one pixel.
-QByteArray pdfHoldingJpeg(const QByteArray& jpeg)
-{
-    QByteArray out("%PDF-1.4\n");
-    QList<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
-        offsets << out.size();
-        out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    const QByteArray content("q 4000 0 0 3000 0 0 cm /Im0 Do Q");
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 4000 3000] /Resources << /XObject << /Im0 4 0 R >> >> "
-           "/Contents 5 0 R >>");
-    object("<< /Type /XObject /Subtype /Image /Width 4000 /Height 3000 /ColorSpace /DeviceRGB "
-           "/BitsPerComponent 8 /Filter /DCTDecode /Length "
-           + QByteArray::number(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream");
-    object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype o : offsets)
-        out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
-}
 
 double milliseconds(const std::function<bool()>& work, bool& ok)
 {
@@ -127,14 +87,14 @@ int main(int argc, char** argv)
     {
         QImageWriter writer(jpegPath, "jpeg");
         writer.setQuality(90);
-        if (!writer.write(makePicture())) {
+        if (!writer.write(bench::photo4000x3000())) {
             out << "cannot write the JPEG: " << writer.errorString() << '\n';
             return 1;
         }
         QFile jpeg(jpegPath);
         QFile pdf(pdfPath);
         if (!jpeg.open(QIODevice::ReadOnly) || !pdf.open(QIODevice::WriteOnly)
-            || pdf.write(pdfHoldingJpeg(jpeg.readAll())) <= 0) {
+            || pdf.write(bench::pdfHoldingJpeg(jpeg.readAll())) <= 0) {
             out << "cannot write the PDF\n";
             return 1;
         }

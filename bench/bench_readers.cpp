@@ -1,6 +1,12 @@
 // Decoding speed of our picture readers on 4000 x 3000 pictures: PSD (raw and PackBits) and
-// JPEG 2000, the latter side by side with libopenjp2's own command-line decoder.
+// JPEG 2000, the latter side by side with libopenjp2's own command-line decoder; and what reading
+// in the decoder's child process costs over reading in the game, on a JPEG and a PDF page.
 
+#include "BenchPictures.h"
+
+#include "pictures/PicList.h"
+#include "pictures/PictureDecoderProcess.h"
+#include "pictures/PictureReaders.h"
 #include "pictures/readers/FileImporter.h"
 #include "pictures/readers/Jp2Reader.h"
 #include "pictures/readers/PsdReader.h"
@@ -69,12 +75,59 @@ QByteArray makePsd(bool rle)
     return w.data();
 }
 
+// The same file read in the game and in the child, runs alternating; the list must hold one
+// picture of the expected width.
+void inGameVersusChild(const char* what, const QString& path, int width)
+{
+    const platform::FileItem file(path);
+    const QString helper = PictureDecoderProcess::helperPath();
+    if (helper.isEmpty()) {
+        std::printf("%s: %s not built beside the benchmark, no comparison\n", what, PictureDecoderProcess::ProgramName);
+        return;
+    }
+    auto good = [&](const std::shared_ptr<PicList>& list) { return list && list->Count() >= 1 && list->Get(0).width() == width; };
+    std::vector<double> here, there;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (!good(LoadPicList(file)))
+            return;
+        here.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        if (!good(PictureDecoderProcess::Load(file, helper, PictureDecoderProcess::limits())))
+            return;
+        there.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(here.begin(), here.end());
+    std::sort(there.begin(), there.end());
+    const double a = here[here.size() / 2];
+    const double b = there[there.size() / 2];
+    std::printf("%-28s in the game %8.1f ms, in the child %8.1f ms (+%.1f ms, x%.2f)\n", what, a, b, b - a, b / a);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::printf("Picture readers, %d x %d, median of %d runs\n", kWidth, kHeight, kRuns);
+
+    {
+        QTemporaryDir photoDir;
+        const QString tiny = photoDir.filePath(QStringLiteral("tiny.png"));
+        const QString jpeg = photoDir.filePath(QStringLiteral("photo.jpg"));
+        const QString pdf = photoDir.filePath(QStringLiteral("photo.pdf"));
+        QImage(1, 1, QImage::Format_RGB32).save(tiny);
+        QFile pdfFile(pdf);
+        QFile jpegFile(jpeg);
+        if (!bench::photo4000x3000().save(jpeg, "jpeg", 90) || !jpegFile.open(QIODevice::ReadOnly)
+            || !pdfFile.open(QIODevice::WriteOnly) || pdfFile.write(bench::pdfHoldingJpeg(jpegFile.readAll())) <= 0)
+            return 1;
+        pdfFile.close();
+        inGameVersusChild("PNG 1 x 1 (start-up alone)", tiny, 1);
+        inGameVersusChild("JPEG 4000 x 3000", jpeg, kWidth);
+        inGameVersusChild("PDF page 4000 x 3000", pdf, kWidth);
+    }
 
     for (bool rle : { false, true }) {
         const QByteArray psd = makePsd(rle);

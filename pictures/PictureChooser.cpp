@@ -4,12 +4,12 @@
 #include "common/AppLink.h"
 #include "common/UITexts.h"
 #include "pictures/PicList.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/WChooseThePage.h"
 #include "pictures/WLoadInfos.h"
 #include "platform/MessageService.h"
-#include "platform/PictureBudget.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -91,11 +91,10 @@ std::optional<QImage> ChooseAPicture()
         ~HideOnExit() { window->Hide(); }
     } hideOnExit{loading};
 
-    platform::PictureBudget budget;
-    ChosenPicList = LoadPicList(file, budget);
+    // In a child process: a file that makes a library take gigabytes or hang ends the child.
+    ChosenPicList = PictureDecoderProcess::Load(file);
     if (!ChosenPicList) {
-        // The reason is for the log; the player gets the usual message.
-        qCInfo(lcChooser).noquote() << "refused" << path << "-" << budget.reason();
+        qCInfo(lcChooser) << "no reader could read" << path;
         platform::MsgBox(UITexts::MsgReadError + name);
         return std::nullopt;
     }

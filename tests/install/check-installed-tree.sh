@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks an installed tree as a Linux desktop sees it:
 #   check-installed-tree.sh <prefix> <source resources folder>
-# the program; its data folder with every built-in file and help document; the desktop entry, the
+# the program and its picture decoder; its data folder with every built-in file and help document; the desktop entry, the
 # icons and the AppStream metadata, each passed through its validator; and the installed program,
 # started from an unrelated folder, finding its data (it writes its preferences only once every
 # built-in file was found). Without the validators it skips (exit 77), except in CI, where the install
@@ -25,6 +25,7 @@ need desktop-file-validate desktop-file-utils
 need appstreamcli appstream
 
 [ -x "$prefix/bin/quorvelle" ] || fail "no program at $prefix/bin/quorvelle"
+[ -x "$prefix/libexec/quorvelle/quorvelle-decode" ] || fail "no picture decoder at $prefix/libexec/quorvelle/quorvelle-decode"
 data="$prefix/share/quorvelle"
 while IFS= read -r -d '' file; do
     [ -f "$data/$file" ] || fail "missing from the data folder: $file"

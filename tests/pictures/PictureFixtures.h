@@ -268,25 +268,15 @@ struct PdfPage {
     QByteArray content; // page drawing operators
 };
 
-// A classic PDF with a correct cross-reference table.
-inline QByteArray pdf(const QList<PdfPage>& pages)
+// A classic PDF of the objects, numbered from 1 (the first is the catalog), with a correct
+// cross-reference table.
+inline QByteArray pdfOf(const QList<QByteArray>& objects)
 {
     QByteArray out("%PDF-1.4\n");
     QList<qsizetype> offsets;
-    auto object = [&](const QByteArray& body) {
+    for (const QByteArray& body : objects) {
         offsets << out.size();
         out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    QByteArray kids;
-    for (int i = 0; i < pages.size(); ++i)
-        kids += QByteArray::number(3 + 2 * i) + " 0 R ";
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>");
-    for (int i = 0; i < pages.size(); ++i) {
-        object("<< /Type /Page /Parent 2 0 R " + pages[i].boxes + " /Resources << >> /Contents "
-               + QByteArray::number(4 + 2 * i) + " 0 R >>");
-        object("<< /Length " + QByteArray::number(pages[i].content.size()) + " >>\nstream\n" + pages[i].content
-               + "\nendstream");
     }
     const qsizetype xref = out.size();
     out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
@@ -295,6 +285,29 @@ inline QByteArray pdf(const QList<PdfPage>& pages)
     out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
         + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
+}
+
+// A stream object's body.
+inline QByteArray pdfStream(const QByteArray& dictionary, const QByteArray& data)
+{
+    return "<< " + (dictionary.isEmpty() ? QByteArray() : dictionary + ' ') + "/Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A PDF of the pages, each with its boxes and content and no resources.
+inline QByteArray pdf(const QList<PdfPage>& pages)
+{
+    QList<QByteArray> objects;
+    QByteArray kids;
+    for (int i = 0; i < pages.size(); ++i)
+        kids += QByteArray::number(3 + 2 * i) + " 0 R ";
+    objects << "<< /Type /Catalog /Pages 2 0 R >>";
+    objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
+    for (int i = 0; i < pages.size(); ++i) {
+        objects << "<< /Type /Page /Parent 2 0 R " + pages[i].boxes + " /Resources << >> /Contents "
+                       + QByteArray::number(4 + 2 * i) + " 0 R >>";
+        objects << pdfStream("", pages[i].content);
+    }
+    return pdfOf(objects);
 }
 
 } // namespace fixtures

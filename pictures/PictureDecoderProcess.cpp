@@ -1,0 +1,243 @@
+#include "pictures/PictureDecoderProcess.h"
+
+#include "pictures/PicList.h"
+#include "pictures/PictureReaders.h"
+#include "pictures/PictureTypes.h"
+#include "platform/PictureBudget.h"
+#include "platform/PictureLimits.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcDecoder, "quorvelle.pictures.decoder")
+
+namespace PictureDecoderProcess {
+
+namespace {
+
+// The game's switch for the system importer's stand-in, handed on to the child.
+constexpr const char* WithoutImporter = "--without-importer";
+constexpr char Magic[4] = {'Q', 'V', 'P', 'L'};
+constexpr quint32 Version = 1;
+constexpr qint64 HeaderBytes = 16; // magic, version, count, type length
+constexpr qint64 EntryBytes = 24;  // format, width, height, bytes per line, offset
+constexpr qint64 Alignment = 64;
+constexpr quint32 MaxTypeBytes = 64;
+// No document keeps more pages than that (see PictureLimits::MinShareBytes).
+constexpr qint64 MaxCount = PictureLimits::MaxTotalBytes / PictureLimits::MinShareBytes;
+
+// LoadPicList, with the reason of a refusal in the log (never in the game's message).
+std::shared_ptr<PicList> loadLogged(const platform::FileItem& f)
+{
+    platform::PictureBudget budget;
+    std::shared_ptr<PicList> list = LoadPicList(f, budget);
+    if (!list)
+        qCInfo(lcDecoder).noquote() << "refused" << f.path() << "-" << budget.reason();
+    return list;
+}
+
+bool isSentFormat(quint32 format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+           || format == QImage::Format_ARGB32_Premultiplied;
+}
+
+qint64 alignUp(qint64 n)
+{
+    return (n + Alignment - 1) / Alignment * Alignment;
+}
+
+template <typename T>
+void put(QByteArray& out, T value)
+{
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+T get(const uchar* p)
+{
+    T value;
+    std::memcpy(&value, p, sizeof value);
+    return value;
+}
+
+void releaseMapping(void* info)
+{
+    delete static_cast<std::shared_ptr<const void>*>(info);
+}
+
+} // namespace
+
+QString helperPath()
+{
+    if (!QCoreApplication::instance())
+        return {};
+    const QDir bin(QCoreApplication::applicationDirPath());
+    const QString name = QLatin1String(ProgramName);
+    for (const QString& candidate : {bin.filePath(name), bin.filePath(QStringLiteral(QUORVELLE_LIBEXEC_FROM_BIN "/") + name)}) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return {};
+}
+
+platform::ChildLimits limits()
+{
+    platform::ChildLimits l;
+    // All the pages of a document, a page being rendered twice over (the library's bitmap and
+    // ours), and the libraries and threads themselves.
+    l.addressSpaceBytes = PictureLimits::MaxTotalBytes + 2 * PictureLimits::MaxBytes + (qint64(1) << 30);
+    l.cpuSeconds = 60;
+    l.wallMilliseconds = 12000;
+    l.sanitizerMaxAllocationMB = 2 * PictureLimits::AllocationLimitMB;
+    l.sanitizerRssLimitMB = 4096;
+    l.maxResultBytes = PictureLimits::MaxTotalBytes + alignUp(HeaderBytes + MaxTypeBytes + MaxCount * (EntryBytes + Alignment));
+    return l;
+}
+
+std::shared_ptr<PicList> Load(const platform::FileItem& f)
+{
+    return Load(f, helperPath(), limits());
+}
+
+std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper, const platform::ChildLimits& childLimits)
+{
+    if (helper.isEmpty()) {
+        qCWarning(lcDecoder) << ProgramName << "not found beside the program: the picture is read in the game";
+        return loadLogged(f);
+    }
+    QStringList args;
+    if (!PictureTypes::QuickTimePresent)
+        args << QLatin1String(WithoutImporter);
+    args << f.path();
+    const platform::ChildProcess child = platform::ChildProcess::run(helper, args, childLimits);
+    using Status = platform::ChildProcess::Status;
+    switch (child.status()) {
+    case Status::Finished:
+        break;
+    case Status::NotStarted:
+        qCWarning(lcDecoder) << helper << "could not be started";
+        return nullptr;
+    case Status::TimedOut:
+        qCInfo(lcDecoder) << "reading" << f.path() << "took longer than" << childLimits.wallMilliseconds << "ms";
+        return nullptr;
+    case Status::Killed:
+        qCInfo(lcDecoder) << "reading" << f.path() << "ended with signal" << child.code();
+        return nullptr;
+    case Status::Failed:
+        qCInfo(lcDecoder) << "reading" << f.path() << "failed with code" << child.code();
+        return nullptr;
+    }
+    std::shared_ptr<PicList> list = Parse(child.output().data(), child.output().size(), child.output().keepAlive());
+    if (!list)
+        qCWarning(lcDecoder) << "the decoder handed back a malformed list for" << f.path();
+    return list;
+}
+
+bool Write(int fd, const PicList& list)
+{
+    QList<QImage> pictures;
+    for (int i = 0; i < list.Count(); ++i) {
+        QImage p = list.Get(i);
+        if (!isSentFormat(quint32(p.format())))
+            p = p.convertToFormat(p.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        if (p.isNull())
+            return false;
+        pictures.append(p);
+    }
+    const QByteArray type = list.type.toUtf8().left(MaxTypeBytes);
+    QByteArray head;
+    head.append(Magic, sizeof Magic);
+    put(head, Version);
+    put(head, quint32(pictures.size()));
+    put(head, quint32(type.size()));
+    head.append(type);
+    qint64 offset = alignUp(head.size() + pictures.size() * EntryBytes);
+    for (const QImage& p : pictures) {
+        put(head, quint32(p.format()));
+        put(head, qint32(p.width()));
+        put(head, qint32(p.height()));
+        put(head, quint32(p.bytesPerLine()));
+        put(head, quint64(offset));
+        offset = alignUp(offset + p.sizeInBytes());
+    }
+    if (!platform::ChildProcess::writeAll(fd, head.constData(), size_t(head.size())))
+        return false;
+    qint64 written = head.size();
+    static const char zeros[Alignment] = {};
+    for (const QImage& p : pictures) {
+        const qint64 pad = alignUp(written) - written;
+        if (!platform::ChildProcess::writeAll(fd, zeros, size_t(pad))
+            || !platform::ChildProcess::writeAll(fd, p.constBits(), size_t(p.sizeInBytes())))
+            return false;
+        written += pad + p.sizeInBytes();
+    }
+    return true;
+}
+
+std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared_ptr<const void>& keepAlive)
+{
+    if (!data || size < HeaderBytes || std::memcmp(data, Magic, sizeof Magic) != 0 || get<quint32>(data + 4) != Version)
+        return nullptr;
+    const quint32 count = get<quint32>(data + 8);
+    const quint32 typeBytes = get<quint32>(data + 12);
+    if (count > MaxCount || typeBytes > MaxTypeBytes || HeaderBytes + typeBytes + count * EntryBytes > size)
+        return nullptr;
+    auto list = std::make_shared<PicList>(QString::fromUtf8(reinterpret_cast<const char*>(data + HeaderBytes), typeBytes));
+    const uchar* entry = data + HeaderBytes + typeBytes;
+    // Pictures lie in order and apart: the list never holds more than the block.
+    qint64 end = HeaderBytes + typeBytes + count * EntryBytes;
+    for (quint32 i = 0; i < count; ++i, entry += EntryBytes) {
+        const quint32 format = get<quint32>(entry);
+        const qint32 width = get<qint32>(entry + 4);
+        const qint32 height = get<qint32>(entry + 8);
+        const quint32 bytesPerLine = get<quint32>(entry + 12);
+        const quint64 offset = get<quint64>(entry + 16);
+        if (!isSentFormat(format) || !PictureLimits::fits(width, height) || bytesPerLine % 4 != 0
+            || qint64(bytesPerLine) < qint64(width) * 4 || qint64(bytesPerLine) > qint64(width) * 4 + Alignment
+            || offset % Alignment != 0 || offset < quint64(end) || offset > quint64(size)
+            || qint64(bytesPerLine) * height > size - qint64(offset))
+            return nullptr;
+        end = qint64(offset) + qint64(bytesPerLine) * height;
+        auto* info = new std::shared_ptr<const void>(keepAlive);
+        const QImage picture(data + offset, width, height, qsizetype(bytesPerLine), QImage::Format(format),
+                             releaseMapping, info);
+        if (picture.isNull()) {
+            delete info;
+            return nullptr;
+        }
+        list->Add(picture);
+    }
+    return list;
+}
+
+int ChildMain(int argc, char** argv)
+{
+    const int fd = platform::ChildProcess::enterChild();
+    const bool withoutImporter = argc == 3 && qstrcmp(argv[1], WithoutImporter) == 0;
+    if (fd < 0 || argc != (withoutImporter ? 3 : 2))
+        return 2;
+    const QString path = QFile::decodeName(argv[argc - 1]);
+    // Text in pictures is drawn with the system's fonts, which take a GUI application. It sees
+    // none of the arguments: a file name is no option of Qt's.
+    int appArgc = 1;
+    QGuiApplication app(appArgc, argv);
+    // Files are typed as the game types them.
+    RegisterPictureTypes();
+    RegisterPictureTypes2();
+    PictureTypes::QuickTimePresent = !withoutImporter;
+    // The reason goes to the log the child shares with the game.
+    const std::shared_ptr<PicList> list = loadLogged(platform::FileItem(path));
+    if (!list)
+        return 1;
+    return Write(fd, *list) ? 0 : 3;
+}
+
+} // namespace PictureDecoderProcess

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/ChildProcess.h"
+#include "platform/FileItem.h"
+
+#include <QString>
+
+#include <memory>
+
+class PicList;
+
+// Reading a picture file in a child process of our own (the program quorvelle-decode), so that
+// a library that takes gigabytes or hangs on a hostile file ends the child, never the game.
+// The child hands the list back as one block: a header, a table of the pictures and their
+// pixels, each picture 32-bit and 64-byte aligned, and the parent shows them from that block
+// without a copy.
+namespace PictureDecoderProcess {
+
+inline constexpr const char* ProgramName = "quorvelle-decode";
+
+// The helper beside the program (the build tree) or in its libexec folder (an installed tree);
+// empty when there is none.
+QString helperPath();
+
+// What the child may take: enough for the largest document PictureLimits allow, with room for
+// the libraries' own buffers, and a deadline.
+platform::ChildLimits limits();
+
+// LoadPicList in the helper; nullptr is a read error (the child failed, crashed, ran out of its
+// limits or handed back something malformed). Without a helper on disk the file is read here,
+// in the game (the readers hold PictureLimits either way); a helper that is there but cannot
+// be started means a read error, as that is most often a shortage of memory or processes.
+std::shared_ptr<PicList> Load(const platform::FileItem& f);
+std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper, const platform::ChildLimits& limits);
+
+// The block the child writes: false on a write error.
+bool Write(int fd, const PicList& list);
+// The list from a block, its pictures over its bytes (kept alive by keepAlive); nullptr when any
+// count, size, format or offset is out of bounds.
+std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared_ptr<const void>& keepAlive);
+
+// The helper's main: reads the file named last (with the system importer's stand-in unless
+// --without-importer comes first, as PictureTypes::QuickTimePresent says in the game) and writes
+// its list to the result descriptor. Exit codes:
+// 0 written, 1 no reader could read the file, 2 not started by the game, 3 write error.
+int ChildMain(int argc, char** argv);
+
+} // namespace PictureDecoderProcess

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <memory>
+
+namespace platform {
+
+// What a child process may take before it is stopped: its address space and CPU time (set by the
+// child on itself, see ChildProcess::enterChild) and the wall-clock time after which the parent
+// kills it. Under AddressSanitizer the address space cannot be limited (the sanitizer reserves
+// terabytes of shadow), so the child's allocator gets the sanitizer's own limits instead.
+struct ChildLimits {
+    qint64 addressSpaceBytes = qint64(2) << 30;
+    int cpuSeconds = 60;
+    int wallMilliseconds = 15000;
+    // The largest single allocation and the resident size, for sanitizer builds.
+    int sanitizerMaxAllocationMB = 512;
+    int sanitizerRssLimitMB = 3072;
+    // The most the child may hand back.
+    qint64 maxResultBytes = qint64(1) << 30;
+};
+
+// What the child handed back: a read-only, sealed mapping of the bytes it wrote. Copies share the
+// mapping, which goes with the last of them.
+class ChildOutput {
+public:
+    ChildOutput() = default;
+    const uchar* data() const { return m_map ? m_map->data : nullptr; }
+    qint64 size() const { return m_map ? m_map->size : 0; }
+    // Keeps the mapping alive as long as the returned handle (for pictures over its bytes).
+    std::shared_ptr<const void> keepAlive() const { return m_map; }
+
+private:
+    friend class ChildProcess;
+    struct Mapping {
+        const uchar* data = nullptr;
+        qint64 size = 0;
+        ~Mapping();
+    };
+    std::shared_ptr<Mapping> m_map;
+};
+
+// A helper program of our own, run on input we do not trust: it may allocate, loop or crash, and
+// only the child pays. The parent hands it an anonymous memory file as descriptor ResultFd, waits
+// (painting and running timers, but taking no user input, when it has an event loop) and takes the
+// file's bytes only from a child that exited with 0 before the deadline.
+class ChildProcess {
+public:
+    enum class Status {
+        Finished,   // exited with 0; output() holds what it wrote
+        Failed,     // exited with another code, or wrote too much
+        Killed,     // ended by a signal: a limit or a crash
+        TimedOut,   // still running at the deadline, killed by us
+        NotStarted, // the program could not be started
+    };
+
+    static constexpr int ResultFd = 3;
+
+    // Runs program with args within the limits and waits for it.
+    static ChildProcess run(const QString& program, const QStringList& args, const ChildLimits& limits);
+
+    Status status() const { return m_status; }
+    // The exit code, or the signal for Killed.
+    int code() const { return m_code; }
+    const ChildOutput& output() const { return m_output; }
+    qint64 elapsedMilliseconds() const { return m_elapsedMs; }
+
+    // In the child, first thing in main: applies the limits its parent set (the deadline too, a
+    // second later, should the parent be slow to act), has the child killed when the parent
+    // goes, and returns the descriptor to write the result to (-1 when not run
+    // by ChildProcess::run).
+    static int enterChild();
+
+    // Writes all of the bytes to fd; false on an error.
+    static bool writeAll(int fd, const void* data, std::size_t size);
+
+private:
+    Status m_status = Status::NotStarted;
+    int m_code = 0;
+    qint64 m_elapsedMs = 0;
+    ChildOutput m_output;
+};
+
+} // namespace platform

@@ -1,0 +1,346 @@
+#include "pictures/PGWheel.h"
+#include "pictures/PicList.h"
+#include "pictures/PictureDecoderProcess.h"
+#include "pictures/PictureReaders.h"
+#include "pictures/PictureTypes.h"
+#include "pictures/WLoadInfos.h"
+#include "platform/PictureLimits.h"
+
+#include "PictureFixtures.h"
+#include "ReaderFixtures.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// The block Write makes of the list, as the parent would map it.
+QByteArray written(const PicList& list)
+{
+    const int fd = ::memfd_create("test", MFD_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray out;
+    if (PictureDecoderProcess::Write(fd, list)) {
+        const off_t size = ::lseek(fd, 0, SEEK_END);
+        out.resize(qsizetype(size));
+        if (::pread(fd, out.data(), size_t(size), 0) != size)
+            out.clear();
+    }
+    ::close(fd);
+    return out;
+}
+
+std::shared_ptr<PicList> parsed(const QByteArray& block)
+{
+    // The pictures point into the block, as into the child's mapping (page-aligned): a copy
+    // keeps it alive.
+    const std::shared_ptr<uchar> keep(static_cast<uchar*>(std::aligned_alloc(64, size_t(block.size() + 63) / 64 * 64)),
+                                      std::free);
+    if (!keep)
+        return nullptr;
+    std::memcpy(keep.get(), block.constData(), size_t(block.size()));
+    return PictureDecoderProcess::Parse(keep.get(), block.size(), keep);
+}
+
+QImage gradient(int w, int h, QImage::Format format)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgba(x * 255 / w, y * 255 / h, (x + y) & 0xFF, x % 2 ? 255 : 128));
+    return image.convertToFormat(format);
+}
+
+// Two pictures and the "PNG" tag; the first picture's table entry starts at 16 + 3.
+PicList sampleList()
+{
+    PicList list(QStringLiteral("PNG"));
+    list.Add(gradient(7, 5, QImage::Format_RGB32));
+    list.Add(gradient(3, 9, QImage::Format_ARGB32_Premultiplied));
+    return list;
+}
+constexpr int FirstEntry = 16 + 3;
+
+template <typename T>
+QByteArray patched(QByteArray block, int at, T value)
+{
+    std::memcpy(block.data() + at, &value, sizeof value);
+    return block;
+}
+
+bool samePixels(const QImage& a, const QImage& b)
+{
+    return a.size() == b.size()
+           && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+// A PDF page that shows one JBIG2 image of w x h pixels whose stream declares a page and an
+// immediate generic region of that size: the library allocates the bitmaps (w * h / 8 bytes
+// each) and decodes every pixel before anything can be checked.
+QByteArray jbig2BombPdf(quint32 w, quint32 h)
+{
+    QByteArray jb;
+    auto u32 = [&](quint32 v) {
+        char b[4];
+        qToBigEndian(v, b);
+        jb.append(b, 4);
+    };
+    auto segmentHeader = [&](quint32 number, char type, quint32 length) {
+        u32(number);
+        jb.append(type);    // page association in one byte
+        jb.append('\0');    // no referred-to segments
+        jb.append('\1');    // page 1
+        u32(length);
+    };
+    segmentHeader(0, 48, 19); // page information
+    u32(w);
+    u32(h);
+    u32(0);
+    u32(0);
+    jb.append('\0');          // flags
+    jb.append("\0\0", 2);     // no striping
+    const QByteArray coded(64, '\x5A');
+    segmentHeader(1, 38, quint32(17 + 1 + 8 + coded.size())); // immediate generic region
+    u32(w);
+    u32(h);
+    u32(0);
+    u32(0);
+    jb.append('\0');          // combination operator OR
+    jb.append('\0');          // arithmetic coding, template 0
+    jb.append("\x03\xff\xfd\xff\x02\xfe\xfe\xfe", 8); // the usual adaptive pixels
+    jb.append(coded);
+
+    return fixtures::pdfOf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im1 5 0 R >> >> "
+         "/Contents 4 0 R >>",
+         fixtures::pdfStream("", "q 200 0 0 200 0 0 cm /Im1 Do Q"),
+         fixtures::pdfStream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(w) + " /Height "
+                                 + QByteArray::number(h) + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
+                             jb)});
+}
+
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+qint64 peakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+} // namespace
+
+class TestDecoderProcess : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return {};
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // As the game does at start-up.
+        RegisterPictureTypes();
+        RegisterPictureTypes2();
+    }
+
+    void aListSurvivesTheBlock()
+    {
+        PicList list(QStringLiteral("TIFF"));
+        list.Add(gradient(5, 4, QImage::Format_RGB32));
+        list.Add(gradient(6, 3, QImage::Format_ARGB32_Premultiplied));
+        list.Add(gradient(2, 2, QImage::Format_ARGB32));
+        // Other formats travel as 32-bit pictures.
+        list.Add(gradient(4, 4, QImage::Format_RGB32).convertToFormat(QImage::Format_Indexed8));
+        const std::shared_ptr<PicList> back = parsed(written(list));
+        QVERIFY(back);
+        QCOMPARE(back->type, QStringLiteral("TIFF"));
+        QCOMPARE(back->Count(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(samePixels(back->Get(i), list.Get(i)));
+            QCOMPARE(quintptr(back->Get(i).constBits()) % 64, quintptr(0));
+        }
+        QCOMPARE(back->Get(3).format(), QImage::Format_RGB32);
+        QCOMPARE(back->Get(1).format(), QImage::Format_ARGB32_Premultiplied);
+    }
+
+    void anEmptyListSurvivesTheBlock()
+    {
+        const std::shared_ptr<PicList> back = parsed(written(PicList(QStringLiteral("PDF"))));
+        QVERIFY(back);
+        QCOMPARE(back->Count(), 0);
+        QCOMPARE(back->type, QStringLiteral("PDF"));
+    }
+
+    // The child ran on a hostile file: whatever it hands back is checked before it is used.
+    void aMalformedBlockIsRefused_data()
+    {
+        const QByteArray good = written(sampleList());
+        QVERIFY(parsed(good));
+        const int e = FirstEntry;
+        QTest::addColumn<QByteArray>("block");
+        QTest::newRow("magic") << patched(good, 0, 'X');
+        QTest::newRow("version") << patched(good, 4, quint32(2));
+        QTest::newRow("more pictures than the table") << patched(good, 8, quint32(3));
+        QTest::newRow("count beyond any document") << patched(good, 8, quint32(0x7FFFFFFF));
+        QTest::newRow("type longer than the block") << patched(good, 12, quint32(0xFFFFFFF0));
+        QTest::newRow("indexed format") << patched(good, e, quint32(QImage::Format_Indexed8));
+        QTest::newRow("invalid format") << patched(good, e, quint32(0));
+        QTest::newRow("format beyond the enum") << patched(good, e, quint32(0xFFFF));
+        QTest::newRow("zero width") << patched(good, e + 4, qint32(0));
+        QTest::newRow("negative height") << patched(good, e + 8, qint32(-5));
+        QTest::newRow("side beyond the limit") << patched(good, e + 4, qint32(PictureLimits::MaxSide + 1));
+        QTest::newRow("height beyond the block") << patched(good, e + 8, qint32(1000));
+        QTest::newRow("line shorter than the width") << patched(good, e + 12, quint32(24));
+        QTest::newRow("line not in words") << patched(good, e + 12, quint32(30));
+        QTest::newRow("huge line") << patched(good, e + 12, quint32(0xFFFFFFFC));
+        QTest::newRow("unaligned offset") << patched(good, e + 16, quint64(65));
+        QTest::newRow("offset into the table") << patched(good, e + 16, quint64(0));
+        QTest::newRow("offset beyond the block") << patched(good, e + 16, quint64(1) << 40);
+        QTest::newRow("offset wrapping around") << patched(good, e + 16, ~quint64(63));
+        // The second picture over the first: a list larger than its block.
+        QTest::newRow("pictures overlapping") << patched(good, e + 24 + 16, quint64(64));
+        for (qsizetype n : {qsizetype(0), qsizetype(3), qsizetype(15), qsizetype(e + 10), good.size() - 1})
+            QTest::addRow("cut to %d bytes", int(n)) << good.left(n);
+    }
+    void aMalformedBlockIsRefused()
+    {
+        QFETCH(QByteArray, block);
+        QVERIFY(!parsed(block));
+    }
+
+    // What the game gets from the child is what it would have read itself.
+    void theHelperReadsAsTheGame_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("importer");
+        QTest::newRow("PNG with alpha") << "a.png" << fixtures::encode(gradient(33, 17, QImage::Format_ARGB32), "png") << true;
+        QTest::newRow("JPEG") << "b.jpg" << fixtures::encode(gradient(40, 30, QImage::Format_RGB32), "jpeg") << true;
+        QTest::newRow("PDF of two pages")
+            << "c.pdf"
+            << fixtures::pdf({{"/MediaBox [0 0 60 40]", "0 0 1 rg 0 0 60 40 re f"},
+                              {"/MediaBox [0 0 20 30]", "1 0 0 rg 0 0 20 30 re f"}})
+            << true;
+        // Typed by the game's own list of picture types.
+        QTest::newRow("icon family") << "e.icns"
+                                     << fixtures::icnsOf({{"is32", fixtures::classic32("is32", 16, qRgb(0, 0, 200))},
+                                                          {"s8mk", fixtures::mask8(16)}})
+                                     << true;
+        // Channels shorter than the icon: the file is read, and holds no picture.
+        const QByteArray bare = fixtures::icnsOf({{"is32", QByteArray("\xFD\x40", 2).repeated(6)}});
+        QTest::newRow("icon family without a complete member") << "f.icns" << bare << true;
+        // The game's switch for the importer's stand-in holds in the child too.
+        QTest::newRow("the same without the importer") << "g.icns" << bare << false;
+    }
+    void theHelperReadsAsTheGame()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, importer);
+        PictureTypes::QuickTimePresent = importer;
+        const struct Restore {
+            ~Restore() { PictureTypes::QuickTimePresent = true; }
+        } restore;
+        const platform::FileItem item(file(name, bytes));
+        const QString helper = PictureDecoderProcess::helperPath();
+        QVERIFY2(!helper.isEmpty(), "quorvelle-decode is built beside the tests");
+        const std::shared_ptr<PicList> here = LoadPicList(item);
+        const std::shared_ptr<PicList> there = PictureDecoderProcess::Load(item, helper, PictureDecoderProcess::limits());
+        QVERIFY(here);
+        QVERIFY(there);
+        QCOMPARE(there->type, here->type);
+        QCOMPARE(there->Count(), here->Count());
+        for (int i = 0; i < here->Count(); ++i) {
+            QCOMPARE(there->Get(i).format(), here->Get(i).format());
+            QVERIFY(samePixels(there->Get(i), here->Get(i)));
+        }
+    }
+
+    void aFileNoReaderReadsIsAReadError()
+    {
+        const platform::FileItem item(file(QStringLiteral("text.png"), QByteArray("not a picture at all")));
+        QVERIFY(!LoadPicList(item));
+        QVERIFY(!PictureDecoderProcess::Load(item));
+        QVERIFY(!PictureDecoderProcess::Load(platform::FileItem(m_dir.filePath(QStringLiteral("missing.png")))));
+    }
+
+    // No helper on disk: the game reads the file itself. A helper that will not start: a read error.
+    void withoutAHelper()
+    {
+        const platform::FileItem item(file(QStringLiteral("d.png"), fixtures::encode(gradient(8, 8, QImage::Format_RGB32), "png")));
+        const std::shared_ptr<PicList> here = PictureDecoderProcess::Load(item, QString(), PictureDecoderProcess::limits());
+        QVERIFY(here);
+        QCOMPARE(here->Count(), 1);
+        const QString notAProgram = file(QStringLiteral("not-a-program"), "#!/nonexistent/interpreter\n");
+        QVERIFY(QFile::setPermissions(notAProgram, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(!PictureDecoderProcess::Load(item, notAProgram, PictureDecoderProcess::limits()));
+    }
+
+    // The loading window's wheel turns and is painted while the child works.
+    void theLoadingWindowTurnsMeanwhile()
+    {
+        const QString slowHelper = file(QStringLiteral("slow-helper"), "#!/bin/sh\nsleep 0.8\nexit 1\n");
+        QVERIFY(QFile::setPermissions(slowHelper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        WLoadInfos* loading = WLoadInfos::instance();
+        loading->Show();
+        PaintCounter counter;
+        loading->PGWheel->installEventFilter(&counter);
+        const int phase = loading->PGWheel->phase();
+        const platform::FileItem item(file(QStringLiteral("e.png"), fixtures::encode(gradient(8, 8, QImage::Format_RGB32), "png")));
+        QVERIFY(!PictureDecoderProcess::Load(item, slowHelper, PictureDecoderProcess::limits()));
+        const int paints = counter.paints;
+        loading->Hide();
+        QVERIFY(loading->PGWheel->phase() != phase);
+        QVERIFY2(paints >= 2, QByteArray::number(paints).constData());
+    }
+
+    // A page whose one image makes the PDF library take gigabytes ends the child, not the game.
+    void aDecompressionBombIsARefusal()
+    {
+        const platform::FileItem item(file(QStringLiteral("bomb.pdf"), jbig2BombPdf(100000, 100000)));
+        QElapsedTimer clock;
+        clock.start();
+        const std::shared_ptr<PicList> list = PictureDecoderProcess::Load(item);
+        const qint64 ms = clock.elapsed();
+        qInfo() << "refused in" << ms << "ms, the game's peak resident size" << peakResidentBytes() / (1 << 20) << "MB";
+        QVERIFY(!list);
+        QVERIFY(ms < 20000);
+        QVERIFY(peakResidentBytes() > 0);
+        QVERIFY(peakResidentBytes() < qint64(1536) << 20);
+    }
+};
+
+QTEST_MAIN(TestDecoderProcess)
+#include "tst_decoderprocess.moc"

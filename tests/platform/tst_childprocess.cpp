@@ -1,0 +1,116 @@
+#include "platform/ChildProcess.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+
+using platform::ChildLimits;
+using platform::ChildProcess;
+
+namespace {
+
+ChildProcess shell(const QString& script, const ChildLimits& limits = ChildLimits())
+{
+    return ChildProcess::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, limits);
+}
+
+} // namespace
+
+class TestChildProcess : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void handsBackWhatTheChildWrote()
+    {
+        const ChildProcess child = shell(QStringLiteral("printf 'picture bytes' >&3"));
+        QCOMPARE(child.status(), ChildProcess::Status::Finished);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(child.output().data()), int(child.output().size())),
+                 QByteArray("picture bytes"));
+    }
+
+    void anEmptyResultIsNoMapping()
+    {
+        const ChildProcess child = shell(QStringLiteral("true"));
+        QCOMPARE(child.status(), ChildProcess::Status::Finished);
+        QCOMPARE(child.output().size(), 0);
+        QVERIFY(child.output().data() == nullptr);
+    }
+
+    // However the child ends, nothing of what it wrote is taken unless it exited with 0.
+    void endsOtherwiseTakeNothing_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<qint64>("maxResultBytes");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("code");
+        QTest::newRow("exit code") << "printf abc >&3; exit 7" << qint64(1000) << int(ChildProcess::Status::Failed) << 7;
+        QTest::newRow("crash") << "printf abc >&3; kill -SEGV $$" << qint64(1000) << int(ChildProcess::Status::Killed)
+                               << int(SIGSEGV);
+        QTest::newRow("more than allowed") << "printf abcd >&3" << qint64(3) << int(ChildProcess::Status::Failed) << 0;
+    }
+    void endsOtherwiseTakeNothing()
+    {
+        QFETCH(QString, script);
+        QFETCH(qint64, maxResultBytes);
+        QFETCH(int, status);
+        QFETCH(int, code);
+        ChildLimits limits;
+        limits.maxResultBytes = maxResultBytes;
+        const ChildProcess child = shell(script, limits);
+        QCOMPARE(int(child.status()), status);
+        QCOMPARE(child.code(), code);
+        QCOMPARE(child.output().size(), 0);
+    }
+
+    void aChildPastItsDeadlineIsKilled()
+    {
+        ChildLimits limits;
+        limits.wallMilliseconds = 200;
+        const ChildProcess child = shell(QStringLiteral("printf abc >&3; exec sleep 30"), limits);
+        QCOMPARE(child.status(), ChildProcess::Status::TimedOut);
+        QCOMPARE(child.output().size(), 0);
+    }
+
+    void aMissingProgramDoesNotStart()
+    {
+        const ChildProcess child = ChildProcess::run(QStringLiteral("/nonexistent/quorvelle-helper"), {}, ChildLimits());
+        QCOMPARE(child.status(), ChildProcess::Status::NotStarted);
+    }
+
+    // The child sees only the standard descriptors and the result: nothing else of the parent's.
+    void theChildGetsNoOtherDescriptor()
+    {
+        const ChildProcess child = shell(QStringLiteral("ls /proc/self/fd >&3"));
+        QCOMPARE(child.status(), ChildProcess::Status::Finished);
+        QByteArrayList fds = QByteArray(reinterpret_cast<const char*>(child.output().data()), int(child.output().size()))
+                                 .trimmed()
+                                 .split('\n');
+        // ls itself holds one more, for reading the folder.
+        QVERIFY2(fds.size() <= 5, fds.join(' ').constData());
+        for (const QByteArray& fd : fds)
+            QVERIFY2(fd.toInt() <= 4, fd.constData());
+    }
+
+    // Timers (the loading window's wheel) run while the parent waits.
+    void theParentRunsTimersWhileItWaits()
+    {
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+        timer.start(20);
+        const ChildProcess child = shell(QStringLiteral("sleep 0.5"));
+        QCOMPARE(child.status(), ChildProcess::Status::Finished);
+        QVERIFY2(ticks >= 3, QByteArray::number(ticks).constData());
+    }
+
+    // A child applies its limits to itself; run any other way it has none to apply.
+    void enterChildWithoutParentGivesNoDescriptor()
+    {
+        QCOMPARE(ChildProcess::enterChild(), -1);
+    }
+};
+
+QTEST_MAIN(TestChildProcess)
+#include "tst_childprocess.moc"
