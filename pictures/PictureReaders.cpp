@@ -16,6 +16,7 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <poppler-qt6.h>
 
@@ -99,7 +100,9 @@ QImage withMaskRule(const QImage& image, MaskRule rule)
 // A library's message as a refusal's reason: one line, lower case, no final stop.
 QString libraryReason(QString message)
 {
-    message = message.simplified();
+    // Without the library's own "Syntax Error (12): " or "Error: ".
+    static const QRegularExpression kind(QStringLiteral("^[A-Za-z ]*[Ee]rror( \\(-?\\d+\\))?: "));
+    message = message.simplified().remove(kind);
     while (message.endsWith(QLatin1Char('.')))
         message.chop(1);
     if (message.isEmpty())

@@ -102,9 +102,12 @@ QImage PictPixMap::readPixels(ByteCursor& in, bool packed, const QRect& keep, QR
     else if (rowSize < (qsizetype(width) * m_pixelSize + 7) / 8)
         return {};
     // Every stored row takes at least one byte: refuse a claim the data cannot hold.
-    if (rowSize <= 0 || ((packType == 1 || packType == 2) && qint64(rowSize) * height > in.remaining())
-        || height > in.remaining())
+    if (rowSize <= 0)
         return {};
+    if (((packType == 1 || packType == 2) && qint64(rowSize) * height > in.remaining()) || height > in.remaining()) {
+        in.fail(); // the rows run past the data
+        return {};
+    }
 
     // `keep` in the pixmap's own coordinates, from its first row and column.
     const QRect part = keep.intersected(m_bounds).translated(-m_bounds.topLeft());

@@ -71,6 +71,15 @@ fixtures::GifFrame gifFrame(int transparentIndex, quint8 fill = 1)
     return f;
 }
 
+// An icon file whose one 32-bit member has its header and nothing more.
+QByteArray iconWithoutPixels()
+{
+    fixtures::BEWriter w;
+    w.u16le(0).u16le(1).u16le(1).u8(16).u8(16).u8(0).u8(0).u16le(1).u16le(32).u32le(40).u32le(22);
+    w.u32le(40).u32le(16).u32le(32).u16le(1).u16le(32).zeros(24);
+    return w.data();
+}
+
 } // namespace
 
 class TestPictureReaders : public QObject {
@@ -732,6 +741,8 @@ private Q_SLOTS:
         QTest::newRow("empty PDF") << "empty.pdf" << fixtures::pdf({})
                                    << "detected: PDF\ntag: PDF\ncount: 0\n" << 0;
         QTest::newRow("unreadable") << "notes.txt" << QByteArray("hello") << "detected: \nRead error.\nrefused: unknown file type\n" << 1;
+        QTest::newRow("icon without its pixels")
+            << "bare.ico" << iconWithoutPixels() << "detected: \ntag: Icon\ncount: 0\nrefused: cannot decode member 1\n" << 0;
         QTest::newRow("truncated JPEG") << "cut.jpg" << fixtures::encode(fixtures::quarters(64, 48, false), "jpeg").left(300)
                                         << "detected: JPEG\nRead error.\nrefused: truncated at byte 300\n" << 1;
     }

@@ -47,6 +47,9 @@ int main(int argc, char** argv)
     }
     out << "tag: " << list->type << '\n';
     out << "count: " << list->Count() << '\n';
+    // A file that was read and holds nothing (a broken icon family) still says why.
+    if (list->Count() == 0 && !budget.reason().isEmpty())
+        out << "refused: " << budget.reason() << '\n';
     for (int i = 0; i < list->Count(); ++i) {
         const QImage picture = list->Get(i);
         out << "picture " << (i + 1) << ": " << picture.width() << " x " << picture.height() << ' '
