@@ -5,6 +5,9 @@
 #include "pictures/PictureTypes.h"
 #include "pictures/readers/FileImporter.h"
 #include "pictures/readers/IconFamily.h"
+#include "pictures/readers/JpegDecoder.h"
+#include "pictures/readers/PngDecoder.h"
+#include "pictures/readers/TiffDecoder.h"
 #include "platform/Conversions.h"
 #include "platform/PictureLimits.h"
 
@@ -303,14 +306,23 @@ std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 
 
 std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f)
 {
-    return listOfOne(QStringLiteral("JPEG"), readFirstWithQt(f, "jpeg", MaskRule::None));
+    MappedFile file(f.path());
+    return listOfOne(QStringLiteral("JPEG"), readers::JpegDecoder::read(file.bytes()));
 }
 
 std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f)
 {
     // Every page: a multi-page scan or fax offers its pages to the page chooser.
+    QList<QImage> pages;
+    {
+        MappedFile file(f.path());
+        pages = readers::TiffDecoder::read(file.bytes());
+    }
+    // What libtiff's RGBA interface leaves (floating-point samples) the framework's reader may read.
+    if (pages.isEmpty())
+        pages = readWithQt(f, "tiff", MaskRule::FromAlpha, std::numeric_limits<int>::max());
     std::shared_ptr<PicList> list;
-    for (const QImage& page : readWithQt(f, "tiff", MaskRule::FromAlpha, std::numeric_limits<int>::max())) {
+    for (const QImage& page : pages) {
         if (!list)
             list = std::make_shared<PicList>(QStringLiteral("TIFF"));
         list->Add(page);
@@ -320,7 +332,9 @@ std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f)
 
 std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f)
 {
-    return listOfOne(QStringLiteral("PNG"), readFirstWithQt(f, "png", MaskRule::FromAlpha));
+    MappedFile file(f.path());
+    const QImage image = readers::PngDecoder::read(file.bytes());
+    return listOfOne(QStringLiteral("PNG"), image.isNull() ? image : withMaskRule(image, MaskRule::FromAlpha));
 }
 
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f)
