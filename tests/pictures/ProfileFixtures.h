@@ -6,12 +6,18 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImage>
+#include <QString>
+
+#include <algorithm>
 
 namespace fixtures {
 
+// Adobe RGB values of a green far outside sRGB, the colour the profile tests store.
+inline constexpr QRgb WideGreen = qRgb(40, 200, 60);
+
 // A flat picture of one colour whose values are in Adobe RGB (1998), saved by Qt in the format
 // with that space's ICC profile embedded.
-inline QByteArray savedWithProfile(const char* format, QRgb colour, QSize size = QSize(16, 16))
+inline QByteArray savedWithProfile(const char* format, QRgb colour = WideGreen, QSize size = QSize(16, 16))
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
@@ -32,6 +38,17 @@ inline QRgb adobeRgbShownInSrgb(QRgb colour)
 inline int colourDistance(QRgb a, QRgb b)
 {
     return std::max({qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+}
+
+// Empty when `shown` is, within tolerance, how WideGreen shows in sRGB; else what is wrong.
+inline QString wideGreenMismatch(QRgb shown, int tolerance)
+{
+    const QRgb expected = adobeRgbShownInSrgb(WideGreen);
+    if (colourDistance(expected, WideGreen) <= 20)
+        return QStringLiteral("the conversion would not show");
+    if (colourDistance(shown, expected) <= tolerance)
+        return {};
+    return QStringLiteral("%1 instead of %2").arg(shown, 8, 16).arg(expected, 8, 16);
 }
 
 } // namespace fixtures

@@ -279,19 +279,17 @@ private Q_SLOTS:
 
     void wideGamutProfileIsConvertedToSrgb()
     {
-        const QRgb stored = qRgb(40, 200, 60);
         const QList<fixtures::Jp2Component> comps = fixtures::componentsOf(6, 4, 3, [](int, int, int c) {
-            return c == 0 ? 40 : c == 1 ? 200 : 60;
+            return c == 0 ? qRed(fixtures::WideGreen) : c == 1 ? qGreen(fixtures::WideGreen) : qBlue(fixtures::WideGreen);
         });
         fixtures::BEWriter colr;
         colr.u8(2).u8(0).u8(0).bytes(QColorSpace(QColorSpace::AdobeRgb).iccProfile());
         const QByteArray file = withColourBox(fixtures::encodeJpeg2000(comps, true), 6, 4, 3, colr.data());
         fixtures::keepAsSeed("jp2", file);
-        const QRgb expected = fixtures::adobeRgbShownInSrgb(stored);
-        QVERIFY(distance(expected, stored) > 20);
         const QImage image = readers::Jp2Reader::read(file);
         QVERIFY(!image.isNull());
-        QVERIFY(distance(image.pixel(2, 2), expected) <= 1);
+        const QString mismatch = fixtures::wideGreenMismatch(image.pixel(2, 2), 1);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void refusesDamagedOrOversizedFiles_data()

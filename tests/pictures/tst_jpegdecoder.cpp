@@ -157,18 +157,13 @@ private Q_SLOTS:
 
     void wideGamutProfileIsConvertedToSrgb()
     {
-        const QRgb stored = qRgb(40, 200, 60);
-        const QByteArray file = fixtures::savedWithProfile("jpeg", stored);
+        const QByteArray file = fixtures::savedWithProfile("jpeg");
         QVERIFY(file.contains("ICC_PROFILE"));
         fixtures::keepAsSeed("jpeg", file);
-        const QRgb expected = fixtures::adobeRgbShownInSrgb(stored);
-        // The conversion must show: Adobe RGB's green is far outside sRGB's.
-        QVERIFY(fixtures::colourDistance(expected, stored) > 20);
         const QImage image = readers::JpegDecoder::read(file);
         QVERIFY(!image.isNull());
-        const QRgb shown = image.pixel(8, 8);
-        QVERIFY2(fixtures::colourDistance(shown, expected) <= 3,
-                 qPrintable(QStringLiteral("%1 instead of %2").arg(shown, 8, 16).arg(expected, 8, 16)));
+        const QString mismatch = fixtures::wideGreenMismatch(image.pixel(8, 8), 3);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void refusesTruncatedDamagedAndOversized_data()

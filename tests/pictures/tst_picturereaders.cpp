@@ -169,11 +169,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, format);
-        const QRgb stored = qRgb(40, 200, 60);
-        const auto list = LoadPicList(file(name, fixtures::savedWithProfile(qPrintable(format), stored)));
+        const auto list = LoadPicList(file(name, fixtures::savedWithProfile(qPrintable(format))));
         QVERIFY(list && list->Count() == 1);
-        const QRgb expected = fixtures::adobeRgbShownInSrgb(stored);
-        QVERIFY2(fixtures::colourDistance(list->Get(0).pixel(8, 8), expected) <= 3, qPrintable(describe(list->Get(0).pixel(8, 8))));
+        const QString mismatch = fixtures::wideGreenMismatch(list->Get(0).pixel(8, 8), 3);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void tiffGivesEveryPage_data()

@@ -185,15 +185,13 @@ private Q_SLOTS:
 
     void wideGamutProfileIsConvertedToSrgb()
     {
-        const QRgb stored = qRgb(40, 200, 60);
-        const QByteArray file = fixtures::savedWithProfile("png", stored);
+        const QByteArray file = fixtures::savedWithProfile("png");
         QVERIFY(file.contains("iCCP"));
         fixtures::keepAsSeed("png", file);
-        const QRgb expected = fixtures::adobeRgbShownInSrgb(stored);
-        QVERIFY(fixtures::colourDistance(expected, stored) > 20);
         const QImage image = readers::PngDecoder::read(file);
         QVERIFY(!image.isNull());
-        QVERIFY(fixtures::colourDistance(image.pixel(3, 3), expected) <= 1);
+        const QString mismatch = fixtures::wideGreenMismatch(image.pixel(3, 3), 1);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void refusesTruncatedDamagedAndOversized_data()

@@ -244,7 +244,7 @@ private Q_SLOTS:
 
     void wideGamutProfileIsConvertedToSrgb()
     {
-        const QRgb stored = qRgb(40, 200, 60);
+        const QRgb stored = fixtures::WideGreen;
         const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
         BEWriter w;
         w.tag("8BPS").u16(1).zeros(6).u16(3).u32(2).u32(2).u16(8).u16(Rgb).u32(0);
@@ -256,11 +256,10 @@ private Q_SLOTS:
         for (int c : {qRed(stored), qGreen(stored), qBlue(stored)})
             w.u8(c).u8(c).u8(c).u8(c);
         fixtures::keepAsSeed("psd", w.data());
-        const QRgb expected = fixtures::adobeRgbShownInSrgb(stored);
-        QVERIFY(fixtures::colourDistance(expected, stored) > 20);
         const QImage image = readers::PsdReader::read(w.data());
         QVERIFY(!image.isNull());
-        QVERIFY(fixtures::colourDistance(image.pixel(1, 1), expected) <= 1);
+        const QString mismatch = fixtures::wideGreenMismatch(image.pixel(1, 1), 1);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void refusesDamagedOrUnsupportedHeaders_data()

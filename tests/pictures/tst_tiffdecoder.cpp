@@ -189,18 +189,17 @@ private Q_SLOTS:
 
     void wideGamutProfileIsConvertedToSrgb()
     {
-        const QRgb stored = qRgb(40, 200, 60);
+        const QRgb stored = fixtures::WideGreen;
         Page p;
         p.width = 4, p.height = 4, p.samples = 3, p.photometric = PHOTOMETRIC_RGB;
         p.icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
         p.sample = [stored](int, int, int s) { return s == 0 ? qRed(stored) : s == 1 ? qGreen(stored) : qBlue(stored); };
         const QByteArray file = writeTiff({p});
         fixtures::keepAsSeed("tiff", file);
-        const QRgb expected = fixtures::adobeRgbShownInSrgb(stored);
-        QVERIFY(fixtures::colourDistance(expected, stored) > 20);
         const QList<QImage> pages = readers::TiffDecoder::read(file);
         QCOMPARE(pages.size(), 1);
-        QVERIFY(fixtures::colourDistance(pages.first().pixel(1, 1), expected) <= 1);
+        const QString mismatch = fixtures::wideGreenMismatch(pages.first().pixel(1, 1), 1);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void refusesDamagedAndOversized()
