@@ -2,11 +2,13 @@
 
 #include "pictures/PictureIntegrity.h"
 #include "pictures/readers/ColorProfile.h"
+#include "pictures/readers/LargeImage.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -45,6 +47,7 @@ struct Job {
     ErrorManager err {};
     jpeg_progress_mgr progress {};
     QImage image;
+    std::unique_ptr<LargeImage> large; // destroyed before the picture it fills
     QByteArray icc;
     std::vector<JSAMPLE> cmykRow;
     bool created = false;
@@ -104,7 +107,8 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
     if (width != cinfo.image_width || cinfo.output_height != cinfo.image_height
         || cinfo.output_components != 4)
         return false;
-    job.image = PictureLimits::allocateImage(width, cinfo.output_height, QImage::Format_RGB32);
+    job.large = std::make_unique<LargeImage>(width, cinfo.output_height, QImage::Format_RGB32);
+    job.image = job.large->take();
     if (job.image.isNull())
         return false;
     if (cmyk)
@@ -142,6 +146,7 @@ QImage JpegDecoder::read(QByteArrayView data, qint64 maxBytes)
     Job job;
     if (!decode(job, data, maxBytes))
         return {};
+    job.large.reset();
     ColorProfile::toSrgb(job.image, job.icc);
     return std::move(job.image);
 }

@@ -31,7 +31,12 @@ void readFromMemory(png_structp png, png_bytep out, size_t length)
     src->pos += qsizetype(length);
 }
 
-// libpng longjmps to png_jmpbuf after its error callback returns.
+// An error callback that returned would have libpng print the message before it longjmps.
+[[noreturn]] void fail(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
 void quiet(png_structp, png_const_charp) { }
 
 // Everything the decoding touches lives here, outside the frame that longjmp returns to.
@@ -108,7 +113,7 @@ QImage PngDecoder::read(QByteArrayView data, qint64 maxBytes)
         return {};
     Job job;
     job.source.data = data;
-    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet, quiet);
+    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, quiet);
     if (!job.png)
         return {};
     job.info = png_create_info_struct(job.png);

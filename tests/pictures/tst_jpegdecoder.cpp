@@ -117,12 +117,15 @@ private Q_SLOTS:
         QTest::newRow("progressive colour") << savedByQt(photo(37, 29), true);
         QTest::newRow("grey") << savedByQt(photo(20, 18, true), false);
         QTest::newRow("one pixel") << savedByQt(photo(1, 1), false);
+        // Above 4 MB the picture lies in a mapping of its own, faulted in by a second thread.
+        QTest::newRow("large") << savedByQt(photo(1500, 1000), false);
     }
     void decodesAsTheFrameworkReader()
     {
         QFETCH(QByteArray, file);
         QVERIFY(!file.isEmpty());
-        fixtures::keepAsSeed("jpeg", file);
+        if (file.size() < 100000)
+            fixtures::keepAsSeed("jpeg", file);
         const QImage ours = readers::JpegDecoder::read(file);
         const QImage theirs = QImage::fromData(file, "jpeg").convertToFormat(QImage::Format_RGB32);
         QCOMPARE(ours.format(), QImage::Format_RGB32);
