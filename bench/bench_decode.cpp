@@ -1,6 +1,7 @@
 // Decoding speed of the picture readers next to the reference command-line tools on the same
 // files: a 4000 x 3000 JPEG (ours vs djpeg) and a PDF page holding it (ours vs pdftoppm).
-// Prints the median of several interleaved runs; the target is at most 1.2 times their time.
+// Prints the median of several interleaved runs; the target is at most 1.1 times djpeg's time and 1.2
+// times pdftoppm's.
 
 #include "BenchPictures.h"
 
@@ -52,7 +53,7 @@ bool runTool(const QString& program, const QStringList& arguments)
 }
 
 void compare(QTextStream& out, const QString& what, const std::function<bool()>& ours, const QString& tool,
-             const QStringList& arguments)
+             const QStringList& arguments, double goal)
 {
     const QString program = QStandardPaths::findExecutable(tool);
     std::vector<double> mine;
@@ -71,7 +72,8 @@ void compare(QTextStream& out, const QString& what, const std::function<bool()>&
     }
     const double ratio = median(mine) / median(theirs);
     out << ", " << tool << ' ' << QString::number(median(theirs), 'f', 1) << " ms" << (theirsOk ? "" : " (FAILED)")
-        << ", ratio " << QString::number(ratio, 'f', 2) << (ratio <= 1.2 ? " (within 1.2)" : " (above 1.2)") << '\n';
+        << ", ratio " << QString::number(ratio, 'f', 2) << (ratio <= goal ? " (within " : " (above ")
+        << QString::number(goal, 'f', 1) << ")\n";
     out.flush();
 }
 
@@ -110,13 +112,13 @@ int main(int argc, char** argv)
             const auto list = LoadJPEGPicture(jpegFile);
             return list && list->Count() == 1 && list->Get(0).width() == 4000;
         },
-        QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), jpegPath});
+        QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), jpegPath}, 1.1);
     compare(
         out, QStringLiteral("PDF page render"),
         [&] {
             const auto list = LoadPDFPages(pdfFile);
             return list && list->Count() == 1 && list->Get(0).width() == 4000;
         },
-        QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), pdfPath});
+        QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), pdfPath}, 1.2);
     return 0;
 }

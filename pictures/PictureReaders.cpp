@@ -5,6 +5,9 @@
 #include "pictures/PictureTypes.h"
 #include "pictures/readers/FileImporter.h"
 #include "pictures/readers/IconFamily.h"
+#include "pictures/readers/JpegDecoder.h"
+#include "pictures/readers/PngDecoder.h"
+#include "pictures/readers/TiffDecoder.h"
 #include "platform/Conversions.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
@@ -168,6 +171,23 @@ QImage readFirstWithQt(const platform::FileItem& f, const char* format, MaskRule
 {
     const QList<QImage> first = readWithQt(f, format, rule, budget);
     return first.isEmpty() ? QImage() : first.constFirst();
+}
+
+// One picture a library decoder makes from the file's bytes, refusing before it allocates what is
+// beyond the bytes the budget has left.
+QImage decodeOneWithin(const platform::FileItem& f, platform::PictureBudget& budget,
+                       QImage (*decode)(QByteArrayView, qint64))
+{
+    QImage picture;
+    {
+        const QByteArray bytes = budget.readFile(f.path());
+        if (bytes.isEmpty())
+            return {};
+        picture = decode(bytes, std::min(PictureLimits::MaxBytes, budget.bytesLeft()));
+    }
+    if (budget.expired() || picture.isNull() || !budget.take(picture.width(), picture.height()))
+        return {};
+    return picture;
 }
 
 std::shared_ptr<PicList> listOfOne(const QString& tag, const QImage& picture)
@@ -405,7 +425,7 @@ std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f)
 
 std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    return listOfOne(QStringLiteral("JPEG"), readFirstWithQt(f, "jpeg", MaskRule::None, budget));
+    return listOfOne(QStringLiteral("JPEG"), decodeOneWithin(f, budget, readers::JpegDecoder::read));
 }
 
 std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f)
@@ -417,8 +437,24 @@ std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f)
 std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
     // Every page: a multi-page scan or fax offers its pages to the page chooser.
+    QList<QImage> pages;
+    {
+        const QByteArray bytes = budget.readFile(f.path());
+        if (bytes.isEmpty())
+            return nullptr;
+        pages = readers::TiffDecoder::read(bytes, budget.bytesLeft(), budget.picturesLeft());
+    }
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (!budget.take(pages.at(i).width(), pages.at(i).height())) {
+            pages.resize(i);
+            break;
+        }
+    }
+    // What libtiff's RGBA interface leaves (floating-point samples) the framework's reader may read.
+    if (pages.isEmpty() && !budget.expired())
+        pages = readWithQt(f, "tiff", MaskRule::FromAlpha, budget, std::numeric_limits<int>::max());
     std::shared_ptr<PicList> list;
-    for (const QImage& page : readWithQt(f, "tiff", MaskRule::FromAlpha, budget, std::numeric_limits<int>::max())) {
+    for (const QImage& page : pages) {
         if (!list)
             list = std::make_shared<PicList>(QStringLiteral("TIFF"));
         list->Add(page);
@@ -434,7 +470,8 @@ std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f)
 
 std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    return listOfOne(QStringLiteral("PNG"), readFirstWithQt(f, "png", MaskRule::FromAlpha, budget));
+    const QImage image = decodeOneWithin(f, budget, readers::PngDecoder::read);
+    return listOfOne(QStringLiteral("PNG"), image.isNull() ? image : withMaskRule(image, MaskRule::FromAlpha));
 }
 
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f)

@@ -1,5 +1,7 @@
 #include "pictures/readers/Jp2Reader.h"
 
+#include "pictures/readers/ColorProfile.h"
+#include "pictures/readers/Jp2Color.h"
 #include "platform/ByteCursor.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
@@ -91,9 +93,17 @@ struct Channel {
     bool sameGrid = true;
     std::vector<int> columnOf; // component column per output column, when subsampled
 
+    int full = 255;    // the largest unsigned sample
+
+    // The sample made unsigned, at its own precision; the library may return values beyond it.
+    int raw(int x, const OPJ_INT32* row) const
+    {
+        return int(std::clamp<qint64>(qint64(row[sameGrid ? x : columnOf[size_t(x)]]) + offset, 0, full));
+    }
+
     uint8_t at(int x, const OPJ_INT32* row) const
     {
-        int v = row[sameGrid ? x : columnOf[size_t(x)]] + offset;
+        int v = raw(x, row);
         if (shift > 0)
             v >>= shift;
         else if (maxValue != 255)
@@ -110,6 +120,7 @@ bool prepare(Channel& ch, const opj_image_comp_t* comp, int width, const opj_ima
     ch.offset = comp->sgnd ? (1 << (comp->prec - 1)) : 0;
     ch.shift = comp->prec > 8 ? int(comp->prec) - 8 : 0;
     ch.maxValue = comp->prec < 8 ? (1 << comp->prec) - 1 : 255;
+    ch.full = int((qint64(1) << comp->prec) - 1);
     ch.sameGrid = comp->w == first->w && comp->h == first->h;
     if (!ch.sameGrid) {
         ch.columnOf.resize(size_t(width));
@@ -136,8 +147,8 @@ QImage toImage(const opj_image_t& img)
         return {};
 
     const int count = int(std::min<OPJ_UINT32>(img.numcomps, 4));
-    const bool cmyk = img.color_space == OPJ_CLRSPC_CMYK && count == 4;
-    const bool sycc = img.color_space == OPJ_CLRSPC_SYCC && count >= 3;
+    const Jp2Color colours(img);
+    const bool cmyk = colours.space() == Jp2Color::Space::Cmyk;
     const bool colour = count >= 3;
     int alphaIndex = -1;
     for (int i = 0; i < count; ++i)
@@ -159,7 +170,8 @@ QImage toImage(const opj_image_t& img)
         return {};
 
     // The common case (8-bit components on one grid, RGB, RGBA or grey) without per-sample work.
-    const bool plain = !sycc && !cmyk && std::all_of(channels.begin(), channels.end(), [](const Channel& ch) {
+    const bool plain = colours.space() == (colour ? Jp2Color::Space::Rgb : Jp2Color::Space::Grey)
+        && std::all_of(channels.begin(), channels.end(), [](const Channel& ch) {
         return ch.sameGrid && ch.offset == 0 && ch.shift == 0 && ch.maxValue == 255;
     });
     if (plain) {
@@ -188,23 +200,9 @@ QImage toImage(const opj_image_t& img)
             rows[size_t(i)] = rowOf(channels[size_t(i)], y, height);
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            int r, g, b;
-            if (colour) {
-                r = channels[0].at(x, rows[0]);
-                g = channels[1].at(x, rows[1]);
-                b = channels[2].at(x, rows[2]);
-                if (sycc) {
-                    const double yy = r, cb = g - 128.0, cr = b - 128.0;
-                    r = std::clamp(int(yy + 1.402 * cr + 0.5), 0, 255);
-                    g = std::clamp(int(yy - 0.344136 * cb - 0.714136 * cr + 0.5), 0, 255);
-                    b = std::clamp(int(yy + 1.772 * cb + 0.5), 0, 255);
-                } else if (cmyk) {
-                    const int k = 255 - channels[3].at(x, rows[3]);
-                    r = (255 - r) * k / 255, g = (255 - g) * k / 255, b = (255 - b) * k / 255;
-                }
-            } else {
-                r = g = b = channels[0].at(x, rows[0]);
-            }
+            auto sample = [&](int i) { return i < count ? channels[size_t(i)].raw(x, rows[size_t(i)]) : 0; };
+            const QRgb c = colours.toRgb(sample(0), sample(1), sample(2), sample(3));
+            const int r = qRed(c), g = qGreen(c), b = qBlue(c);
             if (alphaIndex >= 0)
                 line[x] = qPremultiply(qRgba(r, g, b, channels[size_t(alphaIndex)].at(x, rows[size_t(alphaIndex)])));
             else
@@ -378,8 +376,13 @@ QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
     if (!budget.take(img->comps[0].w, img->comps[0].h))
         return {};
     QImage image = toImage(*img);
-    if (image.isNull())
+    if (image.isNull()) {
         budget.refuse(QStringLiteral("unsupported components"));
+        return {};
+    }
+    if (img->icc_profile_buf && img->icc_profile_len > 0)
+        ColorProfile::toSrgb(image, QByteArrayView(reinterpret_cast<const char*>(img->icc_profile_buf),
+                                                   qsizetype(img->icc_profile_len)));
     return image;
 }
 

@@ -1,5 +1,6 @@
 #include "pictures/readers/PsdReader.h"
 
+#include "pictures/readers/ColorProfile.h"
 #include "pictures/readers/PackBits.h"
 #include "platform/ByteCursor.h"
 #include "platform/PictureBudget.h"
@@ -110,6 +111,31 @@ void toSamples(const uint8_t* row, int width, int depth, uint8_t* out)
     }
 }
 
+// The ICC profile among the image resources, empty when there is none or the blocks are damaged.
+// Each block: "8BIM" (or ImageReady's "MeSa"), its id, a Pascal name padded to an even length, then its data padded too.
+QByteArrayView iccProfileIn(QByteArrayView resources)
+{
+    constexpr uint16_t IccProfileId = 1039;
+    ByteCursor in(resources, QSysInfo::BigEndian);
+    while (in.ok() && in.remaining() >= 12) {
+        const QByteArrayView signature = in.sub(4);
+        if (signature != QByteArrayView("8BIM") && signature != QByteArrayView("MeSa"))
+            return {};
+        const uint16_t id = in.u16();
+        const uint8_t nameLength = in.u8();
+        in.skip(nameLength + (nameLength % 2 == 0 ? 1 : 0));
+        const uint32_t length = in.u32();
+        const QByteArrayView block = in.sub(length);
+        if (!in.ok())
+            return {};
+        if (id == IccProfileId)
+            return block;
+        if (length % 2)
+            in.skip(1);
+    }
+    return {};
+}
+
 } // namespace
 
 bool PsdReader::canRead(QByteArrayView data)
@@ -159,8 +185,8 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
             palette[i] = qRgb(p[i], p[256 + i], p[512 + i]);
     }
 
-    // Image resources: nothing needed from them; blocks are skipped as a whole.
-    in.skip(in.u32());
+    // Image resources: only the colour profile is used.
+    const QByteArrayView icc = iccProfileIn(in.sub(in.u32()));
 
     // Layer and mask information. A negative layer count says the first channel after the
     // colours is the transparency of the merged picture.
@@ -280,6 +306,7 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
             }
         }
     }
+    ColorProfile::toSrgb(image, icc);
     return image;
 }
 

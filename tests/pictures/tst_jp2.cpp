@@ -2,7 +2,14 @@
 #include "pictures/readers/Jp2Reader.h"
 
 #include "Jp2Encoder.h"
+#include "ProfileFixtures.h"
 #include "ReaderFixtures.h"
+
+#include <QColorSpace>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include <QTest>
 
@@ -39,6 +46,69 @@ QRgb expected(int channels, int x, int y)
 QRgb raw(const QImage& image, int x, int y)
 {
     return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return fixtures::colourDistance(a, b);
+}
+
+QByteArray box(const char* type, const QByteArray& payload)
+{
+    fixtures::BEWriter w;
+    w.u32(uint32_t(8 + payload.size())).tag(type).bytes(payload);
+    return w.data();
+}
+
+// A .jp2 file around a codestream, with the given colour specification box.
+QByteArray withColourBox(const QByteArray& codestream, int width, int height, int components, const QByteArray& colr)
+{
+    if (codestream.isEmpty())
+        return {};
+    fixtures::BEWriter ihdr;
+    ihdr.u32(uint32_t(height)).u32(uint32_t(width)).u16(components).u8(7).u8(7).u8(0).u8(0);
+    fixtures::BEWriter ftyp;
+    ftyp.tag("jp2 ").u32(0).tag("jp2 ");
+    return QByteArray("\x00\x00\x00\x0CjP  \r\n\x87\n", 12) + box("ftyp", ftyp.data())
+        + box("jp2h", box("ihdr", ihdr.data()) + box("colr", colr)) + box("jp2c", codestream);
+}
+
+// Colour bars at three quarters, white to black.
+constexpr QRgb kBars[] = {qRgb(191, 191, 191), qRgb(191, 191, 0), qRgb(0, 191, 191), qRgb(0, 191, 0),
+                          qRgb(191, 0, 191),   qRgb(191, 0, 0),   qRgb(0, 0, 191),   qRgb(0, 0, 0)};
+constexpr int kBarWidth = 4;
+constexpr int kBarHeight = 6;
+
+// BT.601 full range, as JPEG and sYCC store colour.
+int yccOf(QRgb c, int component)
+{
+    const double r = qRed(c), g = qGreen(c), b = qBlue(c);
+    const double v = component == 0 ? 0.299 * r + 0.587 * g + 0.114 * b
+        : component == 1            ? 128 - 0.168736 * r - 0.331264 * g + 0.5 * b
+                                    : 128 + 0.5 * r - 0.418688 * g - 0.081312 * b;
+    return std::clamp(int(std::lround(v)), 0, 255);
+}
+
+// The bars as Y, Cb, Cr with chroma subsampled by dx, dy: a raw codestream when enumcs is 0,
+// else a .jp2 with that enumerated colour space.
+QByteArray yccBars(int dx, int dy, int enumcs)
+{
+    const int width = kBarWidth * int(std::size(kBars));
+    QList<fixtures::Jp2Component> comps(3);
+    for (int c = 0; c < 3; ++c) {
+        fixtures::Jp2Component& comp = comps[c];
+        comp.dx = c == 0 ? 1 : dx, comp.dy = c == 0 ? 1 : dy;
+        comp.width = width / comp.dx, comp.height = kBarHeight / comp.dy;
+        for (int y = 0; y < comp.height; ++y)
+            for (int x = 0; x < comp.width; ++x)
+                comp.samples.push_back(yccOf(kBars[x * comp.dx / kBarWidth], c));
+    }
+    const QByteArray codestream = fixtures::encodeJpeg2000(comps, true);
+    if (enumcs == 0)
+        return codestream;
+    fixtures::BEWriter colr;
+    colr.u8(1).u8(0).u8(0).u32(uint32_t(enumcs));
+    return withColourBox(codestream, width, kBarHeight, 3, colr.data());
 }
 
 } // namespace
@@ -109,9 +179,38 @@ private Q_SLOTS:
         QCOMPARE(qGray(image.pixel(0, 0)), 0);
     }
 
+    // Colour bars stored as YCbCr: a raw codestream with subsampled chroma is YCbCr to the
+    // reference decoder, as are the sYCC and e-sYCC colour boxes.
+    void yccIsShownInRgb_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("raw codestream, chroma 4:2:0") << yccBars(2, 2, 0);
+        QTest::newRow("raw codestream, chroma 4:2:2") << yccBars(2, 1, 0);
+        QTest::newRow("jp2, sYCC box") << yccBars(1, 1, 18);
+        QTest::newRow("jp2, e-sYCC box") << yccBars(1, 1, 24);
+        QTest::newRow("jp2, sRGB box, chroma 4:2:0") << yccBars(2, 2, 16);
+    }
+    void yccIsShownInRgb()
+    {
+        QFETCH(QByteArray, file);
+        QVERIFY(!file.isEmpty());
+        fixtures::keepAsSeed("jp2", file);
+        const QImage image = readers::Jp2Reader::read(file);
+        QCOMPARE(image.size(), QSize(kBarWidth * int(std::size(kBars)), kBarHeight));
+        for (int y = 0; y < kBarHeight; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb want = kBars[x / kBarWidth];
+                const QRgb got = image.pixel(x, y);
+                QVERIFY2(distance(got, want) <= 3, qPrintable(QStringLiteral("pixel %1,%2: %3 instead of %4")
+                                                                  .arg(x).arg(y).arg(got, 8, 16).arg(want, 8, 16)));
+            }
+    }
+
+    // A subsampled component without the YCbCr reading (four components) is stretched over
+    // the picture.
     void upsamplesSubsampledComponents()
     {
-        QList<fixtures::Jp2Component> comps = fixtures::componentsOf(8, 6, 3, sampleAt);
+        QList<fixtures::Jp2Component> comps = fixtures::componentsOf(8, 6, 4, sampleAt);
         for (int c = 1; c < 3; ++c) {
             fixtures::Jp2Component half;
             half.width = 4, half.height = 3, half.dx = 2, half.dy = 2;
@@ -126,7 +225,71 @@ private Q_SLOTS:
         QCOMPARE(image.size(), QSize(8, 6));
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 8; ++x)
-                QCOMPARE(image.pixel(x, y), qRgb(sampleAt(x, y, 0), sampleAt(x / 2, y / 2, 1), sampleAt(x / 2, y / 2, 2)));
+                QCOMPARE(image.pixel(x, y), qPremultiply(qRgba(sampleAt(x, y, 0), sampleAt(x / 2, y / 2, 1),
+                                                               sampleAt(x / 2, y / 2, 2), sampleAt(x, y, 3))));
+    }
+
+    // CIELab (D50) in the colour box, with the default ranges or the box's own; the colours are
+    // sRGB's red, green, a mid grey and white.
+    void cieLabIsShownInSrgb_data()
+    {
+        QTest::addColumn<bool>("defaultRanges");
+        QTest::newRow("default ranges") << true;
+        QTest::newRow("ranges in the box") << false;
+    }
+    void cieLabIsShownInSrgb()
+    {
+        QFETCH(bool, defaultRanges);
+        struct Lab {
+            double l, a, b;
+            QRgb shown;
+        };
+        const Lab colours[] = {{54.29, 80.80, 69.89, qRgb(255, 0, 0)}, {87.82, -79.29, 80.99, qRgb(0, 255, 0)},
+                               {50, 0, 0, qRgb(119, 119, 119)},        {100, 0, 0, qRgb(255, 255, 255)}};
+        // Default: L over 100 from 0, a over 170 from 128, b over 200 from 96 (8 bits). Own: a and
+        // b over 255 from 128.
+        const double aRange = defaultRanges ? 170 : 255, bRange = defaultRanges ? 200 : 255;
+        const double bOffset = defaultRanges ? 96 : 128;
+        QList<fixtures::Jp2Component> comps(3);
+        for (fixtures::Jp2Component& c : comps)
+            c.width = 4 * int(std::size(colours)), c.height = 4;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < comps[0].width; ++x) {
+                const Lab& lab = colours[x / 4];
+                comps[0].samples.push_back(int(std::lround(lab.l * 255 / 100)));
+                comps[1].samples.push_back(int(std::lround(lab.a * 255 / aRange + 128)));
+                comps[2].samples.push_back(int(std::lround(lab.b * 255 / bRange + bOffset)));
+            }
+        fixtures::BEWriter colr;
+        colr.u8(1).u8(0).u8(0).u32(14);
+        if (!defaultRanges)
+            colr.u32(100).u32(0).u32(255).u32(128).u32(255).u32(128).u32(0x00443530);
+        const QByteArray file = withColourBox(fixtures::encodeJpeg2000(comps, true), comps[0].width, 4, 3, colr.data());
+        fixtures::keepAsSeed("jp2", file);
+        const QImage image = readers::Jp2Reader::read(file);
+        QCOMPARE(image.size(), QSize(comps[0].width, 4));
+        for (int i = 0; i < int(std::size(colours)); ++i) {
+            const QRgb got = image.pixel(i * 4 + 1, 2);
+            // Red and green lie on sRGB's gamut edge, where one step of the 8-bit encoding moves a
+            // channel near 0 by up to 10 through the steep start of sRGB's curve.
+            QVERIFY2(distance(got, colours[i].shown) <= 12,
+                     qPrintable(QStringLiteral("colour %1: %2").arg(i).arg(got, 8, 16)));
+        }
+    }
+
+    void wideGamutProfileIsConvertedToSrgb()
+    {
+        const QList<fixtures::Jp2Component> comps = fixtures::componentsOf(6, 4, 3, [](int, int, int c) {
+            return c == 0 ? qRed(fixtures::WideGreen) : c == 1 ? qGreen(fixtures::WideGreen) : qBlue(fixtures::WideGreen);
+        });
+        fixtures::BEWriter colr;
+        colr.u8(2).u8(0).u8(0).bytes(QColorSpace(QColorSpace::AdobeRgb).iccProfile());
+        const QByteArray file = withColourBox(fixtures::encodeJpeg2000(comps, true), 6, 4, 3, colr.data());
+        fixtures::keepAsSeed("jp2", file);
+        const QImage image = readers::Jp2Reader::read(file);
+        QVERIFY(!image.isNull());
+        const QString mismatch = fixtures::wideGreenMismatch(image.pixel(2, 2), 1);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void refusesDamagedOrOversizedFiles_data()

@@ -5,6 +5,7 @@
 
 #include "Jp2Encoder.h"
 #include "PictureFixtures.h"
+#include "ProfileFixtures.h"
 #include "ReaderFixtures.h"
 
 #include <QCoreApplication>
@@ -163,6 +164,24 @@ private Q_SLOTS:
         }
         QCOMPARE(qAlpha(p.pixel(50, 40)), mask ? 0 : 255);
         QCOMPARE(qAlpha(p.pixel(5, 5)), 255);
+    }
+
+    // A picture with a wide-gamut profile shows in sRGB through the type's reader.
+    void profilesAreShownInSrgb_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("JPEG") << "wide.jpg" << "jpeg";
+        QTest::newRow("PNG") << "wide.png" << "png";
+    }
+    void profilesAreShownInSrgb()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, format);
+        const auto list = LoadPicList(file(name, fixtures::savedWithProfile(qPrintable(format))));
+        QVERIFY(list && list->Count() == 1);
+        const QString mismatch = fixtures::wideGreenMismatch(list->Get(0).pixel(8, 8), 3);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void tiffGivesEveryPage_data()

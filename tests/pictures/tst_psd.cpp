@@ -2,11 +2,14 @@
 #include "pictures/readers/PackBits.h"
 #include "pictures/readers/PsdReader.h"
 
+#include "ProfileFixtures.h"
 #include "ReaderFixtures.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QtEndian>
 
 #include <vector>
 
@@ -131,6 +134,20 @@ QByteArray makePsd(const PsdLayout& s)
     return w.data();
 }
 
+// The ICC profile resource (1039) of a document, found by its block header.
+QByteArray embeddedProfile(const QByteArray& psd)
+{
+    const qsizetype at = psd.indexOf(QByteArray("8BIM\x04\x0F", 6));
+    if (at < 0 || at + 7 > psd.size())
+        return {};
+    const int nameLength = uchar(psd[at + 6]);
+    const qsizetype sizeAt = at + 7 + nameLength + (nameLength % 2 == 0 ? 1 : 0);
+    if (sizeAt + 4 > psd.size())
+        return {};
+    const uint32_t size = qFromBigEndian<uint32_t>(psd.constData() + sizeAt);
+    return psd.mid(sizeAt + 4, qsizetype(size));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PsdLayout)
@@ -225,6 +242,26 @@ private Q_SLOTS:
         QCOMPARE(qBlue(p), 1);
     }
 
+    void wideGamutProfileIsConvertedToSrgb()
+    {
+        const QRgb stored = fixtures::WideGreen;
+        const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+        BEWriter w;
+        w.tag("8BPS").u16(1).zeros(6).u16(3).u32(2).u32(2).u16(8).u16(Rgb).u32(0);
+        BEWriter resources;
+        resources.tag("8BIM").u16(1005).u16(0).u32(2).u16(0); // another block first
+        resources.tag("8BIM").u16(1039).u8(3).bytes("icc").u32(uint32_t(icc.size())).bytes(icc);
+        resources.alignTo2();
+        w.u32(uint32_t(resources.size())).bytes(resources.data()).u32(0).u16(0);
+        for (int c : {qRed(stored), qGreen(stored), qBlue(stored)})
+            w.u8(c).u8(c).u8(c).u8(c);
+        fixtures::keepAsSeed("psd", w.data());
+        const QImage image = readers::PsdReader::read(w.data());
+        QVERIFY(!image.isNull());
+        const QString mismatch = fixtures::wideGreenMismatch(image.pixel(1, 1), 1);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
     void refusesDamagedOrUnsupportedHeaders_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -306,7 +343,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(images.size(), qsizetype(1));
-        const QImage reference(name + QStringLiteral(".ref.png"));
+        QImage reference(name + QStringLiteral(".ref.png"));
         if (reference.isNull()) {
             QVERIFY(!images.first().isNull());
             return;
@@ -314,6 +351,16 @@ private Q_SLOTS:
         // These files keep only a placeholder picture as their composite; the reference is a
         // flattening of the layers, which we do not do.
         const bool placeholder = base == QLatin1String("adobehq_layers.v5.psd") || base == QLatin1String("jugware-icon.psd");
+        // The references are not colour-managed; a document's own profile is applied to them here
+        // (the grey ones carry a printer's dot-gain curve).
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QColorSpace profile = QColorSpace::fromIccProfile(embeddedProfile(file.readAll()));
+        if (profile.isValid() && profile != QColorSpace(QColorSpace::SRgb)) {
+            reference = reference.convertToFormat(QImage::Format_ARGB32);
+            reference.setColorSpace(profile);
+            reference.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+        }
         const double diff = fixtures::meanDifferenceOnWhite(images.first(), reference);
         qInfo("%s: %dx%d, difference %.2f", qPrintable(base), images.first().width(), images.first().height(), diff);
         QCOMPARE(images.first().size(), reference.size());

@@ -1,0 +1,154 @@
+#include "pictures/readers/JpegDecoder.h"
+
+#include "pictures/PictureIntegrity.h"
+#include "pictures/readers/ColorProfile.h"
+#include "pictures/readers/LargeImage.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace readers {
+
+namespace {
+
+// Progressive files of thousands of tiny scans take minutes to decode; real ones have about ten.
+constexpr int MaxScans = 500;
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void leave(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void quiet(j_common_ptr, int) { }
+void quietOutput(j_common_ptr) { }
+
+void watchScans(j_common_ptr cinfo)
+{
+    const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > MaxScans)
+        leave(cinfo);
+}
+
+// Everything the decoding touches lives here, outside the frame that longjmp returns to, so that
+// no object with a destructor is skipped and nothing needs to be volatile.
+struct Job {
+    jpeg_decompress_struct cinfo {};
+    ErrorManager err {};
+    jpeg_progress_mgr progress {};
+    QImage image;
+    std::unique_ptr<LargeImage> large; // destroyed before the picture it fills
+    QByteArray icc;
+    std::vector<JSAMPLE> cmykRow;
+    bool created = false;
+
+    ~Job()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+// Adobe's encoders store CMYK inverted (0 is full ink) and say so with their APP14 marker.
+void cmykToRgb(const JSAMPLE* in, QRgb* out, JDIMENSION width, bool inverted)
+{
+    for (JDIMENSION x = 0; x < width; ++x, in += 4) {
+        int c = in[0], m = in[1], y = in[2], k = in[3];
+        if (!inverted)
+            c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+        out[x] = qRgb(c * k / 255, m * k / 255, y * k / 255);
+    }
+}
+
+bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
+{
+    jpeg_decompress_struct& cinfo = job.cinfo;
+    cinfo.err = jpeg_std_error(&job.err.base);
+    job.err.base.error_exit = leave;
+    job.err.base.emit_message = quiet;
+    job.err.base.output_message = quietOutput;
+    if (setjmp(job.err.jump))
+        return false;
+    jpeg_create_decompress(&cinfo);
+    job.created = true;
+    job.progress.progress_monitor = watchScans;
+    cinfo.progress = &job.progress;
+    // Only the whole-picture buffers of progressive files are counted here; with no backing
+    // store, going beyond is an error rather than a larger allocation.
+    cinfo.mem->max_memory_to_use = long(std::min<qint64>(2 * maxBytes, 2 * PictureLimits::MaxBytes));
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
+        return false;
+    if (!PictureLimits::fits(cinfo.image_width, cinfo.image_height, maxBytes))
+        return false;
+
+    JOCTET* icc = nullptr;
+    unsigned int iccLength = 0;
+    if (jpeg_read_icc_profile(&cinfo, &icc, &iccLength) && icc) {
+        job.icc = QByteArray(reinterpret_cast<const char*>(icc), qsizetype(iccLength));
+        std::free(icc);
+    }
+
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
+    jpeg_start_decompress(&cinfo);
+    const JDIMENSION width = cinfo.output_width;
+    if (width != cinfo.image_width || cinfo.output_height != cinfo.image_height
+        || cinfo.output_components != 4)
+        return false;
+    job.large = std::make_unique<LargeImage>(width, cinfo.output_height, QImage::Format_RGB32);
+    job.image = job.large->take();
+    if (job.image.isNull())
+        return false;
+    if (cmyk)
+        job.cmykRow.resize(size_t(width) * 4);
+
+    while (cinfo.output_scanline < cinfo.output_height) {
+        const int y = int(cinfo.output_scanline);
+        if (cmyk) {
+            JSAMPROW row = job.cmykRow.data();
+            if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+                return false;
+            cmykToRgb(row, reinterpret_cast<QRgb*>(job.image.scanLine(y)), width, cinfo.saw_Adobe_marker);
+            continue;
+        }
+        // The decoder writes BGRX, which is RGB32's layout in memory, into the picture's own lines.
+        JSAMPROW rows[16];
+        const int count = std::min(16, job.image.height() - y);
+        for (int i = 0; i < count; ++i)
+            rows[i] = job.image.scanLine(y + i);
+        if (jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count)) == 0)
+            return false;
+    }
+    // The trailer after the last line is not read: the picture is whole, and the structure
+    // check has already seen the end marker.
+    return true;
+}
+
+} // namespace
+
+QImage JpegDecoder::read(QByteArrayView data, qint64 maxBytes)
+{
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "JCS_EXT_BGRX matches RGB32 on little-endian machines");
+    if (!PictureIntegrity::jpegIsComplete(data))
+        return {};
+    Job job;
+    if (!decode(job, data, maxBytes))
+        return {};
+    job.large.reset();
+    ColorProfile::toSrgb(job.image, job.icc);
+    return std::move(job.image);
+}
+
+} // namespace readers

@@ -1,0 +1,126 @@
+#include "pictures/readers/PngDecoder.h"
+
+#include "pictures/readers/ColorProfile.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+namespace readers {
+
+namespace {
+
+// Text and profile chunks are inflated by libpng; a compressed bomb stops at this size.
+constexpr png_alloc_size_t MaxChunkBytes = 8 * 1024 * 1024;
+// Unknown and text chunks kept by libpng, at most.
+constexpr png_uint_32 MaxCachedChunks = 1000;
+
+struct Source {
+    QByteArrayView data;
+    qsizetype pos = 0;
+};
+
+void readFromMemory(png_structp png, png_bytep out, size_t length)
+{
+    auto* src = static_cast<Source*>(png_get_io_ptr(png));
+    if (qsizetype(length) > src->data.size() - src->pos)
+        png_error(png, "truncated");
+    std::memcpy(out, src->data.data() + src->pos, length);
+    src->pos += qsizetype(length);
+}
+
+// An error callback that returned would have libpng print the message before it longjmps.
+[[noreturn]] void fail(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void quiet(png_structp, png_const_charp) { }
+
+// Everything the decoding touches lives here, outside the frame that longjmp returns to.
+struct Job {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    Source source;
+    QImage image;
+    QByteArray icc;
+    std::vector<png_bytep> rows;
+
+    ~Job() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+bool decode(Job& job, qint64 maxBytes)
+{
+    png_structp png = job.png;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, &job.source, readFromMemory);
+    png_set_user_limits(png, PictureLimits::MaxSide, PictureLimits::MaxSide);
+    png_set_chunk_malloc_max(png, MaxChunkBytes);
+    png_set_chunk_cache_max(png, MaxCachedChunks);
+    // A damaged ancillary chunk is dropped, as other viewers do; a damaged picture is an error.
+    png_set_crc_action(png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);
+    png_read_info(png, job.info);
+
+    const png_uint_32 width = png_get_image_width(png, job.info);
+    const png_uint_32 height = png_get_image_height(png, job.info);
+    if (!PictureLimits::fits(width, height, maxBytes))
+        return false;
+
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileLength = 0;
+    if (png_get_iCCP(png, job.info, &name, &compression, &profile, &profileLength) && profile)
+        job.icc = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(profileLength));
+
+    // The transparent colour becomes alpha while the samples still have all their bits: a
+    // 16-bit colour compared after scaling would also hit its 8-bit neighbours.
+    const int colourType = png_get_color_type(png, job.info);
+    const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, job.info, PNG_INFO_tRNS);
+    png_set_expand(png);
+    png_set_scale_16(png);
+    if (!(colourType & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    if (!alpha)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, job.info);
+    if (png_get_rowbytes(png, job.info) != size_t(width) * 4)
+        return false;
+
+    job.image = PictureLimits::allocateImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (job.image.isNull())
+        return false;
+    job.rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        job.rows[y] = job.image.scanLine(int(y));
+    png_read_image(png, job.rows.data());
+    // Up to the end chunk: a file cut short is refused, as the framework's reader does.
+    png_read_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+QImage PngDecoder::read(QByteArrayView data, qint64 maxBytes)
+{
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "BGRA matches ARGB32 on little-endian machines");
+    if (data.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.data()), 0, 8) != 0)
+        return {};
+    Job job;
+    job.source.data = data;
+    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, quiet);
+    if (!job.png)
+        return {};
+    job.info = png_create_info_struct(job.png);
+    if (!job.info || !decode(job, maxBytes))
+        return {};
+    ColorProfile::toSrgb(job.image, job.icc);
+    return std::move(job.image);
+}
+
+} // namespace readers

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/PictureLimits.h"
+
+#include <QByteArrayView>
+#include <QImage>
+
+namespace readers {
+
+// Decodes a PNG with libpng: any bit depth and colour type, interlaced or not, a transparent
+// colour (tRNS) turned into alpha at full precision before 16-bit samples are scaled to 8 bits,
+// the embedded ICC profile applied (sRGB out). ARGB32 when the picture has alpha, else RGB32;
+// a null image when the file is truncated or damaged or the picture needs more than maxBytes
+// at 4 bytes a pixel, refused before anything is allocated for it.
+class PngDecoder {
+public:
+    static QImage read(QByteArrayView data, qint64 maxBytes = PictureLimits::MaxBytes);
+};
+
+} // namespace readers

@@ -1,0 +1,161 @@
+#include "pictures/readers/TiffDecoder.h"
+
+#include "pictures/readers/ColorProfile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <tiffio.h>
+
+namespace readers {
+
+namespace {
+
+// What libtiff itself may allocate at once (a strip, a tile, a directory's arrays): no picture
+// within the limits needs more.
+constexpr tmsize_t MaxSingleAllocation = PictureLimits::MaxBytes;
+
+struct Memory {
+    QByteArrayView data;
+    qint64 pos = 0;
+};
+
+Memory& memoryOf(thandle_t handle)
+{
+    return *static_cast<Memory*>(handle);
+}
+
+tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t n)
+{
+    Memory& m = memoryOf(handle);
+    if (n < 0)
+        return -1;
+    const qint64 count = std::min<qint64>(n, std::max<qint64>(0, m.data.size() - m.pos));
+    if (count > 0)
+        std::memcpy(buffer, m.data.data() + m.pos, size_t(count));
+    m.pos += count;
+    return tmsize_t(count);
+}
+
+tmsize_t writeProc(thandle_t, void*, tmsize_t)
+{
+    return -1;
+}
+
+toff_t seekProc(thandle_t handle, toff_t offset, int whence)
+{
+    Memory& m = memoryOf(handle);
+    const qint64 base = whence == SEEK_CUR ? m.pos : whence == SEEK_END ? m.data.size() : 0;
+    const auto delta = static_cast<int64_t>(offset);
+    if (delta > m.data.size() || delta < -m.data.size() || base + delta < 0 || base + delta > m.data.size())
+        return toff_t(-1);
+    m.pos = base + delta;
+    return toff_t(m.pos);
+}
+
+int closeProc(thandle_t)
+{
+    return 0;
+}
+
+toff_t sizeProc(thandle_t handle)
+{
+    return toff_t(memoryOf(handle).data.size());
+}
+
+int mapProc(thandle_t handle, void** base, toff_t* size)
+{
+    Memory& m = memoryOf(handle);
+    *base = const_cast<char*>(m.data.data());
+    *size = toff_t(m.data.size());
+    return 1;
+}
+
+void unmapProc(thandle_t, void*, toff_t) { }
+
+int quiet(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+struct TiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+struct OptionsDeleter {
+    void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+
+// The current page, or a null image.
+QImage readPage(TIFF* tif, qint64 maxBytes)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)
+        || !PictureLimits::fits(width, height, std::min(maxBytes, PictureLimits::MaxBytes)))
+        return {};
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tif, message))
+        return {};
+    TIFFRGBAImage rgba {};
+    if (!TIFFRGBAImageBegin(&rgba, tif, 1, message))
+        return {};
+    const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&rgba, TIFFRGBAImageEnd);
+    if (rgba.width != width || rgba.height != height)
+        return {};
+    rgba.req_orientation = ORIENTATION_TOPLEFT;
+    // libtiff packs A B G R from the high byte, which is RGBA8888 in memory; it premultiplies
+    // unassociated alpha except for grey with alpha, which it passes through.
+    const bool alpha = rgba.alpha != 0;
+    const bool greyWithSeparateAlpha = rgba.alpha == EXTRASAMPLE_UNASSALPHA
+        && (rgba.photometric == PHOTOMETRIC_MINISBLACK || rgba.photometric == PHOTOMETRIC_MINISWHITE);
+    QImage page = PictureLimits::allocateImage(width, height,
+                                               !alpha                 ? QImage::Format_RGBX8888
+                                               : greyWithSeparateAlpha ? QImage::Format_RGBA8888
+                                                                       : QImage::Format_RGBA8888_Premultiplied);
+    if (page.isNull() || page.bytesPerLine() != qsizetype(width) * 4)
+        return {};
+    if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(page.bits()), width, height))
+        return {};
+    page.convertTo(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    uint32_t iccLength = 0;
+    void* icc = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc)
+        ColorProfile::toSrgb(page, QByteArrayView(static_cast<const char*>(icc), qsizetype(iccLength)));
+    return page;
+}
+
+} // namespace
+
+QList<QImage> TiffDecoder::read(QByteArrayView data, qint64 totalBytes, int maxPages)
+{
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "libtiff's packed pixels are RGBA8888 on little-endian machines");
+    if (data.size() < 8 || !(data.startsWith("II") || data.startsWith("MM")))
+        return {};
+    const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
+    if (!options)
+        return {};
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MaxSingleAllocation);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
+    Memory memory { data, 0 };
+    const std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("memory", "r", &memory, readProc, writeProc,
+                                                                  seekProc, closeProc, sizeProc, mapProc,
+                                                                  unmapProc, options.get()));
+    if (!tif)
+        return {};
+    QList<QImage> pages;
+    qint64 left = totalBytes;
+    do {
+        QImage page = readPage(tif.get(), left);
+        if (page.isNull())
+            break;
+        left -= page.sizeInBytes();
+        pages.append(std::move(page));
+    } while (pages.size() < maxPages && TIFFReadDirectory(tif.get()));
+    return pages;
+}
+
+} // namespace readers

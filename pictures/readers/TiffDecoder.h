@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/PictureLimits.h"
+
+#include <QByteArrayView>
+#include <QImage>
+#include <QList>
+
+namespace readers {
+
+// Decodes the pages of a TIFF with libtiff's RGBA interface, which reads what libtiff reads
+// (fax groups 3 and 4, LZW, JPEG, Deflate, PackBits; bilevel to 16 bits; grey, palette, RGB,
+// CMYK, YCbCr, Lab), extra alpha samples included, each page's ICC profile applied (sRGB out).
+// Pages come in file order as ARGB32_Premultiplied when they have alpha, else RGB32. Reading
+// stops at the first page that cannot be read, at maxPages, or at the first page that would
+// take the pages beyond totalBytes at 4 bytes a pixel; nothing is allocated for that page.
+class TiffDecoder {
+public:
+    static QList<QImage> read(QByteArrayView data, qint64 totalBytes = PictureLimits::MaxTotalBytes,
+                              int maxPages = int(PictureLimits::MaxTotalBytes / PictureLimits::MinShareBytes));
+};
+
+} // namespace readers

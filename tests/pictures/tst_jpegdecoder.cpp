@@ -1,0 +1,204 @@
+#include "pictures/readers/JpegDecoder.h"
+#include "platform/PictureLimits.h"
+
+#include "ProfileFixtures.h"
+#include "ReaderFixtures.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QTest>
+
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+int sampleAt(int x, int y, int c)
+{
+    return (x * 9 + y * 5 + c * 80) & 0xFF;
+}
+
+QImage photo(int width, int height, bool grey = false)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int r = sampleAt(x, y, 0);
+            image.setPixel(x, y, grey ? qRgb(r, r, r) : qRgb(r, sampleAt(x, y, 1), sampleAt(x, y, 2)));
+        }
+    return grey ? image.convertToFormat(QImage::Format_Grayscale8) : image;
+}
+
+QByteArray savedByQt(const QImage& image, bool progressive)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(92);
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(image);
+    return bytes;
+}
+
+// A 4-channel JPEG written by libjpeg with Adobe's marker, its samples stored inverted as
+// Adobe's encoders store them (0 is full ink); YCCK when asked.
+QByteArray adobeCmyk(const QList<std::array<int, 4>>& inks, int blockSide, bool ycck)
+{
+    const int width = int(inks.size()) * blockSide;
+    const int height = blockSide;
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
+    jpeg_set_quality(&cinfo, 98, TRUE);
+    cinfo.write_Adobe_marker = TRUE;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(size_t(width) * 4);
+    for (int x = 0; x < width; ++x)
+        for (int c = 0; c < 4; ++c)
+            row[size_t(x) * 4 + size_t(c)] = JSAMPLE(255 - inks[x / blockSide][size_t(c)]);
+    for (int y = 0; y < height; ++y) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
+
+// A baseline JPEG whose frame header declares the given size (the scan is one of 8 x 8).
+QByteArray declaringSize(int width, int height)
+{
+    QByteArray bytes = savedByQt(photo(8, 8), false);
+    const qsizetype sof = bytes.indexOf("\xFF\xC0");
+    if (sof < 0)
+        return {};
+    bytes[sof + 5] = char(height >> 8), bytes[sof + 6] = char(height);
+    bytes[sof + 7] = char(width >> 8), bytes[sof + 8] = char(width);
+    return bytes;
+}
+
+int maxDifference(const QImage& a, const QImage& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            worst = std::max(worst, fixtures::colourDistance(a.pixel(x, y), b.pixel(x, y)));
+    return worst;
+}
+
+} // namespace
+
+class TestJpegDecoder : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Same library, same method (islow, smooth upsampling): the pixels agree with the
+    // framework's reader.
+    void decodesAsTheFrameworkReader_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("baseline colour") << savedByQt(photo(37, 29), false);
+        QTest::newRow("progressive colour") << savedByQt(photo(37, 29), true);
+        QTest::newRow("grey") << savedByQt(photo(20, 18, true), false);
+        QTest::newRow("one pixel") << savedByQt(photo(1, 1), false);
+        // Above 4 MB the picture lies in a mapping of its own, faulted in by a second thread.
+        QTest::newRow("large") << savedByQt(photo(1500, 1000), false);
+    }
+    void decodesAsTheFrameworkReader()
+    {
+        QFETCH(QByteArray, file);
+        QVERIFY(!file.isEmpty());
+        if (file.size() < 100000)
+            fixtures::keepAsSeed("jpeg", file);
+        const QImage ours = readers::JpegDecoder::read(file);
+        const QImage theirs = QImage::fromData(file, "jpeg").convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(ours.format(), QImage::Format_RGB32);
+        QCOMPARE(ours.size(), theirs.size());
+        QVERIFY2(maxDifference(ours, theirs) <= 1, qPrintable(QString::number(maxDifference(ours, theirs))));
+    }
+
+    void adobeCmykAndYcckAreShownInRgb_data()
+    {
+        QTest::addColumn<bool>("ycck");
+        QTest::newRow("cmyk") << false;
+        QTest::newRow("ycck") << true;
+    }
+    void adobeCmykAndYcckAreShownInRgb()
+    {
+        QFETCH(bool, ycck);
+        // cyan, magenta, yellow, black, no ink, half black
+        const QList<std::array<int, 4>> inks = {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0},
+                                                {0, 0, 0, 255}, {0, 0, 0, 0},   {0, 0, 0, 128}};
+        const QList<QRgb> shown = {qRgb(0, 255, 255), qRgb(255, 0, 255), qRgb(255, 255, 0),
+                                   qRgb(0, 0, 0),     qRgb(255, 255, 255), qRgb(127, 127, 127)};
+        const QByteArray file = adobeCmyk(inks, 16, ycck);
+        fixtures::keepAsSeed("jpeg", file);
+        const QImage image = readers::JpegDecoder::read(file);
+        QCOMPARE(image.size(), QSize(16 * 6, 16));
+        for (int i = 0; i < inks.size(); ++i) {
+            const QRgb c = image.pixel(i * 16 + 8, 8);
+            QVERIFY2(fixtures::colourDistance(c, shown[i]) <= 6,
+                     qPrintable(QStringLiteral("block %1: %2").arg(i).arg(c, 8, 16)));
+        }
+    }
+
+    void wideGamutProfileIsConvertedToSrgb()
+    {
+        const QByteArray file = fixtures::savedWithProfile("jpeg");
+        QVERIFY(file.contains("ICC_PROFILE"));
+        fixtures::keepAsSeed("jpeg", file);
+        const QImage image = readers::JpegDecoder::read(file);
+        QVERIFY(!image.isNull());
+        const QString mismatch = fixtures::wideGreenMismatch(image.pixel(8, 8), 3);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    void refusesTruncatedDamagedAndOversized_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("maxBytes");
+        const QByteArray good = savedByQt(photo(64, 48), false);
+        QTest::newRow("empty") << QByteArray() << PictureLimits::MaxBytes;
+        QTest::newRow("not a jpeg") << QByteArray("\x89PNG\r\n\x1a\n0000") << PictureLimits::MaxBytes;
+        QTest::newRow("truncated in the scan") << good.left(good.size() * 2 / 3) << PictureLimits::MaxBytes;
+        QTest::newRow("without its end marker") << good.chopped(2) << PictureLimits::MaxBytes;
+        QTest::newRow("side beyond the limit") << declaringSize(PictureLimits::MaxSide + 1, 8) << PictureLimits::MaxBytes;
+        QTest::newRow("area beyond the limit") << declaringSize(16000, 16000) << PictureLimits::MaxBytes;
+        QTest::newRow("beyond the caller's budget") << good << qint64(64 * 48 * 4 - 1);
+        QTest::newRow("zero width") << declaringSize(0, 8) << PictureLimits::MaxBytes;
+    }
+    void refusesTruncatedDamagedAndOversized()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, maxBytes);
+        QVERIFY(readers::JpegDecoder::read(file, maxBytes).isNull());
+    }
+
+    void damagedVariantsGiveNothingOrAWholePicture()
+    {
+        const QByteArray good = savedByQt(photo(24, 16), true);
+        for (const QByteArray& bad : fixtures::damagedVariants(good)) {
+            const QImage image = readers::JpegDecoder::read(bad);
+            QVERIFY(image.isNull() || (image.format() == QImage::Format_RGB32 && PictureLimits::fits(image.width(), image.height())));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJpegDecoder)
+#include "tst_jpegdecoder.moc"
