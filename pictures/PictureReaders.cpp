@@ -176,16 +176,23 @@ QImage readFirstWithQt(const platform::FileItem& f, const char* format, MaskRule
 // One picture a library decoder makes from the file's bytes, refusing before it allocates what is
 // beyond the bytes the budget has left.
 QImage decodeOneWithin(const platform::FileItem& f, platform::PictureBudget& budget,
-                       QImage (*decode)(QByteArrayView, qint64))
+                       QImage (*decode)(QByteArrayView, qint64, QString*))
 {
     QImage picture;
+    QString reason;
     {
         const QByteArray bytes = budget.readFile(f.path());
         if (bytes.isEmpty())
             return {};
-        picture = decode(bytes, std::min(PictureLimits::MaxBytes, budget.bytesLeft()));
+        picture = decode(bytes, std::min(PictureLimits::MaxBytes, budget.bytesLeft()), &reason);
     }
-    if (budget.expired() || picture.isNull() || !budget.take(picture.width(), picture.height()))
+    if (budget.expired())
+        return {};
+    if (picture.isNull()) {
+        budget.refuse(libraryReason(reason));
+        return {};
+    }
+    if (!budget.take(picture.width(), picture.height()))
         return {};
     return picture;
 }
@@ -442,7 +449,11 @@ std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f, platform::
         const QByteArray bytes = budget.readFile(f.path());
         if (bytes.isEmpty())
             return nullptr;
-        pages = readers::TiffDecoder::read(bytes, budget.bytesLeft(), budget.picturesLeft());
+        QString reason;
+        pages = readers::TiffDecoder::read(bytes, budget.bytesLeft(), budget.picturesLeft(), &reason);
+        // The library's reason, rather than the framework's that may follow.
+        if (pages.isEmpty())
+            budget.refuse(libraryReason(reason));
     }
     for (qsizetype i = 0; i < pages.size(); ++i) {
         if (!budget.take(pages.at(i).width(), pages.at(i).height())) {

@@ -23,11 +23,21 @@ constexpr int MaxScans = 500;
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
 };
+
+[[noreturn]] void leaveWith(j_common_ptr cinfo, const char* message)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::snprintf(err->message, sizeof err->message, "%s", message);
+    std::longjmp(err->jump, 1);
+}
 
 [[noreturn]] void leave(j_common_ptr cinfo)
 {
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+    char message[JMSG_LENGTH_MAX] = {};
+    (*cinfo->err->format_message)(cinfo, message);
+    leaveWith(cinfo, message);
 }
 
 void quiet(j_common_ptr, int) { }
@@ -37,7 +47,7 @@ void watchScans(j_common_ptr cinfo)
 {
     const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (d->input_scan_number > MaxScans)
-        leave(cinfo);
+        leaveWith(cinfo, "too many scans");
 }
 
 // Everything the decoding touches lives here, outside the frame that longjmp returns to, so that
@@ -50,6 +60,7 @@ struct Job {
     std::unique_ptr<LargeImage> large; // destroyed before the picture it fills
     QByteArray icc;
     std::vector<JSAMPLE> cmykRow;
+    QString reason;
     bool created = false;
 
     ~Job()
@@ -77,8 +88,10 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
     job.err.base.error_exit = leave;
     job.err.base.emit_message = quiet;
     job.err.base.output_message = quietOutput;
-    if (setjmp(job.err.jump))
+    if (setjmp(job.err.jump)) {
+        job.reason = QString::fromLocal8Bit(job.err.message);
         return false;
+    }
     jpeg_create_decompress(&cinfo);
     job.created = true;
     job.progress.progress_monitor = watchScans;
@@ -88,10 +101,14 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
     cinfo.mem->max_memory_to_use = long(std::min<qint64>(2 * maxBytes, 2 * PictureLimits::MaxBytes));
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
-    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
+    if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
+        job.reason = QStringLiteral("no picture");
         return false;
-    if (!PictureLimits::fits(cinfo.image_width, cinfo.image_height, maxBytes))
+    }
+    if (!PictureLimits::fits(cinfo.image_width, cinfo.image_height, maxBytes)) {
+        job.reason = QStringLiteral("limit exceeded");
         return false;
+    }
 
     JOCTET* icc = nullptr;
     unsigned int iccLength = 0;
@@ -105,12 +122,16 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
     jpeg_start_decompress(&cinfo);
     const JDIMENSION width = cinfo.output_width;
     if (width != cinfo.image_width || cinfo.output_height != cinfo.image_height
-        || cinfo.output_components != 4)
+        || cinfo.output_components != 4) {
+        job.reason = QStringLiteral("unsupported colour space");
         return false;
+    }
     job.large = std::make_unique<LargeImage>(width, cinfo.output_height, QImage::Format_RGB32);
     job.image = job.large->take();
-    if (job.image.isNull())
+    if (job.image.isNull()) {
+        job.reason = QStringLiteral("limit exceeded");
         return false;
+    }
     if (cmyk)
         job.cmykRow.resize(size_t(width) * 4);
 
@@ -118,8 +139,10 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
         const int y = int(cinfo.output_scanline);
         if (cmyk) {
             JSAMPROW row = job.cmykRow.data();
-            if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
+            if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+                job.reason = QStringLiteral("truncated at line %1").arg(y);
                 return false;
+            }
             cmykToRgb(row, reinterpret_cast<QRgb*>(job.image.scanLine(y)), width, cinfo.saw_Adobe_marker);
             continue;
         }
@@ -128,8 +151,10 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
         const int count = std::min(16, job.image.height() - y);
         for (int i = 0; i < count; ++i)
             rows[i] = job.image.scanLine(y + i);
-        if (jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count)) == 0)
+        if (jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count)) == 0) {
+            job.reason = QStringLiteral("truncated at line %1").arg(y);
             return false;
+        }
     }
     // The trailer after the last line is not read: the picture is whole, and the structure
     // check has already seen the end marker.
@@ -138,14 +163,20 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
 
 } // namespace
 
-QImage JpegDecoder::read(QByteArrayView data, qint64 maxBytes)
+QImage JpegDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "JCS_EXT_BGRX matches RGB32 on little-endian machines");
-    if (!PictureIntegrity::jpegIsComplete(data))
+    if (!PictureIntegrity::jpegIsComplete(data)) {
+        if (reason)
+            *reason = QStringLiteral("truncated at byte %1").arg(data.size());
         return {};
+    }
     Job job;
-    if (!decode(job, data, maxBytes))
+    if (!decode(job, data, maxBytes)) {
+        if (reason)
+            *reason = job.reason;
         return {};
+    }
     job.large.reset();
     ColorProfile::toSrgb(job.image, job.icc);
     return std::move(job.image);

@@ -17,6 +17,8 @@ constexpr png_alloc_size_t MaxChunkBytes = 8 * 1024 * 1024;
 // Unknown and text chunks kept by libpng, at most.
 constexpr png_uint_32 MaxCachedChunks = 1000;
 
+constexpr const char* Truncated = "truncated";
+
 struct Source {
     QByteArrayView data;
     qsizetype pos = 0;
@@ -26,18 +28,44 @@ void readFromMemory(png_structp png, png_bytep out, size_t length)
 {
     auto* src = static_cast<Source*>(png_get_io_ptr(png));
     if (qsizetype(length) > src->data.size() - src->pos)
-        png_error(png, "truncated");
+        png_error(png, Truncated);
     std::memcpy(out, src->data.data() + src->pos, length);
     src->pos += qsizetype(length);
 }
 
-// An error callback that returned would have libpng print the message before it longjmps.
-[[noreturn]] void fail(png_structp png, png_const_charp)
+// The library's first error and first warning (the error pointer).
+struct Messages {
+    QString error;
+    QString warning;
+};
+
+void keep(QString& kept, png_const_charp message)
 {
+    if (kept.isEmpty() && message)
+        kept = QString::fromLatin1(message);
+}
+
+// An error callback that returned would have libpng print the message before it longjmps.
+[[noreturn]] void fail(png_structp png, png_const_charp message)
+{
+    keep(static_cast<Messages*>(png_get_error_ptr(png))->error, message);
     png_longjmp(png, 1);
 }
 
-void quiet(png_structp, png_const_charp) { }
+void quiet(png_structp png, png_const_charp message)
+{
+    keep(static_cast<Messages*>(png_get_error_ptr(png))->warning, message);
+}
+
+// Why libpng gave up: its header check names the field only in the warning before its error.
+QString reasonOf(const Messages& messages, qsizetype size)
+{
+    if (messages.error == QLatin1String(Truncated))
+        return QStringLiteral("truncated at byte %1").arg(size);
+    if (messages.error.startsWith(QLatin1String("Invalid IHDR")) && !messages.warning.isEmpty())
+        return messages.warning;
+    return messages.error;
+}
 
 // Everything the decoding touches lives here, outside the frame that longjmp returns to.
 struct Job {
@@ -47,6 +75,7 @@ struct Job {
     QImage image;
     QByteArray icc;
     std::vector<png_bytep> rows;
+    Messages messages;
 
     ~Job() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
@@ -66,8 +95,10 @@ bool decode(Job& job, qint64 maxBytes)
 
     const png_uint_32 width = png_get_image_width(png, job.info);
     const png_uint_32 height = png_get_image_height(png, job.info);
-    if (!PictureLimits::fits(width, height, maxBytes))
+    if (!PictureLimits::fits(width, height, maxBytes)) {
+        job.messages.error = QStringLiteral("limit exceeded");
         return false;
+    }
 
     png_charp name = nullptr;
     int compression = 0;
@@ -89,12 +120,16 @@ bool decode(Job& job, qint64 maxBytes)
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
     png_set_interlace_handling(png);
     png_read_update_info(png, job.info);
-    if (png_get_rowbytes(png, job.info) != size_t(width) * 4)
+    if (png_get_rowbytes(png, job.info) != size_t(width) * 4) {
+        job.messages.error = QStringLiteral("unsupported format");
         return false;
+    }
 
     job.image = PictureLimits::allocateImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    if (job.image.isNull())
+    if (job.image.isNull()) {
+        job.messages.error = QStringLiteral("limit exceeded");
         return false;
+    }
     job.rows.resize(height);
     for (png_uint_32 y = 0; y < height; ++y)
         job.rows[y] = job.image.scanLine(int(y));
@@ -106,19 +141,25 @@ bool decode(Job& job, qint64 maxBytes)
 
 } // namespace
 
-QImage PngDecoder::read(QByteArrayView data, qint64 maxBytes)
+QImage PngDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "BGRA matches ARGB32 on little-endian machines");
-    if (data.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.data()), 0, 8) != 0)
+    if (data.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.data()), 0, 8) != 0) {
+        if (reason)
+            *reason = QStringLiteral("not a png file");
         return {};
+    }
     Job job;
     job.source.data = data;
-    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, fail, quiet);
+    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job.messages, fail, quiet);
     if (!job.png)
         return {};
     job.info = png_create_info_struct(job.png);
-    if (!job.info || !decode(job, maxBytes))
+    if (!job.info || !decode(job, maxBytes)) {
+        if (reason)
+            *reason = reasonOf(job.messages, data.size());
         return {};
+    }
     ColorProfile::toSrgb(job.image, job.icc);
     return std::move(job.image);
 }

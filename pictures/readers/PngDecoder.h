@@ -11,10 +11,11 @@ namespace readers {
 // colour (tRNS) turned into alpha at full precision before 16-bit samples are scaled to 8 bits,
 // the embedded ICC profile applied (sRGB out). ARGB32 when the picture has alpha, else RGB32;
 // a null image when the file is truncated or damaged or the picture needs more than maxBytes
-// at 4 bytes a pixel, refused before anything is allocated for it.
+// at 4 bytes a pixel, refused before anything is allocated for it. `reason`, when given, says
+// why a picture is null (the library's message when it gave up).
 class PngDecoder {
 public:
-    static QImage read(QByteArrayView data, qint64 maxBytes = PictureLimits::MaxBytes);
+    static QImage read(QByteArrayView data, qint64 maxBytes = PictureLimits::MaxBytes, QString* reason = nullptr);
 };
 
 } // namespace readers

@@ -81,6 +81,18 @@ int quiet(TIFF*, void*, const char*, const char*, va_list)
     return 1;
 }
 
+// Keeps the library's first error message in the QString the handler was given.
+int keepFirst(TIFF*, void* user, const char*, const char* format, va_list args)
+{
+    auto* kept = static_cast<QString*>(user);
+    if (kept && kept->isEmpty()) {
+        char message[512] = {};
+        std::vsnprintf(message, sizeof message, format, args);
+        *kept = QString::fromLatin1(message);
+    }
+    return 1;
+}
+
 struct TiffCloser {
     void operator()(TIFF* t) const { TIFFClose(t); }
 };
@@ -88,23 +100,34 @@ struct OptionsDeleter {
     void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
 
-// The current page, or a null image.
-QImage readPage(TIFF* tif, qint64 maxBytes)
+// The current page, or a null image and why.
+QImage readPage(TIFF* tif, qint64 maxBytes, QString& reason)
 {
     uint32_t width = 0;
     uint32_t height = 0;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)
-        || !PictureLimits::fits(width, height, std::min(maxBytes, PictureLimits::MaxBytes)))
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)) {
+        reason = QStringLiteral("bad directory");
         return {};
+    }
+    if (!PictureLimits::fits(width, height, std::min(maxBytes, PictureLimits::MaxBytes))) {
+        reason = QStringLiteral("limit exceeded");
+        return {};
+    }
     char message[1024] = {};
-    if (!TIFFRGBAImageOK(tif, message))
+    if (!TIFFRGBAImageOK(tif, message)) {
+        reason = QString::fromLatin1(message);
         return {};
+    }
     TIFFRGBAImage rgba {};
-    if (!TIFFRGBAImageBegin(&rgba, tif, 1, message))
+    if (!TIFFRGBAImageBegin(&rgba, tif, 1, message)) {
+        reason = QString::fromLatin1(message);
         return {};
+    }
     const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&rgba, TIFFRGBAImageEnd);
-    if (rgba.width != width || rgba.height != height)
+    if (rgba.width != width || rgba.height != height) {
+        reason = QStringLiteral("bad directory");
         return {};
+    }
     rgba.req_orientation = ORIENTATION_TOPLEFT;
     // libtiff packs A B G R from the high byte, which is RGBA8888 in memory; it premultiplies
     // unassociated alpha except for grey with alpha, which it passes through.
@@ -115,8 +138,10 @@ QImage readPage(TIFF* tif, qint64 maxBytes)
                                                !alpha                 ? QImage::Format_RGBX8888
                                                : greyWithSeparateAlpha ? QImage::Format_RGBA8888
                                                                        : QImage::Format_RGBA8888_Premultiplied);
-    if (page.isNull() || page.bytesPerLine() != qsizetype(width) * 4)
+    if (page.isNull() || page.bytesPerLine() != qsizetype(width) * 4) {
+        reason = QStringLiteral("limit exceeded");
         return {};
+    }
     if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(page.bits()), width, height))
         return {};
     page.convertTo(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -129,29 +154,45 @@ QImage readPage(TIFF* tif, qint64 maxBytes)
 
 } // namespace
 
-QList<QImage> TiffDecoder::read(QByteArrayView data, qint64 totalBytes, int maxPages)
+QList<QImage> TiffDecoder::read(QByteArrayView data, qint64 totalBytes, int maxPages, QString* reason)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "libtiff's packed pixels are RGBA8888 on little-endian machines");
-    if (data.size() < 8 || !(data.startsWith("II") || data.startsWith("MM")))
+    QString own;
+    QString library;
+    // Ours first, then the library's first complaint.
+    const auto stopped = [&] {
+        if (reason)
+            *reason = !own.isEmpty() ? own : !library.isEmpty() ? library : QStringLiteral("cannot decode");
+    };
+    if (data.size() < 8 || !(data.startsWith("II") || data.startsWith("MM"))) {
+        own = QStringLiteral("not a tiff file");
+        stopped();
         return {};
+    }
     const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
-    if (!options)
+    if (!options) {
+        stopped();
         return {};
+    }
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MaxSingleAllocation);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quiet, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepFirst, &library);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
     Memory memory { data, 0 };
     const std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("memory", "r", &memory, readProc, writeProc,
                                                                   seekProc, closeProc, sizeProc, mapProc,
                                                                   unmapProc, options.get()));
-    if (!tif)
+    if (!tif) {
+        stopped();
         return {};
+    }
     QList<QImage> pages;
     qint64 left = totalBytes;
     do {
-        QImage page = readPage(tif.get(), left);
-        if (page.isNull())
+        QImage page = readPage(tif.get(), left, own);
+        if (page.isNull()) {
+            stopped();
             break;
+        }
         left -= page.sizeInBytes();
         pages.append(std::move(page));
     } while (pages.size() < maxPages && TIFFReadDirectory(tif.get()));

@@ -14,10 +14,13 @@ namespace readers {
 // Pages come in file order as ARGB32_Premultiplied when they have alpha, else RGB32. Reading
 // stops at the first page that cannot be read, at maxPages, or at the first page that would
 // take the pages beyond totalBytes at 4 bytes a pixel; nothing is allocated for that page.
+// `reason`, when given, says why reading stopped before maxPages (the library's first message
+// when it gave up).
 class TiffDecoder {
 public:
     static QList<QImage> read(QByteArrayView data, qint64 totalBytes = PictureLimits::MaxTotalBytes,
-                              int maxPages = int(PictureLimits::MaxTotalBytes / PictureLimits::MinShareBytes));
+                              int maxPages = int(PictureLimits::MaxTotalBytes / PictureLimits::MinShareBytes),
+                              QString* reason = nullptr);
 };
 
 } // namespace readers

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 using fixtures::BEWriter;
 
@@ -94,6 +95,15 @@ QByteArray bitmapEntry(int width, int doubledHeight, int bits)
     return w.data();
 }
 
+// The PNG with one byte of its header changed (and the header's checksum made right again).
+QByteArray withIhdrByte(const QByteArray& png, int offset, char value)
+{
+    QByteArray out = png;
+    out[offset] = value;
+    qToBigEndian(fixtures::crc32(out.mid(12, 17)), out.data() + 29);
+    return out;
+}
+
 QByteArray cut(const QByteArray& bytes, qsizetype keep)
 {
     return bytes.left(keep);
@@ -134,14 +144,24 @@ private Q_SLOTS:
         const QByteArray jpeg = good("jpeg");
         QTest::newRow("JPEG cut short") << "cut.jpg" << cut(jpeg, 300) << "truncated at byte 300";
         QTest::newRow("JPEG without its scan") << "noscan.jpg" << cut(jpeg, 20) << "truncated at byte 20";
+        QByteArray twelveBits = jpeg;
+        twelveBits[twelveBits.indexOf("\xFF\xC0") + 4] = 12; // the frame's sample precision
+        QTest::newRow("JPEG of 12-bit samples") << "deep.jpg" << twelveBits << "unsupported JPEG data precision 12";
 
         const QByteArray png = good("png");
-        QTest::newRow("PNG cut in its pixels") << "cut.png" << cut(png, png.size() - 20) << "unable to read image data";
+        QTest::newRow("PNG cut in its pixels") << "cut.png" << cut(png, png.size() - 20)
+                                               << QStringLiteral("truncated at byte %1").arg(png.size() - 20);
         QTest::newRow("PNG claiming a giant")
-            << "giant.png" << fixtures::pngClaimingSize(png, 200000, 200000) << "limit exceeded";
+            << "giant.png" << fixtures::pngClaimingSize(png, 200000, 200000) << "image width exceeds user limit in IHDR";
+        QTest::newRow("PNG of an unknown colour type")
+            << "odd.png" << withIhdrByte(png, 25, 5) << "invalid color type in IHDR";
 
         const QByteArray tiff = fixtures::tiff(fixtures::quarters(10, 6, false), false, false);
-        QTest::newRow("TIFF cut in its directory") << "cut.tif" << cut(tiff, 12) << "unable to read image data";
+        QTest::newRow("TIFF cut in its directory") << "cut.tif" << cut(tiff, 12) << "can not read TIFF directory";
+        QByteArray squeezed = tiff;
+        qToLittleEndian(quint16(60000), squeezed.data() + 54); // the compression entry's value
+        QTest::newRow("TIFF of an unknown compression") << "odd.tif" << squeezed
+                                                        << "compression scheme 60000 strip decoding is not implemented";
 
         const QByteArray gif = fixtures::gif(6, 4, {qRgb(0, 0, 0), qRgb(255, 0, 0)}, {fixtures::GifFrame{}});
         QTest::newRow("GIF cut in its image") << "cut.gif" << cut(gif, gif.size() - 4)
