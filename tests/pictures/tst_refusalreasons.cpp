@@ -49,12 +49,19 @@ QByteArray psd(int mode, int depth, int compression)
     return w.data();
 }
 
-// A version 2 picture of 8 x 8 whose one operation copies an 8 x 8 pixmap of `pixelSize` bits.
-QByteArray pict(int pixelSize)
+// The opening of a version 2 picture of 8 x 8, up to its first opcode.
+BEWriter pictOpening()
 {
     BEWriter w;
     w.u16(0).rect(0, 0, 8, 8).u16(0x0011).u16(0x02FF).u16(0x0C00);
     w.u16(0xFFFF).u16(0xFFFF).u32(0).u32(0).u32(8u << 16).u32(8u << 16).u32(0);
+    return w;
+}
+
+// A picture whose one operation copies an 8 x 8 pixmap of `pixelSize` bits.
+QByteArray pict(int pixelSize)
+{
+    BEWriter w = pictOpening();
     w.u16(0x009A).u32(0xFF);                 // DirectBitsRect, base address
     w.u16(0x8000 | 32).rect(0, 0, 8, 8);      // rowBytes, bounds
     w.u16(0).u16(1).u32(0).u32(72u << 16).u32(72u << 16);
@@ -66,12 +73,10 @@ QByteArray pict(int pixelSize)
     return w.data();
 }
 
-// A version 2 picture of 8 x 8 whose clip region says it has `size` bytes.
+// A picture whose clip region says it has `size` bytes.
 QByteArray pictClippedBy(int size)
 {
-    BEWriter w;
-    w.u16(0).rect(0, 0, 8, 8).u16(0x0011).u16(0x02FF).u16(0x0C00);
-    w.u16(0xFFFF).u16(0xFFFF).u32(0).u32(0).u32(8u << 16).u32(8u << 16).u32(0);
+    BEWriter w = pictOpening();
     w.u16(0x0001).u16(size).rect(0, 0, 8, 8).u16(0x00FF);
     return w.data();
 }
