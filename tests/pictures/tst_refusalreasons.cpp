@@ -2,6 +2,7 @@
 // way the game reads it, with the short reason the file's budget keeps for the log.
 
 #include "pictures/PicList.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
 #include "platform/PictureBudget.h"
@@ -11,6 +12,7 @@
 #include "ReaderFixtures.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -220,6 +222,15 @@ private Q_SLOTS:
         // A broken icon family still gives its (empty) list: the file was read and holds nothing.
         QVERIFY2(!list || list->Count() == 0, qPrintable(QString::number(list ? list->Count() : -1)));
         QCOMPARE(budget.reason(), reason);
+    }
+
+    // The reason is for the log: the read that stands behind the game's "Read error." logs it.
+    void theReadLogsTheReason()
+    {
+        const platform::FileItem cutJpeg = file(QStringLiteral("cut.jpg"), cut(good("jpeg"), 300));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not found beside the program")));
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^refused .*/cut\\.jpg - truncated at byte 300$")));
+        QVERIFY(!PictureDecoderProcess::Load(cutJpeg, QString(), PictureDecoderProcess::limits()));
     }
 
     void aGoodFileHasNoReason_data()
