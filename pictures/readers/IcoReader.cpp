@@ -29,16 +29,26 @@ struct Entry {
 };
 
 // Directory: reserved 0, type (1 icon, 2 cursor), count; then per entry width, height,
-// colours, reserved, planes/hot spot x, bit count/hot spot y, bytes, offset.
-QList<Entry> readDirectory(QByteArrayView data)
+// colours, reserved, planes/hot spot x, bit count/hot spot y, bytes, offset. Empty, with the
+// reason when one is asked for, when the directory is damaged.
+QList<Entry> readDirectory(QByteArrayView data, QString* reason = nullptr)
 {
+    const auto refuse = [reason](const QString& why) {
+        if (reason)
+            *reason = why;
+        return QList<Entry>();
+    };
+    const QString truncated = QStringLiteral("truncated at byte %1").arg(data.size());
     ByteCursor in(data, QSysInfo::LittleEndian);
     const uint16_t reserved = in.u16();
     const uint16_t type = in.u16();
     const uint16_t count = in.u16();
-    if (!in.ok() || reserved != 0 || (type != 1 && type != 2) || count == 0
-        || qint64(count) * kDirectoryEntrySize > in.remaining())
-        return {};
+    if (!in.ok() || reserved != 0 || (type != 1 && type != 2))
+        return refuse(QStringLiteral("not an ico file"));
+    if (count == 0)
+        return refuse(QStringLiteral("no members"));
+    if (qint64(count) * kDirectoryEntrySize > in.remaining())
+        return refuse(truncated);
     QList<Entry> entries;
     for (int i = 0; i < count; ++i) {
         Entry e;
@@ -49,9 +59,10 @@ QList<Entry> readDirectory(QByteArrayView data)
         in.skip(6);
         e.size = in.u32();
         e.offset = in.u32();
-        if (!in.ok() || e.size == 0 || e.offset < kDirectoryHeaderSize || e.offset > data.size()
-            || e.size > data.size() - e.offset)
-            return {};
+        if (!in.ok() || e.size == 0 || e.offset < kDirectoryHeaderSize)
+            return refuse(QStringLiteral("bad directory"));
+        if (e.offset > data.size() || e.size > data.size() - e.offset)
+            return refuse(truncated);
         entries.append(e);
     }
     return entries;
@@ -156,9 +167,10 @@ QList<IconMember> IcoReader::members(QByteArrayView data)
 
 QList<IconMember> IcoReader::members(QByteArrayView data, platform::PictureBudget& budget)
 {
-    const QList<Entry> entries = readDirectory(data);
+    QString reason;
+    const QList<Entry> entries = readDirectory(data, &reason);
     if (entries.isEmpty()) {
-        budget.refuse(QStringLiteral("bad directory"));
+        budget.refuse(reason);
         return {};
     }
 

@@ -38,9 +38,8 @@ QList<QImage> IconFamily::read(QByteArrayView data, platform::PictureBudget& bud
 {
     if (IcnsReader::canRead(data))
         return choose(IcnsReader::members(data, budget));
-    if (IcoReader::canRead(data))
-        return choose(IcoReader::members(data, budget));
-    return {};
+    // A damaged icon directory is for the icon reader to name.
+    return choose(IcoReader::members(data, budget));
 }
 
 QList<QImage> IconFamily::choose(const QList<IconMember>& members)

@@ -198,6 +198,8 @@ private Q_SLOTS:
 
         QTest::newRow("ICO member without its pixels") << "cut.ico" << ico(bitmapEntry(16, 32, 32))
                                                         << "cannot decode member 1";
+        QTest::newRow("ICO cut in a member") << "half.ico" << cut(ico(bitmapEntry(16, 32, 32)), 30)
+                                             << "truncated at byte 30";
         QTest::newRow("ICO member of no size") << "flat.ico" << ico(bitmapEntry(16, 0, 32)) << "bad size of member 1";
 
         const QByteArray icns = fixtures::icnsOf({{"is32", fixtures::classic32("is32", 16, qRgb(255, 0, 0))},
