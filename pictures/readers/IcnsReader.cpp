@@ -144,15 +144,8 @@ int sideOfType(const QByteArray& type)
 // What decoding a member would allocate, from what it declares: a PNG's header, else its type.
 QSize declaredSize(const QByteArray& type, QByteArrayView payload)
 {
-    if (payload.startsWith("\x89PNG")) {
-        ByteCursor png(payload, QSysInfo::BigEndian);
-        png.skip(16);
-        const uint32_t w = png.u32();
-        const uint32_t h = png.u32();
-        if (!png.ok() || w == 0 || h == 0 || w > uint32_t(PictureLimits::MaxSide) || h > uint32_t(PictureLimits::MaxSide))
-            return {};
-        return QSize(int(w), int(h));
-    }
+    if (payload.startsWith("\x89PNG"))
+        return IconFamily::pngDeclaredSize(payload);
     // A type we do not know is taken as the largest there is.
     const int side = sideOfType(type);
     return side > 0 ? QSize(side, side) : QSize(1024, 1024);

@@ -72,15 +72,8 @@ QList<Entry> readDirectory(QByteArrayView data, QString* reason = nullptr)
 // taken off), else the directory's; what decoding it would allocate, asked before it is decoded.
 QSize declaredSize(QByteArrayView entry, const Entry& e)
 {
-    if (entry.startsWith("\x89PNG")) {
-        ByteCursor png(entry, QSysInfo::BigEndian);
-        png.skip(16);
-        const uint32_t w = png.u32();
-        const uint32_t h = png.u32();
-        if (!png.ok() || w == 0 || h == 0 || w > uint32_t(PictureLimits::MaxSide) || h > uint32_t(PictureLimits::MaxSide))
-            return {};
-        return QSize(int(w), int(h));
-    }
+    if (entry.startsWith("\x89PNG"))
+        return IconFamily::pngDeclaredSize(entry);
     ByteCursor bmp(entry, QSysInfo::LittleEndian);
     const uint32_t headerSize = bmp.u32();
     const int32_t w = bmp.i32();

@@ -2,7 +2,9 @@
 
 #include "pictures/readers/IcnsReader.h"
 #include "pictures/readers/IcoReader.h"
+#include "platform/ByteCursor.h"
 #include "platform/PictureBudget.h"
+#include "platform/PictureLimits.h"
 
 #include <array>
 
@@ -58,6 +60,18 @@ QList<QImage> IconFamily::choose(const QList<IconMember>& members)
             family.append(m->picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     return family;
+}
+
+QSize IconFamily::pngDeclaredSize(QByteArrayView member)
+{
+    // Signature (8), IHDR length and type (8), then width and height, big-endian.
+    platform::ByteCursor png(member, QSysInfo::BigEndian);
+    png.skip(16);
+    const uint32_t w = png.u32();
+    const uint32_t h = png.u32();
+    if (!png.ok() || w == 0 || h == 0 || w > uint32_t(PictureLimits::MaxSide) || h > uint32_t(PictureLimits::MaxSide))
+        return {};
+    return QSize(int(w), int(h));
 }
 
 } // namespace readers

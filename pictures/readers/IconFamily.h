@@ -27,6 +27,9 @@ public:
     // Members are decoded only while the budget admits them (see IcnsReader, IcoReader).
     static QList<QImage> read(QByteArrayView data, platform::PictureBudget& budget);
     static QList<QImage> choose(const QList<IconMember>& members);
+    // The size a PNG member declares in its header, asked before it is decoded; an invalid size
+    // when the header is cut short or a side is 0 or beyond PictureLimits::MaxSide.
+    static QSize pngDeclaredSize(QByteArrayView member);
 };
 
 } // namespace readers

@@ -161,10 +161,7 @@ class TestDecoderProcess : public QObject {
     QString file(const QString& name, const QByteArray& bytes)
     {
         const QString path = m_dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            return {};
-        return path;
+        return fixtures::writeFile(path, bytes) ? path : QString();
     }
 
 private Q_SLOTS:
