@@ -290,9 +290,15 @@ void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const
         } else if (!file.open(QIODevice::ReadOnly)) {
             reportFileError(path, errno, platform::FileItem::AccessDenied);
         } else {
-            // What lies beyond the limit is left out as a truncated file's end is.
-            QByteArray data = file.read(std::min(file.size(), DataFileLimits::MaxFileBytes));
-            if (file.error() != QFileDevice::NoError)
+            // What lies beyond the limit is left out as a truncated file's end is. The buffer is
+            // the file's size: read(qint64) rounds it up to a power of two, and malloc maps a
+            // block over 32 MiB afresh on every read, never raising its threshold, so the file's
+            // pages and the decoded pictures' all fault again each time.
+            const qint64 size = std::min(file.size(), DataFileLimits::MaxFileBytes);
+            QByteArray data(qsizetype(size), Qt::Uninitialized);
+            const qint64 got = file.read(data.data(), size);
+            data.truncate(qsizetype(std::max<qint64>(got, 0)));
+            if (got < 0 || file.error() != QFileDevice::NoError)
                 reportFileError(path, errno, platform::FileItem::OtherErrorBase + EIO);
             else {
                 // The records keep their own bytes: the file's are let go before the decoding.
