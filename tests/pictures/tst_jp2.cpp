@@ -60,7 +60,7 @@ QByteArray box(const char* type, const QByteArray& payload)
     return w.data();
 }
 
-// A .jp2 file around a codestream, with the given colour specification box.
+// A .jp2 file around a codestream, with the given colour box ("colr") after its header box.
 QByteArray withColourBox(const QByteArray& codestream, int width, int height, int components, const QByteArray& colr)
 {
     if (codestream.isEmpty())
