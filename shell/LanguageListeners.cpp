@@ -8,6 +8,19 @@
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
 
+#include <QCheckBox>
+
+namespace {
+
+// The update module names the preferences dialog's check-at-start box; the dialog knows nothing
+// of the update module.
+void captionUpdAtStart()
+{
+    PrefsDlg::instance()->CBUpdAtStart->setText(ModUpdate::CaptionUpdAtStart);
+}
+
+} // namespace
+
 void InstallLanguageListeners()
 {
     LanguageNotice::clear();
@@ -15,6 +28,7 @@ void InstallLanguageListeners()
     LanguageNotice::listen(&MainMenuBar::SetLanguageTexts);
     LanguageNotice::listen(&PrefsDlg::SetLanguageTexts);
     LanguageNotice::listen(&SetUpdateTexts);
+    LanguageNotice::listen(&captionUpdAtStart);
     LanguageNotice::listen(&ApplyRecentsLanguage);
     LanguageNotice::listen(&SetImageTexts);
 }

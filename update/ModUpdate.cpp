@@ -5,7 +5,6 @@
 #include "common/TextInputStream.h"
 #include "common/TextOutputStream.h"
 #include "common/UILanguage.h"
-#include "dialogs/PrefsDlg.h"
 #include "platform/Environment.h"
 #include "platform/MessageService.h"
 #include "update/UpdateDlg.h"
@@ -14,7 +13,6 @@
 #include "update/WLoadUpdate.h"
 #include "update/appcast/UpdateWindow.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <exception>
@@ -48,7 +46,7 @@ constexpr UpdateText kUpdateTexts[] = {
              bar->setCaption(kMenuCheckUpdate, t);
      },
      {"Check for update", "Vérifier les mises à jour", "Nach Updates suchen"}},
-    {[](const QString& t) { PrefsDlg::instance()->CBUpdAtStart->setText(t); },
+    {[](const QString& t) { ModUpdate::CaptionUpdAtStart = t; },
      {"Check for updates at start", "Vérifier les mises à jour au démarrage", "Nach Updates beim Start"}},
     {[](const QString& t) { ModUpdate::MsgNotConnected = t; },
      {"You are not connected to a network.\nYou cannot check for update...",

@@ -21,6 +21,8 @@ struct State {
     std::unique_ptr<TSUUpdater> Updater;
     // Check for updates at start; stored in the preferences file.
     bool CheckAtStart = false;
+    // The caption of the preferences dialog's check-at-start box; the application puts it there.
+    QString CaptionUpdAtStart;
     // Shown when the updater cannot be started, and when a check is asked for without a network.
     QString MsgInitFailed;
     QString MsgNotConnected;
@@ -55,6 +57,7 @@ inline State state;
 inline bool& UpdaterReady = state.UpdaterReady;
 inline std::unique_ptr<TSUUpdater>& Updater = state.Updater;
 inline bool& CheckAtStart = state.CheckAtStart;
+inline QString& CaptionUpdAtStart = state.CaptionUpdAtStart;
 inline QString& MsgInitFailed = state.MsgInitFailed;
 inline QString& MsgNotConnected = state.MsgNotConnected;
 inline QString& MsgSearching = state.MsgSearching;

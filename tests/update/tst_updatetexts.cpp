@@ -1,13 +1,11 @@
 #include "TestServices.h"
 #include "common/UILanguage.h"
-#include "dialogs/PrefsDlg.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
 #include "update/UpdateDlg.h"
 #include "update/WEventLog.h"
 #include "update/WLoadUpdate.h"
 
-#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -27,7 +25,7 @@ const TextRow kTexts[] = {
     {"MsgInitFailed",
      {"Failed to initialize Sparkle", "Echec à l'initialisation de Sparkle", "Fehler bei der Initialisierung von Sparkle"}},
     {"MenuCheckUpdate", {"Check for update", "Vérifier les mises à jour", "Nach Updates suchen"}},
-    {"PrefsDlg.CBUpdAtStart",
+    {"CaptionUpdAtStart",
      {"Check for updates at start", "Vérifier les mises à jour au démarrage", "Nach Updates beim Start"}},
     {"MsgNotConnected",
      {"You are not connected to a network.\nYou cannot check for update...",
@@ -69,7 +67,7 @@ QString current(const QString& name)
         {QStringLiteral("MsgInitFailed"), [] { return MsgInitFailed; }},
         {QStringLiteral("MenuCheckUpdate"),
          [] { return MainMenuBar::instance()->caption(QStringLiteral("MenuCheckUpdate")); }},
-        {QStringLiteral("PrefsDlg.CBUpdAtStart"), [] { return PrefsDlg::instance()->CBUpdAtStart->text(); }},
+        {QStringLiteral("CaptionUpdAtStart"), [] { return CaptionUpdAtStart; }},
         {QStringLiteral("MsgNotConnected"), [] { return MsgNotConnected; }},
         {QStringLiteral("UpdateDlg"), [] { return UpdateDlg::instance()->windowTitle(); }},
         {QStringLiteral("UpdateDlg.PBOk"), [] { return UpdateDlg::instance()->PBOk->text(); }},
@@ -121,7 +119,6 @@ private Q_SLOTS:
     {
         ModUpdate::close();
         ModUpdate::reset();
-        PrefsDlg::destroyInstance();
         MainMenuBar::destroyInstance();
         UILanguage::reset();
         delete services_;
