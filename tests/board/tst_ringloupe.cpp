@@ -36,7 +36,7 @@ private:
         GameGlobals::LoupeWidth = GameGlobals::LoupeHeight = side;
         mw->Xpos = x;
         mw->YPos = y;
-        mw->myLoupe = std::make_shared<TLoupe>();
+        mw->myLoupe = std::make_shared<TLoupe>(mw);
         mw->myLoupe->Create();
         return *mw->myLoupe;
     }
