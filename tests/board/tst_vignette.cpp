@@ -324,7 +324,7 @@ private Q_SLOTS:
         v.ShowScore(0, 0);
         v.ShowScore(5, 0);
         QVERIFY(v.Pict.width() > 0);
-        TVignette fresh;
+        TVignette fresh(MW::instanceIfExists());
         fresh.ShowScore(1, 2);
         QVERIFY(!fresh.IsCursorInside(0, 0));
     }
