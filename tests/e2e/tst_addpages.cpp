@@ -15,7 +15,7 @@
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
 
-#include "../pictures/PictureFixtures.h"
+#include "tests/pictures/PictureFixtures.h"
 #include "StartUpRun.h"
 #include "TestServices.h"
 #include "WhenShown.h"
