@@ -1,6 +1,6 @@
 #include "board/GameGlobals.h"
 
-#include "board/MW.h"
+#include "board/BoardView.h"
 #include "board/TVignette.h"
 #include "common/UILanguage.h"
 
@@ -129,27 +129,25 @@ void setCaption(QAction* item, const QString& text)
 
 } // namespace
 
-void SetImageTexts()
+void SetImageTexts(const BoardView* board)
 {
     using namespace GameGlobals;
-    // The menu bar lives in the main window; the texts do not create it when it is not there yet.
-    MW* window = MW::instanceIfExists();
     // A failing menu must not keep the score thumbnail from being rebuilt.
     try {
         // The windows take their share from Texts when ApplyLanguage tells them of the change.
-        if (UILanguage::applyTexts(Texts, gameTexts()) && window) {
-            setCaption(window->MenuNewGame(), Texts.MenuNewGameCaption);
-            setCaption(window->MenuAddImage(), Texts.MenuAddImageCaption);
+        if (UILanguage::applyTexts(Texts, gameTexts()) && board) {
+            setCaption(board->menuItem(QStringLiteral("MenuNewGame")), Texts.MenuNewGameCaption);
+            setCaption(board->menuItem(QStringLiteral("MenuAddImage")), Texts.MenuAddImageCaption);
         }
-        if (window)
-            setCaption(window->MenuImageList(), StrListOfImages);
+        if (board)
+            setCaption(board->menuItem(QStringLiteral("MenuImageList")), StrListOfImages);
     } catch (const std::exception& e) {
         qCWarning(lcGameTexts) << "game texts:" << e.what();
     } catch (...) {
         qCWarning(lcGameTexts) << "game texts: unknown failure";
     }
-    if (window)
-        setCaption(window->MenuShowImage(), ImagesShown ? StrHideAllImages : StrShowAllImages);
+    if (board)
+        setCaption(board->menuItem(QStringLiteral("MenuShowImage")), ImagesShown ? StrHideAllImages : StrShowAllImages);
     // The thumbnail does not exist before start-up creates it.
     if (MyVignette)
         MyVignette->Create();

@@ -63,7 +63,7 @@ private Q_SLOTS:
         QFETCH(int, language);
         installMenuBar();
         Langage = language;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QTEST(GameGlobals::StrYouDiscovered, "youDiscovered");
         QTEST(GameGlobals::StrPictureNoun, "pictureNoun");
         QTEST(GameGlobals::StrContainsNoImage, "containsNoImage");
@@ -108,7 +108,7 @@ private Q_SLOTS:
     void theBlanksInsideTheTextsStay()
     {
         Langage = 1;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QCOMPARE(GameGlobals::StrReadingPicture, QStringLiteral("Lecture de l'image "));
         QCOMPARE(GameGlobals::StrTheFile, QStringLiteral("Le fichier "));
         QCOMPARE(GameGlobals::StrThereAreStill, QStringLiteral("Il en reste encore "));
@@ -134,7 +134,7 @@ private Q_SLOTS:
         installMenuBar();
         Langage = language;
         GameGlobals::ImagesShown = shown;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QTEST(MW::instance()->MenuShowImage()->text(), "caption");
     }
 
@@ -142,11 +142,11 @@ private Q_SLOTS:
     {
         installMenuBar();
         Langage = 2;
-        SetImageTexts();
-        GameGlobals::MyVignette = std::make_shared<TVignette>();
+        SetImageTexts(MW::instanceIfExists());
+        GameGlobals::MyVignette = std::make_shared<TVignette>(MW::instanceIfExists());
         Langage = 7;
         GameGlobals::ImagesShown = true;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QCOMPARE(GameGlobals::StrDelete, QStringLiteral("Löschen"));
         QCOMPARE(MW::instance()->MenuImageList()->text(), QStringLiteral("Liste der Abbildungen"));
         QCOMPARE(MW::instance()->MenuShowImage()->text(), QStringLiteral("Ausblenden Alle Bilder"));
@@ -156,18 +156,18 @@ private Q_SLOTS:
     void withoutThumbnailMenuBarOrWindowNothingFails()
     {
         QVERIFY(!MW::instanceIfExists());
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QVERIFY(!MW::instanceIfExists());
         QCOMPARE(GameGlobals::StrRestore, QStringLiteral("Restore"));
         MW::instance();
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QCOMPARE(GameGlobals::StrDelete, QStringLiteral("Delete"));
     }
 
     void theWindowsCaptionsAreKeptWithTheTexts()
     {
         Langage = 2;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         const GameGlobals::GameTexts& t = GameGlobals::Texts;
         QCOMPARE(t.SelectPictureTitle + QLatin1Char('|') + t.BBCropHelp + QLatin1Char('|') + t.BBBordureHelp +
                      QLatin1Char('|') + t.RectBordureHelp,
@@ -178,7 +178,7 @@ private Q_SLOTS:
 
         // Another language index keeps them.
         Langage = 5;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QCOMPARE(t.SelectPictureTitle, QStringLiteral("Rahmung und Hintergrundfarbe"));
         QCOMPARE(t.LabelHelpEraseText, QStringLiteral("Löscht oder setzt das ausgewählte Bild"));
     }
@@ -187,10 +187,10 @@ private Q_SLOTS:
     {
         GameGlobals::MyVignette = std::make_shared<TVignette>();
         Langage = 1;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         const QString before = GameGlobals::StrClickColumnV;
         const int width = GameGlobals::MyVignette->Width;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QCOMPARE(GameGlobals::StrClickColumnV, before);
         QCOMPARE(GameGlobals::MyVignette->Width, width);
     }
