@@ -13,11 +13,19 @@
 
 namespace {
 
+// The first application of a language makes the About box and the preferences dialog, hidden;
+// they take their texts on the change of language that follows the modules' texts.
+void makeTextWindows()
+{
+    AboutDlg::instance();
+    PrefsDlg::instance();
+}
+
 // The update module names the preferences dialog's check-at-start box; the dialog knows nothing
 // of the update module.
 void captionUpdAtStart()
 {
-    PrefsDlg::instance()->CBUpdAtStart->setText(ModUpdate::CaptionUpdAtStart);
+    PrefsDlg::instance()->CBUpdAtStart->setText(ModUpdate::Texts.CBUpdAtStartCaption);
 }
 
 } // namespace
@@ -25,9 +33,8 @@ void captionUpdAtStart()
 void InstallLanguageListeners()
 {
     LanguageNotice::clear();
-    LanguageNotice::listen(&AboutDlg::SetLanguageTexts);
+    LanguageNotice::listen(&makeTextWindows);
     LanguageNotice::listen(&MainMenuBar::SetLanguageTexts);
-    LanguageNotice::listen(&PrefsDlg::SetLanguageTexts);
     LanguageNotice::listen(&SetUpdateTexts);
     LanguageNotice::listen(&captionUpdAtStart);
     LanguageNotice::listen(&ApplyRecentsLanguage);
