@@ -95,7 +95,7 @@ platform::ChildLimits limits()
     // ours), and the libraries and threads themselves.
     l.addressSpaceBytes = PictureLimits::MaxTotalBytes + 2 * PictureLimits::MaxBytes + (qint64(1) << 30);
     l.cpuSeconds = 60;
-    l.wallMilliseconds = 12000;
+    l.wallMilliseconds = DeadlineMilliseconds;
     l.sanitizerMaxAllocationMB = 2 * PictureLimits::AllocationLimitMB;
     l.sanitizerRssLimitMB = 4096;
     l.maxResultBytes = PictureLimits::MaxTotalBytes + alignUp(HeaderBytes + MaxTypeBytes + MaxCount * (EntryBytes + Alignment));

@@ -22,6 +22,9 @@ inline constexpr const char* ProgramName = "quorvelle-decode";
 // empty when there is none.
 QString helperPath();
 
+// How long the child may read one file before it is killed.
+inline constexpr int DeadlineMilliseconds = 12000;
+
 // What the child may take: enough for the largest document PictureLimits allow, with room for
 // the libraries' own buffers, and a deadline.
 platform::ChildLimits limits();

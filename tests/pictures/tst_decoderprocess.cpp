@@ -7,7 +7,9 @@
 #include "platform/PictureLimits.h"
 
 #include "PictureFixtures.h"
+#include "PixelCheck.h"
 #include "ReaderFixtures.h"
+#include "ScratchDir.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -76,12 +78,6 @@ QByteArray patched(QByteArray block, int at, T value)
 {
     std::memcpy(block.data() + at, &value, sizeof value);
     return block;
-}
-
-bool samePixels(const QImage& a, const QImage& b)
-{
-    return a.size() == b.size()
-           && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
 }
 
 // A PDF page that shows one JBIG2 image of w x h pixels whose stream declares a page and an
@@ -156,13 +152,9 @@ qint64 peakResidentBytes()
 class TestDecoderProcess : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    fixtures::ScratchDir m_dir;
 
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        return fixtures::writeFile(path, bytes) ? path : QString();
-    }
+    QString file(const QString& name, const QByteArray& bytes) { return m_dir.write(name, bytes); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -185,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(back->type, QStringLiteral("TIFF"));
         QCOMPARE(back->Count(), 4);
         for (int i = 0; i < 4; ++i) {
-            QVERIFY(samePixels(back->Get(i), list.Get(i)));
+            QUORVELLE_COMPARE_PIXELS(back->Get(i), list.Get(i));
             QCOMPARE(quintptr(back->Get(i).constBits()) % 64, quintptr(0));
         }
         QCOMPARE(back->Get(3).format(), QImage::Format_RGB32);
@@ -281,7 +273,7 @@ private Q_SLOTS:
         QCOMPARE(there->Count(), here->Count());
         for (int i = 0; i < here->Count(); ++i) {
             QCOMPARE(there->Get(i).format(), here->Get(i).format());
-            QVERIFY(samePixels(there->Get(i), here->Get(i)));
+            QUORVELLE_COMPARE_PIXELS(there->Get(i), here->Get(i));
         }
     }
 
@@ -333,7 +325,8 @@ private Q_SLOTS:
         const qint64 ms = clock.elapsed();
         qInfo() << "refused in" << ms << "ms, the game's peak resident size" << peakResidentBytes() / (1 << 20) << "MB";
         QVERIFY(!list);
-        QVERIFY(ms < 20000);
+        // The deadline, and time to kill the child and reap it on a busy machine.
+        QVERIFY(ms < PictureDecoderProcess::DeadlineMilliseconds + 3000);
         QVERIFY(peakResidentBytes() > 0);
         QVERIFY(peakResidentBytes() < qint64(1536) << 20);
     }

@@ -36,6 +36,14 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// A picture of one colour.
+inline QImage flat(int w, int h, const QColor& c)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(c);
+    return image;
+}
+
 // A picture of four flat quarters: red, green / blue, white (opaque unless `alpha`, which makes
 // the bottom-right quarter fully transparent).
 inline QImage quarters(int w, int h, bool alpha)
