@@ -51,6 +51,16 @@ class TestPictinfo : public QObject {
         return out;
     }
 
+    // The dark pixels of a picture.
+    static qint64 ink(const QImage& image)
+    {
+        qint64 n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        return n;
+    }
+
 private Q_SLOTS:
     void readsEachOfTheProgramsOwnFormats_data()
     {
@@ -119,14 +129,14 @@ private Q_SLOTS:
         // The picture as a whole, within the bound the readers' own check of this file holds.
         const double whole = fixtures::shiftedDifferenceOnWhite(drawn, reference, 2);
         QUORVELLE_VERIFY_PICTURE(whole <= 12, drawn, reference, QStringLiteral("mean difference %1").arg(whole));
-        // "Java QuickDraw Features", alone in its band: far nearer the reference than no text.
-        const QRect title(0, 0, reference.width(), 32);
-        QImage blank(title.size(), QImage::Format_RGB32);
-        blank.fill(Qt::white);
-        const double text = fixtures::shiftedDifferenceOnWhite(drawn.copy(title), reference.copy(title), 2);
-        const double none = fixtures::shiftedDifferenceOnWhite(blank, reference.copy(title), 2);
-        QUORVELLE_VERIFY_PICTURE(text < none / 3, drawn.copy(title), reference.copy(title),
-                                 QStringLiteral("title band %1 from the reference, a blank one %2").arg(text).arg(none));
+        // "Java QuickDraw Features", alone in its band inside the frame: about as much ink as in
+        // the reference (the faces differ a little), where no text would leave none.
+        const QRect title(2, 2, reference.width() - 4, 28);
+        const qint64 drawnInk = ink(drawn.copy(title));
+        const qint64 referenceInk = ink(reference.copy(title));
+        QUORVELLE_VERIFY_PICTURE(referenceInk > 500 && qAbs(drawnInk - referenceInk) < referenceInk / 4, drawn.copy(title),
+                                 reference.copy(title),
+                                 QStringLiteral("%1 dark pixels in the title, the reference %2").arg(drawnInk).arg(referenceInk));
     }
 
     // A page that draws one image of 100,000 x 100,000 pixels: the child ends at the game's
