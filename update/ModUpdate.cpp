@@ -162,6 +162,7 @@ namespace ModUpdate {
 void reset()
 {
     state = State{};
+    UpdaterTexts::reset();
 }
 
 void close()
