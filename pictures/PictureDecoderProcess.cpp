@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcDecoder, "quorvelle.pictures.decoder")
+Q_LOGGING_CATEGORY(lcDecoder, "quorvelle.pictures.decoder", QtWarningMsg)
 
 namespace PictureDecoderProcess {
 
@@ -32,13 +32,14 @@ constexpr quint32 MaxTypeBytes = 64;
 // No document keeps more pages than that (see PictureLimits::MinShareBytes).
 constexpr qint64 MaxCount = PictureLimits::MaxTotalBytes / PictureLimits::MinShareBytes;
 
-// LoadPicList, with the reason of a refusal in the log (never in the game's message).
+// LoadPicList, with the reason of a refusal in the log (never in the game's message): it is what
+// stands behind the player's "Read error.", so it shows without being asked for.
 std::shared_ptr<PicList> loadLogged(const platform::FileItem& f)
 {
     platform::PictureBudget budget;
     std::shared_ptr<PicList> list = LoadPicList(f, budget);
     if (!list)
-        qCInfo(lcDecoder).noquote() << "refused" << f.path() << "-" << budget.reason();
+        qCWarning(lcDecoder).noquote() << "refused" << f.path() << "-" << budget.reason();
     return list;
 }
 
@@ -126,13 +127,13 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
         qCWarning(lcDecoder) << helper << "could not be started";
         return nullptr;
     case Status::TimedOut:
-        qCInfo(lcDecoder) << "reading" << f.path() << "took longer than" << childLimits.wallMilliseconds << "ms";
+        qCWarning(lcDecoder) << "reading" << f.path() << "took longer than" << childLimits.wallMilliseconds << "ms";
         return nullptr;
     case Status::Killed:
-        qCInfo(lcDecoder) << "reading" << f.path() << "ended with signal" << child.code();
+        qCWarning(lcDecoder) << "reading" << f.path() << "ended with signal" << child.code();
         return nullptr;
     case Status::Failed:
-        qCInfo(lcDecoder) << "reading" << f.path() << "failed with code" << child.code();
+        qCWarning(lcDecoder) << "reading" << f.path() << "failed with code" << child.code();
         return nullptr;
     }
     std::shared_ptr<PicList> list = Parse(child.output().data(), child.output().size(), child.output().keepAlive());

@@ -28,7 +28,7 @@
 #include <limits>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcPictures, "quorvelle.pictures")
+Q_LOGGING_CATEGORY(lcPictures, "quorvelle.pictures", QtWarningMsg)
 
 namespace {
 

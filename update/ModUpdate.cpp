@@ -20,7 +20,7 @@
 #include <exception>
 #include <iterator>
 
-Q_LOGGING_CATEGORY(lcUpdate, "quorvelle.update")
+Q_LOGGING_CATEGORY(lcUpdate, "quorvelle.update", QtWarningMsg)
 
 namespace {
 

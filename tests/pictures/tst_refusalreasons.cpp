@@ -231,7 +231,7 @@ private Q_SLOTS:
     {
         const platform::FileItem cutJpeg = file(QStringLiteral("cut.jpg"), cut(good("jpeg"), 300));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not found beside the program")));
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^refused .*/cut\\.jpg - truncated at byte 300$")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^refused .*/cut\\.jpg - truncated at byte 300$")));
         QVERIFY(!PictureDecoderProcess::Load(cutJpeg, QString(), PictureDecoderProcess::limits()));
     }
 
