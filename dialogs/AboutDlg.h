@@ -2,6 +2,7 @@
 
 #include "dialogs/LinkLabel.h"
 #include "platform/SingleInstance.h"
+#include "platform/WindowPlace.h"
 
 #include <QDialog>
 
@@ -44,6 +45,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
 
 private:
@@ -53,4 +55,6 @@ private:
     // The system lines, asked once for the life of the box.
     void STSystem_Open();
     void STSystemName_Open();
+
+    WindowPlace m_place;
 };

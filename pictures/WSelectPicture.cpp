@@ -10,6 +10,7 @@
 
 #include <QColorDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -95,6 +96,8 @@ void WSelectPicture::Init()
     RectBordure->setFillColor(BordureColor);
     GetColorInside = false;
     Cnvs->unsetCursor();
+    // Wherever the focus was left the last time, it starts on OK.
+    PBOk->setFocus();
     ShowPicture();
 }
 
@@ -183,6 +186,16 @@ void WSelectPicture::enterEvent(QEnterEvent*)
     Event_MouseEnter();
 }
 
+void WSelectPicture::keyPressEvent(QKeyEvent* event)
+{
+    // The window has no cancel button: Escape would throw away the picture, its frame and colour.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    ModalWindow::keyPressEvent(event);
+}
+
 void WSelectPicture::BBCrop_Action()
 {
     if (CropSelection::CropActive)
@@ -194,7 +207,9 @@ void WSelectPicture::BBCrop_Action()
 void WSelectPicture::BBBordure_Action()
 {
     GetColorInside = true;
-    Cnvs->setCursor(UITexts::PickerCursor);
+    // The pipette shows once the pointer is on the canvas; from the keyboard it may be there already.
+    if (Cnvs->underMouse())
+        Cnvs_MouseEnter();
 }
 
 bool WSelectPicture::RectBordure_MouseDown(int, int)

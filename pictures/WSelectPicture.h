@@ -62,9 +62,11 @@ public:
     void applyTexts(const GameGlobals::GameTexts& texts);
 
 protected:
-    // Cancel and Escape drop the picture and any frame in progress.
+    // Cancel drops the picture and any frame in progress.
     void reject() override;
     void enterEvent(QEnterEvent* event) override;
+    // Escape does nothing: only OK or Cancel ends a showing.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class SingleInstance<WSelectPicture>;
