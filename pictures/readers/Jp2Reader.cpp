@@ -287,12 +287,6 @@ Jp2Reader::Kind Jp2Reader::sniff(QByteArrayView data)
     return Kind::None;
 }
 
-QImage Jp2Reader::read(QByteArrayView data)
-{
-    platform::PictureBudget budget;
-    return read(data, budget);
-}
-
 QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
 {
     const Kind kind = sniff(data);

@@ -136,7 +136,7 @@ private Q_SLOTS:
         QVERIFY2(!file.isEmpty(), "encoder failed");
         fixtures::keepAsSeed("jp2", file);
         QCOMPARE(readers::Jp2Reader::sniff(file), codestream ? readers::Jp2Reader::Kind::Codestream : readers::Jp2Reader::Kind::Jp2);
-        const QList<QImage> images = readers::ImportAllImages(file);
+        const QList<QImage> images = readers::ImportAllImages(file, fixtures::FreshBudget());
         QCOMPARE(images.size(), qsizetype(1));
         const QImage& image = images.first();
         QCOMPARE(image.size(), QSize(13, 7));
@@ -168,7 +168,7 @@ private Q_SLOTS:
             grey.samples.push_back(i * maxValue / 26);
         const QByteArray file = fixtures::encodeJpeg2000({ grey }, false);
         fixtures::keepAsSeed("jp2", file);
-        const QImage image = readers::Jp2Reader::read(file);
+        const QImage image = readers::Jp2Reader::read(file, fixtures::FreshBudget());
         QCOMPARE(image.size(), QSize(9, 3));
         for (int i = 0; i < 27; ++i) {
             const int v = grey.samples[size_t(i)];
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QVERIFY(!file.isEmpty());
         fixtures::keepAsSeed("jp2", file);
-        const QImage image = readers::Jp2Reader::read(file);
+        const QImage image = readers::Jp2Reader::read(file, fixtures::FreshBudget());
         QCOMPARE(image.size(), QSize(kBarWidth * int(std::size(kBars)), kBarHeight));
         for (int y = 0; y < kBarHeight; ++y)
             for (int x = 0; x < image.width(); ++x) {
@@ -221,7 +221,7 @@ private Q_SLOTS:
         }
         const QByteArray file = fixtures::encodeJpeg2000(comps, true);
         QVERIFY(!file.isEmpty());
-        const QImage image = readers::Jp2Reader::read(file);
+        const QImage image = readers::Jp2Reader::read(file, fixtures::FreshBudget());
         QCOMPARE(image.size(), QSize(8, 6));
         for (int y = 0; y < 6; ++y)
             for (int x = 0; x < 8; ++x)
@@ -266,7 +266,7 @@ private Q_SLOTS:
             colr.u32(100).u32(0).u32(255).u32(128).u32(255).u32(128).u32(0x00443530);
         const QByteArray file = withColourBox(fixtures::encodeJpeg2000(comps, true), comps[0].width, 4, 3, colr.data());
         fixtures::keepAsSeed("jp2", file);
-        const QImage image = readers::Jp2Reader::read(file);
+        const QImage image = readers::Jp2Reader::read(file, fixtures::FreshBudget());
         QCOMPARE(image.size(), QSize(comps[0].width, 4));
         for (int i = 0; i < int(std::size(colours)); ++i) {
             const QRgb got = image.pixel(i * 4 + 1, 2);
@@ -286,7 +286,7 @@ private Q_SLOTS:
         colr.u8(2).u8(0).u8(0).bytes(QColorSpace(QColorSpace::AdobeRgb).iccProfile());
         const QByteArray file = withColourBox(fixtures::encodeJpeg2000(comps, true), 6, 4, 3, colr.data());
         fixtures::keepAsSeed("jp2", file);
-        const QImage image = readers::Jp2Reader::read(file);
+        const QImage image = readers::Jp2Reader::read(file, fixtures::FreshBudget());
         QVERIFY(!image.isNull());
         const QString mismatch = fixtures::wideGreenMismatch(image.pixel(2, 2), 1);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
@@ -313,15 +313,15 @@ private Q_SLOTS:
     void refusesDamagedOrOversizedFiles()
     {
         QFETCH(QByteArray, file);
-        QVERIFY(readers::Jp2Reader::read(file).isNull());
-        QVERIFY(readers::ImportAllImages(file).isEmpty());
+        QVERIFY(readers::Jp2Reader::read(file, fixtures::FreshBudget()).isNull());
+        QVERIFY(readers::ImportAllImages(file, fixtures::FreshBudget()).isEmpty());
     }
 
     void damagedVariantsGiveNothingOrAWholePicture()
     {
         for (bool codestream : { false, true })
             for (const QByteArray& bad : fixtures::damagedVariants(encode(4, codestream, 40, 30), 120)) {
-                const QImage image = readers::Jp2Reader::read(bad);
+                const QImage image = readers::Jp2Reader::read(bad, fixtures::FreshBudget());
                 QVERIFY(image.isNull() || (image.width() > 0 && image.height() > 0));
             }
     }
