@@ -222,10 +222,9 @@ void Constrain(Frame& f, ShiftKeys shift)
         constrainWholeFrame(f, shift);
         break;
     }
-    // The steps above can leave the frame outside its bounds in two cases: a frame carried past a
-    // bound by more than its size is cut to a negative side, and when the Shift key changed
-    // between the event and now the square steps of a move pull an edge back out. It keeps at
-    // least one pixel, inside.
+    // The steps above can leave the frame outside its bounds when a move squares it beyond the
+    // picture's room, or when the Shift key changed between the event and now and the square
+    // steps pull an edge back out. It keeps at least one pixel, inside.
     f.CropWidth = std::clamp(f.CropWidth, 1, std::max(1, f.CropMaxX - f.CropMinX));
     f.CropHeight = std::clamp(f.CropHeight, 1, std::max(1, f.CropMaxY - f.CropMinY));
     f.CropLeft = std::clamp(f.CropLeft, f.CropMinX, std::max(f.CropMinX, f.CropMaxX - f.CropWidth));
