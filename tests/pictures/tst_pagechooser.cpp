@@ -267,7 +267,7 @@ private Q_SLOTS:
     void theKeyboardArrowsStepThroughThePages()
     {
         TestServices services;
-        loadPdf(3);
+        useList({flat(40, 30, Qt::red), flat(30, 40, Qt::green), flat(50, 50, Qt::blue)});
         QVERIFY(choose([&](WChooseThePage& w) {
             QCOMPARE(w.focusWidget(), field(w));
             const QList<std::pair<Qt::Key, int>> steps{
@@ -288,7 +288,7 @@ private Q_SLOTS:
     void returnIsOkAfterACancel()
     {
         TestServices services;
-        loadPdf(2);
+        useList({flat(40, 30, Qt::red), flat(30, 40, Qt::green)});
         QVERIFY(choose([&](WChooseThePage& w) { QTest::mouseClick(w.PBCancel, Qt::LeftButton); }));
         QVERIFY(!WChooseThePage::instance()->IsOk);
         QVERIFY(choose([&](WChooseThePage& w) {

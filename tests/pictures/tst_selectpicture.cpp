@@ -160,6 +160,7 @@ private Q_SLOTS:
         };
         bool endedByReturn = false;
         WSelectPicture& w = showAndDrive(flat(80, 60, Qt::blue), [&](WSelectPicture& s) {
+            QVERIFY(QTest::qWaitForWindowActive(&s));
             if (lastEnd == QLatin1String("click")) {
                 click(s.PBCancel);
             } else if (lastEnd == QLatin1String("crop-click")) {
