@@ -43,10 +43,10 @@ void MW::Cnvs_MouseMove(int x, int y)
     bool hit = false;
     for (int i = 0; i < myPersonnage.size(); ++i) {
         TPersonnage& p = *myPersonnage[i];
-        if (p.IsChoosen(x, y)) {
+        if (p.IsChoosen(x, y, Bgkx, Bgky, Scale)) {
             hit = true;
             if (Difficulty == 0) {
-                p.Draw();
+                p.Draw(*this);
                 if (!p.Discovered)
                     playTick();
                 p.Discovered = true;
@@ -181,12 +181,12 @@ bool MW::Event_MouseDown(int x, int y)
     bool hit = false;
     for (int i = 0; i < myPersonnage.size(); ++i) {
         TPersonnage& p = *myPersonnage[i];
-        if (!p.IsChoosen(x, y))
+        if (!p.IsChoosen(x, y, Bgkx, Bgky, Scale))
             continue;
         hit = true;
         if (!p.Discovered)
             playTick();
-        p.Draw();
+        p.Draw(*this);
         p.Discovered = true;
         if (ShowResults)
             GetDiscoveredStat();
