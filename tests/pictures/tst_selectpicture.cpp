@@ -12,6 +12,7 @@
 #include "MouseDriver.h"
 #include "PictureFixtures.h"
 #include "TestServices.h"
+#include "WindowFixtures.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -100,8 +101,7 @@ private Q_SLOTS:
         GameGlobals::reset();
         CropSelection::reset();
         platform::MouseCursor::reset();
-        Langage = 0;
-        ApplyLanguage();
+        fixtures::applyEnglishTexts();
         UITexts::PickerCursor = pickerCursor();
     }
     void cleanup()
@@ -243,6 +243,27 @@ private Q_SLOTS:
         });
         QCOMPARE(atEdge, QRect(0, 50, 200, 150));
         QCOMPARE(back, QRect(50, 50, 200, 150));
+    }
+
+    void theTitleAndHelpTagsFollowTheLanguage()
+    {
+        WSelectPicture* w = WSelectPicture::instance();
+        Langage = 1;
+        ApplyLanguage();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Cadrage et couleur du fond"));
+        QCOMPARE(w->BBCrop->toolTip(), QStringLiteral("Recadrer l'image"));
+        QCOMPARE(w->BBBordure->toolTip(), QStringLiteral("Sélectionner dans l'image la couleur du fond"));
+        QCOMPARE(w->RectBordure->toolTip(), QStringLiteral("Sélectionnez la couleur du fond"));
+        // Another index keeps them.
+        Langage = 4;
+        ApplyLanguage();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Cadrage et couleur du fond"));
+        QCOMPARE(w->BBCrop->toolTip(), QStringLiteral("Recadrer l'image"));
+        // A window made after the change has the texts of the language last applied.
+        WSelectPicture::destroyInstance();
+        QCOMPARE(WSelectPicture::instance()->windowTitle(), QStringLiteral("Cadrage et couleur du fond"));
+        Langage = 0;
+        ApplyLanguage();
     }
 
     void okWithoutFramingGivesThePictureAtItsShownSize_data()
