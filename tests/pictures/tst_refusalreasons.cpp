@@ -170,7 +170,7 @@ private Q_SLOTS:
         QByteArray squeezed = tiff;
         qToLittleEndian(quint16(60000), squeezed.data() + 54); // the compression entry's value
         QTest::newRow("TIFF of an unknown compression") << "odd.tif" << squeezed
-                                                        << "60000" << true;
+                                                        << "unsupported compression 60000" << false;
 
         const QByteArray gif = fixtures::gif(6, 4, {qRgb(0, 0, 0), qRgb(255, 0, 0)}, {fixtures::GifFrame{}});
         QTest::newRow("GIF cut in its image") << "cut.gif" << cut(gif, gif.size() - 4)
