@@ -159,7 +159,7 @@ QImage readCmyk(TIFF* tif, uint32_t width, uint32_t height, const ColorProfile& 
 }
 
 // The current page, or a null image and why.
-QImage readPage(TIFF* tif, qint64 maxBytes, QString& reason)
+QImage readPage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason)
 {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -170,6 +170,16 @@ QImage readPage(TIFF* tif, qint64 maxBytes, QString& reason)
     if (!PictureLimits::fits(width, height, std::min(maxBytes, PictureLimits::MaxBytes))) {
         reason = QStringLiteral("limit exceeded");
         return {};
+    }
+    // Coded data that ends early is read as far as it goes; a strip that runs past the end of
+    // the file means the file itself was cut short.
+    const uint32_t blocks = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (uint32_t i = 0; i < blocks; ++i) {
+        const uint64_t offset = TIFFGetStrileOffset(tif, i), length = TIFFGetStrileByteCount(tif, i);
+        if (offset > uint64_t(fileSize) || length > uint64_t(fileSize) - offset) {
+            reason = QStringLiteral("truncated at byte %1").arg(fileSize);
+            return {};
+        }
     }
     uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
@@ -270,7 +280,7 @@ QList<QImage> TiffDecoder::read(QByteArrayView data, qint64 totalBytes, int maxP
     QList<QImage> pages;
     qint64 left = totalBytes;
     do {
-        QImage page = readPage(tif.get(), left, own);
+        QImage page = readPage(tif.get(), left, data.size(), own);
         if (page.isNull()) {
             stopped();
             break;
