@@ -33,6 +33,14 @@ platform::ChildLimits limits();
 std::shared_ptr<PicList> Load(const platform::FileItem& f);
 std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper, const platform::ChildLimits& limits);
 
+// The helper's arguments when it is started ahead of its file (see PictureDecoder), and the
+// request that names the file then.
+QStringList AheadArguments();
+QStringList Request(const platform::FileItem& f);
+// The list the ended helper handed back for the file; nullptr a read error (logged).
+std::shared_ptr<PicList> Take(const platform::ChildProcess& child, const platform::FileItem& f, const QString& helper,
+                              const platform::ChildLimits& limits);
+
 // The block the child writes: false on a write error.
 bool Write(int fd, const PicList& list);
 // The list from a block, its pictures over its bytes (kept alive by keepAlive); nullptr when any
@@ -41,8 +49,10 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
 
 // The helper's main: reads the file named last (with the system importer's stand-in unless
 // --without-importer comes first, as PictureTypes::QuickTimePresent says in the game) and writes
-// its list to the result descriptor. Exit codes:
-// 0 written, 1 no reader could read the file, 2 not started by the game, 3 write error.
+// its list to the result descriptor. Started with --ahead alone, it starts up and then takes
+// those arguments as its request (ending quietly when none comes). Exit codes:
+// 0 written (or no request), 1 no reader could read the file, 2 not started by the game,
+// 3 write error.
 int ChildMain(int argc, char** argv);
 
 } // namespace PictureDecoderProcess

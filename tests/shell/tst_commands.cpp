@@ -13,6 +13,7 @@
 #include "dialogs/PrefsDlg.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureChooser.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/WBildList.h"
 #include "pictures/WChooseThePage.h"
@@ -441,6 +442,8 @@ private Q_SLOTS:
         const int before = int(mw->myPersonnage.size());
 
         item("MenuAddImage")->trigger();
+        // The file is read beside the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
 
         QCOMPARE(asked.title, QStringLiteral("Choice of image"));
         QCOMPARE(asked.prompt, QStringLiteral("Select a picture"));
@@ -486,6 +489,8 @@ private Q_SLOTS:
             w.PBOk_Action();
         };
         item("MenuAddImage")->trigger();
+        // The file is read beside the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
         const TPersonnage& added = *MW::instance()->myPersonnage.last();
 
         QList<std::shared_ptr<TPersonnage>> readBack;
@@ -528,6 +533,8 @@ private Q_SLOTS:
         WSelectPicture::ShowModalHook = [](WSelectPicture& w) { w.PBOk_Action(); };
 
         item("MenuAddImage")->trigger();
+        // The file is read beside the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
 
         QCOMPARE(int(mw->myPersonnage.size()), kBuiltIns + 2);
         const bool saved = !prefsFail && !dataFails;
@@ -589,6 +596,8 @@ private Q_SLOTS:
         PictureTypes::QuickTimePresent = how != QLatin1String("bare-icons");
 
         item("MenuAddImage")->trigger();
+        // The file is read beside the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
         PictureTypes::reset();
 
         QCOMPARE(int(mw->myPersonnage.size()), before);
@@ -621,7 +630,9 @@ private Q_SLOTS:
             QCOMPARE(w.page, 2);
             w.PBOk_Action();
         };
-        const std::optional<QImage> picture = ChooseAPicture();
+        std::optional<QImage> picture;
+        ChooseAPicture([&](const std::optional<QImage>& chosen) { picture = chosen; });
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
         QVERIFY(picture.has_value());
         QCOMPARE(offered, 3);
         const QColor middle = picture->pixelColor(picture->width() / 2, picture->height() / 2);
