@@ -98,7 +98,7 @@ void App::Event_Open()
     Unit = 0;
     Orientation = 1;
 
-    MyVignette = std::make_shared<TVignette>();
+    MyVignette = std::make_shared<TVignette>(w);
     MyVignette->setIcons(Icon128() ? *Icon128() : QImage(), SuperGuy() ? *SuperGuy() : QImage());
     Langage = GetAutoLangage();
     ApplyLanguage();
@@ -128,7 +128,7 @@ void App::Event_Open()
     const ScreenSizes sizes = ScreenSizes::compute(area.width(), area.height());
     sizes.apply();
 
-    w->myLoupe = std::make_shared<TLoupe>();
+    w->myLoupe = std::make_shared<TLoupe>(w);
     w->Xpos = w->width() - LoupeWidth - 5;
     w->YPos = 0;
     w->myLoupe->Create();
@@ -179,7 +179,7 @@ void App::Event_Open()
     }
 
     if (NbAddedPict >= 1)
-        ReadNotBuildInData();
+        ReadNotBuildInData(w->myPersonnage);
     for (int i = NbBuildInPict; i < w->myPersonnage.size(); ++i) {
         TPersonnage& p = *w->myPersonnage[i];
         p.AdjustPos(p.Xmid, p.Ymid);
