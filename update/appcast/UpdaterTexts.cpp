@@ -1,7 +1,5 @@
 #include "update/appcast/UpdaterTexts.h"
 
-#include "common/UILanguage.h"
-
 namespace {
 
 UpdaterTexts english()
@@ -110,13 +108,28 @@ UpdaterTexts german()
 
 } // namespace
 
-const UpdaterTexts& UpdaterTexts::forLanguage(int language)
+const UILanguage::Table<UpdaterTexts>& UpdaterTexts::table()
 {
-    static const UpdaterTexts texts[] = {english(), french(), german()};
-    return language >= 0 && language <= 2 ? texts[language] : texts[0];
+    static const UILanguage::Table<UpdaterTexts> texts{english(), french(), german()};
+    return texts;
 }
+
+namespace {
+
+UpdaterTexts& applied()
+{
+    static UpdaterTexts texts = UpdaterTexts::table()[0];
+    return texts;
+}
+
+} // namespace
 
 const UpdaterTexts& UpdaterTexts::current()
 {
-    return forLanguage(Langage);
+    return applied();
+}
+
+void UpdaterTexts::apply()
+{
+    UILanguage::applyTexts(applied(), table());
 }
