@@ -164,6 +164,7 @@ namespace ModUpdate {
 void reset()
 {
     state = State{};
+    UpdaterTexts::reset();
 }
 
 void close()

@@ -133,3 +133,8 @@ void UpdaterTexts::apply()
 {
     UILanguage::applyTexts(applied(), table());
 }
+
+void UpdaterTexts::reset()
+{
+    applied() = table()[0];
+}

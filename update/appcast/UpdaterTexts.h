@@ -37,4 +37,6 @@ struct UpdaterTexts {
     static const UpdaterTexts& current();
     // Takes the texts of Langage; any other index changes nothing.
     static void apply();
+    // Back to English, as before the first apply (for tests).
+    static void reset();
 };
