@@ -24,7 +24,7 @@
 #include <limits>
 #include <optional>
 
-Q_LOGGING_CATEGORY(lcAppcast, "quorvelle.update.appcast")
+Q_LOGGING_CATEGORY(lcAppcast, "quorvelle.update.appcast", QtWarningMsg)
 
 namespace {
 
