@@ -35,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -43,6 +44,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+
+// A picture choice to its end: the file is read beside the event loop.
+std::optional<QImage> chosenPicture()
+{
+    std::optional<QImage> picture;
+    ChooseAPicture([&](const std::optional<QImage>& chosen) { picture = chosen; });
+    QDeadlineTimer deadline(PictureDecoderProcess::limits().wallMilliseconds * 2);
+    while (ChoosingAPicture() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return picture;
+}
+
+} // namespace
 
 namespace {
 
@@ -470,8 +486,11 @@ private Q_SLOTS:
         const QString path = world.writeJpeg(QStringLiteral("photo.jpg"));
         PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
         WSelectPicture::ShowModalHook = [](WSelectPicture& w) { w.PBOk_Action(); };
+        // Each file is read beside the event loop.
         item("MenuAddImage")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
         item("MenuAddImage")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
         QCOMPARE(int(mw->myPersonnage.size()), kBuiltIns + 2);
         const TPersonnage& first = *mw->myPersonnage.at(kBuiltIns);
         const TPersonnage& second = *mw->myPersonnage.at(kBuiltIns + 1);
@@ -730,8 +749,8 @@ private Q_SLOTS:
             startedIn << r.folder;
             return startedIn.size() == 1 ? path : QString();
         };
-        QVERIFY(ChooseAPicture().has_value());
-        QVERIFY(!ChooseAPicture().has_value());
+        QVERIFY(chosenPicture().has_value());
+        QVERIFY(!chosenPicture().has_value());
         QCOMPARE(startedIn.size(), 2);
         QCOMPARE(startedIn.at(1), folder);
         QVERIFY2(startedIn.at(0) != folder, "the first dialog already knew the folder");
@@ -739,7 +758,7 @@ private Q_SLOTS:
         // The folder is in the preferences the add wrote: a new start reads it back.
         GameGlobals::LastPictFolder = platform::FileItem();
         world.app.ReadPreferences();
-        QVERIFY(!ChooseAPicture().has_value());
+        QVERIFY(!chosenPicture().has_value());
         QCOMPARE(startedIn.last(), folder);
     }
 
@@ -771,7 +790,7 @@ private Q_SLOTS:
             }
         } painted;
         loading->LabelLookForMask->installEventFilter(&painted);
-        QVERIFY(ChooseAPicture().has_value());
+        QVERIFY(chosenPicture().has_value());
         loading->LabelLookForMask->removeEventFilter(&painted);
         if (line.isEmpty())
             QVERIFY2(painted.texts.join(QString()).isEmpty(), qPrintable(painted.texts.join(QLatin1Char('|'))));
@@ -823,7 +842,7 @@ private Q_SLOTS:
                                                                   : world.writePng(file, withTransparency);
         PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
         GameGlobals::AddedPictName = QStringLiteral("before");
-        QVERIFY(ChooseAPicture().has_value());
+        QVERIFY(chosenPicture().has_value());
         QCOMPARE(GameGlobals::KeepTransparency, withTransparency);
         QCOMPARE(GameGlobals::AddedPictName, name);
     }
