@@ -1,10 +1,13 @@
 #include "update/ModUpdate.h"
 
+#include "UpdateBuildConfig.h"
 #include "common/AppLink.h"
 #include "common/MenuBarLink.h"
+#include "common/ProgramVersion.h"
 #include "common/TextInputStream.h"
 #include "common/TextOutputStream.h"
 #include "common/UILanguage.h"
+#include "common/UITexts.h"
 #include "dialogs/PrefsDlg.h"
 #include "platform/Environment.h"
 #include "platform/MessageService.h"
@@ -12,11 +15,14 @@
 #include "update/UpdateLog.h"
 #include "update/WEventLog.h"
 #include "update/WLoadUpdate.h"
+#include "update/appcast/Ed25519.h"
 #include "update/appcast/UpdateWindow.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <exception>
 #include <iterator>
 
@@ -121,17 +127,46 @@ bool makeUpdater()
         return false;
     }
     const platform::FileItem framework = folder.child(QStringLiteral("Sparkle.framework"));
-    if (!AppcastUpdater::LoadFramework(framework.path())) {
+    const UpdaterConfig config = CurrentUpdaterConfig();
+    if (!AppcastUpdater::LoadFramework(framework.path(), config)) {
         platform::MsgBox(MsgInitFailed);
         return false;
     }
-    Updater = state.NewUpdaterHook ? state.NewUpdaterHook() : std::make_unique<TSUUpdater>();
+    Updater = state.NewUpdaterHook ? state.NewUpdaterHook(config) : std::make_unique<TSUUpdater>(config);
     return Updater != nullptr;
 }
 
 } // namespace
 
 namespace ModUpdate {
+
+UpdaterConfig BuildUpdaterConfig()
+{
+    UpdaterConfig c;
+    const QUrl site(UITexts::MakerWebSite + QLatin1Char('/'));
+    c.feedUrl = site.resolved(QUrl(QString::fromUtf8(UpdateBuildConfig::FeedUrl)));
+    c.edPublicKey = Ed25519::decodePublicKey(QString::fromLatin1(UpdateBuildConfig::PublicKey));
+    c.currentVersion = ProgramShortVersion();
+    c.downloadDir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (c.downloadDir.isEmpty())
+        c.downloadDir = QDir::home().filePath(QStringLiteral("Downloads"));
+    c.timeoutMs = UpdateBuildConfig::TimeoutMs;
+    c.maxFeedBytes = UpdateBuildConfig::MaxFeedBytes;
+    c.maxFileBytes = UpdateBuildConfig::MaxFileBytes;
+    return c;
+}
+
+UpdaterConfig CurrentUpdaterConfig()
+{
+    UpdaterConfig c = state.UpdaterConfigSet ? *state.UpdaterConfigSet : BuildUpdaterConfig();
+    c.texts = UpdaterTexts::forLanguage(Langage);
+    return c;
+}
+
+void SetUpdaterConfig(const UpdaterConfig& config)
+{
+    state.UpdaterConfigSet = config;
+}
 
 void reset()
 {
@@ -188,6 +223,8 @@ void DoCheckUpdate(bool interactive)
             return;
         }
         if (UpdaterReady && Updater) {
+            // In the language of now, which may have changed since the updater was made.
+            Updater->setConfig(CurrentUpdaterConfig());
             if (interactive)
                 Updater->checkForUpdates();
             else

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TextInputStream;
 class TextOutputStream;
@@ -46,8 +47,10 @@ struct State {
     // Whether the web update-check dialog shows itself; nothing sets it.
     bool ShowUpdateDlg = false;
 
+    // The update configuration in place of the build's own (tests: a local feed, their windows).
+    std::optional<UpdaterConfig> UpdaterConfigSet;
     // For tests: makes the updater in place of TSUUpdater's own constructor when set.
-    std::function<std::unique_ptr<TSUUpdater>()> NewUpdaterHook;
+    std::function<std::unique_ptr<TSUUpdater>(const UpdaterConfig&)> NewUpdaterHook;
 };
 
 inline State state;
@@ -72,6 +75,13 @@ inline QString& UpdateFileName = state.UpdateFileName;
 inline QString& UpdateFileExt = state.UpdateFileExt;
 inline platform::FileItem& UpdateFile = state.UpdateFile;
 inline bool& ShowUpdateDlg = state.ShowUpdateDlg;
+
+// The build's update configuration: feed (a path is under the maker's web site), key, limits,
+// the running version and the download folder.
+UpdaterConfig BuildUpdaterConfig();
+// What the updater is handed: the set configuration, else the build's, with the texts of Langage.
+UpdaterConfig CurrentUpdaterConfig();
+void SetUpdaterConfig(const UpdaterConfig& config);
 
 // Puts every variable back to its initial value (for tests); a running check ends with the updater.
 void reset();

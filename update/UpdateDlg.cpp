@@ -171,7 +171,7 @@ void UpdateDlg::DownloadDescription(const QString& url)
     fetch_ = std::make_unique<DownloadCURL>();
     // A description page, not an update file: the feed's limit.
     HttpFetch::Options o = fetch_->options();
-    o.maxBytes = AppcastUpdater::config().maxFeedBytes;
+    o.maxBytes = ModUpdate::CurrentUpdaterConfig().maxFeedBytes;
     fetch_->setOptions(o);
     fetch_->BinaryDownLoad = sink_.get();
     fetch_->OptionURL = url;

@@ -206,7 +206,7 @@ QString WLoadUpdate::destinationFolder()
     if (!desktop.isEmpty() && info.isDir()
         && info.canonicalFilePath() != QFileInfo(QDir::homePath()).canonicalFilePath())
         return desktop;
-    platform::FileItem downloads(AppcastUpdater::config().downloadDir);
+    platform::FileItem downloads(ModUpdate::CurrentUpdaterConfig().downloadDir);
     if (!downloads.isNull() && downloads.createFolder())
         return downloads.path();
     return {};

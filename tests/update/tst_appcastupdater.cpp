@@ -3,7 +3,6 @@
 #include "TestServices.h"
 #include "TestBytes.h"
 #include "TestSigningKey.h"
-#include "common/UITexts.h"
 #include "update/appcast/AppcastUpdater.h"
 #include "update/appcast/UpdaterTexts.h"
 
@@ -57,8 +56,15 @@ QByteArray edAttribute(const QString& base64)
 }
 
 // The updater as the program's own updater object uses it: every event logs its rows.
+// What the next updater made here is handed.
+UpdaterConfig handedIn;
+
 class RecordingUpdater : public AppcastUpdater {
 public:
+    RecordingUpdater()
+        : AppcastUpdater(handedIn)
+    {
+    }
     QStringList rows;
 
 protected:
@@ -143,14 +149,13 @@ private Q_SLOTS:
         config_.downloadDir = downloads(); // not there yet: the check makes it
         config_.allowLoopbackHttp = true;
         config_.timeoutMs = 10000;
-        AppcastUpdater::setConfig(config_);
-        AppcastUpdater::setUi(ui_);
+        config_.ui = ui_;
+        handedIn = config_;
     }
 
     void cleanup()
     {
-        AppcastUpdater::setUi(nullptr);
-        AppcastUpdater::resetConfig();
+        handedIn = UpdaterConfig();
         delete ui_;
         delete scratch_;
         delete key_;
@@ -161,7 +166,7 @@ private Q_SLOTS:
     void signedNewerItemIsDownloadedAndChecked()
     {
         config_.currentVersion = QStringLiteral("1.9");
-        AppcastUpdater::setConfig(config_);
+        handedIn = config_;
         const QByteArray bytes = binaryFile();
         LocalHttpServer::Route slow{200, {}, bytes};
         slow.chunkSize = 16 * 1024;
@@ -245,7 +250,7 @@ private Q_SLOTS:
         QFETCH(QString, current);
         QFETCH(QString, found);
         config_.currentVersion = current;
-        AppcastUpdater::setConfig(config_);
+        handedIn = config_;
         QByteArray items;
         for (const QString& v : versions)
             items += itemXml(signedItem(v, QStringLiteral("/f") + v, v.toUtf8()));
@@ -508,7 +513,7 @@ private Q_SLOTS:
         }
         if (itemFeed)
             server_->setBody(QStringLiteral("/appcast.xml"), feedOf(itemXml(item)));
-        AppcastUpdater::setConfig(config_);
+        handedIn = config_;
         QStringList before = filesUnder(scratch_->path());
 
         RecordingUpdater updater;
@@ -572,8 +577,8 @@ private Q_SLOTS:
         config_.feedUrl = QUrl(feed);
         config_.edPublicKey = key;
         config_.allowLoopbackHttp = loopbackHttp;
-        AppcastUpdater::setConfig(config_);
-        QCOMPARE(AppcastUpdater::LoadFramework(QString()), usable);
+        handedIn = config_;
+        QCOMPARE(AppcastUpdater::LoadFramework(QString(), config_), usable);
         bool thrown = false;
         try {
             RecordingUpdater updater;
@@ -588,25 +593,11 @@ private Q_SLOTS:
     {
         RecordingUpdater updater;
         config_.edPublicKey.clear();
-        AppcastUpdater::setConfig(config_);
+        updater.setConfig(config_);
         QVERIFY_THROWS_EXCEPTION(UpdaterError, updater.checkForUpdates());
         QVERIFY_THROWS_EXCEPTION(UpdaterError, updater.checkForUpdateInformation());
         QVERIFY(!updater.isChecking());
         QVERIFY(server_->requests().isEmpty());
-    }
-
-    void buildConfiguration()
-    {
-        AppcastUpdater::resetConfig();
-        const UpdaterConfig& c = AppcastUpdater::config();
-        QVERIFY(c.feedUrl.toString().startsWith(UITexts::MakerWebSite + QLatin1Char('/')));
-        QCOMPARE(c.feedUrl.scheme(), QStringLiteral("https"));
-        QCOMPARE(c.edPublicKey.size(), 32);
-        QVERIFY(!c.allowLoopbackHttp);
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(c.currentVersion).hasMatch());
-        QVERIFY(!c.downloadDir.isEmpty());
-        QVERIFY(c.timeoutMs > 0 && c.maxFeedBytes > 0 && c.maxFileBytes > 0);
-        QVERIFY(AppcastUpdater::LoadFramework(QString()));
     }
 };
 

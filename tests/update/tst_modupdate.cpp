@@ -5,6 +5,7 @@
 #include "UpdaterTestConfig.h"
 #include "common/AppLink.h"
 #include "common/UILanguage.h"
+#include "common/UITexts.h"
 #include "dialogs/PrefsDlg.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,7 +62,7 @@ int checksShown(const FakeUpdaterUi& ui)
 }
 
 // An updater whose making fails the way the framework's does.
-std::unique_ptr<TSUUpdater> failingUpdater()
+std::unique_ptr<TSUUpdater> failingUpdater(const UpdaterConfig&)
 {
     throw UpdaterError(QStringLiteral("The updater could not be made"));
 }
@@ -90,6 +92,12 @@ private:
         Langage = language;
         SetUpdateTexts();
     }
+    // Hands config to the module with this test's windows.
+    void useConfig(UpdaterConfig config) const
+    {
+        config.ui = ui_;
+        ModUpdate::SetUpdaterConfig(config);
+    }
     // A configuration the framework refuses to load: its feed is not https.
     static UpdaterConfig unusableConfig()
     {
@@ -108,9 +116,8 @@ private Q_SLOTS:
         ui_ = new FakeUpdaterUi;
         link_.refreshes = 0;
         AppLink::install(&link_);
-        AppcastUpdater::setConfig(offlineUpdaterConfig());
-        AppcastUpdater::setUi(ui_);
         ModUpdate::reset();
+        useConfig(offlineUpdaterConfig());
         MainMenuBar::instance();
         setLanguage(0);
     }
@@ -118,8 +125,6 @@ private Q_SLOTS:
     {
         ModUpdate::close();
         ModUpdate::reset();
-        AppcastUpdater::setUi(nullptr);
-        AppcastUpdater::resetConfig();
         AppLink::install(nullptr);
         PrefsDlg::destroyInstance();
         MainMenuBar::destroyInstance();
@@ -141,7 +146,7 @@ private Q_SLOTS:
         QFETCH(int, language);
         QFETCH(QString, text);
         setLanguage(language);
-        AppcastUpdater::setConfig(unusableConfig());
+        useConfig(unusableConfig());
         ModUpdate::CheckAtStart = true;
         QVERIFY(menuItem()->isVisible());
         InitUpdater();
@@ -212,7 +217,9 @@ private Q_SLOTS:
         QTemporaryDir prefs;
         const QString file = prefs.filePath(QStringLiteral("Brandolfen/MacPrefsQuorvelle.txt"));
         {
-            StartUpRun first(*services_, prefs.path(), {});
+            StartUpRun::Setup mine;
+            mine.afterInit = [this] { useConfig(offlineUpdaterConfig()); };
+            StartUpRun first(*services_, prefs.path(), mine);
             QCOMPARE(checksShown(*ui_), 0);
             QVERIFY(ModUpdate::UpdaterReady);
             QVERIFY(menuItem()->isVisible());
@@ -235,8 +242,8 @@ private Q_SLOTS:
         hang.hang = true;
         server.setRoute(QStringLiteral("/appcast.xml"), hang);
         StartUpRun::Setup setup;
-        setup.afterInit = [&server] {
-            AppcastUpdater::setConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
+        setup.afterInit = [this, &server] {
+            useConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
         };
         services_->environment.net.connected = false;
         StartUpRun again(*services_, prefs.path(), setup);
@@ -270,7 +277,7 @@ private Q_SLOTS:
         QFETCH(int, checks);
         QFETCH(int, refreshes);
         if (!loads)
-            AppcastUpdater::setConfig(unusableConfig());
+            useConfig(unusableConfig());
         InitUpdater();
         services_->environment.net.connected = connected;
         CheckUpdateFromMenu();
@@ -284,7 +291,7 @@ private Q_SLOTS:
     {
         InitUpdater();
         // The framework can no longer be used: the check raises its error, which is shown.
-        AppcastUpdater::setConfig(unusableConfig());
+        useConfig(unusableConfig());
         services_->environment.net.connected = true;
         CheckUpdateFromMenu();
         QCOMPARE(services_->messages.shown.size(), 1);
@@ -321,7 +328,7 @@ private Q_SLOTS:
         QFETCH(QStringList, windows);
         LocalHttpServer server;
         server.setBody(QStringLiteral("/appcast.xml"), feedWith(feedVersion));
-        AppcastUpdater::setConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
+        useConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
         InitUpdater();
         services_->environment.net.connected = true;
         QSignalSpy finished(ModUpdate::Updater.get(), &AppcastUpdater::finished);
@@ -344,7 +351,7 @@ private Q_SLOTS:
         LocalHttpServer::Route hang;
         hang.hang = true;
         server.setRoute(QStringLiteral("/appcast.xml"), hang);
-        AppcastUpdater::setConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
+        useConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
         ModUpdate::CheckAtStart = true;
         InitUpdater();
         QVERIFY(ModUpdate::Updater->isChecking());
@@ -356,6 +363,39 @@ private Q_SLOTS:
         QTest::qWait(50); // nothing of the ended check may run on
         QCOMPARE(checksShown(*ui_), 1);
         QVERIFY(ui_->errors.isEmpty());
+    }
+
+    void theBuildsConfigurationIsUsable()
+    {
+        const UpdaterConfig c = ModUpdate::BuildUpdaterConfig();
+        QVERIFY(c.feedUrl.toString().startsWith(UITexts::MakerWebSite + QLatin1Char('/')));
+        QCOMPARE(c.feedUrl.scheme(), QStringLiteral("https"));
+        QCOMPARE(c.edPublicKey.size(), 32);
+        QVERIFY(!c.allowLoopbackHttp);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(c.currentVersion).hasMatch());
+        QVERIFY(!c.downloadDir.isEmpty());
+        QVERIFY(c.timeoutMs > 0 && c.maxFeedBytes > 0 && c.maxFileBytes > 0);
+        QVERIFY(AppcastUpdater::LoadFramework(QString(), c));
+    }
+
+    void theUpdaterIsHandedTheTextsOfTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("French") << 1;
+        QTest::newRow("German") << 2;
+    }
+    void theUpdaterIsHandedTheTextsOfTheLanguage()
+    {
+        QFETCH(int, language);
+        InitUpdater();
+        QVERIFY(ModUpdate::Updater);
+        setLanguage(language);
+        QCOMPARE(ModUpdate::CurrentUpdaterConfig().texts.download, UpdaterTexts::forLanguage(language).download);
+        // The check that follows speaks the language of now, not that of the updater's making.
+        services_->environment.net.connected = true;
+        CheckUpdateFromMenu();
+        QCOMPARE(ModUpdate::Updater->config().texts.checking, UpdaterTexts::forLanguage(language).checking);
     }
 };
 

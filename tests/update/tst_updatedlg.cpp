@@ -88,11 +88,11 @@ private Q_SLOTS:
         Langage = 0;
         ApplyLanguage();
         SetUpdateTexts();
-        UpdaterConfig c = AppcastUpdater::config();
+        UpdaterConfig c = ModUpdate::CurrentUpdaterConfig();
         c.allowLoopbackHttp = true;
         c.timeoutMs = 2000;
         c.maxFeedBytes = 4096;
-        AppcastUpdater::setConfig(c);
+        ModUpdate::SetUpdaterConfig(c);
         ModUpdate::ShowUpdateDlg = true;
         services_->messages.yesNoAnswer = platform::MessageService::AnswerNo;
     }
@@ -101,7 +101,6 @@ private Q_SLOTS:
     {
         ModUpdate::close();
         ModUpdate::reset();
-        AppcastUpdater::resetConfig();
         UITexts::reset();
         delete server_;
         delete services_;
@@ -376,9 +375,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, button);
         QFETCH(bool, isOk);
-        UpdaterConfig c = AppcastUpdater::config();
+        UpdaterConfig c = ModUpdate::CurrentUpdaterConfig();
         c.timeoutMs = 300;
-        AppcastUpdater::setConfig(c);
+        ModUpdate::SetUpdaterConfig(c);
         server_->setRoute(QStringLiteral("/hang"), hanging());
         dlg()->WebAdress = server_->url(QStringLiteral("/hang")).toString();
         QSignalSpy fetched(dlg(), &UpdateDlg::descriptionFetched);

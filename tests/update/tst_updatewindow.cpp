@@ -1,10 +1,10 @@
 #include "LocalHttpServer.h"
 #include "TestServices.h"
-#include "common/UILanguage.h"
 #include "update/appcast/AppcastUpdater.h"
 #include "update/appcast/UpdateWindow.h"
 #include "update/appcast/UpdaterTexts.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -54,13 +54,12 @@ private Q_SLOTS:
     void init()
     {
         services_ = new TestServices;
-        Langage = 0;
+        w()->setTexts(UpdaterTexts::forLanguage(0));
     }
     void cleanup()
     {
         w()->dismiss();
         delete services_;
-        Langage = 0;
     }
 
     void textsInThreeLanguages()
@@ -91,8 +90,8 @@ private Q_SLOTS:
     void offerDefaultsToDownload()
     {
         QFETCH(int, language);
-        Langage = language;
         const UpdaterTexts& t = UpdaterTexts::forLanguage(language);
+        w()->setTexts(t);
         QList<bool> answers;
         w()->offerUpdate(item(QStringLiteral("<p>New</p>")), QStringLiteral("1.0.0"), [&](bool d) { answers << d; });
         QVERIFY(w()->isVisible());
@@ -212,7 +211,7 @@ private Q_SLOTS:
         QVERIFY(w()->okButton()->isDefault());
         // The window fits the page shown, not the largest one.
         QVERIFY(w()->height() < offerHeight);
-        Langage = 2;
+        w()->setTexts(UpdaterTexts::forLanguage(2));
         w()->showUpToDate(QStringLiteral("1.0.0"));
         QCOMPARE(w()->messageLabel()->text(), QStringLiteral("Quorvelle 1.0.0 ist die neueste Version."));
         QCOMPARE(w()->okButton()->text(), QStringLiteral("OK"));
@@ -221,21 +220,19 @@ private Q_SLOTS:
     void theProgramsWindowsByDefault()
     {
         // With no windows installed by a test, an interactive check uses this window.
-        AppcastUpdater::setUi(nullptr);
-        UpdaterConfig c = AppcastUpdater::config();
+        UpdaterConfig c;
         c.feedUrl = LocalHttpServer::refusingUrl();
         c.allowLoopbackHttp = true;
         c.edPublicKey = QByteArray(32, 'k');
-        AppcastUpdater::setConfig(c);
+        c.downloadDir = QDir::home().filePath(QStringLiteral("Downloads"));
         {
-            AppcastUpdater updater;
+            AppcastUpdater updater(c);
             QSignalSpy finished(&updater, &AppcastUpdater::finished);
             updater.checkForUpdates();
             QVERIFY(w()->isVisible());
             QCOMPARE(w()->currentPage(), int(UpdateWindow::CheckingPage));
             QVERIFY(finished.wait(10000));
         }
-        AppcastUpdater::resetConfig();
         QCOMPARE(w()->currentPage(), int(UpdateWindow::MessagePage));
         QCOMPARE(w()->messageLabel()->text(), UpdaterTexts::forLanguage(0).errFeed.arg(7));
     }

@@ -1,8 +1,5 @@
 #include "update/appcast/AppcastUpdater.h"
 
-#include "UpdateBuildConfig.h"
-#include "common/ProgramVersion.h"
-#include "common/UITexts.h"
 #include "update/appcast/AppcastFeed.h"
 #include "update/appcast/AppcastLog.h"
 #include "update/appcast/DownloadName.h"
@@ -18,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <limits>
@@ -27,18 +23,6 @@
 Q_LOGGING_CATEGORY(lcAppcast, "quorvelle.update.appcast")
 
 namespace {
-
-std::optional<UpdaterConfig>& configOverride()
-{
-    static std::optional<UpdaterConfig> config;
-    return config;
-}
-
-UpdaterUi*& installedUi()
-{
-    static UpdaterUi* ui = nullptr;
-    return ui;
-}
 
 // Why the configuration cannot be used; empty when it can.
 QString configProblem(const UpdaterConfig& config)
@@ -60,23 +44,6 @@ bool isForThisPlatform(const AppcastItem& item)
 }
 
 } // namespace
-
-UpdaterConfig UpdaterConfig::fromBuild()
-{
-    UpdaterConfig c;
-    // A feed address without a scheme is a path under the maker's web site.
-    const QUrl site(UITexts::MakerWebSite + QLatin1Char('/'));
-    c.feedUrl = site.resolved(QUrl(QString::fromUtf8(UpdateBuildConfig::FeedUrl)));
-    c.edPublicKey = Ed25519::decodePublicKey(QString::fromLatin1(UpdateBuildConfig::PublicKey));
-    c.currentVersion = ProgramShortVersion();
-    c.downloadDir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (c.downloadDir.isEmpty())
-        c.downloadDir = QDir::home().filePath(QStringLiteral("Downloads"));
-    c.timeoutMs = UpdateBuildConfig::TimeoutMs;
-    c.maxFeedBytes = UpdateBuildConfig::MaxFeedBytes;
-    c.maxFileBytes = UpdateBuildConfig::MaxFileBytes;
-    return c;
-}
 
 // One check at a time: read the feed, choose, and when interactive offer, download, verify and
 // hand the file over. Every user answer and transfer result comes from the event loop.
@@ -106,8 +73,8 @@ public:
 private:
     enum class Stage { Idle, Feed, Offer, Download };
 
-    UpdaterUi* ui() const { return interactive_ ? AppcastUpdater::ui() : nullptr; }
-    const UpdaterTexts& texts() const { return UpdaterTexts::current(); }
+    UpdaterUi* ui() const { return interactive_ ? owner_->ui() : nullptr; }
+    const UpdaterTexts& texts() const { return config_.texts; }
     // A callback for the windows that runs later, and only while this check is still waiting for it.
     template <class F>
     auto later(Stage stage, F f)
@@ -151,13 +118,15 @@ void AppcastUpdater::Check::start(bool interactive)
         return;
     }
     ++run_;
-    config_ = AppcastUpdater::config();
+    config_ = owner_->config();
     interactive_ = interactive;
     item_ = AppcastItem();
     stage_ = Stage::Feed;
     qCInfo(lcAppcast) << "checking" << config_.feedUrl.toDisplayString() << "interactive:" << interactive;
-    if (UpdaterUi* u = ui())
+    if (UpdaterUi* u = ui()) {
+        u->setTexts(config_.texts);
         u->showChecking(later(Stage::Feed, [this] { cancel(); }));
+    }
 
     HttpFetch::Options options;
     options.allowLoopbackHttp = config_.allowLoopbackHttp;
@@ -365,9 +334,10 @@ void AppcastUpdater::Check::end(Outcome outcome)
     Q_EMIT owner_->finished(outcome);
 }
 
-AppcastUpdater::AppcastUpdater()
+AppcastUpdater::AppcastUpdater(const UpdaterConfig& config)
+    : config_(config)
 {
-    const QString problem = configProblem(config());
+    const QString problem = configProblem(config_);
     if (!problem.isEmpty())
         throw UpdaterError(problem);
     check_ = std::make_unique<Check>(this);
@@ -375,10 +345,10 @@ AppcastUpdater::AppcastUpdater()
 
 AppcastUpdater::~AppcastUpdater() = default;
 
-bool AppcastUpdater::LoadFramework(const QString& frameworkFolder)
+bool AppcastUpdater::LoadFramework(const QString& frameworkFolder, const UpdaterConfig& config)
 {
     Q_UNUSED(frameworkFolder);
-    const QString problem = configProblem(config());
+    const QString problem = configProblem(config);
     if (!problem.isEmpty())
         qCWarning(lcAppcast) << problem;
     return problem.isEmpty();
@@ -386,30 +356,13 @@ bool AppcastUpdater::LoadFramework(const QString& frameworkFolder)
 
 void AppcastUpdater::setConfig(const UpdaterConfig& config)
 {
-    configOverride() = config;
+    config_ = config;
 }
 
-void AppcastUpdater::resetConfig()
+UpdaterUi* AppcastUpdater::ui() const
 {
-    configOverride().reset();
-}
-
-const UpdaterConfig& AppcastUpdater::config()
-{
-    static const UpdaterConfig built = UpdaterConfig::fromBuild();
-    const std::optional<UpdaterConfig>& set = configOverride();
-    return set ? *set : built;
-}
-
-void AppcastUpdater::setUi(UpdaterUi* ui)
-{
-    installedUi() = ui;
-}
-
-UpdaterUi* AppcastUpdater::ui()
-{
-    // The program's own windows unless a test installed others; made on the first interactive check.
-    return installedUi() ? installedUi() : UpdateWindow::instance();
+    // The updater's own windows unless others were handed in; made on the first interactive check.
+    return config_.ui ? config_.ui : UpdateWindow::instance();
 }
 
 void AppcastUpdater::checkForUpdates()
@@ -425,7 +378,7 @@ void AppcastUpdater::checkForUpdateInformation()
 void AppcastUpdater::startCheck(bool interactive)
 {
     // The configuration may have changed since this object was made.
-    const QString problem = configProblem(config());
+    const QString problem = configProblem(config_);
     if (!problem.isEmpty())
         throw UpdaterError(problem);
     check_->start(interactive);

@@ -1,7 +1,5 @@
 #include "update/appcast/UpdaterTexts.h"
 
-#include "common/UILanguage.h"
-
 namespace {
 
 UpdaterTexts english()
@@ -114,9 +112,4 @@ const UpdaterTexts& UpdaterTexts::forLanguage(int language)
 {
     static const UpdaterTexts texts[] = {english(), french(), german()};
     return language >= 0 && language <= 2 ? texts[language] : texts[0];
-}
-
-const UpdaterTexts& UpdaterTexts::current()
-{
-    return forLanguage(Langage);
 }

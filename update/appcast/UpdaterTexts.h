@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The texts of the update windows in the UI language. %1, %2 are filled in by the caller.
+// The texts of the update windows in one language. %1, %2 are filled in by the caller.
 struct UpdaterTexts {
     QString windowTitle;
     QString checking;
@@ -31,6 +31,4 @@ struct UpdaterTexts {
 
     // 0 English, 1 French, 2 German; any other value gives English.
     static const UpdaterTexts& forLanguage(int language);
-    // For the current UI language.
-    static const UpdaterTexts& current();
 };
