@@ -22,6 +22,7 @@ DownloadCURL::DownloadCURL(QObject* parent)
     Options o;
     o.allowLoopbackHttp = config.allowLoopbackHttp;
     o.idleTimeoutMs = config.timeoutMs;
+    o.totalTimeoutMs = config.fileDeadlineMs;
     o.maxBytes = config.maxFileBytes;
     setOptions(o);
 }

@@ -151,6 +151,8 @@ UpdaterConfig BuildUpdaterConfig()
     if (c.downloadDir.isEmpty())
         c.downloadDir = QDir::home().filePath(QStringLiteral("Downloads"));
     c.timeoutMs = UpdateBuildConfig::TimeoutMs;
+    c.feedDeadlineMs = UpdateBuildConfig::FeedDeadlineMs;
+    c.fileDeadlineMs = UpdateBuildConfig::FileDeadlineMs;
     c.maxFeedBytes = UpdateBuildConfig::MaxFeedBytes;
     c.maxFileBytes = UpdateBuildConfig::MaxFileBytes;
     return c;

@@ -171,7 +171,9 @@ void UpdateDlg::DownloadDescription(const QString& url)
     fetch_ = std::make_unique<DownloadCURL>();
     // A description page, not an update file: the feed's limit.
     HttpFetch::Options o = fetch_->options();
-    o.maxBytes = ModUpdate::CurrentUpdaterConfig().maxFeedBytes;
+    const UpdaterConfig config = ModUpdate::CurrentUpdaterConfig();
+    o.maxBytes = config.maxFeedBytes;
+    o.totalTimeoutMs = config.feedDeadlineMs;
     fetch_->setOptions(o);
     fetch_->BinaryDownLoad = sink_.get();
     fetch_->OptionURL = url;

@@ -220,26 +220,23 @@ private Q_SLOTS:
         QVERIFY(name.endsWith(QLatin1String(".tar.gz")));
     }
 
-    void freeNames()
+    void numberedNames_data()
     {
-        QTemporaryDir dir;
-        const auto touch = [&](const QString& n) {
-            QFile f(QDir(dir.path()).filePath(n));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        };
-        QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("Q.tar.gz")), QStringLiteral("Q.tar.gz"));
-        touch(QStringLiteral("Q.tar.gz"));
-        touch(QStringLiteral("Q (1).tar.gz"));
-        QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("Q.tar.gz")), QStringLiteral("Q (2).tar.gz"));
-        touch(QStringLiteral("noext"));
-        QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("noext")), QStringLiteral("noext (1)"));
-        // A dangling link counts as taken: nothing is ever written through it.
-        QVERIFY(QFile::link(QStringLiteral("/nonexistent/target"), QDir(dir.path()).filePath(QStringLiteral("l.zip"))));
-        QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("l.zip")), QStringLiteral("l (1).zip"));
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("numbered");
+        QTest::newRow("first") << "Q.tar.gz" << 0 << "Q.tar.gz";
+        QTest::newRow("double extension") << "Q.tar.gz" << 2 << "Q (2).tar.gz";
+        QTest::newRow("no extension") << "noext" << 1 << "noext (1)";
         // Placeholders in a name are text, not arguments.
-        QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("%1%2.zip")), QStringLiteral("%1%2.zip"));
-        touch(QStringLiteral("%1%2.zip"));
-        QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("%1%2.zip")), QStringLiteral("%1%2 (1).zip"));
+        QTest::newRow("placeholders") << "%1%2.zip" << 1 << "%1%2 (1).zip";
+    }
+    void numberedNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, n);
+        QFETCH(QString, numbered);
+        QCOMPARE(DownloadName::numbered(name, n), numbered);
     }
 
     void releaseNotes_data()

@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -349,7 +351,13 @@ private Q_SLOTS:
         auto* updater = new RecordingUpdater;
         updater->checkForUpdates();
         QTRY_VERIFY_WITH_TIMEOUT(!ui_->progress.isEmpty(), 20000);
-        QCOMPARE(filesUnder(scratch_->path()), QStringList{QStringLiteral("Downloads/Q.tar.gz.part")});
+        const QStringList during = filesUnder(scratch_->path());
+        QCOMPARE(during.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Downloads/Q\\.tar\\.gz\\.\\d{6}\\.part$")).match(during.first()).hasMatch(),
+                 qPrintable(during.first()));
+        // Its owner's only until it is judged good.
+        QCOMPARE(QFileInfo(scratch_->filePath(during.first())).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFileDevice::Permissions());
         delete updater;
         QVERIFY(filesUnder(scratch_->path()).isEmpty());
     }

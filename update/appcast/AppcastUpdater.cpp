@@ -5,6 +5,7 @@
 #include "update/appcast/DownloadName.h"
 #include "update/appcast/Ed25519.h"
 #include "update/appcast/HttpFetch.h"
+#include "update/appcast/SafeDownload.h"
 #include "update/appcast/UpdaterTexts.h"
 #include "update/appcast/UpdaterUi.h"
 #include "update/appcast/UpdateWindow.h"
@@ -12,13 +13,13 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <limits>
 #include <optional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAppcast, "quorvelle.update.appcast")
 
@@ -33,7 +34,8 @@ QString configProblem(const UpdaterConfig& config)
         return QStringLiteral("The update signing key is missing or is not an Ed25519 public key");
     if (config.downloadDir.isEmpty())
         return QStringLiteral("There is no folder to save updates in");
-    if (config.timeoutMs <= 0 || config.maxFeedBytes <= 0 || config.maxFileBytes <= 0)
+    if (config.timeoutMs <= 0 || config.feedDeadlineMs <= 0 || config.fileDeadlineMs <= 0 || config.maxFeedBytes <= 0
+        || config.maxFileBytes <= 0)
         return QStringLiteral("The update limits are not usable");
     return {};
 }
@@ -91,6 +93,7 @@ private:
 
     void onFetchFinished(int code);
     void onFeedRead(int code);
+    void onFeedParsed(const std::optional<Appcast>& feed, const QString& why);
     void onOfferAnswer(bool download);
     void onDownloaded(int code);
     void cancel();
@@ -103,12 +106,13 @@ private:
     UpdaterConfig config_;
     bool interactive_ = false;
     Stage stage_ = Stage::Idle;
+    bool parsing_ = false;
     quint64 run_ = 0;
     QByteArray feedData_;
     QBuffer feedSink_;
     AppcastItem item_;
     QString fileName_;
-    QFile part_;
+    std::unique_ptr<SafeDownload> part_;
 };
 
 void AppcastUpdater::Check::start(bool interactive)
@@ -131,7 +135,7 @@ void AppcastUpdater::Check::start(bool interactive)
     HttpFetch::Options options;
     options.allowLoopbackHttp = config_.allowLoopbackHttp;
     options.idleTimeoutMs = config_.timeoutMs;
-    options.totalTimeoutMs = int(qMin<qint64>(qint64(config_.timeoutMs) * 2, std::numeric_limits<int>::max()));
+    options.totalTimeoutMs = config_.feedDeadlineMs;
     options.maxBytes = config_.maxFeedBytes;
     fetch_->setOptions(options);
     feedData_.clear();
@@ -162,9 +166,34 @@ void AppcastUpdater::Check::onFeedRead(int code)
         fail(texts().errFeed.arg(code), fetch_->errorString());
         return;
     }
-    QString why;
-    const std::optional<Appcast> feed = parseAppcast(feedData_, config_.maxFeedBytes, &why);
-    feedData_.clear();
+    // Parsed on a worker thread: a large feed must not stop the windows. The worker owns its copy;
+    // a check that ends meanwhile ignores the result.
+    struct Parsed {
+        std::optional<Appcast> feed;
+        QString why;
+    };
+    const QByteArray data = std::exchange(feedData_, QByteArray());
+    const qint64 cap = config_.maxFeedBytes;
+    const quint64 run = run_;
+    parsing_ = true;
+    auto* watcher = new QFutureWatcher<Parsed>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        if (run != run_ || stage_ != Stage::Feed)
+            return;
+        parsing_ = false;
+        const Parsed parsed = watcher->result();
+        onFeedParsed(parsed.feed, parsed.why);
+    });
+    watcher->setFuture(QtConcurrent::run([data, cap] {
+        Parsed p;
+        p.feed = parseAppcast(data, cap, &p.why);
+        return p;
+    }));
+}
+
+void AppcastUpdater::Check::onFeedParsed(const std::optional<Appcast>& feed, const QString& why)
+{
     if (!feed) {
         fail(texts().errFeedInvalid, why);
         return;
@@ -234,15 +263,11 @@ void AppcastUpdater::Check::onOfferAnswer(bool download)
         return;
     }
     fileName_ = DownloadName::fromUrl(item_.enclosureUrl);
-    const QString partName = DownloadName::freeName(folder, fileName_ + QStringLiteral(".part"));
-    part_.setFileName(partName.isEmpty() ? QString() : QDir(folder).filePath(partName));
-    // A new file only, never one that is there already or a link; unbuffered, so a full disk
-    // shows at the write that fails.
-    if (partName.isEmpty() || !part_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        fail(texts().errSave.arg(folder), part_.errorString());
+    part_ = std::make_unique<SafeDownload>();
+    if (!part_->open(folder, fileName_)) {
+        fail(texts().errSave.arg(folder), part_->errorString());
         return;
     }
-    part_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     stage_ = Stage::Download;
     if (UpdaterUi* u = ui())
@@ -252,13 +277,14 @@ void AppcastUpdater::Check::onOfferAnswer(bool download)
     options.idleTimeoutMs = config_.timeoutMs;
     // More bytes than the feed announced can only be a wrong file.
     options.maxBytes = item_.enclosureLength > 0 ? item_.enclosureLength : config_.maxFileBytes;
+    options.totalTimeoutMs = config_.fileDeadlineMs;
     fetch_->setOptions(options);
-    fetch_->start(item_.enclosureUrl, &part_);
+    fetch_->start(item_.enclosureUrl, &part_->file());
 }
 
 void AppcastUpdater::Check::onDownloaded(int code)
 {
-    part_.close();
+    part_->file().close();
     if (code == HttpFetch::Aborted) {
         removePart();
         fail(texts().cancelled, QStringLiteral("download cancelled"), Outcome::Cancelled);
@@ -274,28 +300,26 @@ void AppcastUpdater::Check::onDownloaded(int code)
         fail(code == HttpFetch::TooLarge ? texts().errTooLarge : texts().errDownload.arg(code), fetch_->errorString());
         return;
     }
-    const qint64 size = QFileInfo(part_.fileName()).size();
+    const qint64 size = part_->size();
     if (item_.enclosureLength > 0 && size != item_.enclosureLength) {
         removePart();
         fail(texts().errLength, QStringLiteral("%1 bytes, %2 announced").arg(size).arg(item_.enclosureLength));
         return;
     }
-    if (!Ed25519::verifyFile(part_.fileName(), item_.edSignature, config_.edPublicKey)) {
+    if (!Ed25519::verifyFile(part_->temporaryPath(), item_.edSignature, config_.edPublicKey)) {
         removePart();
         fail(texts().errSignature, QStringLiteral("the signature does not match"));
         return;
     }
-    const QDir folder(config_.downloadDir);
-    const QString finalName = DownloadName::freeName(folder.path(), fileName_);
-    const QString finalPath = finalName.isEmpty() ? QString() : folder.filePath(finalName);
-    if (finalName.isEmpty() || !part_.rename(finalPath)) {
+    // Readable, never executable: the user decides what to do with it.
+    const QString name = fileName_;
+    const QString finalPath = part_->keep([name](int n) { return DownloadName::numbered(name, n); });
+    if (finalPath.isEmpty()) {
+        const QString why = part_->errorString();
         removePart();
-        fail(texts().errSave.arg(folder.path()), QStringLiteral("cannot rename to %1").arg(finalPath));
+        fail(texts().errSave.arg(config_.downloadDir), QStringLiteral("cannot keep the file: %1").arg(why));
         return;
     }
-    // Readable, never executable: the user decides what to do with it.
-    QFile::setPermissions(finalPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                         | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     qCInfo(lcAppcast) << "saved" << finalPath;
 
     QPointer<Check> alive(this);
@@ -309,14 +333,20 @@ void AppcastUpdater::Check::onDownloaded(int code)
 
 void AppcastUpdater::Check::cancel()
 {
-    fetch_->abort();
+    if (!parsing_) {
+        fetch_->abort();
+        return;
+    }
+    // The transfer is over; the parse runs on and its result is ignored.
+    parsing_ = false;
+    if (UpdaterUi* u = ui())
+        u->dismiss();
+    end(Outcome::Cancelled);
 }
 
 void AppcastUpdater::Check::removePart()
 {
-    part_.close();
-    if (!part_.fileName().isEmpty() && !QFile::remove(part_.fileName()) && QFileInfo::exists(part_.fileName()))
-        qCWarning(lcAppcast) << "cannot remove" << part_.fileName();
+    part_.reset();
 }
 
 void AppcastUpdater::Check::fail(const QString& message, const QString& why, Outcome outcome)
@@ -330,6 +360,7 @@ void AppcastUpdater::Check::fail(const QString& message, const QString& why, Out
 void AppcastUpdater::Check::end(Outcome outcome)
 {
     stage_ = Stage::Idle;
+    parsing_ = false;
     ++run_;
     Q_EMIT owner_->finished(outcome);
 }

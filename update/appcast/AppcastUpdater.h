@@ -33,6 +33,8 @@ struct UpdaterConfig {
     QString downloadDir;        // the user's download folder; created when missing
     bool allowLoopbackHttp = false; // plain http to 127.0.0.1 / ::1 only; tests only
     int timeoutMs = 30000;      // per transfer, without progress
+    int feedDeadlineMs = 60000; // the whole feed, however it trickles in
+    int fileDeadlineMs = 1800000; // the whole update file
     qint64 maxFeedBytes = qint64(1) << 20;
     qint64 maxFileBytes = qint64(512) << 20;
     UpdaterTexts texts = UpdaterTexts::forLanguage(0);

@@ -31,7 +31,7 @@ bool isNameChar(QChar c)
 }
 
 // "&name;", "&#123;" or "&#x1F;" at pos: kept as it is; anything else is an ampersand.
-qsizetype entityLength(const QString& s, qsizetype pos)
+qsizetype entityLength(QStringView s, qsizetype pos)
 {
     qsizetype i = pos + 1;
     const bool numeric = i < s.size() && s[i] == QLatin1Char('#');
@@ -67,10 +67,25 @@ void appendText(QString& out, QChar c)
 
 namespace ReleaseNotes {
 
-QString sanitise(const QString& html)
+QString sanitise(const QString& input)
 {
+    // Past the cap the notes are cut: no one reads that far, and the rich-text engine that shows
+    // them takes time by the character.
+    QStringView html(input);
+    if (html.size() > MaxChars) {
+        html = html.first(MaxChars);
+        if (html.back().isHighSurrogate())
+            html.chop(1);
+    }
     QString out;
     out.reserve(html.size());
+    // Where the next '>' is, searched once per stretch, so a run of "<a" without one stays linear.
+    qsizetype nextGt = -2;
+    const auto findGt = [&](qsizetype from) {
+        if (nextGt != -1 && nextGt < from)
+            nextGt = html.indexOf(QLatin1Char('>'), from);
+        return nextGt;
+    };
     QList<QString> open;
     QString droppingUntil; // inside a dropped element: the tag that ends it
     qsizetype i = 0;
@@ -85,7 +100,7 @@ QString sanitise(const QString& html)
                 i = end < 0 ? html.size() : end + 3;
                 continue;
             }
-            const qsizetype end = html.indexOf(QLatin1Char('>'), i + 1);
+            const qsizetype end = findGt(i + 1);
             if (end < 0) {
                 if (droppingUntil.isEmpty())
                     out += QStringLiteral("&lt;");
@@ -99,7 +114,7 @@ QString sanitise(const QString& html)
             const qsizetype nameStart = p;
             while (p < end && isNameChar(html[p].toLower()))
                 ++p;
-            const QString tag = html.mid(nameStart, p - nameStart).toLower();
+            const QString tag = html.mid(nameStart, p - nameStart).toString().toLower();
             i = end + 1;
             if (!droppingUntil.isEmpty()) {
                 if (closing && tag == droppingUntil)
@@ -137,7 +152,10 @@ QString sanitise(const QString& html)
         }
         if (c == QLatin1Char('&')) {
             const qsizetype n = entityLength(html, i);
-            out += n > 0 ? html.mid(i, n) : QStringLiteral("&amp;");
+            if (n > 0)
+                out += html.mid(i, n);
+            else
+                out += QStringLiteral("&amp;");
             i += n > 0 ? n : 1;
             continue;
         }
