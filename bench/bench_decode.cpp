@@ -7,6 +7,7 @@
 
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
+#include "tests/pictures/ReaderFixtures.h"
 #include "platform/FileItem.h"
 
 #include <QCoreApplication>
@@ -109,14 +110,14 @@ int main(int argc, char** argv)
     compare(
         out, QStringLiteral("JPEG decode"),
         [&] {
-            const auto list = LoadJPEGPicture(jpegFile);
+            const auto list = LoadJPEGPicture(jpegFile, fixtures::FreshBudget());
             return list && list->Count() == 1 && list->Get(0).width() == 4000;
         },
         QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), jpegPath}, 1.1);
     compare(
         out, QStringLiteral("PDF page render"),
         [&] {
-            const auto list = LoadPDFPages(pdfFile);
+            const auto list = LoadPDFPages(pdfFile, fixtures::FreshBudget());
             return list && list->Count() == 1 && list->Get(0).width() == 4000;
         },
         QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), pdfPath}, 1.2);

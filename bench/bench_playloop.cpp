@@ -78,12 +78,12 @@ int main(int argc, char** argv)
     // The game module's cursors need the application object to exist before they are usable.
     GameGlobals::reset();
     Langage = 0;
-    SetImageTexts();
+    SetImageTexts(MW::instanceIfExists());
     const ScreenSizes sizes = ScreenSizes::compute(3840, 2180);
     sizes.apply();
     GameGlobals::DefaultDelta = 30;
     GameGlobals::ShowResults = true;
-    GameGlobals::MyVignette = std::make_shared<TVignette>();
+    GameGlobals::MyVignette = std::make_shared<TVignette>(MW::instance());
     GameGlobals::MyVignette->setIcons(pattern(128, 128, 1), pattern(128, 128, 2));
     GameGlobals::MyVignette->Create();
 
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     mw->Cnvs->smoothBoard();
     mw->Xpos = 3840 - sizes.LoupeWidth - 5;
     mw->YPos = 0;
-    mw->myLoupe = std::make_shared<TLoupe>();
+    mw->myLoupe = std::make_shared<TLoupe>(mw);
     mw->myLoupe->Create();
     mw->InitPersonnages();
     for (int i = 0; i < 100; ++i) {

@@ -90,7 +90,7 @@ void inGameVersusChild(const char* what, const QString& path, int width)
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer t;
         t.start();
-        if (!good(LoadPicList(file)))
+        if (!good(LoadPicList(file, fixtures::FreshBudget())))
             return;
         here.push_back(double(t.nsecsElapsed()) / 1e6);
         t.restart();
@@ -131,7 +131,7 @@ int main(int argc, char** argv)
 
     for (bool rle : { false, true }) {
         const QByteArray psd = makePsd(rle);
-        const double ms = medianMs([&] { return !readers::PsdReader::read(psd).isNull(); });
+        const double ms = medianMs([&] { return !readers::PsdReader::read(psd, fixtures::FreshBudget()).isNull(); });
         std::printf("PSD RGB 8-bit %-8s %6.1f MB  %8.1f ms\n", rle ? "PackBits" : "raw", double(psd.size()) / 1e6, ms);
     }
 
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     f.close();
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("opj_decompress"));
     if (tool.isEmpty()) {
-        const double ours = medianMs([&] { return !readers::Jp2Reader::read(jp2).isNull(); });
+        const double ours = medianMs([&] { return !readers::Jp2Reader::read(jp2, fixtures::FreshBudget()).isNull(); });
         std::printf("JP2 RGB lossless  %6.1f MB  %8.1f ms (ours, all cores)\n", double(jp2.size()) / 1e6, ours);
         std::printf("opj_decompress not found (package libopenjp2-tools): no comparison\n");
         return 0;
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer t;
         t.start();
-        if (readers::Jp2Reader::read(jp2).isNull())
+        if (readers::Jp2Reader::read(jp2, fixtures::FreshBudget()).isNull())
             return 1;
         ours.push_back(double(t.nsecsElapsed()) / 1e6);
         double reported = 0, wall = 0;

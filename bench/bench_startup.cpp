@@ -154,7 +154,7 @@ int main(int argc, char** argv)
         mw->myPersonnage.append(std::make_shared<TPersonnage>(bench::photoLike(640, 480, i, masked), 200 + 30 * i,
                                                               300 + 20 * i, QColor(255, 255, 255), false, masked));
     }
-    WriteNotBuildInData();
+    WriteNotBuildInData(mw->myPersonnage);
     App::instance()->WritePreferences();
     CloseApp();
     std::vector<double> hundred;

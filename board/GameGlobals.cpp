@@ -1,6 +1,6 @@
 #include "board/GameGlobals.h"
 
-#include "board/MW.h"
+#include "board/BoardView.h"
 #include "board/TVignette.h"
 #include "common/UILanguage.h"
 
@@ -134,11 +134,11 @@ void setCaption(QAction* item, const QString& text)
         item->setText(text);
 }
 
-void assignTexts(const GameGlobals::GameTexts& t, MW* window)
+void assignTexts(const GameGlobals::GameTexts& t, const BoardView* board)
 {
     using namespace GameGlobals;
-    if (window)
-        setCaption(window->MenuNewGame(), t.MenuNewGameCaption);
+    if (board)
+        setCaption(board->menuItem(QStringLiteral("MenuNewGame")), t.MenuNewGameCaption);
     StrYouDiscovered = t.StrYouDiscovered;
     StrPictureNoun = t.StrPictureNoun;
     StrThereAreStill = t.StrThereAreStill;
@@ -155,8 +155,8 @@ void assignTexts(const GameGlobals::GameTexts& t, MW* window)
     StrContainsNoImage = t.StrContainsNoImage;
     StrLookForMask = t.StrLookForMask;
     StrChooseThePage = t.StrChooseThePage;
-    if (window)
-        setCaption(window->MenuAddImage(), t.MenuAddImageCaption);
+    if (board)
+        setCaption(board->menuItem(QStringLiteral("MenuAddImage")), t.MenuAddImageCaption);
     if (SelectPictureTextsHook)
         SelectPictureTextsHook(t);
     StrPictDataFailed = t.StrPictDataFailed;
@@ -171,24 +171,22 @@ void assignTexts(const GameGlobals::GameTexts& t, MW* window)
 
 } // namespace
 
-void SetImageTexts()
+void SetImageTexts(const BoardView* board)
 {
     using namespace GameGlobals;
-    // The menu bar lives in the main window; the texts do not create it when it is not there yet.
-    MW* window = MW::instanceIfExists();
     // A failing window hook must not keep the score thumbnail from being rebuilt.
     try {
         if (const GameTexts* t = gameTextsFor(Langage))
-            assignTexts(*t, window);
-        if (window)
-            setCaption(window->MenuImageList(), StrListOfImages);
+            assignTexts(*t, board);
+        if (board)
+            setCaption(board->menuItem(QStringLiteral("MenuImageList")), StrListOfImages);
     } catch (const std::exception& e) {
         qCWarning(lcGameTexts) << "game texts:" << e.what();
     } catch (...) {
         qCWarning(lcGameTexts) << "game texts: unknown failure";
     }
-    if (window)
-        setCaption(window->MenuShowImage(), ImagesShown ? StrHideAllImages : StrShowAllImages);
+    if (board)
+        setCaption(board->menuItem(QStringLiteral("MenuShowImage")), ImagesShown ? StrHideAllImages : StrShowAllImages);
     // The thumbnail does not exist before start-up creates it.
     if (MyVignette)
         MyVignette->Create();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class BoardView;
 class TVignette;
 class TOverRing;
 class PicList;
@@ -198,5 +199,6 @@ void reset();
 
 } // namespace GameGlobals
 
-// The game's share of the language routine: sets the game texts for Langage.
-void SetImageTexts();
+// The game's share of the language routine: sets the game texts for Langage and the captions
+// of the board's menu items; without a board (the window is not made yet) only the texts.
+void SetImageTexts(const BoardView* board);

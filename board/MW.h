@@ -1,6 +1,7 @@
 #pragma once
 
 #include "board/BoardMapping.h"
+#include "board/BoardView.h"
 #include "platform/SingleInstance.h"
 #include "platform/Sound.h"
 
@@ -25,7 +26,7 @@ class TRing;
 // The main window: the board picture fitted to the window, where the game is played. It owns
 // the characters, the ring and the loupe, and keeps the mapping between window pixels and
 // board-picture pixels in Bgkx, Bgky and Scale (mapping()).
-class MW : public QWidget, public SingleInstance<MW> {
+class MW : public QWidget, public SingleInstance<MW>, public BoardView {
     Q_OBJECT
 
 public:
@@ -71,7 +72,7 @@ public:
     // Menu items by name: the action whose object name is that name (a menu gives its menu
     // action); nullptr without a menu bar or such an item. A resolver, when set, answers instead.
     std::function<QAction*(const QString& name)> menuItemResolver;
-    QAction* menuItem(const QString& name) const;
+    QAction* menuItem(const QString& name) const override;
     QAction* AideMenu() const { return menuItem(QStringLiteral("AideMenu")); }
     QAction* MenuCheckUpdate() const { return menuItem(QStringLiteral("MenuCheckUpdate")); }
     QAction* AideApropos() const { return menuItem(QStringLiteral("AideApropos")); }
@@ -121,7 +122,14 @@ public:
     // The board fit: crops and scales the board picture to cover the canvas.
     void DoResize();
     // The mapping between canvas pixels and board-picture pixels of the last fit.
-    BoardMapping mapping() const { return {double(Bgkx), double(Bgky), Scale}; }
+    BoardMapping mapping() const override { return {double(Bgkx), double(Bgky), Scale}; }
+
+    // The board as its pieces see it.
+    QPoint loupePlace() const override { return {Xpos, YPos}; }
+    TLoupe* loupe() const override { return myLoupe.get(); }
+    const QList<std::shared_ptr<TPersonnage>>& characters() const override { return myPersonnage; }
+    void damage(const QRect& r) override;
+    std::optional<QImage> capture(const QRect& r) const override;
 
     // The characters as a whole.
     void ShowPosition(int x, int y);
@@ -135,7 +143,7 @@ public:
     // Index of a character in myPersonnage, -1 when it is not there.
     int indexOf(const TPersonnage* character) const;
     // Puts a character's thumbnail on the board at a window top-left (composed in array order).
-    void stampThumbnail(const TPersonnage* character, const QImage& pict, int left, int top);
+    void stampThumbnail(const TPersonnage* character, const QImage& pict, int left, int top) override;
 
     // The built-in characters: picture file, hiding place and background colour.
     struct BuiltIn {

@@ -31,7 +31,7 @@ void MW::placeThumbnail(int index)
     TPersonnage& p = *myPersonnage[index];
     if (!p.IsNotDeleted || !p.IsVisible)
         return;
-    p.DrawSmallPict();
+    p.DrawSmallPict(*this);
     // The clean board under the thumbnail, never another thumbnail.
     p.SmallPictBgk = Cnvs->capture(
         QRect(p.OldSmallPictX, p.OldSmallPictY, TPersonnage::SmallPictSide, TPersonnage::SmallPictSide));
@@ -52,7 +52,7 @@ void MW::ShowAllImages(int index)
 void MW::InitPersonnages()
 {
     using namespace GameGlobals;
-    myRing = std::make_shared<TRing>();
+    myRing = std::make_shared<TRing>(this);
     myRing->Create(m_ringPicture);
 
     auto over = std::make_shared<TOverRing>(0, 0, 128, 128, false, true);
@@ -88,7 +88,7 @@ void MW::GetDiscoveredStat()
         ++total;
         if (p.Discovered) {
             ++found;
-            p.DrawSmallPict();
+            p.DrawSmallPict(*this);
         }
     }
     if (found > 0) {
@@ -132,6 +132,19 @@ void MW::stampThumbnail(const TPersonnage* character, const QImage& pict, int le
     const int i = indexOf(character);
     if (i >= 0)
         Cnvs->setThumbnail(i, pict, QPoint(left, top));
+}
+
+void MW::damage(const QRect& r)
+{
+    if (Cnvs)
+        Cnvs->damage(r);
+}
+
+std::optional<QImage> MW::capture(const QRect& r) const
+{
+    if (!Cnvs || !Cnvs->hasBoard())
+        return std::nullopt;
+    return Cnvs->capture(r);
 }
 
 const QList<MW::BuiltIn>& MW::builtInCharacters()

@@ -35,7 +35,7 @@ void MW::Cnvs_MouseMove(int x, int y)
     m_lastImagesShown = ImagesShown;
     if (ImagesShown) {
         for (int i = 0; i < myPersonnage.size(); ++i) {
-            if (myPersonnage[i]->IsChoosen(x, y)) {
+            if (myPersonnage[i]->IsChoosen(x, y, Bgkx, Bgky, Scale)) {
                 SelectedImage = i;
                 break;
             }
@@ -47,10 +47,10 @@ void MW::Cnvs_MouseMove(int x, int y)
     bool hit = false;
     for (int i = 0; i < myPersonnage.size(); ++i) {
         TPersonnage& p = *myPersonnage[i];
-        if (p.IsChoosen(x, y)) {
+        if (p.IsChoosen(x, y, Bgkx, Bgky, Scale)) {
             hit = true;
             if (Difficulty == 0) {
-                p.Draw();
+                p.Draw(*this);
                 if (!p.Discovered)
                     playTick();
                 p.Discovered = true;
@@ -180,12 +180,12 @@ bool MW::Event_MouseDown(int x, int y)
     bool hit = false;
     for (int i = 0; i < myPersonnage.size(); ++i) {
         TPersonnage& p = *myPersonnage[i];
-        if (!p.IsChoosen(x, y))
+        if (!p.IsChoosen(x, y, Bgkx, Bgky, Scale))
             continue;
         hit = true;
         if (!p.Discovered)
             playTick();
-        p.Draw();
+        p.Draw(*this);
         p.Discovered = true;
         if (ShowResults)
             GetDiscoveredStat();

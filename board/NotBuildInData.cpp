@@ -1,7 +1,6 @@
 #include "board/NotBuildInData.h"
 
 #include "board/GameGlobals.h"
-#include "board/MW.h"
 #include "board/TPersonnage.h"
 #include "common/AppLink.h"
 #include "platform/ByteCursor.h"
@@ -318,17 +317,17 @@ void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const
     }
 }
 
-bool WriteNotBuildInData()
+bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage)
 {
     const std::optional<QString> path = AppLink::instance().notBuildInDataFile();
     if (!path)
         return false;
-    return WriteNotBuildInData(MW::instance()->myPersonnage, *path);
+    return WriteNotBuildInData(myPersonnage, *path);
 }
 
-void ReadNotBuildInData()
+void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage)
 {
-    ReadNotBuildInData(MW::instance()->myPersonnage, AppLink::instance().notBuildInDataFile().value_or(QString()));
+    ReadNotBuildInData(myPersonnage, AppLink::instance().notBuildInDataFile().value_or(QString()));
 }
 
 int NotBuildInDataCount(const QString& path)

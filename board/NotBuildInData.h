@@ -52,8 +52,8 @@ inline constexpr QSysInfo::Endian kNotBuildInDataOrder = QSysInfo::LittleEndian;
 // loaded by this run is copied to path + ".bak" first. A failure is reported through
 // App::AfficheFileError and leaves the old file; the result is false then.
 bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage, const QString& path);
-// The same for the main window's characters and App.NotBuildInDataFile.
-bool WriteNotBuildInData();
+// The same for the board's characters and App.NotBuildInDataFile.
+bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage);
 
 // Reads path when NbAddedPict is at least 1 and appends the characters it holds to myPersonnage,
 // then sets NbAddedPict to the number of added characters. Never trusts the file: a truncated
@@ -61,8 +61,8 @@ bool WriteNotBuildInData();
 // loaded and shows StrPictReadError once; the preferences are then rewritten. A missing file is
 // silent.
 void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const QString& path);
-// The same for the main window's characters and App.NotBuildInDataFile.
-void ReadNotBuildInData();
+// The same for the board's characters and App.NotBuildInDataFile.
+void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage);
 
 // Appends the characters that a data file's bytes hold, within DataFileLimits; false when
 // anything in them was unreadable (unknown format, bad count, truncation, lost framing,

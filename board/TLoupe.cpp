@@ -1,8 +1,6 @@
 #include "board/TLoupe.h"
 
-#include "board/BoardCanvas.h"
 #include "board/GameGlobals.h"
-#include "board/MW.h"
 
 #include <QPaintEngine>
 #include <QPainter>
@@ -37,9 +35,9 @@ void TLoupe::Create()
     m_stale = true;
     ActualWidth = GameGlobals::LoupeWidth;
     ActualHeight = GameGlobals::LoupeHeight;
-    if (MW* w = MW::instanceIfExists()) {
-        XPos = w->Xpos;
-        YPos = w->YPos;
+    if (const BoardView* board = m_board.get()) {
+        XPos = board->loupePlace().x();
+        YPos = board->loupePlace().y();
     }
 }
 
@@ -121,8 +119,8 @@ void TLoupe::show()
 
 void TLoupe::damage(const QRect& r) const
 {
-    if (MW* w = MW::instanceIfExists(); w && w->Cnvs)
-        w->Cnvs->damage(r);
+    if (BoardView* board = m_board.get())
+        board->damage(r);
 }
 
 void TLoupe::paintLayers(QPainter& p, const QRect& clip) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/BoardView.h"
+
 #include <QImage>
 #include <QRect>
 #include <functional>
@@ -11,6 +13,9 @@ class QPainter;
 // layer of the board canvas: drawing changes its state and repaints its square.
 class TLoupe {
 public:
+    // The loupe lies on the board it is made for; without one it takes no place and repaints nothing.
+    explicit TLoupe(BoardView::Ref board = {}) : m_board(board) {}
+
     QImage Monture;
     QImage MontureR;
     int ActualWidth = 0;
@@ -20,7 +25,7 @@ public:
     QImage Bgk;
 
     // Builds the two frames and takes the size from the game module and the place from the
-    // main window.
+    // board.
     void Create();
     // Shows the top-left 128 x 128 of pict enlarged into the square, with the black frame.
     void Draw(const QImage& pict);
@@ -54,6 +59,7 @@ private:
     bool enlargementMap() const;
     void compose() const;
 
+    BoardView::Ref m_board;
     QImage m_source;  // the capture, shown enlarged
     QImage m_content; // what was painted over the enlargement since the last Draw (transparent elsewhere)
     bool m_hasContent = false;

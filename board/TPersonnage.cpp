@@ -2,7 +2,7 @@
 
 #include "board/BoardMapping.h"
 #include "board/GameGlobals.h"
-#include "board/MW.h"
+#include "board/BoardView.h"
 #include "board/NotBuildInData.h"
 #include "board/TLoupe.h"
 #include "platform/ByteCursor.h"
@@ -116,21 +116,15 @@ bool TPersonnage::IsChoosen(int x, int y, double Bgkx, double Bgky, double Scale
     return IsChoosenAt(board.x(), board.y());
 }
 
-bool TPersonnage::IsChoosen(int x, int y) const
-{
-    const MW* mw = MW::instanceIfExists();
-    return mw && IsChoosen(x, y, mw->Bgkx, mw->Bgky, mw->Scale);
-}
-
-void TPersonnage::Draw()
+void TPersonnage::Draw(BoardView& board)
 {
     if (Drawed)
         return;
-    MW* mw = MW::instanceIfExists();
-    if (!mw || !mw->myLoupe)
+    TLoupe* shown = board.loupe();
+    if (!shown)
         return;
-    TLoupe& loupe = *mw->myLoupe;
-    const QRect square(mw->Xpos, mw->YPos, loupe.ActualWidth, loupe.ActualHeight);
+    TLoupe& loupe = *shown;
+    const QRect square(board.loupePlace(), QSize(loupe.ActualWidth, loupe.ActualHeight));
     // The loupe layer lays its own frame over what is painted here; DrawR makes it the red one.
     loupe.paintContent([&](QPainter& p) {
         PaintInLoupe(p, square, GameGlobals::LoupeWidth, GameGlobals::LoupeHeight, QImage());
@@ -139,26 +133,24 @@ void TPersonnage::Draw()
     Drawed = true;
 }
 
-void TPersonnage::DrawSmallPict()
+void TPersonnage::DrawSmallPict(BoardView& board)
 {
-    MW* mw = MW::instanceIfExists();
-    if (!mw)
-        return;
-    const QPoint place = SmallPictPlace(mw->Bgkx, mw->Bgky, mw->Scale);
+    const BoardMapping mapping = board.mapping();
+    const QPoint place = SmallPictPlace(mapping.x0, mapping.y0, mapping.scale);
     OldSmallPictX = place.x();
     OldSmallPictY = place.y();
-    mw->stampThumbnail(this, SmallPict, OldSmallPictX, OldSmallPictY);
+    board.stampThumbnail(this, SmallPict, OldSmallPictX, OldSmallPictY);
 }
 
-void TPersonnage::DrawIndexIfIntersect(int index)
+void TPersonnage::DrawIndexIfIntersect(int index, BoardView& board)
 {
-    MW* mw = MW::instanceIfExists();
-    if (!mw || index < 0 || index >= mw->myPersonnage.size())
+    const QList<std::shared_ptr<TPersonnage>>& characters = board.characters();
+    if (index < 0 || index >= characters.size())
         return;
-    const std::shared_ptr<TPersonnage> other = mw->myPersonnage.at(index);
+    const std::shared_ptr<TPersonnage> other = characters.at(index);
     if (!other || !other->IsVisible || !SmallPictOverlaps(*other))
         return;
-    mw->stampThumbnail(other.get(), other->SmallPict, other->OldSmallPictX, other->OldSmallPictY);
+    board.stampThumbnail(other.get(), other->SmallPict, other->OldSmallPictX, other->OldSmallPictY);
 }
 
 QRect TPersonnage::FitRect(double R, int width, int height)

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QRect>
 
+class BoardView;
 class QPainter;
 
 namespace platform {
@@ -56,10 +57,8 @@ public:
 
     // Operations, in their slot order.
     void Create(const QImage& picture, int x, int y, bool isBuildIn, bool hasAMask);
-    // Is the mouse (window pixels) over the character? Uses the main window's mapping.
-    bool IsChoosen(int x, int y) const;
-    // Reveals the character in the loupe, once per hover.
-    void Draw();
+    // Reveals the character in the board's loupe, once per hover.
+    void Draw(BoardView& board);
     void Create(const QImage& picture, int x, int y, const QColor& colour, bool isBuildIn, bool hasAMask);
     void AdjustPos(int x, int y);
     // Appends this character's record. False when a picture could not be turned into bytes
@@ -80,17 +79,18 @@ public:
     // Encodes the pictures that Write would encode, ahead of it and on any one thread.
     void EncodePictures() const;
     void CheckPositionImage(int& x, int& y) const;
-    // Redraws the thumbnail of MW.myPersonnage(index) when this one's thumbnail overlaps it.
-    void DrawIndexIfIntersect(int index);
-    // Draws the thumbnail at the hiding place.
-    void DrawSmallPict();
+    // Redraws the thumbnail of the board's character index when this one's thumbnail overlaps it.
+    void DrawIndexIfIntersect(int index, BoardView& board);
+    // Draws the thumbnail on the board at the hiding place.
+    void DrawSmallPict(BoardView& board);
+    // Is the mouse (window pixels) over the character, with the board's mapping?
+    bool IsChoosen(int x, int y, double Bgkx, double Bgky, double Scale) const;
 
-    // The pieces of the operations above that do not need the main window.
+    // The pieces of the operations above that do not need the board.
 
     // The mapped point (board-picture pixels) strictly inside the hit square, for a visible,
     // undeleted character.
     bool IsChoosenAt(int px, int py) const;
-    bool IsChoosen(int x, int y, double Bgkx, double Bgky, double Scale) const;
     // The rectangle a picture of ratio R takes when fitted into width × height.
     static QRect FitRect(double R, int width, int height);
     // Steps 2-5 of Draw: the background fill (no mask), the fitted picture and the red frame,

@@ -1,17 +1,17 @@
 #include "board/TRing.h"
 
-#include "board/BoardCanvas.h"
-#include "board/BoardMapping.h"
-#include "board/MW.h"
 #include "platform/Conversions.h"
 #include "platform/MouseCursor.h"
+
+#include <utility>
 
 void TRing::Create(const QImage& pict)
 {
     Pict = pict.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     SizeX = pict.width();
     SizeY = pict.height();
-    const BoardMapping mapping = MW::instanceIfExists() ? MW::instanceIfExists()->mapping() : BoardMapping{};
+    const BoardView* board = m_board.get();
+    const BoardMapping mapping = board ? board->mapping() : BoardMapping{};
     SizeXScaled = platform::toInt(mapping.toBoardLength(SizeX));
     SizeYScaled = platform::toInt(mapping.toBoardLength(SizeY));
     BkgPict = QImage(SizeX, SizeY, QImage::Format_RGB32);
@@ -45,9 +45,10 @@ void TRing::capture()
 {
     // Taken from the board as fitted now, so it spans SizeX x SizeY window pixels at the
     // current scale, also after a later fit.
-    MW* w = MW::instanceIfExists();
-    if (w && w->Cnvs && w->Cnvs->hasBoard() && SizeX > 0 && SizeY > 0)
-        BkgPict = w->Cnvs->capture(QRect(X, Y, SizeX, SizeY));
+    if (const BoardView* board = m_board.get(); board && SizeX > 0 && SizeY > 0) {
+        if (std::optional<QImage> taken = board->capture(QRect(X, Y, SizeX, SizeY)))
+            BkgPict = std::move(*taken);
+    }
     OldX = X;
     OldY = Y;
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "board/BoardView.h"
+
 #include <QImage>
 
 // The ring: keeps a copy of the board under the ring-shaped cursor, which the loupe enlarges.
 // It draws no ring itself; the ring the player sees is the mouse cursor.
 class TRing {
 public:
+    // The ring captures from the board it is made for; without one it captures nothing.
+    explicit TRing(BoardView::Ref board = {}) : m_board(board) {}
+
     QImage Pict;
     int SizeX = 0;
     int X = 0;
@@ -26,4 +31,6 @@ public:
 
 private:
     void capture();
+
+    BoardView::Ref m_board;
 };

@@ -1,8 +1,6 @@
 #include "board/TVignette.h"
 
-#include "board/BoardCanvas.h"
 #include "board/GameGlobals.h"
-#include "board/MW.h"
 #include "common/UILanguage.h"
 #include "platform/Conversions.h"
 
@@ -284,8 +282,8 @@ void TVignette::placeChanged()
 
 void TVignette::damage(const QRect& r) const
 {
-    if (MW* w = MW::instanceIfExists(); w && w->Cnvs)
-        w->Cnvs->damage(r);
+    if (BoardView* board = m_board.get())
+        board->damage(r);
 }
 
 void TVignette::paintOnBoard(QPainter& p, const QRect& clip)

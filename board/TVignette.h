@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/BoardView.h"
+
 #include <QFont>
 #include <QImage>
 #include <QRect>
@@ -11,6 +13,9 @@ class QPainter;
 // progress bar. A layer of the board canvas, shown only while the score display is on.
 class TVignette {
 public:
+    // The box is shown on the board it is made for; without one it repaints nothing.
+    explicit TVignette(BoardView::Ref board = {}) : m_board(board) {}
+
     QImage Pict;
     int Width = 0;
     int Height = 0;
@@ -61,6 +66,7 @@ private:
     QRect textBand() const;
     QRect barRect() const;
 
+    BoardView::Ref m_board;
     QImage m_icon;
     QImage m_allFound;
     bool m_onBoard = false;

@@ -354,12 +354,8 @@ void CEditNum::SetTextAlign(int code)
 
 void CEditNum::SetTextFont(const TFont& f)
 {
-    SetTextFont(f.Name);
-    SetTextSize(f.Size);
+    setFont(TextStyle::withStyle(font(), f));
     SetTextColor(f.Colour);
-    SetTextBold(f.Bold);
-    SetTextItalic(f.Italic);
-    SetTextUnderline(f.UnderLine);
 }
 
 void CEditNum::CheckVersion()

@@ -113,12 +113,8 @@ void STText::SetText(const QString& s, const TFont& f)
 
 void STText::SetTextFont(const TFont& f)
 {
-    SetTextFont(f.Name);
-    SetTextSize(f.Size);
+    m_st->setFont(TextStyle::withStyle(m_st->font(), f));
     SetTextColor(f.Colour);
-    SetTextBold(f.Bold);
-    SetTextItalic(f.Italic);
-    SetTextUnderline(f.UnderLine);
 }
 
 void STText::Resize()

@@ -1,5 +1,7 @@
 #include "controls/TextStyle.h"
 
+#include "controls/TFont.h"
+
 #include <QApplication>
 
 namespace TextStyle {
@@ -23,6 +25,16 @@ void setFontSize(QFont& font, int size)
         font.setPointSizeF(standard.pointSizeF());
     else
         font.setPixelSize(standard.pixelSize());
+}
+
+QFont withStyle(QFont font, const TFont& style)
+{
+    setFontName(font, style.Name);
+    setFontSize(font, style.Size);
+    font.setBold(style.Bold);
+    font.setItalic(style.Italic);
+    font.setUnderline(style.UnderLine);
+    return font;
 }
 
 Qt::Alignment alignment(int code)

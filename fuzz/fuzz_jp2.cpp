@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 #include "pictures/readers/Jp2Reader.h"
+#include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -11,7 +12,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArrayView bytes = fuzz::bytesOf(data, size);
-    const QImage image = readers::Jp2Reader::read(bytes);
+    platform::PictureBudget budget;
+    const QImage image = readers::Jp2Reader::read(bytes, budget);
     fuzz::checkImage(image);
     // A picture comes only from a header we read and bounded ourselves, and is no larger.
     if (!image.isNull()) {

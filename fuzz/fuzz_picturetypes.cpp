@@ -13,6 +13,7 @@
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
 #include "platform/FileItem.h"
+#include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
 
 #include <QBuffer>
@@ -99,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::check(tag.isEmpty() || tag == TagPDF || tag == TagJPEG || tag == TagPNG || tag == TagTIFF || tag == TagBMP
           || tag == TagGIF || tag == TagFileQT);
 
-    if (const std::shared_ptr<PicList> list = LoadPicList(item)) {
+    platform::PictureBudget budget;
+    if (const std::shared_ptr<PicList> list = LoadPicList(item, budget)) {
         for (int i = 0; i < list->Count(); ++i) {
             const QImage p = list->Get(i);
             fuzz::check(!p.isNull());

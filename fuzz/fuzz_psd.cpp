@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 #include "pictures/readers/PsdReader.h"
+#include "platform/PictureBudget.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -9,6 +10,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::checkImage(readers::PsdReader::read(fuzz::bytesOf(data, size)));
+    platform::PictureBudget budget;
+    fuzz::checkImage(readers::PsdReader::read(fuzz::bytesOf(data, size), budget));
     return 0;
 }

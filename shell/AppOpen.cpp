@@ -1,3 +1,4 @@
+// The application object's start-up: the main window, preferences, splash screen and board.
 #include "shell/App.h"
 
 #include "board/BoardCanvas.h"
@@ -13,29 +14,20 @@
 #include "common/BuiltInResources.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
-#include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "platform/Environment.h"
 #include "platform/MessageService.h"
 #include "platform/MouseCursor.h"
-#include "shell/BoardPrefsLink.h"
+#include "shell/ExposeWait.h"
 #include "shell/MainMenuBar.h"
+#include "shell/MainWindowPrefsLink.h"
 #include "shell/SplashScreen.h"
 #include "update/ModUpdate.h"
 
 #include <QCoreApplication>
-#include <QEvent>
-#include <QEventLoop>
-#include <QTimer>
-#include <QWindow>
 #include <QDir>
-#include <QFileInfo>
-#include <QLoggingCategory>
 #include <QPainter>
 #include <QPushButton>
-#include <QUrl>
-
-Q_DECLARE_LOGGING_CATEGORY(lcShell)
 
 namespace {
 
@@ -46,86 +38,9 @@ QCursor cursorFrom(const BuiltInPicture& picture, int hotX, int hotY)
     return QCursor(QPixmap::fromImage(*picture), hotX, hotY);
 }
 
-// Builds the main window's link to the preferences: its place, the loupe's and the built-in
-// characters' stored values.
-class MainWindowPrefsLink final : public BoardPrefsLink {
-public:
-    int windowTop() override { return MW::instance()->geometry().top(); }
-    int windowLeft() override { return MW::instance()->geometry().left(); }
-    int loupeX() override { return MW::instance()->Xpos; }
-    int loupeY() override { return MW::instance()->YPos; }
-    void setLoupe(int x, int y) override
-    {
-        MW::instance()->Xpos = x;
-        MW::instance()->YPos = y;
-    }
-    QList<Character> builtInCharacters() override
-    {
-        const MW* w = MW::instance();
-        if (w->myPersonnage.isEmpty())
-            return BoardPrefsLink::builtInCharacters();
-        QList<Character> list;
-        const int n = std::min<int>(GameGlobals::NbBuildInPict, int(w->myPersonnage.size()));
-        for (int i = 0; i < n; ++i) {
-            const TPersonnage& p = *w->myPersonnage.at(i);
-            list.append({p.IsVisible, p.IsNotDeleted, p.Xmid, p.Ymid, p.BgkColor});
-        }
-        return list;
-    }
-};
-
 MainWindowPrefsLink mainWindowLink;
 
-// On X11 the window manager gives a window its final size when it maps it. The board is laid
-// out on that size, not on the one asked for, or hiding places would be kept inside a region
-// the player never sees. The window's first expose says it is mapped, its size already
-// delivered; until then the loop runs without user input, bounded in case no expose comes.
-class ExposeWait final : public QObject {
-public:
-    ExposeWait(QWindow* window, QEventLoop& loop) : m_window(window), m_loop(loop) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed())
-            m_loop.quit();
-        return false;
-    }
-
-private:
-    QWindow* m_window;
-    QEventLoop& m_loop;
-};
-
-void waitForFinalSize(QWidget* w)
-{
-    QWindow* window = w->isVisible() ? w->windowHandle() : nullptr;
-    if (!window || window->isExposed())
-        return;
-    QEventLoop loop;
-    ExposeWait wait(window, loop);
-    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    // A resize queued with the expose is taken before the board is laid out.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
 } // namespace
-
-QString App::VersionText(int major, int minor, int bug, int build)
-{
-    return QStringLiteral("Version %1.%2.%3 (Build %4)").arg(major).arg(minor).arg(bug).arg(build);
-}
-
-QString App::VersionText()
-{
-    return VersionText(MajorVersion(), MinorVersion(), BugVersion(), NonReleaseVersion());
-}
-
-QString App::TitleText()
-{
-    return QStringLiteral("Quorvelle  ") + VersionText();
-}
 
 bool App::CheckBuiltInFiles()
 {
@@ -183,7 +98,7 @@ void App::Event_Open()
     Unit = 0;
     Orientation = 1;
 
-    MyVignette = std::make_shared<TVignette>();
+    MyVignette = std::make_shared<TVignette>(w);
     MyVignette->setIcons(Icon128() ? *Icon128() : QImage(), SuperGuy() ? *SuperGuy() : QImage());
     Langage = GetAutoLangage();
     ApplyLanguage();
@@ -213,7 +128,7 @@ void App::Event_Open()
     const ScreenSizes sizes = ScreenSizes::compute(area.width(), area.height());
     sizes.apply();
 
-    w->myLoupe = std::make_shared<TLoupe>();
+    w->myLoupe = std::make_shared<TLoupe>(w);
     w->Xpos = w->width() - LoupeWidth - 5;
     w->YPos = 0;
     w->myLoupe->Create();
@@ -249,7 +164,7 @@ void App::Event_Open()
     RingCursor = cursorFrom(CursorRingCroix(), 64, 64);
     FoundRingCursor = cursorFrom(CursorRingCouronne(), 64, 64);
 
-    waitForFinalSize(w);
+    ExposeWait::waitForFinalSize(w);
     w->DoResize();
     w->InitPersonnages();
 
@@ -264,7 +179,7 @@ void App::Event_Open()
     }
 
     if (NbAddedPict >= 1)
-        ReadNotBuildInData();
+        ReadNotBuildInData(w->myPersonnage);
     for (int i = NbBuildInPict; i < w->myPersonnage.size(); ++i) {
         TPersonnage& p = *w->myPersonnage[i];
         p.AdjustPos(p.Xmid, p.Ymid);
@@ -308,45 +223,4 @@ void App::SetBgkPicture(const QImage& picture, QWidget* window)
     p.drawImage(QRect(QPoint(0, 0), size), picture, source);
     p.end();
     splash->setBackdrop(backdrop);
-}
-
-void App::GetNetworkInterface()
-{
-    IPAdress = QStringLiteral("???.???.???.???");
-    MACAdress = QStringLiteral("XX:XX:XX:XX:XX:XX");
-    SubnetMask = QStringLiteral("XXX.XXX.XXX.0");
-    platform::NetworkSnapshot snapshot;
-    try {
-        snapshot = platform::Environment::instance().network();
-    } catch (const std::exception&) {
-        snapshot = {};
-    }
-    if (snapshot.connected) {
-        for (const platform::NetworkInterfaceInfo& iface : snapshot.interfaces) {
-            if (iface.ipAddress.isEmpty() || iface.ipAddress == QLatin1String("0.0.0.0"))
-                continue;
-            IPAdress = iface.ipAddress;
-            MACAdress = iface.macAddress;
-            SubnetMask = iface.subnetMask;
-            break;
-        }
-    }
-    AboutDlg* about = AboutDlg::instance();
-    about->STURL->setVisible(snapshot.connected);
-    about->STUpdate->setVisible(snapshot.connected);
-    about->hide();
-}
-
-void App::DoHelp()
-{
-    platform::Environment& env = platform::Environment::instance();
-    const QString path = QDir(env.resourcesFolder()).filePath(QStringLiteral("Documentation Mac/") + UITexts::HelpFileName);
-    if (!QFileInfo(path).isFile())
-        qCWarning(lcShell).noquote() << "help: no document at" << path;
-    else if (env.openUrl(QUrl::fromLocalFile(path)))
-        return;
-    else
-        qCWarning(lcShell).noquote() << "help: could not open" << path << "with" << env.opener();
-    platform::MsgBox(UITexts::MsgHelpNotFound + UITexts::HelpFileName + QStringLiteral(".\n") + UITexts::MsgTryWeb);
-    env.openUrl(QUrl(UITexts::HelpWebURL));
 }

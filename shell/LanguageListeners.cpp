@@ -1,6 +1,7 @@
 #include "shell/LanguageListeners.h"
 
 #include "board/GameGlobals.h"
+#include "board/MW.h"
 #include "common/LanguageNotice.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
@@ -16,5 +17,5 @@ void InstallLanguageListeners()
     LanguageNotice::listen(&PrefsDlg::SetLanguageTexts);
     LanguageNotice::listen(&SetUpdateTexts);
     LanguageNotice::listen(&ApplyRecentsLanguage);
-    LanguageNotice::listen(&SetImageTexts);
+    LanguageNotice::listen([] { SetImageTexts(MW::instanceIfExists()); });
 }

@@ -58,12 +58,6 @@ QList<QImage> readAny(QByteArrayView data, platform::PictureBudget& budget)
 
 } // namespace
 
-QList<QImage> ImportAllImages(QByteArrayView data)
-{
-    platform::PictureBudget budget;
-    return ImportAllImages(data, budget);
-}
-
 QList<QImage> ImportAllImages(QByteArrayView data, platform::PictureBudget& budget)
 {
     // Each picture is replaced by its normal form as we go, so only one conversion is held on
@@ -76,12 +70,6 @@ QList<QImage> ImportAllImages(QByteArrayView data, platform::PictureBudget& budg
     }
     images.removeIf([](const QImage& image) { return image.isNull(); });
     return images;
-}
-
-QList<QImage> ImportAllImages(const QString& path)
-{
-    platform::PictureBudget budget;
-    return ImportAllImages(path, budget);
 }
 
 QList<QImage> ImportAllImages(const QString& path, platform::PictureBudget& budget)

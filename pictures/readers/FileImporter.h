@@ -14,16 +14,10 @@ namespace readers {
 // Reads every image of a PSD, PICT, JPEG 2000 or icon file, recognised by its content.
 // An empty list means the file could not be read. Pictures with transparency come back as
 // ARGB32_Premultiplied, opaque ones as RGB32.
-QList<QImage> ImportAllImages(QByteArrayView data);
-QList<QImage> ImportAllImages(const QString& path);
 // Within one file's budget: the file's bytes and every picture are taken from it.
 QList<QImage> ImportAllImages(QByteArrayView data, platform::PictureBudget& budget);
 QList<QImage> ImportAllImages(const QString& path, platform::PictureBudget& budget);
 // Bytes held in a QByteArray (which would otherwise convert to both forms above).
-inline QList<QImage> ImportAllImages(const QByteArray& data)
-{
-    return ImportAllImages(QByteArrayView(data));
-}
 inline QList<QImage> ImportAllImages(const QByteArray& data, platform::PictureBudget& budget)
 {
     return ImportAllImages(QByteArrayView(data), budget);

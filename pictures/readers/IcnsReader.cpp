@@ -175,24 +175,12 @@ bool IcnsReader::canRead(QByteArrayView data)
     return data.startsWith("icns");
 }
 
-QList<QImage> IcnsReader::read(QByteArrayView data)
-{
-    platform::PictureBudget budget;
-    return read(data, budget);
-}
-
 QList<QImage> IcnsReader::read(QByteArrayView data, platform::PictureBudget& budget)
 {
     QList<QImage> images;
     for (const IconMember& m : decode(data, false, budget))
         images.append(m.picture);
     return images;
-}
-
-QList<IconMember> IcnsReader::members(QByteArrayView data)
-{
-    platform::PictureBudget budget;
-    return members(data, budget);
 }
 
 QList<IconMember> IcnsReader::members(QByteArrayView data, platform::PictureBudget& budget)

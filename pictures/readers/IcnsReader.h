@@ -17,13 +17,11 @@ namespace readers {
 class IcnsReader {
 public:
     static bool canRead(QByteArrayView data);
-    static QList<QImage> read(QByteArrayView data);
     static QList<QImage> read(QByteArrayView data, platform::PictureBudget& budget);
     // Every member that decodes, in file order, with its depth and whether its mask is in the
     // file. A classic member takes its group's 8-bit mask, else its 1-bit one; PNG, JPEG 2000
     // and ARGB members carry their own.
     // Each member is asked of the budget, from the size it declares, before it is decoded.
-    static QList<IconMember> members(QByteArrayView data);
     static QList<IconMember> members(QByteArrayView data, platform::PictureBudget& budget);
 
 private:

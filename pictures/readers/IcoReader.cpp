@@ -138,24 +138,12 @@ QImage IcoReader::readBmp24(QByteArrayView entry, bool* hasMask)
     return image;
 }
 
-QList<QImage> IcoReader::read(QByteArrayView data)
-{
-    platform::PictureBudget budget;
-    return read(data, budget);
-}
-
 QList<QImage> IcoReader::read(QByteArrayView data, platform::PictureBudget& budget)
 {
     QList<QImage> images;
     for (const IconMember& m : members(data, budget))
         images.append(m.picture);
     return images;
-}
-
-QList<IconMember> IcoReader::members(QByteArrayView data)
-{
-    platform::PictureBudget budget;
-    return members(data, budget);
 }
 
 QList<IconMember> IcoReader::members(QByteArrayView data, platform::PictureBudget& budget)

@@ -30,12 +30,6 @@ bool better(const IconMember& candidate, const IconMember& held)
 
 } // namespace
 
-QList<QImage> IconFamily::read(QByteArrayView data)
-{
-    platform::PictureBudget budget;
-    return read(data, budget);
-}
-
 QList<QImage> IconFamily::read(QByteArrayView data, platform::PictureBudget& budget)
 {
     if (IcnsReader::canRead(data))

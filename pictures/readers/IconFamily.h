@@ -23,7 +23,6 @@ struct IconMember {
 // that has both its picture and its mask counts. Pictures come as ARGB32_Premultiplied.
 class IconFamily {
 public:
-    static QList<QImage> read(QByteArrayView data);
     // Members are decoded only while the budget admits them (see IcnsReader, IcoReader).
     static QList<QImage> read(QByteArrayView data, platform::PictureBudget& budget);
     static QList<QImage> choose(const QList<IconMember>& members);

@@ -16,7 +16,6 @@ class Jp2Reader {
 public:
     enum class Kind { None, Jp2, Codestream };
     static Kind sniff(QByteArrayView data);
-    static QImage read(QByteArrayView data);
     // The codestream's header is read here first: a picture, tile count, component count or
     // working memory beyond the limits or the budget is refused before the library allocates.
     // The picture is taken from the budget.

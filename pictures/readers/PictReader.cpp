@@ -38,12 +38,6 @@ bool PictReader::canRead(QByteArrayView data)
     return findPicture(data, &version) >= 0;
 }
 
-QImage PictReader::read(QByteArrayView data)
-{
-    platform::PictureBudget budget;
-    return read(data, budget);
-}
-
 QImage PictReader::read(QByteArrayView data, platform::PictureBudget& budget)
 {
     int version = 0;

@@ -16,7 +16,6 @@ namespace readers {
 class PictReader {
 public:
     static bool canRead(QByteArrayView data);
-    static QImage read(QByteArrayView data);
     // The reader bounds its own picture; the budget counts it once it is made and keeps the
     // reason of a refusal.
     static QImage read(QByteArrayView data, platform::PictureBudget& budget);

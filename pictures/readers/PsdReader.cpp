@@ -144,12 +144,6 @@ bool PsdReader::canRead(QByteArrayView data)
         && uint8_t(data[5]) == 1;
 }
 
-QImage PsdReader::read(QByteArrayView data)
-{
-    platform::PictureBudget budget;
-    return read(data, budget);
-}
-
 QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
 {
     ByteCursor in(data, QSysInfo::BigEndian);

@@ -15,7 +15,6 @@ namespace readers {
 class PsdReader {
 public:
     static bool canRead(QByteArrayView data);
-    static QImage read(QByteArrayView data);
     // The picture the header declares is taken from the budget before anything is allocated.
     static QImage read(QByteArrayView data, platform::PictureBudget& budget);
 };

@@ -223,7 +223,7 @@ private Q_SLOTS:
         GameGlobals::VignetteTextSize = 12;
         GameGlobals::VignetteX = 30;
         GameGlobals::VignetteY = 40;
-        GameGlobals::MyVignette = std::make_shared<TVignette>();
+        GameGlobals::MyVignette = std::make_shared<TVignette>(MW::instance());
         GameGlobals::MyVignette->Create();
         MW* mw = window(800, 600, QImage(400, 270, QImage::Format_RGB32));
         TVignette& v = *GameGlobals::MyVignette;
@@ -271,10 +271,10 @@ private Q_SLOTS:
         GameGlobals::VignetteTextSize = 12;
         GameGlobals::VignetteX = vignette.x();
         GameGlobals::VignetteY = vignette.y();
-        GameGlobals::MyVignette = std::make_shared<TVignette>();
+        GameGlobals::MyVignette = std::make_shared<TVignette>(MW::instance());
         GameGlobals::MyVignette->Create();
         MW* mw = MW::instance();
-        mw->myLoupe = std::make_shared<TLoupe>();
+        mw->myLoupe = std::make_shared<TLoupe>(mw);
         mw->Xpos = loupe.x();
         mw->YPos = loupe.y();
         mw->myLoupe->Create();

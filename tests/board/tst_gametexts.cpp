@@ -62,7 +62,7 @@ private Q_SLOTS:
         QFETCH(int, language);
         installMenuBar();
         Langage = language;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QTEST(GameGlobals::StrYouDiscovered, "youDiscovered");
         QTEST(GameGlobals::StrPictureNoun, "pictureNoun");
         QTEST(GameGlobals::StrContainsNoImage, "containsNoImage");
@@ -92,7 +92,7 @@ private Q_SLOTS:
     void theBlanksInsideTheTextsStay()
     {
         Langage = 1;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QCOMPARE(GameGlobals::StrReadingPicture, QStringLiteral("Lecture de l'image "));
         QCOMPARE(GameGlobals::StrTheFile, QStringLiteral("Le fichier "));
         QCOMPARE(GameGlobals::StrThereAreStill, QStringLiteral("Il en reste encore "));
@@ -118,7 +118,7 @@ private Q_SLOTS:
         installMenuBar();
         Langage = language;
         GameGlobals::ImagesShown = shown;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QTEST(MW::instance()->MenuShowImage()->text(), "caption");
     }
 
@@ -126,11 +126,11 @@ private Q_SLOTS:
     {
         installMenuBar();
         Langage = 2;
-        SetImageTexts();
-        GameGlobals::MyVignette = std::make_shared<TVignette>();
+        SetImageTexts(MW::instanceIfExists());
+        GameGlobals::MyVignette = std::make_shared<TVignette>(MW::instanceIfExists());
         Langage = 7;
         GameGlobals::ImagesShown = true;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QCOMPARE(GameGlobals::StrDelete, QStringLiteral("Löschen"));
         QCOMPARE(MW::instance()->MenuImageList()->text(), QStringLiteral("Liste der Abbildungen"));
         QCOMPARE(MW::instance()->MenuShowImage()->text(), QStringLiteral("Ausblenden Alle Bilder"));
@@ -140,11 +140,11 @@ private Q_SLOTS:
     void withoutThumbnailMenuBarOrWindowNothingFails()
     {
         QVERIFY(!MW::instanceIfExists());
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QVERIFY(!MW::instanceIfExists());
         QCOMPARE(GameGlobals::StrRestore, QStringLiteral("Restore"));
         MW::instance();
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QCOMPARE(GameGlobals::StrDelete, QStringLiteral("Delete"));
     }
 
@@ -157,7 +157,7 @@ private Q_SLOTS:
         };
         GameGlobals::BildListTextsHook = [&](const GameGlobals::GameTexts& t) { erase = t.LabelHelpEraseText; };
         Langage = 2;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QCOMPARE(framing, QStringLiteral("Rahmung und Hintergrundfarbe|Bild zuschneiden|Auswählen in dem Bild, die "
                                          "Hintergrundfarbe|Wählen Sie die Hintergrundfarbe"));
         QCOMPARE(erase, QStringLiteral("Löscht oder setzt das ausgewählte Bild"));
@@ -167,18 +167,18 @@ private Q_SLOTS:
         // Another language index hands nothing to the windows.
         framing.clear();
         Langage = 5;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QVERIFY(framing.isEmpty());
     }
 
     void aFailingWindowHookStillLeavesTheThumbnailRebuilt()
     {
         installMenuBar();
-        GameGlobals::MyVignette = std::make_shared<TVignette>();
+        GameGlobals::MyVignette = std::make_shared<TVignette>(MW::instanceIfExists());
         GameGlobals::BildListTextsHook = [](const GameGlobals::GameTexts&) { throw std::runtime_error("no window"); };
         Langage = 0;
         GameGlobals::ImagesShown = true;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         // Rows before the failure are set, the rest of the block is skipped.
         QCOMPARE(GameGlobals::StrDelete, QStringLiteral("Delete"));
         QVERIFY(GameGlobals::StrLevelOfDifficulty.isEmpty());
@@ -190,10 +190,10 @@ private Q_SLOTS:
     {
         GameGlobals::MyVignette = std::make_shared<TVignette>();
         Langage = 1;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         const QString before = GameGlobals::StrClickColumnV;
         const int width = GameGlobals::MyVignette->Width;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QCOMPARE(GameGlobals::StrClickColumnV, before);
         QCOMPARE(GameGlobals::MyVignette->Width, width);
     }

@@ -80,7 +80,7 @@ private:
         GameGlobals::LoupeWidth = GameGlobals::LoupeHeight = 150;
         mw->Xpos = 100;
         mw->YPos = 80;
-        mw->myLoupe = std::make_shared<TLoupe>();
+        mw->myLoupe = std::make_shared<TLoupe>(mw);
         mw->myLoupe->Create();
         return mw;
     }
@@ -98,8 +98,9 @@ private Q_SLOTS:
         mw->Bgky = 100;
         mw->Scale = 2.5;
         const TPersonnage p(fixtures::pattern(20, 20), 1000, 600, false, false);
-        QVERIFY(p.IsChoosen(320, 200));
-        QVERIFY(!p.IsChoosen(308, 200));
+        const BoardMapping m = mw->mapping();
+        QVERIFY(p.IsChoosen(320, 200, m.x0, m.y0, m.scale));
+        QVERIFY(!p.IsChoosen(308, 200, m.x0, m.y0, m.scale));
     }
 
     void drawRevealsTheCharacterInTheLoupeOncePerHover()
@@ -110,7 +111,7 @@ private Q_SLOTS:
         auto p = std::make_shared<TPersonnage>(picture, 1000, 600, QColor(0, 255, 0), false, false);
         mw->myPersonnage.append(p);
         mw->myLoupe->Draw(QImage(128, 128, QImage::Format_RGB32));
-        p->Draw();
+        p->Draw(*mw);
         QVERIFY(p->Drawed);
         QVERIFY2(mw->myLoupe->isRed(), "a revealed character turns the frame red");
         // The loupe's centre shows the picture, above its band the background colour.
@@ -119,10 +120,10 @@ private Q_SLOTS:
 
         // Drawn already: a second call paints nothing.
         p->BgkColor = QColor(255, 255, 0);
-        p->Draw();
+        p->Draw(*mw);
         QCOMPARE(shownAt(mw, 175, 100), QColor(0, 255, 0));
         p->Drawed = false;
-        p->Draw();
+        p->Draw(*mw);
         QCOMPARE(shownAt(mw, 175, 100), QColor(255, 255, 0));
     }
 
@@ -131,7 +132,7 @@ private Q_SLOTS:
         MW* mw = board();
         auto p = std::make_shared<TPersonnage>(fixtures::pattern(20, 20), 1000, 600, false, false);
         mw->myPersonnage.append(p);
-        p->DrawSmallPict();
+        p->DrawSmallPict(*mw);
         const QPoint expected = p->SmallPictPlace(mw->Bgkx, mw->Bgky, mw->Scale);
         QCOMPARE(QPoint(p->OldSmallPictX, p->OldSmallPictY), expected);
         QVERIFY(mw->Cnvs->thumbnailShown(0));
@@ -167,7 +168,7 @@ private Q_SLOTS:
         other->IsVisible = visible;
         self->OldSmallPictX = 300 + offset.x();
         self->OldSmallPictY = 200 + offset.y();
-        self->DrawIndexIfIntersect(index);
+        self->DrawIndexIfIntersect(index, *mw);
         QCOMPARE(mw->Cnvs->thumbnailShown(1), redrawn);
         if (redrawn)
             QCOMPARE(mw->Cnvs->thumbnailPos(1), QPoint(300, 200));
@@ -183,10 +184,10 @@ private Q_SLOTS:
         mw->myPersonnage = {std::make_shared<TPersonnage>(fixtures::pattern(20, 20), 1000, 600, true, false),
                             fixtures::added(1, true), fixtures::added(2, false)};
         GameGlobals::NbBuildInPict = 1;
-        QVERIFY(WriteNotBuildInData());
+        QVERIFY(WriteNotBuildInData(mw->myPersonnage));
         QCOMPARE(NotBuildInDataCount(a.NotBuildInDataFile), 2);
         mw->myPersonnage.resize(1);
-        ReadNotBuildInData();
+        ReadNotBuildInData(mw->myPersonnage);
         QCOMPARE(mw->myPersonnage.size(), 3);
         QCOMPARE(mw->myPersonnage.at(1)->ImageIndex, 1);
         QCOMPARE(mw->myPersonnage.at(2)->ImageIndex, 2);

@@ -88,7 +88,7 @@ private Q_SLOTS:
         platform::MouseCursor::reset();
         GameGlobals::reset();
         Langage = 0;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         GameGlobals::DefaultDelta = 30;
         GameGlobals::LoupeWidth = GameGlobals::LoupeHeight = 200;
         GameGlobals::VignetteIconHeight = 64;
@@ -97,7 +97,7 @@ private Q_SLOTS:
         GameGlobals::VignetteY = 400;
         GameGlobals::RingCursor = cursorOf(Qt::yellow);
         GameGlobals::FoundRingCursor = cursorOf(Qt::magenta);
-        GameGlobals::MyVignette = std::make_shared<TVignette>();
+        GameGlobals::MyVignette = std::make_shared<TVignette>(MW::instance());
         GameGlobals::MyVignette->Create();
 
         mw = MW::instance();
@@ -124,7 +124,7 @@ private Q_SLOTS:
         QCOMPARE(mw->Scale, 1.0);
         mw->Xpos = 590;
         mw->YPos = 0;
-        mw->myLoupe = std::make_shared<TLoupe>();
+        mw->myLoupe = std::make_shared<TLoupe>(mw);
         mw->myLoupe->Create();
         mw->InitPersonnages();
         mw->myPersonnage.clear();

@@ -36,7 +36,7 @@ private:
         GameGlobals::LoupeWidth = GameGlobals::LoupeHeight = side;
         mw->Xpos = x;
         mw->YPos = y;
-        mw->myLoupe = std::make_shared<TLoupe>();
+        mw->myLoupe = std::make_shared<TLoupe>(mw);
         mw->myLoupe->Create();
         return *mw->myLoupe;
     }
@@ -54,7 +54,7 @@ private Q_SLOTS:
     void createTakesTheSizesAndNoCapture()
     {
         MW* mw = board(1600, 1000, QImage(4000, 2700, QImage::Format_RGB32));
-        TRing r;
+        TRing r(MW::instance());
         r.Create(ringPicture());
         QCOMPARE(r.SizeX, 128);
         QCOMPARE(r.SizeY, 128);
@@ -84,7 +84,7 @@ private Q_SLOTS:
         MW* mw = board(w, h, BoardFixtures::quadrantBoard(4000, 2700, 2000, 1350));
         const double sx = (2000 - mw->Bgkx) / mw->Scale;
         const double sy = (1350 - mw->Bgky) / mw->Scale;
-        TRing r;
+        TRing r(MW::instance());
         r.Create(ringPicture());
         // The mouse 20 window pixels left of and above the split.
         const int mx = qRound(sx) - 20;
@@ -108,7 +108,7 @@ private Q_SLOTS:
     void aCaptureAfterAnotherFitUsesTheNewScale()
     {
         MW* mw = board(1600, 1000, BoardFixtures::quadrantBoard(4000, 2700, 2000, 1350));
-        TRing r;
+        TRing r(MW::instance());
         r.Create(ringPicture());
         mw->resize(800, 500);
         mw->DoResize();
@@ -126,7 +126,7 @@ private Q_SLOTS:
     void theSameTopLeftChangesNothing()
     {
         MW* mw = board(800, 500, BoardFixtures::gradientBoard(400, 250));
-        TRing r;
+        TRing r(MW::instance());
         r.Create(ringPicture());
         r.PosTo(300, 200);
         const qint64 key = r.BkgPict.cacheKey();
@@ -144,7 +144,7 @@ private Q_SLOTS:
     void nearTheEdgeTheCaptureUsesNegativePlacesAsTheyAre()
     {
         board(800, 500, BoardFixtures::gradientBoard(400, 250));
-        TRing r;
+        TRing r(MW::instance());
         r.Create(ringPicture());
         r.PosTo(0, 0);
         QCOMPARE(r.X, -64);
@@ -157,7 +157,7 @@ private Q_SLOTS:
     {
         TestServices services;
         board(800, 500, BoardFixtures::gradientBoard(400, 250));
-        TRing r;
+        TRing r(MW::instance());
         r.Create(ringPicture());
         platform::MouseCursor::reset();
         r.Hide();
@@ -365,7 +365,7 @@ private Q_SLOTS:
         l.Draw(QImage());
         l.DrawR(QImage());
         QVERIFY(!mw->Cnvs->grab().isNull());
-        TRing r;
+        TRing r(MW::instance());
         r.Create(QImage());
         r.PosTo(10, 10);
         r.Hide();

@@ -24,12 +24,12 @@ private:
     TVignette& vignette(int language, int icon = 64, int text = 14)
     {
         Langage = language;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         GameGlobals::VignetteIconHeight = icon;
         GameGlobals::VignetteTextSize = text;
         GameGlobals::VignetteX = 20;
         GameGlobals::VignetteY = 30;
-        GameGlobals::MyVignette = std::make_shared<TVignette>();
+        GameGlobals::MyVignette = std::make_shared<TVignette>(MW::instanceIfExists());
         GameGlobals::MyVignette->setIcons(flat(QColor(0, 0, 250)), flat(QColor(250, 250, 0)));
         GameGlobals::MyVignette->Create();
         return *GameGlobals::MyVignette;
@@ -86,7 +86,7 @@ private Q_SLOTS:
         QFETCH(int, found);
         QFETCH(int, total);
         Langage = language;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QTEST(TVignette::firstLine(found, language), "first");
         QTEST(TVignette::secondLine(found, total), "second");
     }
@@ -94,7 +94,7 @@ private Q_SLOTS:
     void anotherLanguageIndexLeavesTheCountWithoutEnding()
     {
         Langage = 0;
-        SetImageTexts();
+        SetImageTexts(MW::instanceIfExists());
         QCOMPARE(TVignette::firstLine(3, 9), QStringLiteral("Well ! you have discovered 3"));
         QCOMPARE(TVignette::firstLine(1, 9), QStringLiteral("Well ! you have discovered 1 picture."));
     }
@@ -324,7 +324,7 @@ private Q_SLOTS:
         v.ShowScore(0, 0);
         v.ShowScore(5, 0);
         QVERIFY(v.Pict.width() > 0);
-        TVignette fresh;
+        TVignette fresh(MW::instanceIfExists());
         fresh.ShowScore(1, 2);
         QVERIFY(!fresh.IsCursorInside(0, 0));
     }

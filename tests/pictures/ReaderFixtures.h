@@ -3,6 +3,8 @@
 // Helpers shared by the picture-reader tests: a big-endian byte writer for making fixtures, a
 // PackBits encoder, picture comparison and a corpus of damaged variants.
 
+#include "platform/PictureBudget.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,16 @@
 #include <cstdint>
 
 namespace fixtures {
+
+// A budget of the defaults for one reader call, passed as it is made:
+// read(bytes, fixtures::FreshBudget()).
+class FreshBudget {
+public:
+    operator platform::PictureBudget&() { return m_budget; }
+
+private:
+    platform::PictureBudget m_budget;
+};
 
 class BEWriter {
 public:

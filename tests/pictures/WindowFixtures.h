@@ -3,6 +3,7 @@
 // What the picture windows' tests share: the English texts, as start-up sets them.
 
 #include "board/GameGlobals.h"
+#include "board/MW.h"
 #include "common/LanguageNotice.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
@@ -13,7 +14,7 @@ namespace fixtures {
 inline void applyEnglishTexts()
 {
     LanguageNotice::clear();
-    LanguageNotice::listen(&SetImageTexts);
+    LanguageNotice::listen([] { SetImageTexts(MW::instanceIfExists()); });
     Langage = 0;
     ApplyLanguage();
 }

@@ -273,7 +273,7 @@ private Q_SLOTS:
         const platform::FileItem item(file(name, bytes));
         const QString helper = PictureDecoderProcess::helperPath();
         QVERIFY2(!helper.isEmpty(), "quorvelle-decode is built beside the tests");
-        const std::shared_ptr<PicList> here = LoadPicList(item);
+        const std::shared_ptr<PicList> here = LoadPicList(item, fixtures::FreshBudget());
         const std::shared_ptr<PicList> there = PictureDecoderProcess::Load(item, helper, PictureDecoderProcess::limits());
         QVERIFY(here);
         QVERIFY(there);
@@ -288,7 +288,7 @@ private Q_SLOTS:
     void aFileNoReaderReadsIsAReadError()
     {
         const platform::FileItem item(file(QStringLiteral("text.png"), QByteArray("not a picture at all")));
-        QVERIFY(!LoadPicList(item));
+        QVERIFY(!LoadPicList(item, fixtures::FreshBudget()));
         QVERIFY(!PictureDecoderProcess::Load(item));
         QVERIFY(!PictureDecoderProcess::Load(platform::FileItem(m_dir.filePath(QStringLiteral("missing.png")))));
     }

@@ -182,7 +182,7 @@ private Q_SLOTS:
     {
         const QByteArray file = icnsFile();
         fixtures::keepAsSeed("icons", file);
-        const QList<QImage> images = readers::ImportAllImages(file);
+        const QList<QImage> images = readers::ImportAllImages(file, fixtures::FreshBudget());
         QCOMPARE(images.size(), qsizetype(3));
         QCOMPARE(images[0].size(), QSize(16, 16));
         QCOMPARE(images[1].size(), QSize(128, 128));
@@ -204,7 +204,7 @@ private Q_SLOTS:
     {
         const QByteArray file = icoFile();
         fixtures::keepAsSeed("icons", file);
-        const QList<QImage> images = readers::ImportAllImages(file);
+        const QList<QImage> images = readers::ImportAllImages(file, fixtures::FreshBudget());
         QCOMPARE(images.size(), qsizetype(3));
         QCOMPARE(images[0].size(), QSize(16, 16));
         QCOMPARE(images[1].size(), QSize(32, 32));
@@ -227,7 +227,7 @@ private Q_SLOTS:
         // The 24-bit entry's mask all clear: an opaque picture.
         const int maskStart = 6 + 3 * 16 + 40 + 16 * 16 * 3;
         file.replace(maskStart, 16 * 4, QByteArray(16 * 4, '\0'));
-        const QImage image = readers::ImportAllImages(file).first();
+        const QImage image = readers::ImportAllImages(file, fixtures::FreshBudget()).first();
         QCOMPARE(image.format(), QImage::Format_RGB32);
         QCOMPARE(image.pixel(0, 0), colourAt(0, 0));
     }
@@ -253,7 +253,7 @@ private Q_SLOTS:
     void refusesDamagedContainers()
     {
         QFETCH(QByteArray, file);
-        QVERIFY(readers::ImportAllImages(file).isEmpty());
+        QVERIFY(readers::ImportAllImages(file, fixtures::FreshBudget()).isEmpty());
     }
 
     void damagedVariantsGiveNothingOrWholePictures()
@@ -262,9 +262,9 @@ private Q_SLOTS:
                                           block("ich#"), block("it32"), block("t8mk")});
         for (const QByteArray& good : { icnsFile(false), icoFile(), family })
             for (const QByteArray& bad : fixtures::damagedVariants(good, 150)) {
-                for (const QImage& image : readers::ImportAllImages(bad))
+                for (const QImage& image : readers::ImportAllImages(bad, fixtures::FreshBudget()))
                     QVERIFY(!image.isNull() && image.width() > 0);
-                for (const QImage& image : readers::IconFamily::read(bad))
+                for (const QImage& image : readers::IconFamily::read(bad, fixtures::FreshBudget()))
                     QVERIFY(!image.isNull() && image.width() > 0);
             }
         // A 24-bit entry on its own: header fields checked before the pixels are read.
@@ -315,7 +315,7 @@ private Q_SLOTS:
             file.append(block(name));
         const QByteArray bytes = fixtures::icnsOf(file);
         fixtures::keepAsSeed("icons", bytes);
-        const QList<QImage> family = readers::IconFamily::read(bytes);
+        const QList<QImage> family = readers::IconFamily::read(bytes, fixtures::FreshBudget());
         QList<int> got;
         for (const QImage& image : family)
             got.append(image.width());
@@ -335,7 +335,7 @@ private Q_SLOTS:
     void theIconFamilyOfAWindowsIconTakesOneEntryPerSize()
     {
         // Entries of 16 (24 bits with its AND mask), 32 and 48 pixels: the family is 48, 32, 16.
-        const QList<QImage> family = readers::IconFamily::read(icoFile());
+        const QList<QImage> family = readers::IconFamily::read(icoFile(), fixtures::FreshBudget());
         QList<int> got;
         for (const QImage& image : family)
             got.append(image.width());
@@ -365,7 +365,7 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QList<int> got;
-        for (const QImage& image : readers::IconFamily::read(f.readAll()))
+        for (const QImage& image : readers::IconFamily::read(f.readAll(), fixtures::FreshBudget()))
             got.append(image.width());
         QCOMPARE(got, sides);
     }
@@ -388,7 +388,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(int, members);
-        const QList<QImage> images = readers::ImportAllImages(path);
+        const QList<QImage> images = readers::ImportAllImages(path, fixtures::FreshBudget());
         QCOMPARE(images.size(), qsizetype(members));
         for (int i = 0; i < members; ++i) {
             const QImage reference(path + QStringLiteral(".ref-%1.png").arg(i + 1));

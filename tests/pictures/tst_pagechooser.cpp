@@ -11,6 +11,7 @@
 #include "platform/Conversions.h"
 
 #include "PictureFixtures.h"
+#include "ReaderFixtures.h"
 #include "TestServices.h"
 #include "WhenShown.h"
 #include "WindowFixtures.h"
@@ -95,7 +96,7 @@ private:
                 colours.append(QColor::fromHsv(i * 7 % 360, 255, i % 2 ? 140 : 250));
             QVERIFY(fixtures::writePdf(path, colours));
         }
-        GameGlobals::ChosenPicList = LoadPicList(platform::FileItem(path));
+        GameGlobals::ChosenPicList = LoadPicList(platform::FileItem(path), fixtures::FreshBudget());
         QVERIFY(GameGlobals::ChosenPicList);
         QCOMPARE(GameGlobals::ChosenPicList->Count(), pages);
     }

@@ -410,7 +410,7 @@ private Q_SLOTS:
     {
         const QByteArray file = version1Picture();
         fixtures::keepAsSeed("pict", file);
-        const QList<QImage> images = readers::ImportAllImages(file);
+        const QList<QImage> images = readers::ImportAllImages(file, fixtures::FreshBudget());
         QCOMPARE(images.size(), qsizetype(1));
         const QImage& image = images.first();
         QCOMPARE(image.size(), QSize(80, 20));
@@ -437,7 +437,7 @@ private Q_SLOTS:
         QFETCH(int, width);
         const QByteArray file = indexedPicture(width, 9, fileHeader);
         fixtures::keepAsSeed("pict", file);
-        const QImage image = readers::PictReader::read(file);
+        const QImage image = readers::PictReader::read(file, fixtures::FreshBudget());
         QCOMPARE(image.size(), QSize(width, 9));
         for (int y = 0; y < 9; ++y)
             for (int x = 0; x < width; ++x)
@@ -464,7 +464,7 @@ private Q_SLOTS:
         const int height = 6;
         const QByteArray file = directPicture(packType, pixelSize, width, height);
         fixtures::keepAsSeed("pict", file);
-        const QImage image = readers::PictReader::read(file);
+        const QImage image = readers::PictReader::read(file, fixtures::FreshBudget());
         QCOMPARE(image.size(), QSize(width + 20, height + 10));
         QCOMPARE(image.pixel(2, 2), qRgb(255, 255, 255)); // outside the pixmap: white
         for (int y = 0; y < height; ++y)
@@ -480,7 +480,7 @@ private Q_SLOTS:
         w.u16(0x001A).u16(0).u16(0).u16(0xFFFF);
         w.u16(0x0031).rect(0, 20, 20, 40); // the right half in picture coordinates
         endV2(w);
-        const QImage image = readers::PictReader::read(w.data());
+        const QImage image = readers::PictReader::read(w.data(), fixtures::FreshBudget());
         QCOMPARE(image.size(), QSize(20, 10));
         QCOMPARE(image.pixel(15, 5), qRgb(0, 0, 255));
         QCOMPARE(image.pixel(4, 5), qRgb(255, 255, 255));
@@ -490,7 +490,7 @@ private Q_SLOTS:
     {
         const QByteArray file = embeddedJpegPicture(48, 32, 6, 4);
         fixtures::keepAsSeed("pict", file);
-        const QImage image = readers::PictReader::read(file);
+        const QImage image = readers::PictReader::read(file, fixtures::FreshBudget());
         QCOMPARE(image.size(), QSize(54, 36));
         QCOMPARE(image.pixel(2, 2), qRgb(255, 255, 255));
         auto near = [](QRgb a, QRgb b) {
@@ -504,7 +504,7 @@ private Q_SLOTS:
     {
         const QByteArray file = vectorPicture();
         fixtures::keepAsSeed("pict", file);
-        const QImage image = readers::PictReader::read(file);
+        const QImage image = readers::PictReader::read(file, fixtures::FreshBudget());
         QCOMPARE(image.size(), QSize(100, 80));
         const QRgb white = qRgb(255, 255, 255), red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), green = qRgb(0, 128, 0);
         QCOMPARE(image.pixel(20, 15), red);    // painted rectangle
@@ -637,7 +637,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(QImage, expected);
         fixtures::keepAsSeed("pict", file);
-        const QImage image = readers::PictReader::read(file);
+        const QImage image = readers::PictReader::read(file, fixtures::FreshBudget());
         QVERIFY(!image.isNull());
         const QString difference = firstDifference(image, expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -651,7 +651,7 @@ private Q_SLOTS:
             w.u16(0x0003).u16(21).u16(0x000D).u16(72).u16(0x0004).u8(1 | face).u8(0);
             longText(w, QPoint(10, 70), "I");
             endV2(w);
-            return readers::PictReader::read(w.data());
+            return readers::PictReader::read(w.data(), fixtures::FreshBudget());
         };
         const QImage plain = picture(0), outline = picture(8), shadow = picture(16);
         // The bold I's stem, 10 pixels wide, is solid when plain and hollow with an outline.
@@ -744,7 +744,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(QImage, expected);
         fixtures::keepAsSeed("pict", file);
-        const QImage image = readers::PictReader::read(file);
+        const QImage image = readers::PictReader::read(file, fixtures::FreshBudget());
         const QString difference = firstDifference(image, expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
@@ -776,7 +776,7 @@ private Q_SLOTS:
         fixtures::keepAsSeed("pict", w.data());
         QImage expected = whiteCanvas(64, 48);
         expectBits(expected, bounds, src, dst, clip);
-        const QImage image = readers::PictReader::read(w.data());
+        const QImage image = readers::PictReader::read(w.data(), fixtures::FreshBudget());
         const QString difference = firstDifference(image, expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
@@ -791,7 +791,7 @@ private Q_SLOTS:
         endV2(w);
         QVERIFY(w.size() < 3 * 1024 + 200);
         fixtures::keepAsSeed("pict", w.data());
-        const QImage image = readers::PictReader::read(w.data());
+        const QImage image = readers::PictReader::read(w.data(), fixtures::FreshBudget());
         QCOMPARE(image.size(), QSize(100, 100));
         QCOMPARE(image.pixel(25, 25), qRgb(255, 255, 255));
         QCOMPARE(image.pixel(99, 99), qRgb(255, 255, 255));
@@ -825,7 +825,7 @@ private Q_SLOTS:
             w.u16(0x0058); // frameSameOval
         endV2(w);
         fixtures::keepAsSeed("pict", w.data());
-        const QImage image = readers::PictReader::read(w.data());
+        const QImage image = readers::PictReader::read(w.data(), fixtures::FreshBudget());
         QCOMPARE(image.size(), QSize(50, 50));
         QCOMPARE(image.pixel(25, 25), qRgb(0, 0, 0)); // on the diagonal
         QCOMPARE(image.pixel(10, 40), qRgb(255, 255, 255)); // the oval's frame is far off
@@ -878,8 +878,8 @@ private Q_SLOTS:
     void refusesDamagedPictures()
     {
         QFETCH(QByteArray, file);
-        QVERIFY(readers::PictReader::read(file).isNull());
-        QVERIFY(readers::ImportAllImages(file).isEmpty());
+        QVERIFY(readers::PictReader::read(file, fixtures::FreshBudget()).isNull());
+        QVERIFY(readers::ImportAllImages(file, fixtures::FreshBudget()).isEmpty());
     }
 
     void damagedVariantsGiveNothingOrAWholePicture()
@@ -887,7 +887,7 @@ private Q_SLOTS:
         for (const QByteArray& good : { version1Picture(), indexedPicture(37, 9, true), directPicture(4, 32, 31, 6),
                                         directPicture(3, 16, 29, 6), vectorPicture(), embeddedJpegPicture(16, 8, 0, 0) }) {
             for (const QByteArray& bad : fixtures::damagedVariants(good, 150)) {
-                const QImage image = readers::PictReader::read(bad);
+                const QImage image = readers::PictReader::read(bad, fixtures::FreshBudget());
                 QVERIFY(image.isNull() || (image.width() > 0 && image.height() > 0));
             }
         }
@@ -905,7 +905,7 @@ private Q_SLOTS:
     void realWorldPicturesMatchTheirReferences()
     {
         QFETCH(QString, path);
-        const QList<QImage> images = readers::ImportAllImages(path);
+        const QList<QImage> images = readers::ImportAllImages(path, fixtures::FreshBudget());
         const QImage reference(path + QStringLiteral(".ref.png"));
         qInfo("%s: %lld image(s) %dx%d", qPrintable(QFileInfo(path).fileName()), qlonglong(images.size()),
               images.isEmpty() ? 0 : images.first().width(), images.isEmpty() ? 0 : images.first().height());

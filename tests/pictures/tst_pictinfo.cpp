@@ -61,7 +61,7 @@ private Q_SLOTS:
         int exitCode = -1;
         const QString out = run(file, exitCode);
         QCOMPARE(exitCode, 0);
-        const std::shared_ptr<PicList> list = LoadPicList(platform::FileItem(file));
+        const std::shared_ptr<PicList> list = LoadPicList(platform::FileItem(file), fixtures::FreshBudget());
         QVERIFY(list && list->Count() > 0);
         QList<QImage> pictures;
         for (int i = 0; i < list->Count(); ++i)

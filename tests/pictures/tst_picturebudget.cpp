@@ -272,7 +272,7 @@ private Q_SLOTS:
             });
             int read = 0;
             for (int i = 0; i < 60; ++i) {
-                const auto list = LoadPicList(platform::FileItem(path));
+                const auto list = LoadPicList(platform::FileItem(path), fixtures::FreshBudget());
                 read += list && list->Count() > 0 ? 1 : 0;
             }
             stop = true;
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QFETCH(int, maxCount);
         const QString path = file(name, bytes);
         const ChildRun run = runInChild([&] {
-            const auto list = LoadPicList(platform::FileItem(path));
+            const auto list = LoadPicList(platform::FileItem(path), fixtures::FreshBudget());
             return list ? int(list->Count()) : -1;
         });
         qInfo("%s (%lld bytes): %d pictures, peak %lld MB, %lld ms", qPrintable(name), qint64(bytes.size()), run.count,

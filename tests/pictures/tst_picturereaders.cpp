@@ -148,7 +148,7 @@ private Q_SLOTS:
         QFETCH(bool, mask);
         QFETCH(int, tolerance);
         QVERIFY2(!bytes.isEmpty(), "fixture not encoded");
-        const auto list = LoadPicList(file(name, bytes));
+        const auto list = LoadPicList(file(name, bytes), fixtures::FreshBudget());
         QVERIFY2(list, "no list");
         QCOMPARE(list->type, tag);
         QCOMPARE(list->Count(), 1);
@@ -178,7 +178,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QString, format);
-        const auto list = LoadPicList(file(name, fixtures::savedWithProfile(qPrintable(format))));
+        const auto list = LoadPicList(file(name, fixtures::savedWithProfile(qPrintable(format))), fixtures::FreshBudget());
         QVERIFY(list && list->Count() == 1);
         const QString mismatch = fixtures::wideGreenMismatch(list->Get(0).pixel(8, 8), 3);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
@@ -199,7 +199,7 @@ private Q_SLOTS:
         second.fill(Qt::green);
         QImage third(25, 25, QImage::Format_RGB32);
         third.fill(Qt::blue);
-        const auto list = LoadPicList(file(QStringLiteral("fax.tif"), fixtures::tiffPages({first, second, third}, bigEndian)));
+        const auto list = LoadPicList(file(QStringLiteral("fax.tif"), fixtures::tiffPages({first, second, third}, bigEndian)), fixtures::FreshBudget());
         QVERIFY2(list, "no list");
         QCOMPARE(list->type, QStringLiteral("TIFF"));
         QCOMPARE(list->Count(), 3);
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QByteArray bytes = fixtures::tiffPages({page, page}, false);
         // The second page's pixels are cut off.
         bytes.chop(8 * 8 * 3 - 5);
-        const auto list = LoadPicList(file(QStringLiteral("cut.tif"), bytes));
+        const auto list = LoadPicList(file(QStringLiteral("cut.tif"), bytes), fixtures::FreshBudget());
         QVERIFY2(list, "the first page was lost with the second");
         QCOMPARE(list->Count(), 1);
         QCOMPARE(list->Get(0).pixel(0, 0), page.pixel(0, 0));
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QList<fixtures::GifFrame> frames{gifFrame(transparentIndex)};
         if (secondFrame)
             frames << gifFrame(-1, 2);
-        const auto list = LoadPicList(file(QStringLiteral("anim.gif"), fixtures::gif(6, 4, grayPalette(), frames)));
+        const auto list = LoadPicList(file(QStringLiteral("anim.gif"), fixtures::gif(6, 4, grayPalette(), frames)), fixtures::FreshBudget());
         QVERIFY2(list, "no list");
         QCOMPARE(list->type, QStringLiteral("GIF"));
         QCOMPARE(list->Count(), 1);
@@ -262,7 +262,7 @@ private Q_SLOTS:
         f.height = 20;
         for (int i = 0; i < 300 * 20; ++i)
             f.indexes << quint8(i % 300 < 150 ? 2 : 3);
-        const auto list = LoadPicList(file(QStringLiteral("wide.gif"), fixtures::gif(300, 20, grayPalette(), {f})));
+        const auto list = LoadPicList(file(QStringLiteral("wide.gif"), fixtures::gif(300, 20, grayPalette(), {f})), fixtures::FreshBudget());
         QVERIFY2(list && list->Count() == 1, "no picture");
         QCOMPARE(list->Get(0).pixel(10, 19), green);
         QCOMPARE(list->Get(0).pixel(299, 0), blue);
@@ -272,7 +272,7 @@ private Q_SLOTS:
 
     void pdfGivesEveryPageAtItsCropBox()
     {
-        const auto list = LoadPicList(file(QStringLiteral("three.pdf"), threePagePdf()));
+        const auto list = LoadPicList(file(QStringLiteral("three.pdf"), threePagePdf()), fixtures::FreshBudget());
         QVERIFY2(list, "no list");
         QCOMPARE(list->type, QStringLiteral("PDF"));
         QCOMPARE(list->Count(), 3);
@@ -303,7 +303,8 @@ private Q_SLOTS:
     void pdfWithoutPagesGivesAnEmptyListAndNoFallback()
     {
         int fallbacks = 0;
-        PictureReaderSet readers = PictureReaderSet::defaults();
+        platform::PictureBudget budget;
+        PictureReaderSet readers = PictureReaderSet::within(budget);
         readers.iconFamily = [&](const FileItem&) {
             ++fallbacks;
             return std::shared_ptr<PicList>();
@@ -326,7 +327,7 @@ private Q_SLOTS:
                                                {"/MediaBox [0 0 0.5 0.5]", ""},
                                                {"/MediaBox [0 0 100 100] /CropBox [80 90 20 30]", ""},
                                                {"/MediaBox [0 0 -50 -40]", ""},
-                                           })));
+                                           })), fixtures::FreshBudget());
         QVERIFY2(list, "no list");
         QList<QSize> sizes;
         for (int i = 0; i < list->Count(); ++i)
@@ -337,7 +338,7 @@ private Q_SLOTS:
     void hugePdfPageIsScaledDownToTheLimits()
     {
         const auto list = LoadPicList(file(QStringLiteral("banner.pdf"),
-                                           fixtures::pdf({{"/MediaBox [0 0 40000 100]", "1 0 0 rg 0 0 20000 100 re f"}})));
+                                           fixtures::pdf({{"/MediaBox [0 0 40000 100]", "1 0 0 rg 0 0 20000 100 re f"}})), fixtures::FreshBudget());
         QVERIFY2(list && list->Count() == 1, "no picture");
         const QImage p = list->Get(0);
         QVERIFY2(p.width() <= PictureLimits::MaxSide && p.width() > PictureLimits::MaxSide - 2,
@@ -428,8 +429,8 @@ private Q_SLOTS:
 
     void notAPdfGivesNothing()
     {
-        QVERIFY(!LoadPDFPages(file(QStringLiteral("fake.pdf"), "%PDF-1.4\nnothing else\n")));
-        QVERIFY(!LoadPDFPages(file(QStringLiteral("text.pdf"), "hello")));
+        QVERIFY(!LoadPDFPages(file(QStringLiteral("fake.pdf"), "%PDF-1.4\nnothing else\n"), fixtures::FreshBudget()));
+        QVERIFY(!LoadPDFPages(file(QStringLiteral("text.pdf"), "hello"), fixtures::FreshBudget()));
     }
 
     // --- Hostile and broken files -------------------------------------------------------------
@@ -476,7 +477,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        const auto list = LoadPicList(file(name, bytes));
+        const auto list = LoadPicList(file(name, bytes), fixtures::FreshBudget());
         QVERIFY2(!list, list ? qPrintable(QStringLiteral("%1 with %2 pictures").arg(list->type).arg(list->Count()))
                              : "");
     }
@@ -510,7 +511,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QVERIFY2(!bytes.isEmpty(), "fixture not made");
-        QVERIFY(!LoadPicList(file(name, bytes)));
+        QVERIFY(!LoadPicList(file(name, bytes), fixtures::FreshBudget()));
     }
 
     void garbageUnderEveryTagGivesNothing_data()
@@ -535,7 +536,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
-        QVERIFY(!LoadPicList(file(name, bytes)));
+        QVERIFY(!LoadPicList(file(name, bytes), fixtures::FreshBudget()));
     }
 
     // A named pipe blocks whoever opens it until a writer comes: it must not even be opened.
@@ -546,15 +547,15 @@ private Q_SLOTS:
             const QString path = dir.filePath(QString::fromLatin1(name));
             QVERIFY2(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0, name);
             QCOMPARE(GetPictureFileType(FileItem(path)), QString());
-            QVERIFY2(!LoadPicList(FileItem(path)), name);
+            QVERIFY2(!LoadPicList(FileItem(path), fixtures::FreshBudget()), name);
         }
     }
 
     void folderGivesNothing()
     {
         QTemporaryDir dir;
-        QVERIFY(!LoadPicList(FileItem(dir.path())));
-        QVERIFY(!LoadPicList(FileItem(dir.filePath(QStringLiteral("missing.png")))));
+        QVERIFY(!LoadPicList(FileItem(dir.path()), fixtures::FreshBudget()));
+        QVERIFY(!LoadPicList(FileItem(dir.filePath(QStringLiteral("missing.png"))), fixtures::FreshBudget()));
     }
 
     // --- The importer's pictures and the icon family ----------------------------------------------
@@ -581,7 +582,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(int, count);
-        const auto list = LoadPicList(file(name, bytes));
+        const auto list = LoadPicList(file(name, bytes), fixtures::FreshBudget());
         QVERIFY(list);
         QCOMPARE(list->type, QStringLiteral("QuickTime"));
         QCOMPARE(list->Count(), count);
@@ -606,7 +607,7 @@ private Q_SLOTS:
             {"ih32", fixtures::classic32("ih32", 48, blue)}, {"h8mk", fixtures::mask8(48)},
             {"it32", fixtures::classic32("it32", 128, white)}, {"t8mk", fixtures::mask8(128)},
         });
-        const auto list = LoadPicList(file(QStringLiteral("family.icns"), icns));
+        const auto list = LoadPicList(file(QStringLiteral("family.icns"), icns), fixtures::FreshBudget());
         QVERIFY(list);
         QCOMPARE(list->type, QStringLiteral("Icon"));
         QCOMPARE(list->Count(), 4);
@@ -626,15 +627,15 @@ private Q_SLOTS:
         // Pictures without their masks, as some writers leave them.
         const QByteArray icns = fixtures::icnsOf({{"it32", fixtures::classic32("it32", 128, red)},
                                                   {"is32", fixtures::classic32("is32", 16, red)}});
-        const auto family = LoadIconFamily(file(QStringLiteral("bare.icns"), icns));
+        const auto family = LoadIconFamily(file(QStringLiteral("bare.icns"), icns), fixtures::FreshBudget());
         QVERIFY(family);
         QCOMPARE(family->Count(), 0);
-        const auto read = LoadPicList(file(QStringLiteral("bare.icns"), icns));
+        const auto read = LoadPicList(file(QStringLiteral("bare.icns"), icns), fixtures::FreshBudget());
         QVERIFY(read);
         QCOMPARE(read->Count(), 0);
         // With the importer, the same file reads, each picture opaque.
         PictureTypes::QuickTimePresent = true;
-        const auto list = LoadPicList(file(QStringLiteral("bare.icns"), icns));
+        const auto list = LoadPicList(file(QStringLiteral("bare.icns"), icns), fixtures::FreshBudget());
         QVERIFY(list);
         QCOMPARE(list->Count(), 2);
     }
@@ -721,8 +722,8 @@ private Q_SLOTS:
     {
         // The importer's readers come with their own branch; without a picture from them, a
         // .psd that is not an icon container is a read error.
-        QVERIFY(!LoadPicList(file(QStringLiteral("layers.psd"), QByteArray("8BPS\0\1", 6) + QByteArray(40, '\0'))));
-        QVERIFY(!LoadIconFamily(file(QStringLiteral("not-an-icon.png"), QByteArray("hello world"))));
+        QVERIFY(!LoadPicList(file(QStringLiteral("layers.psd"), QByteArray("8BPS\0\1", 6) + QByteArray(40, '\0')), fixtures::FreshBudget()));
+        QVERIFY(!LoadIconFamily(file(QStringLiteral("not-an-icon.png"), QByteArray("hello world")), fixtures::FreshBudget()));
     }
 
     void firstNonNil()

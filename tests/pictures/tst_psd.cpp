@@ -207,7 +207,7 @@ private Q_SLOTS:
         QFETCH(PsdLayout, layout);
         const QByteArray file = makePsd(layout);
         fixtures::keepAsSeed("psd", file);
-        const QList<QImage> images = readers::ImportAllImages(file);
+        const QList<QImage> images = readers::ImportAllImages(file, fixtures::FreshBudget());
         QCOMPARE(images.size(), qsizetype(1));
         const QImage& image = images.first();
         QCOMPARE(image.size(), QSize(layout.width, layout.height));
@@ -233,7 +233,7 @@ private Q_SLOTS:
         BEWriter w;
         w.tag("8BPS").u16(1).zeros(6).u16(4).u32(1).u32(1).u16(8).u16(Rgb).u32(0).u32(0);
         w.u32(8).u32(4).u16(-1).u16(0).u16(0).u8(255).u8(128).u8(128).u8(128);
-        const QImage image = readers::PsdReader::read(w.data());
+        const QImage image = readers::PsdReader::read(w.data(), fixtures::FreshBudget());
         QVERIFY(!image.isNull());
         const QRgb p = reinterpret_cast<const QRgb*>(image.constScanLine(0))[0];
         QCOMPARE(qAlpha(p), 128);
@@ -256,7 +256,7 @@ private Q_SLOTS:
         for (int c : {qRed(stored), qGreen(stored), qBlue(stored)})
             w.u8(c).u8(c).u8(c).u8(c);
         fixtures::keepAsSeed("psd", w.data());
-        const QImage image = readers::PsdReader::read(w.data());
+        const QImage image = readers::PsdReader::read(w.data(), fixtures::FreshBudget());
         QVERIFY(!image.isNull());
         const QString mismatch = fixtures::wideGreenMismatch(image.pixel(1, 1), 1);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
@@ -296,8 +296,8 @@ private Q_SLOTS:
     void refusesDamagedOrUnsupportedHeaders()
     {
         QFETCH(QByteArray, file);
-        QVERIFY(readers::PsdReader::read(file).isNull());
-        QVERIFY(readers::ImportAllImages(file).isEmpty());
+        QVERIFY(readers::PsdReader::read(file, fixtures::FreshBudget()).isNull());
+        QVERIFY(readers::ImportAllImages(file, fixtures::FreshBudget()).isEmpty());
     }
 
     void damagedVariantsGiveNothingOrAWholePicture()
@@ -306,7 +306,7 @@ private Q_SLOTS:
             PsdLayout s;
             s.rle = rle, s.channels = 4, s.layerCount = -1, s.width = 23, s.height = 9;
             for (const QByteArray& bad : fixtures::damagedVariants(makePsd(s))) {
-                const QImage image = readers::PsdReader::read(bad);
+                const QImage image = readers::PsdReader::read(bad, fixtures::FreshBudget());
                 QVERIFY(image.isNull() || (image.width() > 0 && image.height() > 0));
             }
         }
@@ -320,8 +320,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(makePsd(PsdLayout {}));
         f.close();
-        QCOMPARE(readers::ImportAllImages(path).size(), qsizetype(1));
-        QVERIFY(readers::ImportAllImages(dir.filePath(QStringLiteral("missing.psd"))).isEmpty());
+        QCOMPARE(readers::ImportAllImages(path, fixtures::FreshBudget()).size(), qsizetype(1));
+        QVERIFY(readers::ImportAllImages(dir.filePath(QStringLiteral("missing.psd")), fixtures::FreshBudget()).isEmpty());
     }
 
     void realWorldDocumentsMatchTheirReferences_data()
@@ -337,7 +337,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         const QString base = QFileInfo(name).fileName();
-        const QList<QImage> images = readers::ImportAllImages(name);
+        const QList<QImage> images = readers::ImportAllImages(name, fixtures::FreshBudget());
         if (base == QLatin1String("32bit5x5.psd")) {
             QVERIFY2(images.isEmpty(), "32-bit float documents are refused");
             return;

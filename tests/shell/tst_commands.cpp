@@ -112,7 +112,7 @@ struct World {
         MW* w = window();
         w->resize(800, 600);
         w->DoResize();
-        w->myRing = std::make_shared<TRing>();
+        w->myRing = std::make_shared<TRing>(w);
         w->myRing->Create(QImage(128, 128, QImage::Format_ARGB32_Premultiplied));
         w->myPersonnage.clear();
         const QColor colours[kBuiltIns] = {Qt::red, Qt::green, Qt::blue};

@@ -174,7 +174,7 @@ private Q_SLOTS:
             w->myPersonnage.at(3)->AdjustPos(1000, 1100);
             w->Xpos = 100;
             w->YPos = 200;
-            QVERIFY(WriteNotBuildInData());
+            QVERIFY(WriteNotBuildInData(w->myPersonnage));
             QCOMPARE(GameGlobals::NbAddedPict, 2);
             QVERIFY(app().WritePreferences());
         }

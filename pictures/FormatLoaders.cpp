@@ -1,0 +1,243 @@
+#include "pictures/FormatLoaders.h"
+
+#include "pictures/LibraryReason.h"
+#include "pictures/PicList.h"
+#include "pictures/PictureIntegrity.h"
+#include "pictures/PictureMasks.h"
+#include "pictures/PicturesLog.h"
+#include "pictures/readers/FileImporter.h"
+#include "pictures/readers/IconFamily.h"
+#include "pictures/readers/JpegDecoder.h"
+#include "pictures/readers/PngDecoder.h"
+#include "pictures/readers/TiffDecoder.h"
+#include "platform/PictureBudget.h"
+#include "platform/PictureLimits.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace {
+
+using PictureMasks::MaskRule;
+using PictureMasks::overWhite;
+using PictureMasks::withMaskRule;
+
+// The Qt readers turn some truncated files into a half-grey picture; those are refused here.
+bool contentIsComplete(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xFF\xD8"))
+        return PictureIntegrity::jpegIsComplete(bytes);
+    if (bytes.startsWith("GIF8"))
+        return PictureIntegrity::gifFirstImageIsComplete(bytes);
+    if (bytes.startsWith("BM"))
+        return PictureIntegrity::bmpPixelsArePresent(bytes);
+    return true;
+}
+
+// Reads the pictures of the file with Qt in file order, at most `pages` of them, all within the
+// file's budget; a page that cannot be read or does not fit ends the reading, and a file that
+// outlasts the deadline gives nothing. `format` empty lets Qt recognise the content.
+QList<QImage> readWithQt(const platform::FileItem& f, const char* format, MaskRule rule,
+                         platform::PictureBudget& budget, int pages = 1)
+{
+    QByteArray bytes = budget.readFile(f.path());
+    if (bytes.isEmpty())
+        return {};
+    if (!contentIsComplete(bytes)) {
+        budget.refuse(QStringLiteral("truncated at byte %1").arg(bytes.size()));
+        return {};
+    }
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer, format ? QByteArray(format) : QByteArray());
+    if (format)
+        reader.setAutoDetectImageFormat(false);
+    // The picture as stored: an Exif orientation is not applied.
+    reader.setAutoTransform(false);
+    pages = std::min(pages, budget.picturesLeft());
+    // Counting first is what lets the TIFF reader move on to the next page after a read.
+    if (pages > 1)
+        pages = std::min(pages, reader.imageCount());
+    QList<QImage> result;
+    while (pages > 0) {
+        // The decoder refuses on its own what its header declares beyond what is left.
+        reader.setAllocationLimit(std::max(1, int(std::min(PictureLimits::MaxBytes, budget.bytesLeft()) / (1024 * 1024))));
+        const QSize announced = reader.size();
+        if (announced.isValid() && !budget.admits(announced.width(), announced.height())) {
+            qCWarning(lcPictures) << "picture too large:" << f.path() << announced;
+            budget.refuse(QStringLiteral("limit exceeded"));
+            break;
+        }
+        QImage image = reader.read();
+        if (budget.expired())
+            return {};
+        if (image.isNull()) {
+            qCInfo(lcPictures) << "cannot read" << f.path() << reader.errorString();
+            if (result.isEmpty())
+                budget.refuse(libraryReason(reader.errorString()));
+            break;
+        }
+        if (!budget.take(image.width(), image.height()))
+            break;
+        result.append(withMaskRule(image, rule));
+        if (result.size() >= pages || !reader.jumpToNextImage())
+            break;
+    }
+    return result;
+}
+
+QImage readFirstWithQt(const platform::FileItem& f, const char* format, MaskRule rule, platform::PictureBudget& budget)
+{
+    const QList<QImage> first = readWithQt(f, format, rule, budget);
+    return first.isEmpty() ? QImage() : first.constFirst();
+}
+
+// One picture a library decoder makes from the file's bytes, refusing before it allocates what is
+// beyond the bytes the budget has left.
+QImage decodeOneWithin(const platform::FileItem& f, platform::PictureBudget& budget,
+                       QImage (*decode)(QByteArrayView, qint64, QString*))
+{
+    QImage picture;
+    QString reason;
+    {
+        const QByteArray bytes = budget.readFile(f.path());
+        if (bytes.isEmpty())
+            return {};
+        picture = decode(bytes, std::min(PictureLimits::MaxBytes, budget.bytesLeft()), &reason);
+    }
+    if (budget.expired())
+        return {};
+    if (picture.isNull()) {
+        budget.refuse(libraryReason(reason));
+        return {};
+    }
+    if (!budget.take(picture.width(), picture.height()))
+        return {};
+    return picture;
+}
+
+std::shared_ptr<PicList> listOfOne(const QString& tag, const QImage& picture)
+{
+    if (picture.isNull())
+        return nullptr;
+    auto list = std::make_shared<PicList>(tag);
+    list->Add(picture);
+    return list;
+}
+
+bool isIconContainer(QByteArrayView bytes)
+{
+    static constexpr char ico[] = {'\0', '\0', '\1', '\0'};
+    static constexpr char cur[] = {'\0', '\0', '\2', '\0'};
+    return bytes.startsWith("icns") || bytes.startsWith(QByteArrayView(ico, 4))
+        || bytes.startsWith(QByteArrayView(cur, 4));
+}
+
+} // namespace
+
+std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    return listOfOne(QStringLiteral("JPEG"), decodeOneWithin(f, budget, readers::JpegDecoder::read));
+}
+
+std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    // Every page: a multi-page scan or fax offers its pages to the page chooser.
+    QList<QImage> pages;
+    {
+        const QByteArray bytes = budget.readFile(f.path());
+        if (bytes.isEmpty())
+            return nullptr;
+        QString reason;
+        pages = readers::TiffDecoder::read(bytes, budget.bytesLeft(), budget.picturesLeft(), &reason);
+        // The library's reason, rather than the framework's that may follow.
+        if (pages.isEmpty())
+            budget.refuse(libraryReason(reason));
+    }
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (!budget.take(pages.at(i).width(), pages.at(i).height())) {
+            pages.resize(i);
+            break;
+        }
+    }
+    // What libtiff's RGBA interface leaves (floating-point samples) the framework's reader may read.
+    if (pages.isEmpty() && !budget.expired())
+        pages = readWithQt(f, "tiff", MaskRule::FromAlpha, budget, std::numeric_limits<int>::max());
+    std::shared_ptr<PicList> list;
+    for (const QImage& page : pages) {
+        if (!list)
+            list = std::make_shared<PicList>(QStringLiteral("TIFF"));
+        list->Add(page);
+    }
+    return list;
+}
+
+std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    const QImage image = decodeOneWithin(f, budget, readers::PngDecoder::read);
+    return listOfOne(QStringLiteral("PNG"), image.isNull() ? image : withMaskRule(image, MaskRule::FromAlpha));
+}
+
+std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    // The framework's picture opening reads whatever the system recognises.
+    return listOfOne(QStringLiteral("BMP"), readFirstWithQt(f, nullptr, MaskRule::None, budget));
+}
+
+std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    return listOfOne(QStringLiteral("GIF"), readFirstWithQt(f, "gif", MaskRule::Always, budget));
+}
+
+std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    if (QFileInfo(f.path()).isDir()) {
+        budget.refuse(QStringLiteral("a folder"));
+        return nullptr;
+    }
+    std::shared_ptr<PicList> list;
+    QList<QImage> images = readers::ImportAllImages(f.path(), budget);
+    for (QImage& image : images) {
+        // Released as it is added: one conversion at a time on top of the pictures.
+        const QImage picture = std::exchange(image, QImage());
+        if (picture.isNull())
+            continue;
+        if (!PictureLimits::fits(picture.width(), picture.height())) {
+            budget.refuse(QStringLiteral("limit exceeded"));
+            continue;
+        }
+        if (!list)
+            list = std::make_shared<PicList>(QStringLiteral("QuickTime"));
+        list->Add(overWhite(picture));
+    }
+    if (budget.expired())
+        return nullptr;
+    return list;
+}
+
+std::shared_ptr<PicList> LoadIconFamily(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    // Only real icon containers: a folder or another file has no icon family of its own here,
+    // and a pipe or device is not opened at all.
+    if (!QFileInfo(f.path()).isFile())
+        return nullptr;
+    const QByteArray bytes = budget.readFile(f.path());
+    if (!isIconContainer(bytes))
+        return nullptr;
+    // A family with no member that has both its picture and its mask gives an empty list: the
+    // file was read and holds no picture.
+    auto list = std::make_shared<PicList>(QStringLiteral("Icon"));
+    for (const QImage& image : readers::IconFamily::read(QByteArrayView(bytes), budget)) {
+        if (PictureLimits::fits(image.width(), image.height()))
+            list->Add(image);
+    }
+    if (budget.expired())
+        return nullptr;
+    return list;
+}

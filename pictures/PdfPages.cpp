@@ -1,0 +1,132 @@
+#include "pictures/PdfPages.h"
+
+#include "pictures/LibraryReason.h"
+#include "pictures/PicList.h"
+#include "pictures/PictureMasks.h"
+#include "pictures/PicturesLog.h"
+#include "platform/Conversions.h"
+#include "platform/PictureBudget.h"
+#include "platform/PictureLimits.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+#include <poppler-qt6.h>
+
+#include <algorithm>
+
+namespace {
+
+// The library's first complaint while it opens a document on this thread: the reason when it
+// cannot.
+thread_local QString popplerComplaint;
+
+void quietPoppler(const QString& message, const QVariant&)
+{
+    qCDebug(lcPictures) << "pdf:" << message;
+    if (popplerComplaint.isEmpty())
+        popplerComplaint = message;
+}
+
+bool pastDeadline(const QVariant& deadline)
+{
+    QDeadlineTimer timer;
+    timer.setDeadline(deadline.toLongLong());
+    return timer.hasExpired();
+}
+
+// The page drawn at the resolution and cut to 0, 0, w, h, opaque, padded with paper to w x h; a
+// null picture when rendering fails or outlasts the deadline.
+QImage renderOpaque(const Poppler::Page& page, double resolution, int w, int h, const QDeadlineTimer& deadline)
+{
+    const QImage rendered = page.renderToImage(resolution, resolution, 0, 0, w, h, Poppler::Page::Rotate0, nullptr,
+                                               nullptr, pastDeadline, QVariant(deadline.deadline()));
+    // An aborted rendering still returns what it drew so far.
+    if (rendered.isNull() || deadline.hasExpired())
+        return {};
+    if (rendered.width() == w && rendered.height() == h)
+        return PictureMasks::opaqueCopy(rendered);
+    // A box a fraction of a point larger than its rendering: pad with paper.
+    return PictureMasks::onWhite(rendered, QSize(w, h));
+}
+
+// A page at its crop-box size in points (1 pixel a point), scaled down only when that size is
+// beyond the limits or beyond maxBytes. The crop box is rendered whole whatever its origin.
+QImage renderPage(const Poppler::Page& page, qint64 maxBytes, const QDeadlineTimer& deadline)
+{
+    // The crop box as the page is shown: a page turned by a quarter comes out turned at full
+    // size, as a viewer shows it, rather than fitted sideways and shrunk into the unturned box.
+    const QSizeF box = page.pageSizeF();
+    const int w = platform::toInt(box.width());
+    const int h = platform::toInt(box.height());
+    if (w <= 0 || h <= 0)
+        return {};
+    double scale = 1.0;
+    int targetW = w;
+    int targetH = h;
+    if (!PictureLimits::fits(w, h, maxBytes)) {
+        scale = PictureLimits::fitScale(w, h, maxBytes);
+        targetW = std::max(1, platform::toInt(w * scale));
+        targetH = std::max(1, platform::toInt(h * scale));
+    }
+    // The library checks the deadline only between drawing operations: one giant image runs on
+    // regardless, which is why the program reads pictures in a decoding process it can kill.
+    return renderOpaque(page, 72.0 * scale, targetW, targetH, deadline);
+}
+
+} // namespace
+
+std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 totalBytes)
+{
+    // The pages share totalBytes; the document's own bytes come on top.
+    platform::PictureBudget budget(totalBytes + std::max<qint64>(0, QFileInfo(f.path()).size()));
+    return LoadPDFPages(f, budget);
+}
+
+std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    static const bool quiet = [] {
+        Poppler::setDebugErrorFunction(quietPoppler, QVariant());
+        return true;
+    }();
+    Q_UNUSED(quiet);
+    if (QFileInfo(f.path()).isDir()) {
+        budget.refuse(QStringLiteral("a folder"));
+        return nullptr;
+    }
+    const QByteArray bytes = budget.readFile(f.path());
+    if (bytes.isEmpty())
+        return nullptr;
+    popplerComplaint.clear();
+    std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(bytes);
+    if (!doc) {
+        budget.refuse(popplerComplaint.isEmpty() ? QStringLiteral("not a pdf file") : libraryReason(popplerComplaint));
+        return nullptr;
+    }
+    if (doc->isLocked()) {
+        budget.refuse(QStringLiteral("encrypted"));
+        return nullptr;
+    }
+    doc->setPaperColor(Qt::white);
+    doc->setRenderHint(Poppler::Document::Antialiasing, true);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    auto list = std::make_shared<PicList>(QStringLiteral("PDF"));
+    // Every page is made now, so they share one budget: a page gets at most an even share of
+    // what the pages before it left.
+    const int pages = int(std::min<qint64>({qint64(doc->numPages()), qint64(budget.picturesLeft()),
+                                            budget.bytesLeft() / PictureLimits::MinShareBytes}));
+    for (int i = 0; i < pages; ++i) {
+        if (budget.expired())
+            return nullptr;
+        const std::unique_ptr<Poppler::Page> page = doc->page(i);
+        if (!page)
+            continue;
+        const qint64 share = std::min(PictureLimits::MaxBytes, budget.bytesLeft() / (pages - i));
+        const QImage picture = renderPage(*page, share, budget.deadline());
+        if (budget.expired())
+            return nullptr;
+        if (!picture.isNull() && budget.take(picture.width(), picture.height()))
+            list->Add(picture);
+    }
+    return list;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/FileItem.h"
+
+#include <memory>
+
+class PicList;
+
+namespace platform {
+class PictureBudget;
+}
+
+// Every page at its crop-box size in points, on white paper, with the page's rotation, all
+// within the budget; a document not drawn by the budget's deadline gives nothing.
+std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f, platform::PictureBudget& budget);
+// The same within totalBytes for all pages together: when they need more, pages are rendered
+// smaller, and pages beyond totalBytes / PictureLimits::MinShareBytes are left out.
+std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 totalBytes);

@@ -1,0 +1,60 @@
+#include "pictures/PictureMasks.h"
+
+#include <QPainter>
+
+namespace PictureMasks {
+
+QImage opaqueCopy(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    // Keep the colours and drop the alpha: a bitmap whose alpha bytes are all zero is still meant
+    // to be seen.
+    QImage result = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < result.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x)
+            line[x] |= 0xFF000000u;
+    }
+    return result.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage onWhite(const QImage& image, QSize size)
+{
+    QImage result(size, QImage::Format_RGB32);
+    if (result.isNull())
+        return {};
+    result.fill(Qt::white);
+    QPainter p(&result);
+    p.drawImage(0, 0, image);
+    return result;
+}
+
+// The importer's pictures come this way, whatever transparency their file holds.
+QImage overWhite(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    return onWhite(image, image.size());
+}
+
+QImage withMaskRule(const QImage& image, MaskRule rule)
+{
+    switch (rule) {
+    case MaskRule::None:
+        return opaqueCopy(image);
+    case MaskRule::FromAlpha:
+        return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                       : image.convertToFormat(QImage::Format_RGB32);
+    case MaskRule::Always:
+        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    return {};
+}
+
+} // namespace PictureMasks
+
+QImage FirstNonNil(const QImage& first, const QImage& second)
+{
+    return first.isNull() ? second : first;
+}
