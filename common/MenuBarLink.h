@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QAction;
 class QMenu;
 
 // The program's menu bar as the subsystems reach it (the recent files add a submenu, the update
@@ -15,6 +16,8 @@ public:
 
     // The menu of that name, nullptr when there is none.
     virtual QMenu* menu(const QString& name) const = 0;
+    // The item (or menu action) of that name, nullptr when there is none.
+    virtual QAction* item(const QString& name) const = 0;
     // Sets the caption of the item or menu of that name.
     virtual void setCaption(const QString& name, const QString& caption) = 0;
     // Shows or hides the item or menu of that name.

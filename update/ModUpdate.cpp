@@ -127,6 +127,11 @@ bool makeUpdater()
         return false;
     }
     const platform::FileItem framework = folder.child(QStringLiteral("Sparkle.framework"));
+    if (ModUpdate::UpdateFeedIsPlaceholder()) {
+        // Nothing to check against: as if the framework had not loaded, without a word at start-up.
+        qCInfo(lcUpdate) << "the update feed or key is a placeholder: no update check";
+        return false;
+    }
     const UpdaterConfig config = CurrentUpdaterConfig();
     if (!AppcastUpdater::LoadFramework(framework.path(), config)) {
         platform::MsgBox(MsgInitFailed);
@@ -170,6 +175,11 @@ void SetUpdaterConfig(const UpdaterConfig& config)
     state.UpdaterConfigSet = config;
 }
 
+bool UpdateFeedIsPlaceholder()
+{
+    return !state.UpdaterConfigSet && UpdateBuildConfig::Placeholder;
+}
+
 void reset()
 {
     state = State{};
@@ -195,16 +205,18 @@ void InitUpdater()
         UpdaterReady = makeUpdater();
         if (UpdaterReady) {
             Updater->CheckVersion();
-            // No network test first: the check reports a missing network itself. It starts and
-            // returns; the rest of it runs from the event loop, so start-up goes on at once.
+            setMenuCheckUpdateVisible(true);
+            // No network test first. It starts and returns; the rest of it runs from the event
+            // loop, so start-up goes on at once. It shows a window only when it finds an update:
+            // that nothing is newer, or that the network is down, goes to the log.
             if (CheckAtStart)
-                Updater->checkForUpdates();
+                Updater->checkForUpdatesInBackground();
         }
     } catch (const UpdaterError& e) {
         showUpdaterError(e);
     }
+    // A failed start leaves the item as the menu bar made it: choosing it says why again.
     qCInfo(lcUpdate) << "updater ready:" << UpdaterReady << "check at start:" << CheckAtStart;
-    setMenuCheckUpdateVisible(UpdaterReady);
 }
 
 void CheckUpdateFromMenu()

@@ -82,6 +82,9 @@ UpdaterConfig BuildUpdaterConfig();
 // What the updater is handed: the set configuration, else the build's, with the texts of Langage.
 UpdaterConfig CurrentUpdaterConfig();
 void SetUpdaterConfig(const UpdaterConfig& config);
+// The build's feed address or key is still the placeholder (and no configuration was set): there
+// is nothing to check, so the updater counts as not loaded and no check touches the network.
+bool UpdateFeedIsPlaceholder();
 
 // Puts every variable back to its initial value (for tests); a running check ends with the updater.
 void reset();
@@ -92,9 +95,10 @@ void close();
 } // namespace ModUpdate
 
 // Starts the updater once, during start-up, after the preferences are read: the update framework
-// is loaded and the updater made, and it checks at once when CheckAtStart asks for it (without
-// waiting: the check runs on from the event loop). The menu item shows only when the updater
-// exists. A failure shows its message and never interrupts start-up.
+// is loaded and the updater made, and when CheckAtStart asks for it a check starts that shows a
+// window only once it finds an update (without waiting: it runs on from the event loop). A failure
+// shows its message (a placeholder feed or key: none), never interrupts start-up and leaves the
+// menu item visible.
 void InitUpdater();
 // The check of the menu command: always interactive.
 void CheckUpdateFromMenu();

@@ -1,5 +1,6 @@
 #include "update/UpdateDlg.h"
 
+#include "common/MenuBarLink.h"
 #include "common/ProgramVersion.h"
 #include "common/TextValue.h"
 #include "common/UITexts.h"
@@ -12,6 +13,7 @@
 #include "update/appcast/ReleaseNotes.h"
 #include "update/appcast/UpdateWindow.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QLabel>
 #include <QProgressBar>
@@ -124,6 +126,37 @@ void UpdateDlg::reject()
 {
     // Escape ends the search as Abort does.
     DoAbort();
+}
+
+void UpdateDlg::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange)
+        bindEditMenu(isActiveWindow());
+    QDialog::changeEvent(event);
+}
+
+void UpdateDlg::bindEditMenu(bool bound)
+{
+    for (const QMetaObject::Connection& c : std::as_const(editBindings_))
+        disconnect(c);
+    editBindings_.clear();
+    MenuBarLink* bar = MenuBarLink::instance();
+    if (!bound || !bar)
+        return;
+    ReleaseNotesView* viewer = HTMLViewer1;
+    const auto bind = [&](const char* name, auto action) {
+        if (QAction* item = bar->item(QString::fromLatin1(name)))
+            editBindings_.append(connect(item, &QAction::triggered, viewer, action));
+    };
+    bind("EditEffacer", [viewer] {
+        // The viewer's own clear: the selection, where the text can be edited.
+        if (!viewer->isReadOnly())
+            viewer->textCursor().removeSelectedText();
+    });
+    bind("EditCopy", [viewer] { viewer->copy(); });
+    bind("EditCut", [viewer] { viewer->cut(); });
+    bind("EditPaste", [viewer] { viewer->paste(); });
+    bind("EditSelectAll", [viewer] { viewer->selectAll(); });
 }
 
 void UpdateDlg::Event_Open()

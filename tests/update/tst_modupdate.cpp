@@ -17,6 +17,7 @@
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -133,7 +134,7 @@ private Q_SLOTS:
         delete services_;
     }
 
-    void aLoadFailureShowsTheInitFailedTextAndHidesTheItem_data()
+    void aLoadFailureShowsTheInitFailedTextAndKeepsTheItem_data()
     {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("text");
@@ -141,7 +142,7 @@ private Q_SLOTS:
         QTest::newRow("French") << 1 << "Echec à l'initialisation de Sparkle";
         QTest::newRow("German") << 2 << "Fehler bei der Initialisierung von Sparkle";
     }
-    void aLoadFailureShowsTheInitFailedTextAndHidesTheItem()
+    void aLoadFailureShowsTheInitFailedTextAndKeepsTheItem()
     {
         QFETCH(int, language);
         QFETCH(QString, text);
@@ -153,8 +154,42 @@ private Q_SLOTS:
         QCOMPARE(texts(), QStringList{text});
         QVERIFY(!ModUpdate::UpdaterReady);
         QVERIFY(!ModUpdate::Updater);
-        QVERIFY(!menuItem()->isVisible());
+        // The item stays, and choosing it says so again.
+        QVERIFY(menuItem()->isVisible());
+        services_->environment.net.connected = true;
+        CheckUpdateFromMenu();
+        QCOMPARE(texts(), (QStringList{text, text}));
         QCOMPARE(checksShown(*ui_), 0);
+    }
+
+    // A build that kept the placeholder feed or key has no update check: it never opens a
+    // connection, says nothing at start-up, and the menu check answers as when the framework
+    // did not load.
+    void aPlaceholderBuildTouchesNoNetwork()
+    {
+        ModUpdate::state.UpdaterConfigSet.reset();
+        if (!ModUpdate::UpdateFeedIsPlaceholder())
+            QSKIP("this build has its own update feed and key");
+        // Every connection Qt opens goes through this proxy, which counts them.
+        QTcpServer proxy;
+        QVERIFY(proxy.listen(QHostAddress::LocalHost));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                         proxy.serverPort()));
+        ModUpdate::CheckAtStart = true;
+        InitUpdater();
+        QVERIFY(services_->messages.shown.isEmpty());
+        QVERIFY(!ModUpdate::UpdaterReady && !ModUpdate::Updater);
+        QVERIFY(menuItem()->isVisible());
+        services_->environment.net.connected = true;
+        CheckUpdateFromMenu();
+        services_->environment.net.connected = false;
+        CheckUpdateFromMenu();
+        QCoreApplication::processEvents();
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QCOMPARE(texts(), (QStringList{QStringLiteral("Failed to initialize Sparkle"),
+                                       QStringLiteral("You are not connected to a network.\nYou cannot check for update...")}));
+        QVERIFY(!proxy.hasPendingConnections());
+        QVERIFY(ui_->calls.isEmpty());
     }
 
     void aFailingUpdaterLeavesTheUpdaterOff()
@@ -167,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(texts(), QStringList{QStringLiteral("The updater could not be made")});
         QVERIFY(!ModUpdate::UpdaterReady);
         QVERIFY(!ModUpdate::Updater);
-        QVERIFY(!menuItem()->isVisible());
+        QVERIFY(menuItem()->isVisible());
 
         services_->messages.shown.clear();
         services_->environment.net.connected = true;
@@ -198,17 +233,43 @@ private Q_SLOTS:
         QVERIFY(ModUpdate::UpdaterReady);
         QVERIFY(ModUpdate::Updater);
         QVERIFY(menuItem()->isVisible());
-        QCOMPARE(checksShown(*ui_), checkAtStart ? 1 : 0);
         // InitUpdater came back while the check is still reading the feed.
         QCOMPARE(ModUpdate::Updater->isChecking(), checkAtStart);
         if (!checkAtStart)
             return;
-        // The check ends from the event loop (here: the feed's address refuses), once.
+        // The check ends from the event loop (here: the feed's address refuses), once, and its
+        // error goes to the log, not to a window.
         QSignalSpy finished(ModUpdate::Updater.get(), &AppcastUpdater::finished);
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(checksShown(*ui_), 1);
-        QCOMPARE(ui_->errors.size(), 1);
+        QCOMPARE(finished.first().first().value<AppcastUpdater::Outcome>(), AppcastUpdater::Outcome::Failed);
+        QVERIFY(ui_->calls.isEmpty());
+        QVERIFY(services_->messages.shown.isEmpty());
+    }
+
+    // The start-up check shows a window only when there is an update to offer.
+    void theStartUpCheckSpeaksOnlyOfAnUpdate_data()
+    {
+        QTest::addColumn<QString>("feedVersion");
+        QTest::addColumn<QStringList>("windows");
+        QTest::newRow("up to date") << "1.0.0" << QStringList{};
+        QTest::newRow("newer") << "2.5.0" << QStringList{QStringLiteral("offer 2.5.0 over 1.0.0"), QStringLiteral("dismiss")};
+        QTest::newRow("no feed") << "" << QStringList{};
+    }
+    void theStartUpCheckSpeaksOnlyOfAnUpdate()
+    {
+        QFETCH(QString, feedVersion);
+        QFETCH(QStringList, windows);
+        LocalHttpServer server;
+        if (!feedVersion.isEmpty())
+            server.setBody(QStringLiteral("/appcast.xml"), feedWith(feedVersion));
+        useConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
+        ui_->acceptOffer = false;
+        ModUpdate::CheckAtStart = true;
+        InitUpdater();
+        QSignalSpy finished(ModUpdate::Updater.get(), &AppcastUpdater::finished);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(ui_->calls, windows);
         QVERIFY(services_->messages.shown.isEmpty());
     }
 
@@ -220,7 +281,7 @@ private Q_SLOTS:
             StartUpRun::Setup mine;
             mine.afterInit = [this] { useConfig(offlineUpdaterConfig()); };
             StartUpRun first(*services_, prefs.path(), mine);
-            QCOMPARE(checksShown(*ui_), 0);
+            QVERIFY(ui_->calls.isEmpty());
             QVERIFY(ModUpdate::UpdaterReady);
             QVERIFY(menuItem()->isVisible());
         }
@@ -248,11 +309,11 @@ private Q_SLOTS:
         services_->environment.net.connected = false;
         StartUpRun again(*services_, prefs.path(), setup);
         QVERIFY(ModUpdate::CheckAtStart);
-        QCOMPARE(checksShown(*ui_), 1);
         QVERIFY(ModUpdate::Updater->isChecking());
         QVERIFY(services_->messages.shown.isEmpty());
         QTRY_COMPARE(server.requests(), QStringList{QStringLiteral("/appcast.xml")});
-        QCOMPARE(checksShown(*ui_), 1);
+        // It shows nothing while it waits.
+        QVERIFY(ui_->calls.isEmpty());
     }
 
     void theMenuCheck_data()
@@ -352,8 +413,9 @@ private Q_SLOTS:
         hang.hang = true;
         server.setRoute(QStringLiteral("/appcast.xml"), hang);
         useConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
-        ModUpdate::CheckAtStart = true;
         InitUpdater();
+        services_->environment.net.connected = true;
+        CheckUpdateFromMenu();
         QVERIFY(ModUpdate::Updater->isChecking());
         QTest::qWait(50);
         ModUpdate::close();

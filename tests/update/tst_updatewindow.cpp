@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 #include "TestServices.h"
 #include "update/appcast/AppcastUpdater.h"
+#include "update/appcast/HttpFetch.h"
 #include "update/appcast/UpdateWindow.h"
 #include "update/appcast/UpdaterTexts.h"
 
@@ -20,7 +21,9 @@ QList<const QString*> allTexts(const UpdaterTexts& t)
             &t.download,    &t.later,       &t.cancel,       &t.ok,           &t.downloading,
             &t.progress,    &t.progressUnknown, &t.done,     &t.showInFolder, &t.errFeed,
             &t.errFeedInvalid, &t.errAddress, &t.errNotSigned, &t.errTooLarge, &t.errDownload,
-            &t.errLength,   &t.errSignature, &t.errSave,     &t.cancelled};
+            &t.errLength,   &t.errSignature, &t.errSave,     &t.cancelled,    &t.causeNotFound,
+            &t.causeRefused, &t.causeNoAnswer, &t.causeCertificate, &t.causeStatus, &t.causeTooLarge,
+            &t.causeCutShort, &t.causeNotAllowed, &t.causeRedirects, &t.causeWrite, &t.causeOther};
 }
 
 QStringList placeholders(const QString& s)
@@ -78,6 +81,31 @@ private Q_SLOTS:
         // Any other language index gives English.
         QCOMPARE(UpdaterTexts::forLanguage(3).download, en.download);
         QCOMPARE(UpdaterTexts::forLanguage(-1).download, en.download);
+    }
+
+    void causesInWords_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("host not found") << 0 << int(HttpFetch::CouldNotResolve) << 0 << "the server's name was not found";
+        QTest::newRow("refused, French") << 1 << int(HttpFetch::CouldNotConnect) << 0 << "le serveur a refusé la connexion";
+        QTest::newRow("no answer, German") << 2 << int(HttpFetch::TimedOut) << 0
+                                           << "der Server hat nicht rechtzeitig geantwortet";
+        QTest::newRow("certificate") << 0 << int(HttpFetch::TlsError) << 0 << "the server's certificate is not trusted";
+        QTest::newRow("404, German") << 2 << int(HttpFetch::HttpError) << 404 << "der Server antwortete mit Status 404";
+        QTest::newRow("500, French") << 1 << int(HttpFetch::HttpError) << 500 << "le serveur a répondu avec le code 500";
+        QTest::newRow("too large") << 0 << int(HttpFetch::TooLarge) << 0 << "the file is larger than allowed";
+        QTest::newRow("anything else") << 0 << int(HttpFetch::ReceiveError) << 0 << "the connection failed";
+    }
+    void causesInWords()
+    {
+        QFETCH(int, language);
+        QFETCH(int, code);
+        QFETCH(int, status);
+        QFETCH(QString, words);
+        QCOMPARE(UpdaterTexts::forLanguage(language).cause(code, status), words);
     }
 
     void offerDefaultsToDownload_data()
@@ -234,7 +262,8 @@ private Q_SLOTS:
             QVERIFY(finished.wait(10000));
         }
         QCOMPARE(w()->currentPage(), int(UpdateWindow::MessagePage));
-        QCOMPARE(w()->messageLabel()->text(), UpdaterTexts::forLanguage(0).errFeed.arg(7));
+        QCOMPARE(w()->messageLabel()->text(), QStringLiteral("The update information could not be loaded (the server refused the connection). "
+                                                                 "Please try again later."));
     }
 };
 

@@ -70,11 +70,12 @@ public:
     }
 
     bool running() const { return stage_ != Stage::Idle; }
-    void start(bool interactive);
+    void start(Mode mode);
 
 private:
     enum class Stage { Idle, Feed, Offer, Download };
 
+    // No window in a silent check, nor in a background one until it has found an update.
     UpdaterUi* ui() const { return interactive_ ? owner_->ui() : nullptr; }
     const UpdaterTexts& texts() const { return config_.texts; }
     // A callback for the windows that runs later, and only while this check is still waiting for it.
@@ -105,6 +106,7 @@ private:
     HttpFetch* fetch_;
     UpdaterConfig config_;
     bool interactive_ = false;
+    Mode mode_ = Mode::Interactive;
     Stage stage_ = Stage::Idle;
     bool parsing_ = false;
     quint64 run_ = 0;
@@ -115,7 +117,7 @@ private:
     std::unique_ptr<SafeDownload> part_;
 };
 
-void AppcastUpdater::Check::start(bool interactive)
+void AppcastUpdater::Check::start(Mode mode)
 {
     if (running()) {
         qCInfo(lcAppcast) << "a check is already running";
@@ -123,10 +125,11 @@ void AppcastUpdater::Check::start(bool interactive)
     }
     ++run_;
     config_ = owner_->config();
-    interactive_ = interactive;
+    mode_ = mode;
+    interactive_ = mode == Mode::Interactive;
     item_ = AppcastItem();
     stage_ = Stage::Feed;
-    qCInfo(lcAppcast) << "checking" << config_.feedUrl.toDisplayString() << "interactive:" << interactive;
+    qCInfo(lcAppcast) << "checking" << config_.feedUrl.toDisplayString() << "mode:" << int(mode);
     if (UpdaterUi* u = ui()) {
         u->setTexts(config_.texts);
         u->showChecking(later(Stage::Feed, [this] { cancel(); }));
@@ -163,7 +166,8 @@ void AppcastUpdater::Check::onFeedRead(int code)
         return;
     }
     if (code != HttpFetch::Ok) {
-        fail(texts().errFeed.arg(code), fetch_->errorString());
+        fail(texts().errFeed.arg(texts().cause(code, fetch_->httpStatus())),
+             QStringLiteral("code %1: %2").arg(code).arg(fetch_->errorString()));
         return;
     }
     // Parsed on a worker thread: a large feed must not stop the windows. The worker owns its copy;
@@ -238,6 +242,12 @@ void AppcastUpdater::Check::onFeedParsed(const std::optional<Appcast>& feed, con
     owner_->didFindValidUpdate(item_);
     if (!alive)
         return;
+    if (mode_ == Mode::Background) {
+        // Found: from here on the check shows its windows.
+        interactive_ = true;
+        if (UpdaterUi* u = ui())
+            u->setTexts(config_.texts);
+    }
     UpdaterUi* u = ui();
     if (!u) {
         end(Outcome::UpdateFound);
@@ -297,7 +307,9 @@ void AppcastUpdater::Check::onDownloaded(int code)
     }
     if (code != HttpFetch::Ok) {
         removePart();
-        fail(code == HttpFetch::TooLarge ? texts().errTooLarge : texts().errDownload.arg(code), fetch_->errorString());
+        fail(code == HttpFetch::TooLarge ? texts().errTooLarge
+                                         : texts().errDownload.arg(texts().cause(code, fetch_->httpStatus())),
+             QStringLiteral("code %1: %2").arg(code).arg(fetch_->errorString()));
         return;
     }
     const qint64 size = part_->size();
@@ -398,21 +410,26 @@ UpdaterUi* AppcastUpdater::ui() const
 
 void AppcastUpdater::checkForUpdates()
 {
-    startCheck(true);
+    startCheck(Mode::Interactive);
 }
 
 void AppcastUpdater::checkForUpdateInformation()
 {
-    startCheck(false);
+    startCheck(Mode::Silent);
 }
 
-void AppcastUpdater::startCheck(bool interactive)
+void AppcastUpdater::checkForUpdatesInBackground()
+{
+    startCheck(Mode::Background);
+}
+
+void AppcastUpdater::startCheck(Mode mode)
 {
     // The configuration may have changed since this object was made.
     const QString problem = configProblem(config_);
     if (!problem.isEmpty())
         throw UpdaterError(problem);
-    check_->start(interactive);
+    check_->start(mode);
 }
 
 bool AppcastUpdater::isChecking() const

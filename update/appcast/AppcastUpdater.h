@@ -94,6 +94,9 @@ public:
     void checkForUpdates();
     // A check without any window; it stops once the feed is read and the events are raised.
     void checkForUpdateInformation();
+    // A check without any window until it finds an update, which it then offers as
+    // checkForUpdates() does; that nothing newer exists, or an error, only goes to the log.
+    void checkForUpdatesInBackground();
     bool isChecking() const;
 
 Q_SIGNALS:
@@ -107,8 +110,9 @@ protected:
 
 private:
     class Check;
+    enum class Mode { Interactive, Silent, Background };
     UpdaterUi* ui() const;
-    void startCheck(bool interactive);
+    void startCheck(Mode mode);
 
     UpdaterConfig config_;
     std::unique_ptr<Check> check_;

@@ -18,16 +18,31 @@ struct UpdaterTexts {
     QString progressUnknown; // %1 received
     QString done;            // %1 the file's path
     QString showInFolder;
-    QString errFeed;         // %1 the transfer's code
+    QString errFeed;         // %1 why, from cause()
     QString errFeedInvalid;
     QString errAddress;
     QString errNotSigned;
     QString errTooLarge;
-    QString errDownload;     // %1 the transfer's code
+    QString errDownload;     // %1 why, from cause()
     QString errLength;
     QString errSignature;
     QString errSave;         // %1 the folder
     QString cancelled;
+    // Why a transfer failed, in words.
+    QString causeNotFound;
+    QString causeRefused;
+    QString causeNoAnswer;
+    QString causeCertificate;
+    QString causeStatus;     // %1 the server's HTTP status
+    QString causeTooLarge;
+    QString causeCutShort;
+    QString causeNotAllowed;
+    QString causeRedirects;
+    QString causeWrite;
+    QString causeOther;
+
+    // The words for a transfer's result code (HttpFetch::Code) and the server's status.
+    QString cause(int code, int httpStatus) const;
 
     // 0 English, 1 French, 2 German; any other value gives English.
     static const UpdaterTexts& forLanguage(int language);
