@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>

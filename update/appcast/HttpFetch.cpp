@@ -22,6 +22,8 @@ HttpFetch::HttpFetch(QObject* parent)
     // Nothing is remembered between fetches: no cookies, no cache, no strict-transport lists.
     nam_->setCookieJar(nullptr);
     totalTimer_->setSingleShot(true);
+    // A deadline never comes early (a coarse timer may fire 5 % sooner).
+    totalTimer_->setTimerType(Qt::PreciseTimer);
     connect(totalTimer_, &QTimer::timeout, this,
             [this] { fail(TimedOut, QStringLiteral("the transfer took too long")); });
 }
