@@ -4,6 +4,7 @@
 // takes to show the worst notes at the cap (cleaning and the rich-text engine together), which must
 // stay well under 100 ms; the web update-check page goes through the same cleaner and view.
 
+#include "update/appcast/AppcastUpdater.h"
 #include "update/appcast/ReleaseNotes.h"
 #include "update/appcast/UpdateWindow.h"
 

@@ -246,6 +246,14 @@ private Q_SLOTS:
         QTest::newRow("simple markup") << "<p>New <b>pictures</b><br/>and <EM>sounds</EM></p>"
                                        << "<p>New <b>pictures</b><br>and <em>sounds</em></p>";
         QTest::newRow("attributes go") << "<p class=\"x\" onclick=\"evil()\">a</p>" << "<p>a</p>";
+        // A line may break after 64 characters without a blank; an entity counts as one.
+        QTest::newRow("long run") << QString(64, QLatin1Char('x')) + QStringLiteral("<<y z")
+                                  << QString(64, QLatin1Char('x')) + QChar(0x200b) + QStringLiteral("&lt;&lt;y z");
+        QTest::newRow("run broken by a blank") << QString(63, QLatin1Char('x')) + QStringLiteral(" ") + QString(64, QLatin1Char('y'))
+                                               << QString(63, QLatin1Char('x')) + QStringLiteral(" ") + QString(64, QLatin1Char('y'));
+        // Past the cap nothing is read.
+        QTest::newRow("cut at the cap") << QStringLiteral("<b>") + QString(ReleaseNotes::MaxChars, QLatin1Char(' ')) + QStringLiteral("late")
+                                        << QStringLiteral("<b>") + QString(ReleaseNotes::MaxChars - 3, QLatin1Char(' ')) + QStringLiteral("</b>");
         QTest::newRow("links keep their text") << "<a href=\"https://x.example/\">more</a>" << "more";
         QTest::newRow("pictures go") << "a<img src=\"file:///etc/passwd\" width=99999>b" << "ab";
         QTest::newRow("tables keep their text") << "<table><tr><td>1</td><td>2</td></tr></table>" << "12";

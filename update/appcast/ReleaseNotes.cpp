@@ -53,6 +53,25 @@ qsizetype entityLength(QStringView s, qsizetype pos)
     return i - pos + 1;
 }
 
+constexpr qsizetype MaxRun = 64;
+constexpr QChar ZeroWidthSpace(0x200b);
+
+// Text without a place to break a line costs the rich-text engine time by the square of its
+// length: after MaxRun characters (an entity counts as one) without a blank, a zero-width space
+// gives it one. run counts them.
+void allowBreak(QString& out, qsizetype& run, QChar next)
+{
+    if (next.isSpace() || next == ZeroWidthSpace) {
+        run = 0;
+        return;
+    }
+    if (run >= MaxRun) {
+        out += ZeroWidthSpace;
+        run = 0;
+    }
+    ++run;
+}
+
 void appendText(QString& out, QChar c)
 {
     if (c == QLatin1Char('<'))
@@ -79,6 +98,7 @@ QString sanitise(const QString& input)
     }
     QString out;
     out.reserve(html.size());
+    qsizetype run = 0;
     // Where the next '>' is, searched once per stretch, so a run of "<a" without one stays linear.
     qsizetype nextGt = -2;
     const auto findGt = [&](qsizetype from) {
@@ -102,8 +122,10 @@ QString sanitise(const QString& input)
             }
             const qsizetype end = findGt(i + 1);
             if (end < 0) {
-                if (droppingUntil.isEmpty())
+                if (droppingUntil.isEmpty()) {
+                    allowBreak(out, run, c);
                     out += QStringLiteral("&lt;");
+                }
                 ++i;
                 continue;
             }
@@ -150,6 +172,7 @@ QString sanitise(const QString& input)
             ++i;
             continue;
         }
+        allowBreak(out, run, c);
         if (c == QLatin1Char('&')) {
             const qsizetype n = entityLength(html, i);
             if (n > 0)
