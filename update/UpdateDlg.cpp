@@ -405,3 +405,15 @@ bool UpdateDlg::IsProgVersionLessThanWebVersion(const QString& prog, const QStri
     ModUpdate::ShowUpdateDlg = false;
     return false;
 }
+
+void UpdateDlg::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        setWindowTitle(ModUpdate::Texts.UpdateDlgTitle);
+        PBOk->setText(ModUpdate::Texts.PBOkCaption);
+        PBYes->setText(ModUpdate::Texts.PBYesCaption);
+        PBNo->setText(ModUpdate::Texts.PBNoCaption);
+        PBAbort->setText(ModUpdate::Texts.PBAbortCaption);
+    }
+    QDialog::changeEvent(event);
+}

@@ -103,6 +103,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void reject() override;
+    // A change of UI language sets the captions again, from the update texts.
+    void changeEvent(QEvent* event) override;
 
 private:
     UpdateDlg();

@@ -8,6 +8,7 @@
 #include "pictures/WBildList.h"
 #include "platform/MouseCursor.h"
 
+#include "PictureFixtures.h"
 #include "TestServices.h"
 #include "WhenShown.h"
 #include "WindowFixtures.h"
@@ -26,12 +27,7 @@ namespace {
 constexpr int kBuiltIns = 18;
 constexpr int kAdded = 2;
 
-QImage flat(int w, int h, const QColor& c)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
+using fixtures::flat;
 
 QList<std::shared_ptr<TPersonnage>>& characters()
 {
@@ -108,6 +104,19 @@ private Q_SLOTS:
     }
 
     void cleanup() { characters().clear(); }
+
+    void theDeleteHelpFollowsTheLanguage()
+    {
+        WBildList* w = WBildList::instance();
+        Langage = 2;
+        ApplyLanguage();
+        QCOMPARE(w->LabelHelpErase->text(), QStringLiteral("Löscht oder setzt das ausgewählte Bild"));
+        Langage = -1;
+        ApplyLanguage();
+        QCOMPARE(w->LabelHelpErase->text(), QStringLiteral("Löscht oder setzt das ausgewählte Bild"));
+        fixtures::applyEnglishTexts();
+        QCOMPARE(w->LabelHelpErase->text(), QStringLiteral("Delete or restores the selected image"));
+    }
 
     void designValues()
     {

@@ -71,12 +71,7 @@ bool shows(WChooseThePage& w, int page)
     return shown.pixel(shown.width() / 2, shown.height() / 2) == w.Pict.pixel(w.Pict.width() / 2, w.Pict.height() / 2);
 }
 
-QImage flat(int width, int height, const QColor& c)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(c);
-    return image;
-}
+using fixtures::flat;
 
 } // namespace
 

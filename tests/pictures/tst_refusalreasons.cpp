@@ -10,6 +10,7 @@
 #include "Jp2Encoder.h"
 #include "PictureFixtures.h"
 #include "ReaderFixtures.h"
+#include "ScratchDir.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -126,17 +127,11 @@ QByteArray good(const char* format)
 class TestRefusalReasons : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_fileNumber = 0;
+    fixtures::ScratchDir m_dir;
 
     platform::FileItem file(const QString& name, const QByteArray& bytes)
     {
-        const QString sub = m_dir.filePath(QString::number(++m_fileNumber));
-        QDir().mkpath(sub);
-        const QString path = QDir(sub).filePath(name);
-        if (!fixtures::writeFile(path, bytes))
-            qFatal("cannot write fixture %s", qPrintable(path));
-        return platform::FileItem(path);
+        return platform::FileItem(m_dir.writeApart(name, bytes));
     }
 
 private Q_SLOTS:

@@ -12,6 +12,7 @@
 #include "MouseDriver.h"
 #include "PictureFixtures.h"
 #include "TestServices.h"
+#include "WindowFixtures.h"
 
 #include <QColorDialog>
 #include <QMessageBox>
@@ -27,12 +28,7 @@ namespace {
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kYellow = qRgb(255, 255, 0);
 
-QImage flat(int w, int h, const QColor& c)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
+using fixtures::flat;
 
 QCursor pickerCursor()
 {
@@ -99,8 +95,7 @@ private Q_SLOTS:
         GameGlobals::reset();
         CropSelection::reset();
         platform::MouseCursor::reset();
-        Langage = 0;
-        ApplyLanguage();
+        fixtures::applyEnglishTexts();
         UITexts::PickerCursor = pickerCursor();
     }
     void cleanup()
@@ -139,6 +134,27 @@ private Q_SLOTS:
             click(s.PBCancel);
         });
         QVERIFY(!w.IsOk);
+    }
+
+    void theTitleAndHelpTagsFollowTheLanguage()
+    {
+        WSelectPicture* w = WSelectPicture::instance();
+        Langage = 1;
+        ApplyLanguage();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Cadrage et couleur du fond"));
+        QCOMPARE(w->BBCrop->toolTip(), QStringLiteral("Recadrer l'image"));
+        QCOMPARE(w->BBBordure->toolTip(), QStringLiteral("Sélectionner dans l'image la couleur du fond"));
+        QCOMPARE(w->RectBordure->toolTip(), QStringLiteral("Sélectionnez la couleur du fond"));
+        // Another index keeps them.
+        Langage = 4;
+        ApplyLanguage();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Cadrage et couleur du fond"));
+        QCOMPARE(w->BBCrop->toolTip(), QStringLiteral("Recadrer l'image"));
+        // A window made after the change has the texts of the language last applied.
+        WSelectPicture::destroyInstance();
+        QCOMPARE(WSelectPicture::instance()->windowTitle(), QStringLiteral("Cadrage et couleur du fond"));
+        Langage = 0;
+        ApplyLanguage();
     }
 
     void okWithoutFramingGivesThePictureAtItsShownSize_data()

@@ -26,6 +26,8 @@
 #include "shell/MenuHandlers.h"
 #include "update/ModUpdate.h"
 
+#include "PictureFixtures.h"
+#include "ScratchDir.h"
 #include "TestServices.h"
 
 #include <QAction>
@@ -33,9 +35,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -57,12 +57,7 @@ QImage gradient(int w, int h)
     return img;
 }
 
-QImage flat(int w, int h, const QColor& c)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
+using fixtures::flat;
 
 QAction* item(const char* name)
 {
@@ -90,7 +85,7 @@ QString addedCountLine(const QString& prefFile)
 // handlers installed.
 struct World {
     TestServices services;
-    QTemporaryDir dir;
+    fixtures::ScratchDir dir;
     App app;
 
     World()
@@ -182,28 +177,11 @@ struct World {
     QString writePdf(const QString& name, const QList<QColor>& pages) const
     {
         const QString path = dir.filePath(name);
-        QPdfWriter pdf(path);
-        pdf.setResolution(72);
-        pdf.setPageSize(QPageSize(QSizeF(100, 80), QPageSize::Point));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter p(&pdf);
-        for (int i = 0; i < pages.size(); ++i) {
-            if (i > 0)
-                pdf.newPage();
-            p.fillRect(QRect(0, 0, 100, 80), pages.at(i));
-        }
-        p.end();
+        fixtures::writePdf(path, pages);
         return path;
     }
 
-    QString writeBytes(const QString& name, const QByteArray& bytes) const
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(bytes);
-        return path;
-    }
+    QString writeBytes(const QString& name, const QByteArray& bytes) const { return dir.write(name, bytes); }
 };
 
 // An icon family file with one 16 x 16 member whose mask is missing.

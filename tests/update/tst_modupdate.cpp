@@ -1,5 +1,6 @@
 #include "FakeUpdaterUi.h"
 #include "LocalHttpServer.h"
+#include "PostedEvents.h"
 #include "StartUpRun.h"
 #include "TestServices.h"
 #include "UpdaterTestConfig.h"
@@ -417,12 +418,13 @@ private Q_SLOTS:
         services_->environment.net.connected = true;
         CheckUpdateFromMenu();
         QVERIFY(ModUpdate::Updater->isChecking());
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 20000);
         ModUpdate::close();
         QVERIFY(!ModUpdate::Updater);
         QVERIFY(!ModUpdate::UpdaterReady);
         QVERIFY(!WEventLog::instanceIfExists());
-        QTest::qWait(50); // nothing of the ended check may run on
+        // Nothing of the ended check may run on: whatever it left queued runs now.
+        QVERIFY(fixtures::runPostedEvents());
         QCOMPARE(checksShown(*ui_), 1);
         QVERIFY(ui_->errors.isEmpty());
     }
@@ -453,11 +455,11 @@ private Q_SLOTS:
         InitUpdater();
         QVERIFY(ModUpdate::Updater);
         setLanguage(language);
-        QCOMPARE(ModUpdate::CurrentUpdaterConfig().texts.download, UpdaterTexts::forLanguage(language).download);
+        QCOMPARE(ModUpdate::CurrentUpdaterConfig().texts.download, UpdaterTexts::table()[std::size_t(language)].download);
         // The check that follows speaks the language of now, not that of the updater's making.
         services_->environment.net.connected = true;
         CheckUpdateFromMenu();
-        QCOMPARE(ModUpdate::Updater->config().texts.checking, UpdaterTexts::forLanguage(language).checking);
+        QCOMPARE(ModUpdate::Updater->config().texts.checking, UpdaterTexts::table()[std::size_t(language)].checking);
     }
 };
 

@@ -57,7 +57,7 @@ private Q_SLOTS:
     void init()
     {
         services_ = new TestServices;
-        w()->setTexts(UpdaterTexts::forLanguage(0));
+        w()->setTexts(UpdaterTexts::table()[0]);
     }
     void cleanup()
     {
@@ -67,9 +67,9 @@ private Q_SLOTS:
 
     void textsInThreeLanguages()
     {
-        const UpdaterTexts& en = UpdaterTexts::forLanguage(0);
+        const UpdaterTexts& en = UpdaterTexts::table()[0];
         for (int lang : {1, 2}) {
-            const UpdaterTexts& t = UpdaterTexts::forLanguage(lang);
+            const UpdaterTexts& t = UpdaterTexts::table()[std::size_t(lang)];
             const auto english = allTexts(en);
             const auto texts = allTexts(t);
             for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -78,9 +78,6 @@ private Q_SLOTS:
             }
             QVERIFY(t.windowTitle != en.windowTitle && t.download != en.download && t.cancelled != en.cancelled);
         }
-        // Any other language index gives English.
-        QCOMPARE(UpdaterTexts::forLanguage(3).download, en.download);
-        QCOMPARE(UpdaterTexts::forLanguage(-1).download, en.download);
     }
 
     void causesInWords_data()
@@ -105,7 +102,7 @@ private Q_SLOTS:
         QFETCH(int, code);
         QFETCH(int, status);
         QFETCH(QString, words);
-        QCOMPARE(UpdaterTexts::forLanguage(language).cause(code, status), words);
+        QCOMPARE(UpdaterTexts::table()[std::size_t(language)].cause(code, status), words);
     }
 
     void offerDefaultsToDownload_data()
@@ -118,7 +115,7 @@ private Q_SLOTS:
     void offerDefaultsToDownload()
     {
         QFETCH(int, language);
-        const UpdaterTexts& t = UpdaterTexts::forLanguage(language);
+        const UpdaterTexts& t = UpdaterTexts::table()[std::size_t(language)];
         w()->setTexts(t);
         QList<bool> answers;
         w()->offerUpdate(item(QStringLiteral("<p>New</p>")), QStringLiteral("1.0.0"), [&](bool d) { answers << d; });
@@ -210,7 +207,7 @@ private Q_SLOTS:
     {
         int cancels = 0;
         w()->showChecking([&] { ++cancels; });
-        QCOMPARE(w()->checkingLabel()->text(), UpdaterTexts::forLanguage(0).checking);
+        QCOMPARE(w()->checkingLabel()->text(), UpdaterTexts::table()[0].checking);
         w()->checkingCancelButton()->click();
         QCOMPARE(cancels, 1);
         QVERIFY(!w()->isVisible());
@@ -239,7 +236,7 @@ private Q_SLOTS:
         QVERIFY(w()->okButton()->isDefault());
         // The window fits the page shown, not the largest one.
         QVERIFY(w()->height() < offerHeight);
-        w()->setTexts(UpdaterTexts::forLanguage(2));
+        w()->setTexts(UpdaterTexts::table()[2]);
         w()->showUpToDate(QStringLiteral("1.0.0"));
         QCOMPARE(w()->messageLabel()->text(), QStringLiteral("Quorvelle 1.0.0 ist die neueste Version."));
         QCOMPARE(w()->okButton()->text(), QStringLiteral("OK"));

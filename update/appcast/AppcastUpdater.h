@@ -37,7 +37,7 @@ struct UpdaterConfig {
     int fileDeadlineMs = 1800000; // the whole update file
     qint64 maxFeedBytes = qint64(1) << 20;
     qint64 maxFileBytes = qint64(512) << 20;
-    UpdaterTexts texts = UpdaterTexts::forLanguage(0);
+    UpdaterTexts texts = UpdaterTexts::table()[std::size_t(0)];
     // The windows of an interactive check (not owned); nullptr: the updater's own.
     UpdaterUi* ui = nullptr;
 };

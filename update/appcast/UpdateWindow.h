@@ -86,5 +86,5 @@ private:
     std::function<void()> cancelCallback_;
     std::function<void(bool)> answerCallback_;
     QString savedFolder_;
-    UpdaterTexts texts_ = UpdaterTexts::forLanguage(0);
+    UpdaterTexts texts_ = UpdaterTexts::table()[std::size_t(0)];
 };

@@ -143,10 +143,10 @@ UpdaterTexts german()
 
 } // namespace
 
-const UpdaterTexts& UpdaterTexts::forLanguage(int language)
+const std::array<UpdaterTexts, 3>& UpdaterTexts::table()
 {
-    static const UpdaterTexts texts[] = {english(), french(), german()};
-    return language >= 0 && language <= 2 ? texts[language] : texts[0];
+    static const std::array<UpdaterTexts, 3> texts{english(), french(), german()};
+    return texts;
 }
 
 QString UpdaterTexts::cause(int code, int httpStatus) const
@@ -175,4 +175,3 @@ QString UpdaterTexts::cause(int code, int httpStatus) const
     default:
         return causeOther;
     }
-}

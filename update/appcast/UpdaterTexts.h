@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <array>
+
 // The texts of the update windows in one language. %1, %2 are filled in by the caller.
 struct UpdaterTexts {
     QString windowTitle;
@@ -44,6 +46,6 @@ struct UpdaterTexts {
     // The words for a transfer's result code (HttpFetch::Code) and the server's status.
     QString cause(int code, int httpStatus) const;
 
-    // 0 English, 1 French, 2 German; any other value gives English.
-    static const UpdaterTexts& forLanguage(int language);
+    // English, French, German.
+    static const std::array<UpdaterTexts, 3>& table();
 };
