@@ -129,13 +129,6 @@ void UpdateDlg::reject()
     DoAbort();
 }
 
-void UpdateDlg::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::ActivationChange)
-        bindEditMenu(isActiveWindow());
-    QDialog::changeEvent(event);
-}
-
 void UpdateDlg::bindEditMenu(bool bound)
 {
     for (const QMetaObject::Connection& c : std::as_const(editBindings_))
@@ -415,5 +408,7 @@ void UpdateDlg::changeEvent(QEvent* event)
         PBNo->setText(ModUpdate::Texts.PBNoCaption);
         PBAbort->setText(ModUpdate::Texts.PBAbortCaption);
     }
+    if (event->type() == QEvent::ActivationChange)
+        bindEditMenu(isActiveWindow());
     QDialog::changeEvent(event);
 }

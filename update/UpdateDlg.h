@@ -98,12 +98,10 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // While the dialog is in front, the Edit menu's clear, copy, cut, paste and select-all act on
-    // the page viewer.
-    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void reject() override;
-    // A change of UI language sets the captions again, from the update texts.
+    // A change of UI language sets the captions again, from the update texts. While the dialog
+    // is in front, the Edit menu's clear, copy, cut, paste and select-all act on the page viewer.
     void changeEvent(QEvent* event) override;
 
 private:

@@ -175,3 +175,4 @@ QString UpdaterTexts::cause(int code, int httpStatus) const
     default:
         return causeOther;
     }
+}
