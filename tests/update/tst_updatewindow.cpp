@@ -2,6 +2,7 @@
 #include "TestServices.h"
 #include "update/appcast/AppcastUpdater.h"
 #include "update/appcast/HttpFetch.h"
+#include "update/appcast/ReleaseNotes.h"
 #include "update/appcast/UpdateWindow.h"
 #include "update/appcast/UpdaterTexts.h"
 
@@ -173,14 +174,16 @@ private Q_SLOTS:
     void hostileNotesAreShownSafely()
     {
         // Huge pictures, tables nested thousands deep (which overflow the rich-text engine's stack)
-        // and a long text: shown as text, quickly.
+        // and a long text: shown as text, quickly, up to the cap.
         const QString notes = QStringLiteral("<img width=2000000000 height=2000000000 src=\"x.png\">")
-            + QString(3000, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("<div><table><tr><td>"))
+            + QString(1000, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("<div><table><tr><td>"))
             + QString(100000, QLatin1Char('w'));
         w()->offerUpdate(item(notes), QStringLiteral("1.0.0"), [](bool) {});
         QVERIFY(w()->notesView()->isVisible());
         w()->notesView()->grab(); // paint it once
-        QVERIFY(w()->notesView()->toPlainText().contains(QString(1000, QLatin1Char('w'))));
+        const QString shown = w()->notesView()->toPlainText();
+        QVERIFY(shown.contains(QString(64, QLatin1Char('w'))));
+        QVERIFY(shown.count(QLatin1Char('w')) > 10000 && shown.count(QLatin1Char('w')) < ReleaseNotes::MaxChars);
     }
 
     void downloadProgressAndCancel()
