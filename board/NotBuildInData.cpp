@@ -22,7 +22,7 @@
 #include <numeric>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcDataFile, "quorvelle.board.datafile")
+Q_LOGGING_CATEGORY(lcDataFile, "quorvelle.board.datafile", QtWarningMsg)
 
 namespace {
 

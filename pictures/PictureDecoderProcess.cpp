@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcDecoder, "quorvelle.pictures.decoder")
+Q_LOGGING_CATEGORY(lcDecoder, "quorvelle.pictures.decoder", QtWarningMsg)
 
 namespace PictureDecoderProcess {
 
@@ -33,13 +33,14 @@ constexpr quint32 MaxReasonBytes = 1024;
 // No reader keeps more pictures than that.
 constexpr qint64 MaxCount = PictureLimits::MaxPictures;
 
-// LoadPicList, with the reason of a refusal in the log (never in the game's message).
+// LoadPicList, with the reason of a refusal in the log (never in the game's message): it is what
+// stands behind the player's "Read error.", so it shows without being asked for.
 std::shared_ptr<PicList> loadLogged(const platform::FileItem& f, QString* reason)
 {
     platform::PictureBudget budget;
     std::shared_ptr<PicList> list = LoadPicList(f, budget);
     if (!list)
-        qCInfo(lcDecoder).noquote() << "refused" << f.path() << "-" << budget.reason();
+        qCWarning(lcDecoder).noquote() << "refused" << f.path() << "-" << budget.reason();
     if (reason)
         *reason = budget.reason();
     return list;
@@ -136,15 +137,15 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
         return nullptr;
     case Status::TimedOut:
         why = QStringLiteral("reading took longer than %1 ms").arg(childLimits.wallMilliseconds);
-        qCInfo(lcDecoder) << "reading" << f.path() << "took longer than" << childLimits.wallMilliseconds << "ms";
+        qCWarning(lcDecoder) << "reading" << f.path() << "took longer than" << childLimits.wallMilliseconds << "ms";
         return nullptr;
     case Status::Killed:
         why = QStringLiteral("the decoder ended with signal %1").arg(child.code());
-        qCInfo(lcDecoder) << "reading" << f.path() << "ended with signal" << child.code();
+        qCWarning(lcDecoder) << "reading" << f.path() << "ended with signal" << child.code();
         return nullptr;
     case Status::Failed:
         why = QStringLiteral("the decoder failed with code %1").arg(child.code());
-        qCInfo(lcDecoder) << "reading" << f.path() << "failed with code" << child.code();
+        qCWarning(lcDecoder) << "reading" << f.path() << "failed with code" << child.code();
         return nullptr;
     }
     std::shared_ptr<PicList> list = Parse(child.output().data(), child.output().size(), child.output().keepAlive(), &why);

@@ -21,7 +21,7 @@
 #include <optional>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcAppcast, "quorvelle.update.appcast")
+Q_LOGGING_CATEGORY(lcAppcast, "quorvelle.update.appcast", QtWarningMsg)
 
 namespace {
 
