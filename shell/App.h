@@ -4,11 +4,13 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class TextInputStream;
 class TextOutputStream;
@@ -130,6 +132,9 @@ public:
     int unhandledExceptionCount() const { return m_unhandled; }
 
 private:
+    // The back half of adding a picture, once the chosen picture is known.
+    void AddChosenPicture(const std::optional<QImage>& chosen);
+
     int m_unhandled = 0;
     // A preferences file that was not read and could not be set aside: it is never overwritten.
     bool m_prefFileHeld = false;
