@@ -8,7 +8,6 @@
 #include "common/TextOutputStream.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
-#include "dialogs/PrefsDlg.h"
 #include "platform/Environment.h"
 #include "platform/MessageService.h"
 #include "update/UpdateDlg.h"
@@ -19,7 +18,6 @@
 #include "update/appcast/UpdateWindow.h"
 #include "update/appcast/UpdaterTexts.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -300,7 +298,6 @@ void SetUpdateTexts()
     UILanguage::applyTexts(state.WindowTexts, UpdaterTexts::table());
     if (MenuBarLink* bar = MenuBarLink::instance())
         bar->setCaption(kMenuCheckUpdate, Texts.MenuCheckUpdateCaption);
-    PrefsDlg::instance()->CBUpdAtStart->setText(Texts.CBUpdAtStartCaption);
     // Made hidden when not there yet, each window takes its captions from Texts.
     const std::initializer_list<QWidget*> windows = {WLoadUpdate::instance(), UpdateDlg::instance(),
                                                      WEventLog::instance()};

@@ -35,7 +35,8 @@ struct UpdateTexts {
     QString MsgDownloadOk;
 
     // The captions of the menu item, of the preferences dialog's check box and of the update
-    // windows, which take theirs on a change of language.
+    // windows, which take theirs on a change of language (the application top puts the check box's
+    // there: the dialog knows nothing of this module).
     QString MenuCheckUpdateCaption;
     QString CBUpdAtStartCaption;
     QString WLoadUpdateTitle;

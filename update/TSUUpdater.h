@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/VersionRule.h"
+#include "common/VersionRule.h"
 #include "update/appcast/AppcastUpdater.h"
 
 // The program's one updater object. The update framework runs each check and shows its windows;
