@@ -13,7 +13,9 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDecoder, "quorvelle.pictures.decoder", QtWarningMsg)
 
@@ -318,7 +320,10 @@ int ChildMain(int argc, char** argv)
     QString reason;
     const std::shared_ptr<PicList> list = loadLogged(platform::FileItem(args.constLast()), &reason);
     const bool written = list ? Write(fd, *list, reason) : WriteRefusal(fd, reason);
-    return written ? 0 : 3;
+    // The result is whole. Taking the application down (its fonts are set up on the way out)
+    // and freeing the pictures would only keep the game waiting for the end.
+    std::fflush(nullptr);
+    ::_exit(written ? 0 : 3);
 }
 
 } // namespace PictureDecoderProcess
