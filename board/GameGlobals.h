@@ -2,6 +2,7 @@
 
 #include "platform/FileItem.h"
 #include "platform/LazyCursor.h"
+#include "platform/ModuleState.h"
 
 #include <QCursor>
 #include <QList>
@@ -135,7 +136,7 @@ struct State {
     TextsHook BildListTextsHook;
 };
 
-inline State state;
+inline platform::ModuleState<State> state;
 
 inline int& Difficulty = state.Difficulty;
 inline bool& ShowResults = state.ShowResults;

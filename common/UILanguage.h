@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ModuleState.h"
+
 namespace UILanguage {
 
 // Every variable of the module with its initial value; reset() assigns a fresh one.
@@ -11,12 +13,12 @@ struct State {
     bool AutoLangage = false;
 };
 
-inline State state;
+inline platform::ModuleState<State> state;
 
 // Puts both variables back to their initial values (for tests).
 inline void reset()
 {
-    state = State{};
+    state.reset();
 }
 
 } // namespace UILanguage

@@ -154,7 +154,7 @@ namespace UITexts {
 
 void reset()
 {
-    state = State{};
+    state.reset();
 }
 
 } // namespace UITexts

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileItem.h"
+#include "platform/ModuleState.h"
 
 #include <QString>
 #include <optional>
@@ -26,7 +27,7 @@ struct State {
     QString StrEraseQuestion;
 };
 
-inline State state;
+inline platform::ModuleState<State> state;
 
 inline int& NbRecents = state.NbRecents;
 inline int& RecentInsertPos = state.RecentInsertPos;

@@ -2,10 +2,17 @@
 
 #include "board/GameGlobals.h"
 #include "board/MW.h"
+#include "platform/ModuleState.h"
 #include "shell/App.h"
 
 namespace {
-BoardPrefsLink* installed = nullptr;
+
+struct State {
+    BoardPrefsLink* installed = nullptr;
+};
+
+platform::ModuleState<State> state;
+
 } // namespace
 
 int BoardPrefsLink::windowTop()
@@ -55,10 +62,10 @@ QList<BoardPrefsLink::Character> BoardPrefsLink::builtInCharacters()
 BoardPrefsLink& BoardPrefsLink::instance()
 {
     static BoardPrefsLink defaultLink;
-    return installed ? *installed : defaultLink;
+    return state.installed ? *state.installed : defaultLink;
 }
 
 void BoardPrefsLink::install(BoardPrefsLink* link)
 {
-    installed = link;
+    state.installed = link;
 }

@@ -6,6 +6,7 @@
 #include "board/TPersonnage.h"
 #include "pictures/WBildList.h"
 #include "pictures/WSelectPicture.h"
+#include "platform/ModuleState.h"
 #include "shell/App.h"
 #include "shell/MainMenuBar.h"
 
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -35,15 +37,27 @@ const Binding kBindings[] = {
     {"MenuNewGame", &App::_MenuNewGame_Action},
 };
 
-QList<QMetaObject::Connection>& connections()
-{
-    static QList<QMetaObject::Connection> list;
-    return list;
-}
+struct State {
+    // The handlers' connections. A fresh state disconnects those of the one it replaces, so a
+    // new install or a reset leaves no handler behind.
+    QList<QMetaObject::Connection> connections;
+
+    State() = default;
+    State(State&&) = default;
+    State& operator=(State&& fresh) noexcept
+    {
+        for (const QMetaObject::Connection& c : std::as_const(connections))
+            QObject::disconnect(c);
+        connections = std::move(fresh.connections);
+        return *this;
+    }
+};
+
+platform::ModuleState<State> state;
 
 void bind(QAction* action, bool (App::*handler)())
 {
-    connections().append(QObject::connect(action, &QAction::triggered, action, [handler] {
+    state.connections.append(QObject::connect(action, &QAction::triggered, action, [handler] {
         if (App* a = App::instance())
             (a->*handler)();
     }));
@@ -53,9 +67,7 @@ void bind(QAction* action, bool (App::*handler)())
 
 void InstallMenuHandlers()
 {
-    for (const QMetaObject::Connection& c : std::as_const(connections()))
-        QObject::disconnect(c);
-    connections().clear();
+    state.reset();
 
     MainMenuBar* bar = MainMenuBar::instance();
     for (const Binding& b : kBindings) {
@@ -69,7 +81,7 @@ void InstallMenuHandlers()
 
     // A quit that passes neither close request (the session ending) still keeps the moves.
     if (auto* core = QCoreApplication::instance())
-        connections().append(QObject::connect(core, &QCoreApplication::aboutToQuit, core, [] { SaveGameIfChanged(); }));
+        state.connections.append(QObject::connect(core, &QCoreApplication::aboutToQuit, core, [] { SaveGameIfChanged(); }));
 
     // The framing window and the image list take their texts from the game-text routine.
     GameGlobals::SelectPictureTextsHook = [](const GameGlobals::GameTexts& t) { WSelectPicture::instance()->applyTexts(t); };

@@ -135,7 +135,7 @@ namespace ModUpdate {
 
 void reset()
 {
-    state = State{};
+    state.reset();
 }
 
 void close()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileItem.h"
+#include "platform/ModuleState.h"
 #include "update/TSUUpdater.h"
 
 #include <QString>
@@ -50,7 +51,7 @@ struct State {
     std::function<std::unique_ptr<TSUUpdater>()> NewUpdaterHook;
 };
 
-inline State state;
+inline platform::ModuleState<State> state;
 
 inline bool& UpdaterReady = state.UpdaterReady;
 inline std::unique_ptr<TSUUpdater>& Updater = state.Updater;

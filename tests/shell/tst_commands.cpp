@@ -21,6 +21,7 @@
 #include "platform/Conversions.h"
 #include "platform/MouseCursor.h"
 #include "shell/App.h"
+#include "shell/AppMain.h"
 #include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
@@ -95,12 +96,9 @@ struct World {
 
     World()
     {
-        GameGlobals::reset();
-        ModUpdate::reset();
-        ResetNotBuildInDataState();
-        platform::MouseCursor::reset();
-        Langage = 0;
-        AutoLangage = false;
+        ResetModules();
+        InstallLanguageListeners();
+        RegisterPictureTypes();
         ApplyLanguage();
         app.PrefFile = dir.filePath(QStringLiteral("MacPrefsQuorvelle.txt"));
         app.NotBuildInDataFile = dir.filePath(QStringLiteral("NotBuildInData"));
@@ -136,7 +134,7 @@ struct World {
         window()->myRing.reset();
         if (WLoadInfos* w = WLoadInfos::instanceIfExists())
             w->hide();
-        GameGlobals::reset();
+        ResetModules();
     }
 
     static MW* window() { return MW::instance(); }

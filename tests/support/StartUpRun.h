@@ -64,7 +64,6 @@ public:
         WLoadInfos::destroyInstance();
         CloseApp();
         resetModules();
-        AppcastUpdater::resetConfig();
     }
     StartUpRun(const StartUpRun&) = delete;
     StartUpRun& operator=(const StartUpRun&) = delete;

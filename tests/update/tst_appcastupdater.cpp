@@ -4,6 +4,7 @@
 #include "TestBytes.h"
 #include "TestSigningKey.h"
 #include "common/UITexts.h"
+#include "platform/ModuleState.h"
 #include "update/appcast/AppcastUpdater.h"
 #include "update/appcast/UpdaterTexts.h"
 
@@ -149,8 +150,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        AppcastUpdater::setUi(nullptr);
-        AppcastUpdater::resetConfig();
+        platform::ResetModuleStates();
         delete ui_;
         delete scratch_;
         delete key_;

@@ -1,5 +1,6 @@
 #include "LocalHttpServer.h"
 #include "TestBytes.h"
+#include "platform/ModuleState.h"
 #include "update/DownloadCURL.h"
 #include "update/appcast/AppcastUpdater.h"
 
@@ -59,7 +60,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         DownloadCURL::setProgressViewAccessor({});
-        AppcastUpdater::resetConfig();
+        platform::ResetModuleStates();
     }
 
     void init()

@@ -6,6 +6,7 @@
 #include "common/AppLink.h"
 #include "common/UILanguage.h"
 #include "dialogs/PrefsDlg.h"
+#include "platform/ModuleState.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
 #include "update/WEventLog.h"
@@ -117,13 +118,10 @@ private Q_SLOTS:
     void cleanup()
     {
         ModUpdate::close();
-        ModUpdate::reset();
-        AppcastUpdater::setUi(nullptr);
-        AppcastUpdater::resetConfig();
+        platform::ResetModuleStates();
         AppLink::install(nullptr);
         PrefsDlg::destroyInstance();
         MainMenuBar::destroyInstance();
-        UILanguage::reset();
         delete ui_;
         delete services_;
     }
@@ -235,8 +233,10 @@ private Q_SLOTS:
         hang.hang = true;
         server.setRoute(QStringLiteral("/appcast.xml"), hang);
         StartUpRun::Setup setup;
-        setup.afterInit = [&server] {
+        // The start-up begins from a fresh state: the test's windows go in after it.
+        setup.afterInit = [this, &server] {
             AppcastUpdater::setConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
+            AppcastUpdater::setUi(ui_);
         };
         services_->environment.net.connected = false;
         StartUpRun again(*services_, prefs.path(), setup);

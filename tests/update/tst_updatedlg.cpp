@@ -3,6 +3,7 @@
 #include "common/ProgramVersion.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
+#include "platform/ModuleState.h"
 #include "update/ModUpdate.h"
 #include "update/UpdateDlg.h"
 #include "update/WLoadUpdate.h"
@@ -100,9 +101,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ModUpdate::close();
-        ModUpdate::reset();
-        AppcastUpdater::resetConfig();
-        UITexts::reset();
+        platform::ResetModuleStates();
         delete server_;
         delete services_;
     }

@@ -3,6 +3,7 @@
 #include "UpdateBuildConfig.h"
 #include "common/ProgramVersion.h"
 #include "common/UITexts.h"
+#include "platform/ModuleState.h"
 #include "update/appcast/AppcastFeed.h"
 #include "update/appcast/AppcastLog.h"
 #include "update/appcast/DownloadName.h"
@@ -28,17 +29,14 @@ Q_LOGGING_CATEGORY(lcAppcast, "quorvelle.update.appcast")
 
 namespace {
 
-std::optional<UpdaterConfig>& configOverride()
-{
-    static std::optional<UpdaterConfig> config;
-    return config;
-}
+struct State {
+    // The configuration set in place of the build's, and the windows installed in place of
+    // the program's own.
+    std::optional<UpdaterConfig> configOverride;
+    UpdaterUi* installedUi = nullptr;
+};
 
-UpdaterUi*& installedUi()
-{
-    static UpdaterUi* ui = nullptr;
-    return ui;
-}
+platform::ModuleState<State> state;
 
 // Why the configuration cannot be used; empty when it can.
 QString configProblem(const UpdaterConfig& config)
@@ -386,30 +384,30 @@ bool AppcastUpdater::LoadFramework(const QString& frameworkFolder)
 
 void AppcastUpdater::setConfig(const UpdaterConfig& config)
 {
-    configOverride() = config;
+    state.configOverride = config;
 }
 
 void AppcastUpdater::resetConfig()
 {
-    configOverride().reset();
+    state.configOverride.reset();
 }
 
 const UpdaterConfig& AppcastUpdater::config()
 {
     static const UpdaterConfig built = UpdaterConfig::fromBuild();
-    const std::optional<UpdaterConfig>& set = configOverride();
+    const std::optional<UpdaterConfig>& set = state.configOverride;
     return set ? *set : built;
 }
 
 void AppcastUpdater::setUi(UpdaterUi* ui)
 {
-    installedUi() = ui;
+    state.installedUi = ui;
 }
 
 UpdaterUi* AppcastUpdater::ui()
 {
     // The program's own windows unless a test installed others; made on the first interactive check.
-    return installedUi() ? installedUi() : UpdateWindow::instance();
+    return state.installedUi ? state.installedUi : UpdateWindow::instance();
 }
 
 void AppcastUpdater::checkForUpdates()
