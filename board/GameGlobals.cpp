@@ -17,111 +17,104 @@ void reset()
     state.reset();
 }
 
-const GameTexts* gameTextsFor(int langage)
+const UILanguage::Table<GameTexts>& gameTexts()
 {
-    static const GameTexts english{
-        QStringLiteral("New game"),
-        QStringLiteral("Well ! you have discovered "),
-        QStringLiteral(" picture"),
-        QStringLiteral("There are still "),
-        QStringLiteral(" to discover !"),
-        QStringLiteral("Congratulations, you've discovered all pictures !"),
-        QStringLiteral("List of images"),
-        QStringLiteral("Click in column V to fix visibility of the image."),
-        QStringLiteral("Hide All images"),
-        QStringLiteral("Show All Images"),
-        QStringLiteral("Select a picture"),
-        QStringLiteral("Choice of image"),
-        QStringLiteral("Reading picture "),
-        QStringLiteral("The file "),
-        QStringLiteral(" contains no image."),
-        QStringLiteral("Verifying the existence of a mask..."),
-        QStringLiteral("Choose the page"),
-        QStringLiteral("Add a picture..."),
-        QStringLiteral("Crop image"),
-        QStringLiteral("Select in the image the background color"),
-        QStringLiteral("Select the background color"),
-        QStringLiteral("Framing and background color"),
-        QStringLiteral("Failed to make binary data of the picture."),
-        QStringLiteral("Read error of the binary image."),
-        QStringLiteral("Delete"),
-        QStringLiteral("Restore"),
-        QStringLiteral("Delete or restores the selected image"),
-        QStringLiteral("Level of difficulty"),
-        QStringLiteral("Show your results"),
-    };
-    static const GameTexts french{
-        QStringLiteral("Nouveau jeu"),
-        QStringLiteral("Bien ! vous avez découvert "),
-        QStringLiteral(" image"),
-        QStringLiteral("Il en reste encore "),
-        QStringLiteral(" à découvrir !"),
-        QStringLiteral("Bravo, vous avez découvert toutes les images !"),
-        QStringLiteral("Liste des images"),
-        QStringLiteral("Cliquez dans la colonne V pour fixer la visibilité de l'image."),
-        QStringLiteral("Cacher toutes les images"),
-        QStringLiteral("Montrer toutes les images"),
-        QStringLiteral("Choisissez une image"),
-        QStringLiteral("Choix d'image"),
-        QStringLiteral("Lecture de l'image "),
-        QStringLiteral("Le fichier "),
-        QStringLiteral(" ne contient pas d'image."),
-        QStringLiteral("Vérification de l'existence d'un masque..."),
-        QStringLiteral("Choissez la page"),
-        QStringLiteral("Ajouter une image..."),
-        QStringLiteral("Recadrer l'image"),
-        QStringLiteral("Sélectionner dans l'image la couleur du fond"),
-        QStringLiteral("Sélectionnez la couleur du fond"),
-        QStringLiteral("Cadrage et couleur du fond"),
-        QStringLiteral("Impossible de produire les données binaires de l'image."),
-        QStringLiteral("Erreur de lecture de l'image binaire."),
-        QStringLiteral("Effacer"),
-        QStringLiteral("Restaurer"),
-        QStringLiteral("Efface ou restaure l'image sélectionnée"),
-        QStringLiteral("Niveau de difficulté"),
-        QStringLiteral("Montrer vos résultats"),
-    };
-    static const GameTexts german{
-        QStringLiteral("Neues Spiel"),
-        QStringLiteral("Na, haben Sie entdeckt, "),
-        QStringLiteral(" Bild"),
-        QStringLiteral("Es gibt immer noch "),
-        QStringLiteral(" zu entdecken !"),
-        QStringLiteral("Herzlichen Glückwunsch, Sie haben alle Bilder entdeckt !"),
-        QStringLiteral("Liste der Abbildungen"),
-        QStringLiteral("Klicken Sie in der Spalte V zum Befestigen Sichtbarkeit des Bildes."),
-        QStringLiteral("Ausblenden Alle Bilder"),
-        QStringLiteral("Alle Bilder anzeigen"),
-        QStringLiteral("Wählen Sie ein Bild"),
-        QStringLiteral("Wahl des Bildes"),
-        QStringLiteral("Lesen des Bildes "),
-        QStringLiteral("Die Datei "),
-        QStringLiteral(" enthält keine Bild."),
-        QStringLiteral("Überprüfung des Vorhandenseins einer Maske..."),
-        QStringLiteral("Wählen Sie die Seite"),
-        QStringLiteral("Ein Bild hinzufügen..."),
-        QStringLiteral("Bild zuschneiden"),
-        QStringLiteral("Auswählen in dem Bild, die Hintergrundfarbe"),
-        QStringLiteral("Wählen Sie die Hintergrundfarbe"),
-        QStringLiteral("Rahmung und Hintergrundfarbe"),
-        QStringLiteral("Fehler beim binären Daten des Bildes zu machen."),
-        QStringLiteral("Lesefehler des binären Bildes."),
-        QStringLiteral("Löschen"),
-        QStringLiteral("Wiederherstellen"),
-        QStringLiteral("Löscht oder setzt das ausgewählte Bild"),
-        QStringLiteral("Schwierigkeitsgrad"),
-        QStringLiteral("Zeigen Sie Ihre Ergebnisse"),
-    };
-    switch (langage) {
-    case 0:
-        return &english;
-    case 1:
-        return &french;
-    case 2:
-        return &german;
-    default:
-        return nullptr;
-    }
+    static const UILanguage::Table<GameTexts> table{{
+        {
+            QStringLiteral("New game"),
+            QStringLiteral("Well ! you have discovered "),
+            QStringLiteral(" picture"),
+            QStringLiteral("There are still "),
+            QStringLiteral(" to discover !"),
+            QStringLiteral("Congratulations, you've discovered all pictures !"),
+            QStringLiteral("List of images"),
+            QStringLiteral("Click in column V to fix visibility of the image."),
+            QStringLiteral("Hide All images"),
+            QStringLiteral("Show All Images"),
+            QStringLiteral("Select a picture"),
+            QStringLiteral("Choice of image"),
+            QStringLiteral("Reading picture "),
+            QStringLiteral("The file "),
+            QStringLiteral(" contains no image."),
+            QStringLiteral("Verifying the existence of a mask..."),
+            QStringLiteral("Choose the page"),
+            QStringLiteral("Add a picture..."),
+            QStringLiteral("Crop image"),
+            QStringLiteral("Select in the image the background color"),
+            QStringLiteral("Select the background color"),
+            QStringLiteral("Framing and background color"),
+            QStringLiteral("Failed to make binary data of the picture."),
+            QStringLiteral("Read error of the binary image."),
+            QStringLiteral("Delete"),
+            QStringLiteral("Restore"),
+            QStringLiteral("Delete or restores the selected image"),
+            QStringLiteral("Level of difficulty"),
+            QStringLiteral("Show your results"),
+        },
+        {
+            QStringLiteral("Nouveau jeu"),
+            QStringLiteral("Bien ! vous avez découvert "),
+            QStringLiteral(" image"),
+            QStringLiteral("Il en reste encore "),
+            QStringLiteral(" à découvrir !"),
+            QStringLiteral("Bravo, vous avez découvert toutes les images !"),
+            QStringLiteral("Liste des images"),
+            QStringLiteral("Cliquez dans la colonne V pour fixer la visibilité de l'image."),
+            QStringLiteral("Cacher toutes les images"),
+            QStringLiteral("Montrer toutes les images"),
+            QStringLiteral("Choisissez une image"),
+            QStringLiteral("Choix d'image"),
+            QStringLiteral("Lecture de l'image "),
+            QStringLiteral("Le fichier "),
+            QStringLiteral(" ne contient pas d'image."),
+            QStringLiteral("Vérification de l'existence d'un masque..."),
+            QStringLiteral("Choissez la page"),
+            QStringLiteral("Ajouter une image..."),
+            QStringLiteral("Recadrer l'image"),
+            QStringLiteral("Sélectionner dans l'image la couleur du fond"),
+            QStringLiteral("Sélectionnez la couleur du fond"),
+            QStringLiteral("Cadrage et couleur du fond"),
+            QStringLiteral("Impossible de produire les données binaires de l'image."),
+            QStringLiteral("Erreur de lecture de l'image binaire."),
+            QStringLiteral("Effacer"),
+            QStringLiteral("Restaurer"),
+            QStringLiteral("Efface ou restaure l'image sélectionnée"),
+            QStringLiteral("Niveau de difficulté"),
+            QStringLiteral("Montrer vos résultats"),
+        },
+        {
+            QStringLiteral("Neues Spiel"),
+            QStringLiteral("Na, haben Sie entdeckt, "),
+            QStringLiteral(" Bild"),
+            QStringLiteral("Es gibt immer noch "),
+            QStringLiteral(" zu entdecken !"),
+            QStringLiteral("Herzlichen Glückwunsch, Sie haben alle Bilder entdeckt !"),
+            QStringLiteral("Liste der Abbildungen"),
+            QStringLiteral("Klicken Sie in der Spalte V zum Befestigen Sichtbarkeit des Bildes."),
+            QStringLiteral("Ausblenden Alle Bilder"),
+            QStringLiteral("Alle Bilder anzeigen"),
+            QStringLiteral("Wählen Sie ein Bild"),
+            QStringLiteral("Wahl des Bildes"),
+            QStringLiteral("Lesen des Bildes "),
+            QStringLiteral("Die Datei "),
+            QStringLiteral(" enthält keine Bild."),
+            QStringLiteral("Überprüfung des Vorhandenseins einer Maske..."),
+            QStringLiteral("Wählen Sie die Seite"),
+            QStringLiteral("Ein Bild hinzufügen..."),
+            QStringLiteral("Bild zuschneiden"),
+            QStringLiteral("Auswählen in dem Bild, die Hintergrundfarbe"),
+            QStringLiteral("Wählen Sie die Hintergrundfarbe"),
+            QStringLiteral("Rahmung und Hintergrundfarbe"),
+            QStringLiteral("Fehler beim binären Daten des Bildes zu machen."),
+            QStringLiteral("Lesefehler des binären Bildes."),
+            QStringLiteral("Löschen"),
+            QStringLiteral("Wiederherstellen"),
+            QStringLiteral("Löscht oder setzt das ausgewählte Bild"),
+            QStringLiteral("Schwierigkeitsgrad"),
+            QStringLiteral("Zeigen Sie Ihre Ergebnisse"),
+        },
+    }};
+    return table;
 }
 
 } // namespace GameGlobals
@@ -134,50 +127,18 @@ void setCaption(QAction* item, const QString& text)
         item->setText(text);
 }
 
-void assignTexts(const GameGlobals::GameTexts& t, const BoardView* board)
-{
-    using namespace GameGlobals;
-    if (board)
-        setCaption(board->menuItem(QStringLiteral("MenuNewGame")), t.MenuNewGameCaption);
-    StrYouDiscovered = t.StrYouDiscovered;
-    StrPictureNoun = t.StrPictureNoun;
-    StrThereAreStill = t.StrThereAreStill;
-    StrToDiscover = t.StrToDiscover;
-    StrAllDiscovered = t.StrAllDiscovered;
-    StrListOfImages = t.StrListOfImages;
-    StrClickColumnV = t.StrClickColumnV;
-    StrHideAllImages = t.StrHideAllImages;
-    StrShowAllImages = t.StrShowAllImages;
-    StrSelectAPicture = t.StrSelectAPicture;
-    StrChoiceOfImage = t.StrChoiceOfImage;
-    StrReadingPicture = t.StrReadingPicture;
-    StrTheFile = t.StrTheFile;
-    StrContainsNoImage = t.StrContainsNoImage;
-    StrLookForMask = t.StrLookForMask;
-    StrChooseThePage = t.StrChooseThePage;
-    if (board)
-        setCaption(board->menuItem(QStringLiteral("MenuAddImage")), t.MenuAddImageCaption);
-    if (SelectPictureTextsHook)
-        SelectPictureTextsHook(t);
-    StrPictDataFailed = t.StrPictDataFailed;
-    StrPictReadError = t.StrPictReadError;
-    StrDelete = t.StrDelete;
-    StrRestore = t.StrRestore;
-    if (BildListTextsHook)
-        BildListTextsHook(t);
-    // The preferences dialog takes its score box's caption from the same table (PrefsDlg).
-    StrLevelOfDifficulty = t.StrLevelOfDifficulty;
-}
-
 } // namespace
 
 void SetImageTexts(const BoardView* board)
 {
     using namespace GameGlobals;
-    // A failing window hook must not keep the score thumbnail from being rebuilt.
+    // A failing menu must not keep the score thumbnail from being rebuilt.
     try {
-        if (const GameTexts* t = gameTextsFor(Langage))
-            assignTexts(*t, board);
+        // The windows take their share from Texts when ApplyLanguage tells them of the change.
+        if (UILanguage::applyTexts(Texts, gameTexts()) && board) {
+            setCaption(board->menuItem(QStringLiteral("MenuNewGame")), Texts.MenuNewGameCaption);
+            setCaption(board->menuItem(QStringLiteral("MenuAddImage")), Texts.MenuAddImageCaption);
+        }
         if (board)
             setCaption(board->menuItem(QStringLiteral("MenuImageList")), StrListOfImages);
     } catch (const std::exception& e) {

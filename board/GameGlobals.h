@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/UILanguage.h"
 #include "platform/FileItem.h"
 #include "platform/LazyCursor.h"
 #include "platform/ModuleState.h"
@@ -7,7 +8,6 @@
 #include <QCursor>
 #include <QList>
 #include <QString>
-#include <functional>
 #include <memory>
 
 class BoardView;
@@ -20,7 +20,8 @@ class PicList;
 namespace GameGlobals {
 
 // One language's column of the game texts: the 21 text variables and the captions, help tags and
-// titles that go to the menu bar and to the windows of the picture library and the dialogs.
+// titles that go to the menu bar and to the windows of the picture library and the dialogs, which
+// read them from Texts when the language changes.
 struct GameTexts {
     QString MenuNewGameCaption;
     QString StrYouDiscovered;
@@ -53,11 +54,8 @@ struct GameTexts {
     QString CBShowResultsCaption;
 };
 
-// The texts of a UI language (0 English, 1 French, 2 German); nullptr for any other index.
-const GameTexts* gameTextsFor(int langage);
-
-// A window's share of the game texts.
-using TextsHook = std::function<void(const GameTexts&)>;
+// The game texts in English, French and German.
+const UILanguage::Table<GameTexts>& gameTexts();
 
 // Every variable of the module with its initial value. The rest of the program reaches each one
 // by its own name (the references below); reset() assigns a fresh State, so none is forgotten.
@@ -107,33 +105,8 @@ struct State {
     bool KeepTransparency = false;
     QString AddedPictName;
 
-    // Game texts, set by SetImageTexts
-    QString StrYouDiscovered;
-    QString StrPictureNoun;
-    QString StrThereAreStill;
-    QString StrToDiscover;
-    QString StrAllDiscovered;
-    QString StrListOfImages;
-    QString StrClickColumnV;
-    QString StrHideAllImages;
-    QString StrShowAllImages;
-    QString StrSelectAPicture;
-    QString StrChoiceOfImage;
-    QString StrReadingPicture;
-    QString StrTheFile;
-    QString StrContainsNoImage;
-    QString StrLookForMask;
-    QString StrChooseThePage;
-    QString StrPictDataFailed;
-    QString StrPictReadError;
-    QString StrDelete;
-    QString StrRestore;
-    QString StrLevelOfDifficulty;
-
-    // Where SetImageTexts hands the captions of the framing window and the image list. Each
-    // window's owner installs its hook; an empty hook is skipped.
-    TextsHook SelectPictureTextsHook;
-    TextsHook BildListTextsHook;
+    // The game texts of the language last applied, set by SetImageTexts
+    GameTexts Texts;
 };
 
 inline platform::ModuleState<State> state;
@@ -171,29 +144,28 @@ inline int& PictDataVersion = state.PictDataVersion;
 inline std::shared_ptr<PicList>& ChosenPicList = state.ChosenPicList;
 inline bool& KeepTransparency = state.KeepTransparency;
 inline QString& AddedPictName = state.AddedPictName;
-inline QString& StrYouDiscovered = state.StrYouDiscovered;
-inline QString& StrPictureNoun = state.StrPictureNoun;
-inline QString& StrThereAreStill = state.StrThereAreStill;
-inline QString& StrToDiscover = state.StrToDiscover;
-inline QString& StrAllDiscovered = state.StrAllDiscovered;
-inline QString& StrListOfImages = state.StrListOfImages;
-inline QString& StrClickColumnV = state.StrClickColumnV;
-inline QString& StrHideAllImages = state.StrHideAllImages;
-inline QString& StrShowAllImages = state.StrShowAllImages;
-inline QString& StrSelectAPicture = state.StrSelectAPicture;
-inline QString& StrChoiceOfImage = state.StrChoiceOfImage;
-inline QString& StrReadingPicture = state.StrReadingPicture;
-inline QString& StrTheFile = state.StrTheFile;
-inline QString& StrContainsNoImage = state.StrContainsNoImage;
-inline QString& StrLookForMask = state.StrLookForMask;
-inline QString& StrChooseThePage = state.StrChooseThePage;
-inline QString& StrPictDataFailed = state.StrPictDataFailed;
-inline QString& StrPictReadError = state.StrPictReadError;
-inline QString& StrDelete = state.StrDelete;
-inline QString& StrRestore = state.StrRestore;
-inline QString& StrLevelOfDifficulty = state.StrLevelOfDifficulty;
-inline TextsHook& SelectPictureTextsHook = state.SelectPictureTextsHook;
-inline TextsHook& BildListTextsHook = state.BildListTextsHook;
+inline QString& StrYouDiscovered = state.Texts.StrYouDiscovered;
+inline QString& StrPictureNoun = state.Texts.StrPictureNoun;
+inline QString& StrThereAreStill = state.Texts.StrThereAreStill;
+inline QString& StrToDiscover = state.Texts.StrToDiscover;
+inline QString& StrAllDiscovered = state.Texts.StrAllDiscovered;
+inline QString& StrListOfImages = state.Texts.StrListOfImages;
+inline QString& StrClickColumnV = state.Texts.StrClickColumnV;
+inline QString& StrHideAllImages = state.Texts.StrHideAllImages;
+inline QString& StrShowAllImages = state.Texts.StrShowAllImages;
+inline QString& StrSelectAPicture = state.Texts.StrSelectAPicture;
+inline QString& StrChoiceOfImage = state.Texts.StrChoiceOfImage;
+inline QString& StrReadingPicture = state.Texts.StrReadingPicture;
+inline QString& StrTheFile = state.Texts.StrTheFile;
+inline QString& StrContainsNoImage = state.Texts.StrContainsNoImage;
+inline QString& StrLookForMask = state.Texts.StrLookForMask;
+inline QString& StrChooseThePage = state.Texts.StrChooseThePage;
+inline QString& StrPictDataFailed = state.Texts.StrPictDataFailed;
+inline QString& StrPictReadError = state.Texts.StrPictReadError;
+inline QString& StrDelete = state.Texts.StrDelete;
+inline QString& StrRestore = state.Texts.StrRestore;
+inline QString& StrLevelOfDifficulty = state.Texts.StrLevelOfDifficulty;
+inline GameTexts& Texts = state.Texts;
 
 // Puts every variable back to its initial value (for tests).
 void reset();

@@ -3,8 +3,9 @@
 #include <functional>
 
 // The one notice of a change of UI language. ApplyLanguage sets the shared texts, then calls the
-// listeners in the order they were added; each sets the texts of its own window or module, from
-// its own tables. The application top adds them at start-up (see InstallLanguageListeners).
+// listeners in the order they were added; each sets the texts of its own module from its own
+// table. The windows then take theirs on QEvent::LanguageChange. The application top adds the
+// listeners at start-up (see InstallLanguageListeners).
 namespace LanguageNotice {
 
 using Listener = std::function<void()>;

@@ -2,6 +2,8 @@
 
 #include "platform/ModuleState.h"
 
+#include <array>
+
 namespace UILanguage {
 
 // Every variable of the module with its initial value; reset() assigns a fresh one.
@@ -19,6 +21,30 @@ inline platform::ModuleState<State> state;
 inline void reset()
 {
     state.reset();
+}
+
+// A module's texts in English, French and German, in that order.
+template <typename Texts>
+using Table = std::array<Texts, 3>;
+
+// The entry of the table for Langage; nullptr for any other index, so that the caller leaves its
+// texts as they are.
+template <typename Texts>
+const Texts* textsFor(const Table<Texts>& table)
+{
+    const int langage = state.Langage;
+    return langage >= 0 && langage < int(table.size()) ? &table[langage] : nullptr;
+}
+
+// Sets texts to the entry for Langage; any other index changes nothing. Says whether it set them.
+template <typename Texts>
+bool applyTexts(Texts& texts, const Table<Texts>& table)
+{
+    const Texts* chosen = textsFor(table);
+    if (!chosen)
+        return false;
+    texts = *chosen;
+    return true;
 }
 
 } // namespace UILanguage

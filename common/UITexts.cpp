@@ -3,149 +3,129 @@
 #include "common/LanguageNotice.h"
 #include "common/UILanguage.h"
 
-#include <QStringList>
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
 
 namespace {
 
-// The shared texts of one language, in the order the block sets them. The menu bar and each window
-// keep their own captions.
-struct LanguageBlock {
-    // Dialog texts
-    const char* AboutPrefix;
-    const char* PrefsTitle;
-    const char* LangNameAutomatic;
-    const char* LangNameEnglish;
-    const char* LangNameFrench;
-    const char* LangNameGerman;
-    const char* LangageChoiceLabel;
-    const char* VersionPrefix;
-    const char* LocalIPCaption;
-    const char* UpdateHint;
-    const char* HelpFileEnding;
-    const char* MsgHelpNotFound;
-    const char* MsgTryWeb;
-    const char* AboutLines[5];
-    // Messages
-    const char* MsgDestinationMissing;
-    const char* MsgFileNotFound;
-    const char* MsgAccessDenied;
-    const char* MsgOutOfMemory;
-    const char* MsgFileInUse;
-    const char* MsgInvalidName;
-    const char* WarningTitle;
-    const char* MsgReadError;
-    const char* MsgUnknownIOError;
-    const char* OkCaption;
-    const char* CancelCaption;
-    const char* WelcomeText;
-    const char* ClickToStartText;
-    const char* MsgReadWriteError;
-    const char* MsgFatalError;
-    // Start-up's own message when the bundle lacks files: %1 the folder, the names follow.
-    const char* MsgMissingFiles;
-};
-
-constexpr LanguageBlock English = {
-    "About ",
-    "Preferences", "Automatic", "English", "French", "German", "Langage choice", "Version ", "Local IP adress",
-    "For updates, visit the site:", "English.pdf", "Unable to find file ", "Try to locate the file on the web.",
-    {"     Quorvelle is a game for kids, useful for learning to use the mouse  or trackpad.",
-     "     Type F1 for access to the help file.", "     Modification date: April 27, 2014",
-     "         Creation date: October 15, 2012", nullptr},
-    "Destination does not exist.", "File not found.", "Access denied.", "Out of memory.", "File in use.",
-    "Invalid name or file already exist.", "Warning", "Read error.", "Unknown error I/O ", "Ok", "Cancel",
-    "Wellcome in", "Click in the window to start...",
-    "Error Read/Write. file: ", "You are the victim of a near fatal mistake...",
-    "Quorvelle cannot start: these files are missing from %1:",
-};
-
-constexpr LanguageBlock French = {
-    "À propos de ",
-    "Préférences", "Automatique", "Anglais", "Français", "Allemand", "Choix du langage", "Version ",
-    "Adresse IP locale", "Pour les mises à jour visiter le site:", "French.pdf", "Impossible de trouver le fichier ",
-    "Essai pour localiser le fichier sur le web.",
-    {"     Quorvelle est un jeu pour les petits, utile pour apprendre à utiliser la souris ou le trackpad.",
-     "     Tapez F1 pour accéder au fichier d'aide.", "     Date de modification: 27 avril 2014",
-     "         Date de création: 15 octobre 2012", nullptr},
-    "La destination n'existe pas.", "Fichier introuvable.", "Accès non autorisé.", "Mémoire insuffisante.",
-    "Fichier en cours d'utilisation.", "Nom incorrect ou le fichier existe déjà.", "Attention", "Erreur de lecture.",
-    "Erreur inconnue E/S ", "Ok", "Annuler", "Bienvenue dans", "Cliquez dans la fenêtre pour démarrer...",
-    "Erreur Lecture/Ecriture. Fichier: ",
-    "Vous êtes victime d'une erreur presque fatale...",
-    "Quorvelle ne peut pas démarrer : ces fichiers manquent dans %1 :",
-};
-
-constexpr LanguageBlock German = {
-    "Über ",
-    "Einstellungen", "Automatik", "Englisch", "Französisch", "Deutsch", "Auswahl der Sprache", "Version ",
-    "lokale IP-Adresse", "Für die Aktualisierung besuchen der Website:", "German.pdf", "Datei nicht gefunden ",
-    "Versuch, um die Datei auf dem Web.",
-    {"   Quorvelle ist ein Spiel für Kinder, nützlich für das Lernen, um die Maus oder TrackPad zu benutzen.",
-     "   Geben Sie F1 für Zugriff in der Hilfe.", "", "   Datum der Änderung: 27. April 2014",
-     "     Erstellungsdatum: 15. Oktober 2012"},
-    "Das Ziel ist nicht vorhanden.", "Datei nicht gefunden.", "Zugriff verweigert.", "Nicht genügend Speicher.",
-    "Datei wird verwendet.", "Ungültiger Name oder die Datei bereits vorhanden.", "Warnung", "Fehler beim Lesen.",
-    "Unbekannter Fehler I / O", "Ok", "Abbrechen", "Willkommen", "Klicken Sie im Fenster zu starten ...",
-    "Fehler Lesen/Schreiben. Datei: ",
-    "Sie sind das Opfer einer beinahe tödlichen Fehler...",
-    "Quorvelle kann nicht starten: Diese Dateien fehlen in %1:",
-};
-
-QString u(const char* text)
+// English, French, German.
+const UILanguage::Table<UITexts::LanguageTexts>& languageTexts()
 {
-    return QString::fromUtf8(text);
-}
-
-// The block of a UI language (0 English, 1 French, 2 German); nullptr for any other index.
-const LanguageBlock* blockFor(int langage)
-{
-    static constexpr const LanguageBlock* blocks[] = {&English, &French, &German};
-    return langage >= 0 && langage < 3 ? blocks[langage] : nullptr;
-}
-
-void applyBlock(const LanguageBlock& b)
-{
-    using namespace UITexts;
-    AboutPrefix = u(b.AboutPrefix);
-    PrefsTitle = u(b.PrefsTitle);
-    LangNameAutomatic = u(b.LangNameAutomatic);
-    LangNameEnglish = u(b.LangNameEnglish);
-    LangNameFrench = u(b.LangNameFrench);
-    LangNameGerman = u(b.LangNameGerman);
-    LangageChoiceLabel = u(b.LangageChoiceLabel);
-    VersionPrefix = u(b.VersionPrefix);
-    LocalIPCaption = u(b.LocalIPCaption);
-    UpdateHint = u(b.UpdateHint);
-
-    HelpWebURL += ProductName + u(b.HelpFileEnding);
-    HelpFileName += ProductName + u(b.HelpFileEnding);
-
-    MsgHelpNotFound = u(b.MsgHelpNotFound);
-    MsgTryWeb = u(b.MsgTryWeb);
-    QStringList about;
-    for (const char* line : b.AboutLines) {
-        if (line)
-            about.append(u(line));
-    }
-    AboutText = about.join(QLatin1Char('\n'));
-
-    MsgDestinationMissing = u(b.MsgDestinationMissing);
-    MsgFileNotFound = u(b.MsgFileNotFound);
-    MsgAccessDenied = u(b.MsgAccessDenied);
-    MsgOutOfMemory = u(b.MsgOutOfMemory);
-    MsgFileInUse = u(b.MsgFileInUse);
-    MsgInvalidName = u(b.MsgInvalidName);
-    WarningTitle = u(b.WarningTitle);
-    MsgReadError = u(b.MsgReadError);
-    MsgUnknownIOError = u(b.MsgUnknownIOError);
-    OkCaption = u(b.OkCaption);
-    CancelCaption = u(b.CancelCaption);
-    WelcomeText = u(b.WelcomeText);
-    ClickToStartText = u(b.ClickToStartText);
-
-    MsgReadWriteError = u(b.MsgReadWriteError);
-    MsgFatalError = u(b.MsgFatalError);
-    MsgMissingFiles = u(b.MsgMissingFiles);
+    static const UILanguage::Table<UITexts::LanguageTexts> table{{
+        {
+            .WarningTitle = QStringLiteral("Warning"),
+            .MsgReadError = QStringLiteral("Read error."),
+            .MsgDestinationMissing = QStringLiteral("Destination does not exist."),
+            .MsgFileNotFound = QStringLiteral("File not found."),
+            .MsgAccessDenied = QStringLiteral("Access denied."),
+            .MsgOutOfMemory = QStringLiteral("Out of memory."),
+            .MsgFileInUse = QStringLiteral("File in use."),
+            .MsgInvalidName = QStringLiteral("Invalid name or file already exist."),
+            .MsgReadWriteError = QStringLiteral("Error Read/Write. file: "),
+            .MsgUnknownIOError = QStringLiteral("Unknown error I/O "),
+            .MsgFatalError = QStringLiteral("You are the victim of a near fatal mistake..."),
+            .MsgMissingFiles = QStringLiteral("Quorvelle cannot start: these files are missing from %1:"),
+            .WelcomeText = QStringLiteral("Wellcome in"),
+            .ClickToStartText = QStringLiteral("Click in the window to start..."),
+            .MsgHelpNotFound = QStringLiteral("Unable to find file "),
+            .MsgTryWeb = QStringLiteral("Try to locate the file on the web."),
+            .LangNameAutomatic = QStringLiteral("Automatic"),
+            .LangNameEnglish = QStringLiteral("English"),
+            .LangNameFrench = QStringLiteral("French"),
+            .LangNameGerman = QStringLiteral("German"),
+            .LangageChoiceLabel = QStringLiteral("Langage choice"),
+            .PrefsTitle = QStringLiteral("Preferences"),
+            .AboutPrefix = QStringLiteral("About "),
+            .VersionPrefix = QStringLiteral("Version "),
+            .LocalIPCaption = QStringLiteral("Local IP adress"),
+            .UpdateHint = QStringLiteral("For updates, visit the site:"),
+            .AboutText = QStringLiteral(
+                "     Quorvelle is a game for kids, useful for learning to use the mouse  or trackpad.\n"
+                "     Type F1 for access to the help file.\n"
+                "     Modification date: April 27, 2014\n"
+                "         Creation date: October 15, 2012"),
+            .OkCaption = QStringLiteral("Ok"),
+            .CancelCaption = QStringLiteral("Cancel"),
+            .HelpFileEnding = QStringLiteral("English.pdf"),
+        },
+        {
+            .WarningTitle = QStringLiteral("Attention"),
+            .MsgReadError = QStringLiteral("Erreur de lecture."),
+            .MsgDestinationMissing = QStringLiteral("La destination n'existe pas."),
+            .MsgFileNotFound = QStringLiteral("Fichier introuvable."),
+            .MsgAccessDenied = QStringLiteral("Accès non autorisé."),
+            .MsgOutOfMemory = QStringLiteral("Mémoire insuffisante."),
+            .MsgFileInUse = QStringLiteral("Fichier en cours d'utilisation."),
+            .MsgInvalidName = QStringLiteral("Nom incorrect ou le fichier existe déjà."),
+            .MsgReadWriteError = QStringLiteral("Erreur Lecture/Ecriture. Fichier: "),
+            .MsgUnknownIOError = QStringLiteral("Erreur inconnue E/S "),
+            .MsgFatalError = QStringLiteral("Vous êtes victime d'une erreur presque fatale..."),
+            .MsgMissingFiles =
+                QStringLiteral("Quorvelle ne peut pas démarrer : ces fichiers manquent dans %1 :"),
+            .WelcomeText = QStringLiteral("Bienvenue dans"),
+            .ClickToStartText = QStringLiteral("Cliquez dans la fenêtre pour démarrer..."),
+            .MsgHelpNotFound = QStringLiteral("Impossible de trouver le fichier "),
+            .MsgTryWeb = QStringLiteral("Essai pour localiser le fichier sur le web."),
+            .LangNameAutomatic = QStringLiteral("Automatique"),
+            .LangNameEnglish = QStringLiteral("Anglais"),
+            .LangNameFrench = QStringLiteral("Français"),
+            .LangNameGerman = QStringLiteral("Allemand"),
+            .LangageChoiceLabel = QStringLiteral("Choix du langage"),
+            .PrefsTitle = QStringLiteral("Préférences"),
+            .AboutPrefix = QStringLiteral("À propos de "),
+            .VersionPrefix = QStringLiteral("Version "),
+            .LocalIPCaption = QStringLiteral("Adresse IP locale"),
+            .UpdateHint = QStringLiteral("Pour les mises à jour visiter le site:"),
+            .AboutText = QStringLiteral("     Quorvelle est un jeu pour les petits, utile pour apprendre à "
+                                        "utiliser la souris ou le trackpad.\n"
+                                        "     Tapez F1 pour accéder au fichier d'aide.\n"
+                                        "     Date de modification: 27 avril 2014\n"
+                                        "         Date de création: 15 octobre 2012"),
+            .OkCaption = QStringLiteral("Ok"),
+            .CancelCaption = QStringLiteral("Annuler"),
+            .HelpFileEnding = QStringLiteral("French.pdf"),
+        },
+        {
+            .WarningTitle = QStringLiteral("Warnung"),
+            .MsgReadError = QStringLiteral("Fehler beim Lesen."),
+            .MsgDestinationMissing = QStringLiteral("Das Ziel ist nicht vorhanden."),
+            .MsgFileNotFound = QStringLiteral("Datei nicht gefunden."),
+            .MsgAccessDenied = QStringLiteral("Zugriff verweigert."),
+            .MsgOutOfMemory = QStringLiteral("Nicht genügend Speicher."),
+            .MsgFileInUse = QStringLiteral("Datei wird verwendet."),
+            .MsgInvalidName = QStringLiteral("Ungültiger Name oder die Datei bereits vorhanden."),
+            .MsgReadWriteError = QStringLiteral("Fehler Lesen/Schreiben. Datei: "),
+            .MsgUnknownIOError = QStringLiteral("Unbekannter Fehler I / O"),
+            .MsgFatalError = QStringLiteral("Sie sind das Opfer einer beinahe tödlichen Fehler..."),
+            .MsgMissingFiles = QStringLiteral("Quorvelle kann nicht starten: Diese Dateien fehlen in %1:"),
+            .WelcomeText = QStringLiteral("Willkommen"),
+            .ClickToStartText = QStringLiteral("Klicken Sie im Fenster zu starten ..."),
+            .MsgHelpNotFound = QStringLiteral("Datei nicht gefunden "),
+            .MsgTryWeb = QStringLiteral("Versuch, um die Datei auf dem Web."),
+            .LangNameAutomatic = QStringLiteral("Automatik"),
+            .LangNameEnglish = QStringLiteral("Englisch"),
+            .LangNameFrench = QStringLiteral("Französisch"),
+            .LangNameGerman = QStringLiteral("Deutsch"),
+            .LangageChoiceLabel = QStringLiteral("Auswahl der Sprache"),
+            .PrefsTitle = QStringLiteral("Einstellungen"),
+            .AboutPrefix = QStringLiteral("Über "),
+            .VersionPrefix = QStringLiteral("Version "),
+            .LocalIPCaption = QStringLiteral("lokale IP-Adresse"),
+            .UpdateHint = QStringLiteral("Für die Aktualisierung besuchen der Website:"),
+            .AboutText = QStringLiteral("   Quorvelle ist ein Spiel für Kinder, nützlich für das Lernen, um "
+                                        "die Maus oder TrackPad zu benutzen.\n"
+                                        "   Geben Sie F1 für Zugriff in der Hilfe.\n"
+                                        "\n"
+                                        "   Datum der Änderung: 27. April 2014\n"
+                                        "     Erstellungsdatum: 15. Oktober 2012"),
+            .OkCaption = QStringLiteral("Ok"),
+            .CancelCaption = QStringLiteral("Abbrechen"),
+            .HelpFileEnding = QStringLiteral("German.pdf"),
+        },
+    }};
+    return table;
 }
 
 } // namespace
@@ -171,12 +151,24 @@ void ApplyLanguage()
     WebIndexURL = MakerWebSite + QStringLiteral("/index.html");
     CopyrightText = QStringLiteral("© 2012-2014 Brandolfen");
 
-    if (const LanguageBlock* block = blockFor(Langage))
-        applyBlock(*block);
+    if (UILanguage::applyTexts(Texts, languageTexts())) {
+        HelpWebURL += ProductName + Texts.HelpFileEnding;
+        HelpFileName += ProductName + Texts.HelpFileEnding;
+    }
 
     YesResult = 6;
     ButtonHeight = 21;
 
-    // Each window and module now sets its own texts.
+    // Each module now sets its own texts, then each window takes its share from them.
     LanguageNotice::notify();
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        // A window may close another while it takes its texts.
+        QList<QPointer<QWidget>> round(windows.cbegin(), windows.cend());
+        for (const QPointer<QWidget>& window : std::as_const(round)) {
+            QEvent change(QEvent::LanguageChange);
+            if (window)
+                QCoreApplication::sendEvent(window, &change);
+        }
+    }
 }

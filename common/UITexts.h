@@ -10,9 +10,8 @@
 // is empty until the first call.
 namespace UITexts {
 
-// Every variable of the module with its initial value; reset() assigns a fresh one.
-struct State {
-    // Set by each language block
+// The shared texts of one language; the menu bar and each window keep their own captions.
+struct LanguageTexts {
     QString WarningTitle;
     QString MsgReadError;
     QString MsgDestinationMissing;
@@ -24,6 +23,7 @@ struct State {
     QString MsgReadWriteError;
     QString MsgUnknownIOError;
     QString MsgFatalError;
+    // Start-up's own message when the bundle lacks files: %1 the folder, the names follow.
     QString MsgMissingFiles;
     QString WelcomeText;
     QString ClickToStartText;
@@ -43,6 +43,15 @@ struct State {
     QString OkCaption;
     QString CancelCaption;
 
+    // Ends the help file's name and web address.
+    QString HelpFileEnding;
+};
+
+// Every variable of the module with its initial value; reset() assigns a fresh one.
+struct State {
+    // Set by each language block
+    LanguageTexts Texts;
+
     // Set for every language
     QString ProductName;
     QString HelpFileName;
@@ -59,35 +68,36 @@ struct State {
 
 inline platform::ModuleState<State> state;
 
-inline QString& WarningTitle = state.WarningTitle;
-inline QString& MsgReadError = state.MsgReadError;
-inline QString& MsgDestinationMissing = state.MsgDestinationMissing;
-inline QString& MsgFileNotFound = state.MsgFileNotFound;
-inline QString& MsgAccessDenied = state.MsgAccessDenied;
-inline QString& MsgOutOfMemory = state.MsgOutOfMemory;
-inline QString& MsgFileInUse = state.MsgFileInUse;
-inline QString& MsgInvalidName = state.MsgInvalidName;
-inline QString& MsgReadWriteError = state.MsgReadWriteError;
-inline QString& MsgUnknownIOError = state.MsgUnknownIOError;
-inline QString& MsgFatalError = state.MsgFatalError;
-inline QString& MsgMissingFiles = state.MsgMissingFiles;
-inline QString& WelcomeText = state.WelcomeText;
-inline QString& ClickToStartText = state.ClickToStartText;
-inline QString& MsgHelpNotFound = state.MsgHelpNotFound;
-inline QString& MsgTryWeb = state.MsgTryWeb;
-inline QString& LangNameAutomatic = state.LangNameAutomatic;
-inline QString& LangNameEnglish = state.LangNameEnglish;
-inline QString& LangNameFrench = state.LangNameFrench;
-inline QString& LangNameGerman = state.LangNameGerman;
-inline QString& LangageChoiceLabel = state.LangageChoiceLabel;
-inline QString& PrefsTitle = state.PrefsTitle;
-inline QString& AboutPrefix = state.AboutPrefix;
-inline QString& VersionPrefix = state.VersionPrefix;
-inline QString& LocalIPCaption = state.LocalIPCaption;
-inline QString& UpdateHint = state.UpdateHint;
-inline QString& AboutText = state.AboutText;
-inline QString& OkCaption = state.OkCaption;
-inline QString& CancelCaption = state.CancelCaption;
+inline QString& WarningTitle = state.Texts.WarningTitle;
+inline QString& MsgReadError = state.Texts.MsgReadError;
+inline QString& MsgDestinationMissing = state.Texts.MsgDestinationMissing;
+inline QString& MsgFileNotFound = state.Texts.MsgFileNotFound;
+inline QString& MsgAccessDenied = state.Texts.MsgAccessDenied;
+inline QString& MsgOutOfMemory = state.Texts.MsgOutOfMemory;
+inline QString& MsgFileInUse = state.Texts.MsgFileInUse;
+inline QString& MsgInvalidName = state.Texts.MsgInvalidName;
+inline QString& MsgReadWriteError = state.Texts.MsgReadWriteError;
+inline QString& MsgUnknownIOError = state.Texts.MsgUnknownIOError;
+inline QString& MsgFatalError = state.Texts.MsgFatalError;
+inline QString& MsgMissingFiles = state.Texts.MsgMissingFiles;
+inline QString& WelcomeText = state.Texts.WelcomeText;
+inline QString& ClickToStartText = state.Texts.ClickToStartText;
+inline QString& MsgHelpNotFound = state.Texts.MsgHelpNotFound;
+inline QString& MsgTryWeb = state.Texts.MsgTryWeb;
+inline QString& LangNameAutomatic = state.Texts.LangNameAutomatic;
+inline QString& LangNameEnglish = state.Texts.LangNameEnglish;
+inline QString& LangNameFrench = state.Texts.LangNameFrench;
+inline QString& LangNameGerman = state.Texts.LangNameGerman;
+inline QString& LangageChoiceLabel = state.Texts.LangageChoiceLabel;
+inline QString& PrefsTitle = state.Texts.PrefsTitle;
+inline QString& AboutPrefix = state.Texts.AboutPrefix;
+inline QString& VersionPrefix = state.Texts.VersionPrefix;
+inline QString& LocalIPCaption = state.Texts.LocalIPCaption;
+inline QString& UpdateHint = state.Texts.UpdateHint;
+inline QString& AboutText = state.Texts.AboutText;
+inline QString& OkCaption = state.Texts.OkCaption;
+inline QString& CancelCaption = state.Texts.CancelCaption;
+inline LanguageTexts& Texts = state.Texts;
 inline QString& ProductName = state.ProductName;
 inline QString& HelpFileName = state.HelpFileName;
 inline QString& HelpWebURL = state.HelpWebURL;
@@ -109,5 +119,7 @@ void reset();
 } // namespace UITexts
 
 // Sets every shared text for Langage, then gives the notice of the change (LanguageNotice), on
-// which each window and module sets its own texts. A Langage outside 0-2 changes no language text.
+// which each module sets its own texts, and last sends QEvent::LanguageChange to every top-level
+// window, on which it takes its texts from the modules. A Langage outside 0-2 changes no language
+// text.
 void ApplyLanguage();

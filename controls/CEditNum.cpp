@@ -155,7 +155,7 @@ bool CEditNum::EntryIsOk(const QString& s, bool real)
     // keeps a long paste from reading the text again for each of its characters.
     if (!filtered.text.isEmpty() && !WarningFired) {
         const Range range{HasMinValue, HasMaxValue, IMinValue, IMaxValue, DMinValue, DMaxValue};
-        const QString message = rangeError(text(), real, range, StrMin, StrMax);
+        const QString message = rangeError(text(), real, range, Texts.StrMin, Texts.StrMax);
         if (!message.isEmpty()) {
             platform::MsgBox(message);
             setTextColour(QColor(QRgb(0xFF0000)));
@@ -225,22 +225,15 @@ void CEditNum::SetMinValue(double bound)
 
 void CEditNum::SetLangage()
 {
-    switch (::Langage) {
-    case 0:
-        StrMin = QStringLiteral("The value (,) is less than the minimum allowed (");
-        StrMax = QStringLiteral("The value (,) is greater than the maximum allowed (");
-        break;
-    case 1:
-        StrMin = QStringLiteral("La valeur (,) est inférieure au minimum permis (");
-        StrMax = QStringLiteral("La valeur (,) est supérieure au maximum permis (");
-        break;
-    case 2:
-        StrMin = QStringLiteral("Der Wert (,) ist kleiner als die minimal zulässige (");
-        StrMax = QStringLiteral("Der Wert (,) ist größer als die maximal erlaubte (");
-        break;
-    default:
-        break;
-    }
+    static const UILanguage::Table<RangeTexts> table{{
+        {QStringLiteral("The value (,) is less than the minimum allowed ("),
+         QStringLiteral("The value (,) is greater than the maximum allowed (")},
+        {QStringLiteral("La valeur (,) est inférieure au minimum permis ("),
+         QStringLiteral("La valeur (,) est supérieure au maximum permis (")},
+        {QStringLiteral("Der Wert (,) ist kleiner als die minimal zulässige ("),
+         QStringLiteral("Der Wert (,) ist größer als die maximal erlaubte (")},
+    }};
+    UILanguage::applyTexts(Texts, table);
 }
 
 void CEditNum::SetStep(double step)

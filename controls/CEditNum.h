@@ -88,8 +88,12 @@ private:
     double DMinValue = 0;
     bool HasMaxValue = false;
     bool HasMinValue = false;
-    QString StrMin;
-    QString StrMax;
+    // The range messages of the language last applied (SetLangage).
+    struct RangeTexts {
+        QString StrMin;
+        QString StrMax;
+    };
+    RangeTexts Texts;
     bool WarningFired = false;
     double LastValue = 0;
     bool HasReported = false; // nothing reported yet, so the first accepted entry is always reported

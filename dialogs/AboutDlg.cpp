@@ -18,14 +18,13 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QUrl>
-#include <iterator>
 
 Q_LOGGING_CATEGORY(lcAbout, "quorvelle.dialogs.about")
 
 namespace {
 
 // The line above the contact's name, per UI language.
-const char* const kEmailToCaptions[] = {
+constexpr UILanguage::Table<const char*> kEmailToCaptions = {
     "Suggestions and comments, write to:",
     "Suggestions et remarques, écrivez à:",
     "Anregungen und Anmerkungen schreiben Sie bitte an:",
@@ -181,12 +180,18 @@ bool AboutDlg::STmailName_MouseDown()
     return false;
 }
 
-void AboutDlg::SetLanguageTexts()
+void AboutDlg::setLanguageTexts()
 {
-    AboutDlg* box = instance();
-    box->STmailName->setText(UITexts::ContactName);
-    if (Langage >= 0 && Langage < int(std::size(kEmailToCaptions)))
-        box->STemailTo->setText(QString::fromUtf8(kEmailToCaptions[Langage]));
+    STmailName->setText(UITexts::ContactName);
+    if (const char* const* caption = UILanguage::textsFor(kEmailToCaptions))
+        STemailTo->setText(QString::fromUtf8(*caption));
+}
+
+void AboutDlg::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        setLanguageTexts();
+    QDialog::changeEvent(event);
 }
 
 void AboutDlg::showEvent(QShowEvent* event)

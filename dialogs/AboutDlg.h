@@ -38,17 +38,16 @@ public:
     bool STURL_MouseDown();
     bool STmailName_MouseDown();
 
-    // The box's share of a change of language: the contact's name, and for a UI language
-    // (0-2) the line above it. Makes the box (hidden) when there is none yet.
-    static void SetLanguageTexts();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
+    // A change of UI language sets the contact's name and the line above it again.
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class SingleInstance<AboutDlg>;
     AboutDlg();
+    void setLanguageTexts();
 
     // The system lines, asked once for the life of the box.
     void STSystem_Open();

@@ -203,14 +203,12 @@ void PrefsDlg::FixeLangage()
     difficulty->move(centredLeft(difficulty->width()), bottom(PPLangage) + kGapAfterChoice);
 }
 
-void PrefsDlg::SetLanguageTexts()
+void PrefsDlg::setLanguageTexts()
 {
-    PrefsDlg* dlg = instance();
-    dlg->PBOk->setText(UITexts::OkCaption);
-    dlg->PBCancel->setText(UITexts::CancelCaption);
+    PBOk->setText(UITexts::OkCaption);
+    PBCancel->setText(UITexts::CancelCaption);
     // The score box's caption is one of the game texts.
-    if (const GameGlobals::GameTexts* texts = GameGlobals::gameTextsFor(Langage))
-        dlg->CBShowResults->setText(texts->CBShowResultsCaption);
+    CBShowResults->setText(GameGlobals::Texts.CBShowResultsCaption);
 }
 
 void PrefsDlg::PBOk_Action()
@@ -251,6 +249,8 @@ void PrefsDlg::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         Event_Activate();
+    else if (event->type() == QEvent::LanguageChange)
+        setLanguageTexts();
     QDialog::changeEvent(event);
 }
 

@@ -54,10 +54,6 @@ public:
     void PBOk_Action();
     void PBCancel_Action();
 
-    // The dialog's share of a change of language: the OK and Cancel captions and the score
-    // box's caption from the game texts. Makes the dialog (hidden) when there is none yet.
-    static void SetLanguageTexts();
-
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -74,6 +70,8 @@ private:
     int centredLeft(int width) const;
     // The title, the captions fitted to their widths.
     void setOwnTexts();
+    // On a change of UI language: the OK and Cancel captions and the score box's caption.
+    void setLanguageTexts();
 
     // Init has run for the showing under way.
     bool m_setUp = false;

@@ -12,28 +12,25 @@
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
-#include <iterator>
 
 namespace {
 
-// The five texts of one language, in the module's order.
-struct RecentsTexts {
-    const char* StrEraseItem;
-    const char* StrOpenRecent;
-    const char* StrRecentList;
-    const char* StrEraseRecents;
-    const char* StrEraseQuestion;
-};
-
 // English, French, German. German keeps the English erase item.
-constexpr RecentsTexts kTexts[] = {
-    {"Erase this item", "Open a recent file", "Recent files list", "Erase the recent files list",
-     "You really want to delete the list of recent files ?"},
-    {"Effacer cet élément", "Ouvrir un fichier récent", "Liste des fichiers récents",
-     "Efface la liste des fichiers récents", "Vous voulez vraiment effacer la liste des fichiers récents ?"},
-    {"Erase this item", "Letzte Datei öffnen", "Neueste Dateien Liste", "Erase den letzten Dateilisten",
-     "Sie wollen wirklich die Liste der zuletzt geöffneten Dateien löschen?"},
-};
+const UILanguage::Table<RecentsModule::RecentsTexts>& recentsTexts()
+{
+    static const UILanguage::Table<RecentsModule::RecentsTexts> table{{
+        {QStringLiteral("Erase this item"), QStringLiteral("Open a recent file"), QStringLiteral("Recent files list"),
+         QStringLiteral("Erase the recent files list"),
+         QStringLiteral("You really want to delete the list of recent files ?")},
+        {QStringLiteral("Effacer cet élément"), QStringLiteral("Ouvrir un fichier récent"),
+         QStringLiteral("Liste des fichiers récents"), QStringLiteral("Efface la liste des fichiers récents"),
+         QStringLiteral("Vous voulez vraiment effacer la liste des fichiers récents ?")},
+        {QStringLiteral("Erase this item"), QStringLiteral("Letzte Datei öffnen"),
+         QStringLiteral("Neueste Dateien Liste"), QStringLiteral("Erase den letzten Dateilisten"),
+         QStringLiteral("Sie wollen wirklich die Liste der zuletzt geöffneten Dateien löschen?")},
+    }};
+    return table;
+}
 
 // The rows the list really holds of the NbRecents it should.
 int entryRows()
@@ -96,15 +93,7 @@ void EraseRecents()
 
 void ApplyRecentsLanguage()
 {
-    using namespace RecentsModule;
-    if (Langage < 0 || Langage >= int(std::size(kTexts)))
-        return;
-    const RecentsTexts& t = kTexts[Langage];
-    StrEraseItem = QString::fromUtf8(t.StrEraseItem);
-    StrOpenRecent = QString::fromUtf8(t.StrOpenRecent);
-    StrRecentList = QString::fromUtf8(t.StrRecentList);
-    StrEraseRecents = QString::fromUtf8(t.StrEraseRecents);
-    StrEraseQuestion = QString::fromUtf8(t.StrEraseQuestion);
+    UILanguage::applyTexts(RecentsModule::Texts, recentsTexts());
 }
 
 void CreateRecentMenu(int position)

@@ -13,13 +13,8 @@ class QMenu;
 // r + 1. Nothing in the program adds a row yet.
 namespace RecentsModule {
 
-// Every variable of the module with its initial value; reset() assigns a fresh one.
-struct State {
-    int NbRecents = 0;
-    // Where the submenu goes in the File menu.
-    int RecentInsertPos = 1;
-    // The submenu last made; it belongs to the File menu, which deletes it with the menu bar.
-    QMenu* MenuRecent = nullptr;
+// The five texts of one language, in the module's order.
+struct RecentsTexts {
     QString StrEraseItem;
     QString StrOpenRecent;
     QString StrRecentList;
@@ -27,16 +22,28 @@ struct State {
     QString StrEraseQuestion;
 };
 
+// Every variable of the module with its initial value; reset() assigns a fresh one.
+struct State {
+    int NbRecents = 0;
+    // Where the submenu goes in the File menu.
+    int RecentInsertPos = 1;
+    // The submenu last made; it belongs to the File menu, which deletes it with the menu bar.
+    QMenu* MenuRecent = nullptr;
+    // The texts of the language last applied.
+    RecentsTexts Texts;
+};
+
 inline platform::ModuleState<State> state;
 
 inline int& NbRecents = state.NbRecents;
 inline int& RecentInsertPos = state.RecentInsertPos;
 inline QMenu*& MenuRecent = state.MenuRecent;
-inline QString& StrEraseItem = state.StrEraseItem;
-inline QString& StrOpenRecent = state.StrOpenRecent;
-inline QString& StrRecentList = state.StrRecentList;
-inline QString& StrEraseRecents = state.StrEraseRecents;
-inline QString& StrEraseQuestion = state.StrEraseQuestion;
+inline QString& StrEraseItem = state.Texts.StrEraseItem;
+inline QString& StrOpenRecent = state.Texts.StrOpenRecent;
+inline QString& StrRecentList = state.Texts.StrRecentList;
+inline QString& StrEraseRecents = state.Texts.StrEraseRecents;
+inline QString& StrEraseQuestion = state.Texts.StrEraseQuestion;
+inline RecentsTexts& Texts = state.Texts;
 
 // Puts every variable back to its initial value (for tests).
 void reset();

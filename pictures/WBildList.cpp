@@ -4,11 +4,11 @@
 #include "board/MW.h"
 #include "board/TPersonnage.h"
 #include "common/BuiltInResources.h"
-#include "common/UILanguage.h"
 #include "common/UITexts.h"
 #include "platform/Environment.h"
 #include "platform/MouseCursor.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -133,13 +133,19 @@ WBildList::WBildList()
 
     connect(LBPict, &QTableWidget::cellClicked, this, [this](int r, int c) { LBPict_CellClick(r, c); });
     connect(PBDelete, &QPushButton::clicked, this, [this] { PBDelete_Action(); });
-    if (const GameGlobals::GameTexts* t = GameGlobals::gameTextsFor(Langage))
-        applyTexts(*t);
+    setLanguageTexts();
 }
 
-void WBildList::applyTexts(const GameGlobals::GameTexts& texts)
+void WBildList::setLanguageTexts()
 {
-    LabelHelpErase->setText(texts.LabelHelpEraseText);
+    LabelHelpErase->setText(GameGlobals::Texts.LabelHelpEraseText);
+}
+
+void WBildList::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        setLanguageTexts();
+    QDialog::changeEvent(event);
 }
 
 void WBildList::ShowModal()

@@ -8,10 +8,6 @@ class QLabel;
 class QPainter;
 class QTableWidget;
 
-namespace GameGlobals {
-struct GameTexts;
-}
-
 // The image list: one row per character of the main window, with its visibility check box in
 // column V and its thumbnail; added pictures can be marked for deletion and restored. OK applies
 // the rows to the characters. One instance, created hidden on first use.
@@ -43,12 +39,12 @@ public:
     void setRowVisible(int row, bool visible);
     void PBDelete_Action();
     void PBOk_Action();
-    // The help text of the delete button in a language.
-    void applyTexts(const GameGlobals::GameTexts& texts);
 
 protected:
     // The board's ring cursor never shows over the list.
     void enterEvent(QEnterEvent* event) override;
+    // A change of UI language sets the delete button's help text again.
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class SingleInstance<WBildList>;
@@ -58,4 +54,6 @@ private:
     void Event_Activate();
     void CreatePictList();
     void showDeleteCaption();
+    // The delete button's help text, from the game texts of the language last applied.
+    void setLanguageTexts();
 };

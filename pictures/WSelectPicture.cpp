@@ -2,13 +2,13 @@
 
 #include "board/GameGlobals.h"
 #include "common/BuiltInResources.h"
-#include "common/UILanguage.h"
 #include "common/UITexts.h"
 #include "pictures/ColorRectangle.h"
 #include "pictures/CropSelection.h"
 #include "pictures/FramingCanvas.h"
 
 #include <QColorDialog>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPushButton>
@@ -68,16 +68,23 @@ WSelectPicture::WSelectPicture()
     connect(BBCrop, &QToolButton::clicked, this, [this] { BBCrop_Action(); });
     connect(BBBordure, &QToolButton::clicked, this, [this] { BBBordure_Action(); });
     RectBordure->MouseDown = [this](int x, int y) { return RectBordure_MouseDown(x, y); };
-    if (const GameGlobals::GameTexts* t = GameGlobals::gameTextsFor(Langage))
-        applyTexts(*t);
+    setLanguageTexts();
 }
 
-void WSelectPicture::applyTexts(const GameGlobals::GameTexts& texts)
+void WSelectPicture::setLanguageTexts()
 {
+    const GameGlobals::GameTexts& texts = GameGlobals::Texts;
     setWindowTitle(texts.SelectPictureTitle);
     BBCrop->setToolTip(texts.BBCropHelp);
     BBBordure->setToolTip(texts.BBBordureHelp);
     RectBordure->setToolTip(texts.RectBordureHelp);
+}
+
+void WSelectPicture::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        setLanguageTexts();
+    QDialog::changeEvent(event);
 }
 
 // Runs once per showing, not on every activation: the window is activated again each time the

@@ -11,10 +11,6 @@ class ColorRectangle;
 class FramingCanvas;
 class QToolButton;
 
-namespace GameGlobals {
-struct GameTexts;
-}
-
 // The framing window: shows the chosen picture fitted into a 400 × 400 canvas over the
 // background colour, lets the player crop it with a frame and take the background colour with a
 // pipette or from the colour dialog, and on OK makes the picture the new character is built from.
@@ -58,18 +54,19 @@ public:
     void PBOk_Action();
     void Event_MouseEnter();
 
-    // The title and help tags of a language.
-    void applyTexts(const GameGlobals::GameTexts& texts);
-
 protected:
     // Cancel and Escape drop the picture and any frame in progress.
     void reject() override;
     void enterEvent(QEnterEvent* event) override;
+    // A change of UI language sets the title and help tags again.
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class SingleInstance<WSelectPicture>;
     WSelectPicture();
     void Init();
+    // The title and help tags, from the game texts of the language last applied.
+    void setLanguageTexts();
     // Lets go of the large pictures once the showing ends.
     void dropPictures();
 };

@@ -9,12 +9,23 @@
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
 
+namespace {
+
+// The first application of a language makes the About box and the preferences dialog, hidden;
+// they take their texts on the change of language that follows the modules' texts.
+void makeTextWindows()
+{
+    AboutDlg::instance();
+    PrefsDlg::instance();
+}
+
+} // namespace
+
 void InstallLanguageListeners()
 {
     LanguageNotice::clear();
-    LanguageNotice::listen(&AboutDlg::SetLanguageTexts);
+    LanguageNotice::listen(&makeTextWindows);
     LanguageNotice::listen(&MainMenuBar::SetLanguageTexts);
-    LanguageNotice::listen(&PrefsDlg::SetLanguageTexts);
     LanguageNotice::listen(&SetUpdateTexts);
     LanguageNotice::listen(&ApplyRecentsLanguage);
     LanguageNotice::listen([] { SetImageTexts(MW::instanceIfExists()); });

@@ -1,6 +1,6 @@
 #pragma once
 
-// Makes the windows and modules listen for a change of UI language (LanguageNotice), in the order
-// their texts are set: the About box, the menu bar, the preferences dialog, the update texts, the
-// recent-files texts, then the game texts. Installing again replaces the list.
+// Makes the modules listen for a change of UI language (LanguageNotice), in the order their texts
+// are set: the windows whose texts it sets are made, then the menu bar, the update texts, the
+// recent-files texts and the game texts follow. Installing again replaces the list.
 void InstallLanguageListeners();

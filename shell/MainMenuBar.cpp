@@ -8,30 +8,97 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <iterator>
+#include <utility>
 
 namespace {
 
-// A caption that changes with the UI language, in English, French and German.
-struct LanguageCaption {
-    const char* item;
-    const char* texts[3];
+// The captions of one language that change with it, each field named after its item.
+struct MenuCaptions {
+    QString FichierMenu;
+    QString EditMenu;
+    QString EditUndo;
+    QString EditCut;
+    QString EditCopy;
+    QString EditPaste;
+    QString EditEffacer;
+    QString EditSelectAll;
+    QString AideMenu;
+    QString MenuTools;
+    QString MenuShowHideTools;
+    QString AidePreferences;
+    QString AideHelp;
 };
 
-constexpr LanguageCaption kLanguageCaptions[] = {
-    {"FichierMenu", {"File", "&Fichier", "Ablage"}},
-    {"EditMenu", {"Edit", "Édition", "Bearbeiten"}},
-    {"EditUndo", {"Undo", "Annuler", "Widerrufen"}},
-    {"EditCut", {"Cut", "Couper", "Ausschneiden"}},
-    {"EditCopy", {"Copy", "Copier", "Kopieren"}},
-    {"EditPaste", {"Paste", "Coller", "Einsetzen"}},
-    {"EditEffacer", {"Clear", "Effacer", "Löschen"}},
-    {"EditSelectAll", {"Select All", "Tout Sélectionner", "Alles auswählen"}},
-    {"AideMenu", {"Help", "Aide", "Hilfe"}},
-    {"MenuTools", {"Tools", "Outils", "Werkzeuge"}},
-    {"MenuShowHideTools", {"Show tools", "Montrer les outils", "Werkzeugepalette einblenden"}},
-    {"AidePreferences", {"Preferences...", "Préférences...", "Einstellungen ..."}},
-    {"AideHelp", {"Quorvelle help...", "Aide de Quorvelle...", "Hilfe Quorvelle..."}},
+// English, French, German.
+const UILanguage::Table<MenuCaptions>& menuCaptions()
+{
+    static const UILanguage::Table<MenuCaptions> table{{
+        {
+            .FichierMenu = QStringLiteral("File"),
+            .EditMenu = QStringLiteral("Edit"),
+            .EditUndo = QStringLiteral("Undo"),
+            .EditCut = QStringLiteral("Cut"),
+            .EditCopy = QStringLiteral("Copy"),
+            .EditPaste = QStringLiteral("Paste"),
+            .EditEffacer = QStringLiteral("Clear"),
+            .EditSelectAll = QStringLiteral("Select All"),
+            .AideMenu = QStringLiteral("Help"),
+            .MenuTools = QStringLiteral("Tools"),
+            .MenuShowHideTools = QStringLiteral("Show tools"),
+            .AidePreferences = QStringLiteral("Preferences..."),
+            .AideHelp = QStringLiteral("Quorvelle help..."),
+        },
+        {
+            .FichierMenu = QStringLiteral("&Fichier"),
+            .EditMenu = QStringLiteral("Édition"),
+            .EditUndo = QStringLiteral("Annuler"),
+            .EditCut = QStringLiteral("Couper"),
+            .EditCopy = QStringLiteral("Copier"),
+            .EditPaste = QStringLiteral("Coller"),
+            .EditEffacer = QStringLiteral("Effacer"),
+            .EditSelectAll = QStringLiteral("Tout Sélectionner"),
+            .AideMenu = QStringLiteral("Aide"),
+            .MenuTools = QStringLiteral("Outils"),
+            .MenuShowHideTools = QStringLiteral("Montrer les outils"),
+            .AidePreferences = QStringLiteral("Préférences..."),
+            .AideHelp = QStringLiteral("Aide de Quorvelle..."),
+        },
+        {
+            .FichierMenu = QStringLiteral("Ablage"),
+            .EditMenu = QStringLiteral("Bearbeiten"),
+            .EditUndo = QStringLiteral("Widerrufen"),
+            .EditCut = QStringLiteral("Ausschneiden"),
+            .EditCopy = QStringLiteral("Kopieren"),
+            .EditPaste = QStringLiteral("Einsetzen"),
+            .EditEffacer = QStringLiteral("Löschen"),
+            .EditSelectAll = QStringLiteral("Alles auswählen"),
+            .AideMenu = QStringLiteral("Hilfe"),
+            .MenuTools = QStringLiteral("Werkzeuge"),
+            .MenuShowHideTools = QStringLiteral("Werkzeugepalette einblenden"),
+            .AidePreferences = QStringLiteral("Einstellungen ..."),
+            .AideHelp = QStringLiteral("Hilfe Quorvelle..."),
+        },
+    }};
+    return table;
+}
+
+// Every caption with the item it goes to.
+constexpr std::pair<const char*, QString MenuCaptions::*> kCaptionItems[] = {
+    {"FichierMenu", &MenuCaptions::FichierMenu},
+    {"EditMenu", &MenuCaptions::EditMenu},
+    {"EditUndo", &MenuCaptions::EditUndo},
+    {"EditCut", &MenuCaptions::EditCut},
+    {"EditCopy", &MenuCaptions::EditCopy},
+    {"EditPaste", &MenuCaptions::EditPaste},
+    {"EditEffacer", &MenuCaptions::EditEffacer},
+    {"EditSelectAll", &MenuCaptions::EditSelectAll},
+    {"AideMenu", &MenuCaptions::AideMenu},
+    {"MenuTools", &MenuCaptions::MenuTools},
+    {"MenuShowHideTools", &MenuCaptions::MenuShowHideTools},
+    {"AidePreferences", &MenuCaptions::AidePreferences},
+    {"AideHelp", &MenuCaptions::AideHelp},
 };
+static_assert(sizeof(MenuCaptions) == std::size(kCaptionItems) * sizeof(QString), "a caption without its item");
 
 } // namespace
 
@@ -63,11 +130,12 @@ MainMenuBar::~MainMenuBar()
 
 void MainMenuBar::SetLanguageTexts()
 {
-    if (Langage < 0 || Langage >= int(std::size(kLanguageCaptions[0].texts)))
+    const MenuCaptions* captions = UILanguage::textsFor(menuCaptions());
+    if (!captions)
         return;
     MainMenuBar* bar = instance();
-    for (const LanguageCaption& caption : kLanguageCaptions)
-        bar->setCaption(QString::fromLatin1(caption.item), QString::fromUtf8(caption.texts[Langage]));
+    for (const auto& [item, caption] : kCaptionItems)
+        bar->setCaption(QString::fromLatin1(item), captions->*caption);
     // The About item names the program, after the language's shared prefix.
     bar->setCaption(QStringLiteral("AideApropos"),
                     UITexts::AboutPrefix + UITexts::ProductName + QStringLiteral("..."));

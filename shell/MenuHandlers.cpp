@@ -4,8 +4,6 @@
 #include "board/MW.h"
 #include "board/NotBuildInData.h"
 #include "board/TPersonnage.h"
-#include "pictures/WBildList.h"
-#include "pictures/WSelectPicture.h"
 #include "platform/ModuleState.h"
 #include "shell/App.h"
 #include "shell/MainMenuBar.h"
@@ -82,10 +80,6 @@ void InstallMenuHandlers()
     // A quit that passes neither close request (the session ending) still keeps the moves.
     if (auto* core = QCoreApplication::instance())
         state.connections.append(QObject::connect(core, &QCoreApplication::aboutToQuit, core, [] { SaveGameIfChanged(); }));
-
-    // The framing window and the image list take their texts from the game-text routine.
-    GameGlobals::SelectPictureTextsHook = [](const GameGlobals::GameTexts& t) { WSelectPicture::instance()->applyTexts(t); };
-    GameGlobals::BildListTextsHook = [](const GameGlobals::GameTexts& t) { WBildList::instance()->applyTexts(t); };
 }
 
 bool SaveGameIfChanged()

@@ -13,12 +13,14 @@
 #include "update/WEventLog.h"
 #include "update/WLoadUpdate.h"
 #include "update/appcast/UpdateWindow.h"
+#include "update/appcast/UpdaterTexts.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <exception>
-#include <iterator>
+#include <initializer_list>
 
 Q_LOGGING_CATEGORY(lcUpdate, "quorvelle.update")
 
@@ -26,65 +28,91 @@ namespace {
 
 const QString kMenuCheckUpdate = QStringLiteral("MenuCheckUpdate");
 
-// One text of the update module in English, French and German, and where it goes.
-struct UpdateText {
-    void (*set)(const QString& text);
-    const char* texts[3];
-};
-
-// In the order the texts are set; touching a window makes it, hidden.
-constexpr UpdateText kUpdateTexts[] = {
-    {[](const QString& t) { WLoadUpdate::instance()->PBGo->setText(t); },
-     {"Download the update", "Télécharger la mise à jour", "Laden Sie das Update"}},
-    {[](const QString& t) { WLoadUpdate::instance()->PBUpdate->setText(t); },
-     {"Do update", "Faire la mise à jour", "Zur Aktualisierung"}},
-    {[](const QString& t) { WLoadUpdate::instance()->setWindowTitle(t); },
-     {"Downloading", "Téléchargement", "Herunterladen"}},
-    {[](const QString& t) { ModUpdate::MsgInitFailed = t; },
-     {"Failed to initialize Sparkle", "Echec à l'initialisation de Sparkle",
-      "Fehler bei der Initialisierung von Sparkle"}},
-    {[](const QString& t) {
-         if (MenuBarLink* bar = MenuBarLink::instance())
-             bar->setCaption(kMenuCheckUpdate, t);
-     },
-     {"Check for update", "Vérifier les mises à jour", "Nach Updates suchen"}},
-    {[](const QString& t) { PrefsDlg::instance()->CBUpdAtStart->setText(t); },
-     {"Check for updates at start", "Vérifier les mises à jour au démarrage", "Nach Updates beim Start"}},
-    {[](const QString& t) { ModUpdate::MsgNotConnected = t; },
-     {"You are not connected to a network.\nYou cannot check for update...",
-      "Vous n'êtes pas connectés à un réseau.\nVous ne pouvez vérifier les mises à jour...",
-      "Sie sind nicht mit einem Netzwerk verbunden sind.\nSie können nicht nach Updates suchen..."}},
-    {[](const QString& t) { UpdateDlg::instance()->setWindowTitle(t); },
-     {"Checking update", "Vérification des mises à jour", "Update-Prüfung aus"}},
-    {[](const QString& t) { UpdateDlg::instance()->PBOk->setText(t); }, {"Ok", "Ok", "Ok"}},
-    {[](const QString& t) { UpdateDlg::instance()->PBYes->setText(t); }, {"Yes", "Oui", "Ja"}},
-    {[](const QString& t) { UpdateDlg::instance()->PBNo->setText(t); }, {"No", "Non", "Nein"}},
-    {[](const QString& t) { UpdateDlg::instance()->PBAbort->setText(t); }, {"Abort", "Abandonner", "Aufgeben"}},
-    {[](const QString& t) { ModUpdate::MsgVersionsBadFormat = t; },
-     {"Warging ! The version numbers", "Attention ! Les numéros de version", "Achtung! Die Versionsnummern"}},
-    {[](const QString& t) { ModUpdate::MsgNotWellFormatted = t; },
-     {" are not well formatted", " ne sont pas correctement formatés", " nicht korrekt formatiert"}},
-    {[](const QString& t) { ModUpdate::MsgOr = t; }, {" or ", " ou ", " oder "}},
-    {[](const QString& t) { WEventLog::instance()->setWindowTitle(t); },
-     {"Events Log", "Registre des événements", "Bericht der Ereignisse"}},
-    {[](const QString& t) { ModUpdate::MsgSearching = t; },
-     {"Please wait, searching for updates on the web...", "Patientez SVP, recherche des mises à jour sur le web...",
-      "Bitte warten, Suche nach Updates im Internet..."}},
-    {[](const QString& t) { ModUpdate::MsgResearchAt = t; },
-     {"Research at:", "La recherche à l'adresse:", "Die Forschung an:"}},
-    {[](const QString& t) { ModUpdate::MsgUnsuccessful = t; },
-     {"is unsuccessful. Do you want to continue ?", "est infructueuse. Voulez-vous continuer ?",
-      "fehlgeschlagen ist. Wollen Sie fortfahren ?"}},
-    {[](const QString& t) { ModUpdate::MsgDescriptionFile = t; },
-     {"The description file:", "Le fichier de description:", "Die Beschreibungsdatei:"}},
-    {[](const QString& t) { ModUpdate::MsgNotFoundSuffix = t; },
-     {" was not found.", " n'a pas été trouvé.", " wurde nicht gefunden."}},
-    {[](const QString& t) { ModUpdate::MsgDownloadFailed = t; },
-     {"Warning ! Download is not successfull", "Attention ! Le téléchargement n'est pas réussi",
-      "Achtung! Der Download ist nicht erfolgreich"}},
-    {[](const QString& t) { ModUpdate::MsgDownloadOk = t; },
-     {"Download is successfull", "Le téléchargement est réussi", "Der Download ist erfolgreich"}},
-};
+// English, French, German.
+const UILanguage::Table<ModUpdate::UpdateTexts>& updateTexts()
+{
+    static const UILanguage::Table<ModUpdate::UpdateTexts> table{{
+        {
+            .MsgInitFailed = QStringLiteral("Failed to initialize Sparkle"),
+            .MsgNotConnected =
+                QStringLiteral("You are not connected to a network.\nYou cannot check for update..."),
+            .MsgSearching = QStringLiteral("Please wait, searching for updates on the web..."),
+            .MsgResearchAt = QStringLiteral("Research at:"),
+            .MsgUnsuccessful = QStringLiteral("is unsuccessful. Do you want to continue ?"),
+            .MsgDescriptionFile = QStringLiteral("The description file:"),
+            .MsgNotFoundSuffix = QStringLiteral(" was not found."),
+            .MsgVersionsBadFormat = QStringLiteral("Warging ! The version numbers"),
+            .MsgOr = QStringLiteral(" or "),
+            .MsgNotWellFormatted = QStringLiteral(" are not well formatted"),
+            .MsgDownloadFailed = QStringLiteral("Warning ! Download is not successfull"),
+            .MsgDownloadOk = QStringLiteral("Download is successfull"),
+            .MenuCheckUpdateCaption = QStringLiteral("Check for update"),
+            .CBUpdAtStartCaption = QStringLiteral("Check for updates at start"),
+            .WLoadUpdateTitle = QStringLiteral("Downloading"),
+            .PBGoCaption = QStringLiteral("Download the update"),
+            .PBUpdateCaption = QStringLiteral("Do update"),
+            .UpdateDlgTitle = QStringLiteral("Checking update"),
+            .PBOkCaption = QStringLiteral("Ok"),
+            .PBYesCaption = QStringLiteral("Yes"),
+            .PBNoCaption = QStringLiteral("No"),
+            .PBAbortCaption = QStringLiteral("Abort"),
+            .WEventLogTitle = QStringLiteral("Events Log"),
+        },
+        {
+            .MsgInitFailed = QStringLiteral("Echec à l'initialisation de Sparkle"),
+            .MsgNotConnected = QStringLiteral(
+                "Vous n'êtes pas connectés à un réseau.\nVous ne pouvez vérifier les mises à jour..."),
+            .MsgSearching = QStringLiteral("Patientez SVP, recherche des mises à jour sur le web..."),
+            .MsgResearchAt = QStringLiteral("La recherche à l'adresse:"),
+            .MsgUnsuccessful = QStringLiteral("est infructueuse. Voulez-vous continuer ?"),
+            .MsgDescriptionFile = QStringLiteral("Le fichier de description:"),
+            .MsgNotFoundSuffix = QStringLiteral(" n'a pas été trouvé."),
+            .MsgVersionsBadFormat = QStringLiteral("Attention ! Les numéros de version"),
+            .MsgOr = QStringLiteral(" ou "),
+            .MsgNotWellFormatted = QStringLiteral(" ne sont pas correctement formatés"),
+            .MsgDownloadFailed = QStringLiteral("Attention ! Le téléchargement n'est pas réussi"),
+            .MsgDownloadOk = QStringLiteral("Le téléchargement est réussi"),
+            .MenuCheckUpdateCaption = QStringLiteral("Vérifier les mises à jour"),
+            .CBUpdAtStartCaption = QStringLiteral("Vérifier les mises à jour au démarrage"),
+            .WLoadUpdateTitle = QStringLiteral("Téléchargement"),
+            .PBGoCaption = QStringLiteral("Télécharger la mise à jour"),
+            .PBUpdateCaption = QStringLiteral("Faire la mise à jour"),
+            .UpdateDlgTitle = QStringLiteral("Vérification des mises à jour"),
+            .PBOkCaption = QStringLiteral("Ok"),
+            .PBYesCaption = QStringLiteral("Oui"),
+            .PBNoCaption = QStringLiteral("Non"),
+            .PBAbortCaption = QStringLiteral("Abandonner"),
+            .WEventLogTitle = QStringLiteral("Registre des événements"),
+        },
+        {
+            .MsgInitFailed = QStringLiteral("Fehler bei der Initialisierung von Sparkle"),
+            .MsgNotConnected = QStringLiteral(
+                "Sie sind nicht mit einem Netzwerk verbunden sind.\nSie können nicht nach Updates suchen..."),
+            .MsgSearching = QStringLiteral("Bitte warten, Suche nach Updates im Internet..."),
+            .MsgResearchAt = QStringLiteral("Die Forschung an:"),
+            .MsgUnsuccessful = QStringLiteral("fehlgeschlagen ist. Wollen Sie fortfahren ?"),
+            .MsgDescriptionFile = QStringLiteral("Die Beschreibungsdatei:"),
+            .MsgNotFoundSuffix = QStringLiteral(" wurde nicht gefunden."),
+            .MsgVersionsBadFormat = QStringLiteral("Achtung! Die Versionsnummern"),
+            .MsgOr = QStringLiteral(" oder "),
+            .MsgNotWellFormatted = QStringLiteral(" nicht korrekt formatiert"),
+            .MsgDownloadFailed = QStringLiteral("Achtung! Der Download ist nicht erfolgreich"),
+            .MsgDownloadOk = QStringLiteral("Der Download ist erfolgreich"),
+            .MenuCheckUpdateCaption = QStringLiteral("Nach Updates suchen"),
+            .CBUpdAtStartCaption = QStringLiteral("Nach Updates beim Start"),
+            .WLoadUpdateTitle = QStringLiteral("Herunterladen"),
+            .PBGoCaption = QStringLiteral("Laden Sie das Update"),
+            .PBUpdateCaption = QStringLiteral("Zur Aktualisierung"),
+            .UpdateDlgTitle = QStringLiteral("Update-Prüfung aus"),
+            .PBOkCaption = QStringLiteral("Ok"),
+            .PBYesCaption = QStringLiteral("Ja"),
+            .PBNoCaption = QStringLiteral("Nein"),
+            .PBAbortCaption = QStringLiteral("Aufgeben"),
+            .WEventLogTitle = QStringLiteral("Bericht der Ereignisse"),
+        },
+    }};
+    return table;
+}
 
 void setMenuCheckUpdateVisible(bool visible)
 {
@@ -136,6 +164,7 @@ namespace ModUpdate {
 void reset()
 {
     state.reset();
+    UpdaterTexts::reset();
 }
 
 void close()
@@ -215,8 +244,18 @@ void WriteUpdatePreferences(TextOutputStream& out, bool checkAtStart)
 
 void SetUpdateTexts()
 {
-    if (Langage < 0 || Langage >= int(std::size(kUpdateTexts[0].texts)))
+    using namespace ModUpdate;
+    if (!UILanguage::applyTexts(Texts, updateTexts()))
         return;
-    for (const UpdateText& row : kUpdateTexts)
-        row.set(QString::fromUtf8(row.texts[Langage]));
+    UpdaterTexts::apply();
+    if (MenuBarLink* bar = MenuBarLink::instance())
+        bar->setCaption(kMenuCheckUpdate, Texts.MenuCheckUpdateCaption);
+    PrefsDlg::instance()->CBUpdAtStart->setText(Texts.CBUpdAtStartCaption);
+    // Made hidden when not there yet, each window takes its captions from Texts.
+    const std::initializer_list<QWidget*> windows = {WLoadUpdate::instance(), UpdateDlg::instance(),
+                                                     WEventLog::instance()};
+    for (QWidget* window : windows) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(window, &change);
+    }
 }

@@ -14,14 +14,8 @@ class TextOutputStream;
 // Update checking: the updater, the check-at-start setting and the update texts.
 namespace ModUpdate {
 
-// Every variable of the module with its initial value; reset() assigns a fresh one.
-struct State {
-    // True only while Updater exists: the updater was created and can check.
-    bool UpdaterReady = false;
-    // The one updater object; InitUpdater makes it, and it lives until the program closes.
-    std::unique_ptr<TSUUpdater> Updater;
-    // Check for updates at start; stored in the preferences file.
-    bool CheckAtStart = false;
+// The update texts of one language.
+struct UpdateTexts {
     // Shown when the updater cannot be started, and when a check is asked for without a network.
     QString MsgInitFailed;
     QString MsgNotConnected;
@@ -35,9 +29,36 @@ struct State {
     QString MsgVersionsBadFormat;
     QString MsgOr;
     QString MsgNotWellFormatted;
+
     // Texts of the download window.
     QString MsgDownloadFailed;
     QString MsgDownloadOk;
+
+    // The captions of the menu item, of the preferences dialog's check box and of the update
+    // windows, which take theirs on a change of language.
+    QString MenuCheckUpdateCaption;
+    QString CBUpdAtStartCaption;
+    QString WLoadUpdateTitle;
+    QString PBGoCaption;
+    QString PBUpdateCaption;
+    QString UpdateDlgTitle;
+    QString PBOkCaption;
+    QString PBYesCaption;
+    QString PBNoCaption;
+    QString PBAbortCaption;
+    QString WEventLogTitle;
+};
+
+// Every variable of the module with its initial value; reset() assigns a fresh one.
+struct State {
+    // True only while Updater exists: the updater was created and can check.
+    bool UpdaterReady = false;
+    // The one updater object; InitUpdater makes it, and it lives until the program closes.
+    std::unique_ptr<TSUUpdater> Updater;
+    // Check for updates at start; stored in the preferences file.
+    bool CheckAtStart = false;
+    // The update texts of the language last applied.
+    UpdateTexts Texts;
 
     // What the download window fetches and where it puts it; nothing assigns the first three.
     QString UpdateURL;
@@ -56,18 +77,19 @@ inline platform::ModuleState<State> state;
 inline bool& UpdaterReady = state.UpdaterReady;
 inline std::unique_ptr<TSUUpdater>& Updater = state.Updater;
 inline bool& CheckAtStart = state.CheckAtStart;
-inline QString& MsgInitFailed = state.MsgInitFailed;
-inline QString& MsgNotConnected = state.MsgNotConnected;
-inline QString& MsgSearching = state.MsgSearching;
-inline QString& MsgResearchAt = state.MsgResearchAt;
-inline QString& MsgUnsuccessful = state.MsgUnsuccessful;
-inline QString& MsgDescriptionFile = state.MsgDescriptionFile;
-inline QString& MsgNotFoundSuffix = state.MsgNotFoundSuffix;
-inline QString& MsgVersionsBadFormat = state.MsgVersionsBadFormat;
-inline QString& MsgOr = state.MsgOr;
-inline QString& MsgNotWellFormatted = state.MsgNotWellFormatted;
-inline QString& MsgDownloadFailed = state.MsgDownloadFailed;
-inline QString& MsgDownloadOk = state.MsgDownloadOk;
+inline QString& MsgInitFailed = state.Texts.MsgInitFailed;
+inline QString& MsgNotConnected = state.Texts.MsgNotConnected;
+inline QString& MsgSearching = state.Texts.MsgSearching;
+inline QString& MsgResearchAt = state.Texts.MsgResearchAt;
+inline QString& MsgUnsuccessful = state.Texts.MsgUnsuccessful;
+inline QString& MsgDescriptionFile = state.Texts.MsgDescriptionFile;
+inline QString& MsgNotFoundSuffix = state.Texts.MsgNotFoundSuffix;
+inline QString& MsgVersionsBadFormat = state.Texts.MsgVersionsBadFormat;
+inline QString& MsgOr = state.Texts.MsgOr;
+inline QString& MsgNotWellFormatted = state.Texts.MsgNotWellFormatted;
+inline QString& MsgDownloadFailed = state.Texts.MsgDownloadFailed;
+inline QString& MsgDownloadOk = state.Texts.MsgDownloadOk;
+inline UpdateTexts& Texts = state.Texts;
 inline QString& UpdateURL = state.UpdateURL;
 inline QString& UpdateFileName = state.UpdateFileName;
 inline QString& UpdateFileExt = state.UpdateFileExt;
@@ -101,5 +123,5 @@ bool ReadUpdatePreferences(TextInputStream& in);
 // Writes the two update lines of the preferences file for a check-at-start setting.
 void WriteUpdatePreferences(TextOutputStream& out, bool checkAtStart);
 // Sets the update texts and captions for Langage; any other value than 0-2 changes nothing.
-// The windows it captions are made, hidden, when they do not exist yet.
+// The windows it captions are made, hidden, when they do not exist yet, and take their captions.
 void SetUpdateTexts();

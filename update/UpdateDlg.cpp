@@ -13,6 +13,7 @@
 #include "update/appcast/UpdateWindow.h"
 
 #include <QBuffer>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -368,4 +369,16 @@ bool UpdateDlg::IsProgVersionLessThanWebVersion(const QString& prog, const QStri
     }
     ModUpdate::ShowUpdateDlg = false;
     return false;
+}
+
+void UpdateDlg::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        setWindowTitle(ModUpdate::Texts.UpdateDlgTitle);
+        PBOk->setText(ModUpdate::Texts.PBOkCaption);
+        PBYes->setText(ModUpdate::Texts.PBYesCaption);
+        PBNo->setText(ModUpdate::Texts.PBNoCaption);
+        PBAbort->setText(ModUpdate::Texts.PBAbortCaption);
+    }
+    QDialog::changeEvent(event);
 }

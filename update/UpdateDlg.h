@@ -100,6 +100,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void reject() override;
+    // A change of UI language sets the captions again, from the update texts.
+    void changeEvent(QEvent* event) override;
 
 private:
     UpdateDlg();

@@ -1,5 +1,8 @@
 #include "update/WEventLog.h"
 
+#include "update/ModUpdate.h"
+
+#include <QEvent>
 #include <QGridLayout>
 #include <QListWidget>
 
@@ -34,4 +37,11 @@ void WEventLog::_CreateControls0()
 void WEventLog::CheckVersion()
 {
     CheckComponentVersion(VersionTexts);
+}
+
+void WEventLog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        setWindowTitle(ModUpdate::Texts.WEventLogTitle);
+    QWidget::changeEvent(event);
 }

@@ -20,6 +20,10 @@ public:
     QListWidget* List() const { return m_list; }
     virtual void CheckVersion();
 
+protected:
+    // A change of UI language sets the title again, from the update texts.
+    void changeEvent(QEvent* event) override;
+
 private:
     WEventLog();
     void _CreateControls0();

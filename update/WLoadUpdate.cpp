@@ -9,6 +9,7 @@
 #include "update/appcast/DownloadName.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -315,4 +316,14 @@ void WLoadUpdate::endDownload(const QString& resultText, bool ok)
     PBGo->setEnabled(true);
     PBProgress->hide();
     Q_EMIT downloadEnded();
+}
+
+void WLoadUpdate::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        PBGo->setText(ModUpdate::Texts.PBGoCaption);
+        PBUpdate->setText(ModUpdate::Texts.PBUpdateCaption);
+        setWindowTitle(ModUpdate::Texts.WLoadUpdateTitle);
+    }
+    QDialog::changeEvent(event);
 }

@@ -76,6 +76,8 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void reject() override;
+    // A change of UI language sets the captions again, from the update texts.
+    void changeEvent(QEvent* event) override;
 
 private:
     WLoadUpdate();

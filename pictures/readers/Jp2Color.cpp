@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace readers {
 
@@ -52,8 +53,15 @@ Jp2Color::Jp2Color(const opj_image_t& image)
         m_space = Space::Grey;
         return;
     }
+    const auto grid = [&image](OPJ_UINT32 i) { return std::pair(image.comps[i].dx, image.comps[i].dy); };
+    const bool oneGrid = std::all_of(image.comps, image.comps + count,
+                                     [&](const opj_image_comp_t& c) { return std::pair(c.dx, c.dy) == grid(0); });
+    // Luma at full resolution and chroma at full, half width or half width and height: the only
+    // layouts of YCbCr there are. Anything else stays as the components are.
+    const bool yccLayout = grid(0) == std::pair(1u, 1u) && grid(1) == grid(2)
+        && (grid(1) == std::pair(1u, 1u) || grid(1) == std::pair(2u, 1u) || grid(1) == std::pair(2u, 2u));
     uint32_t lab[9] = {};
-    if (count == 3 && image.icc_profile_buf && image.icc_profile_len == 0) {
+    if (count == 3 && oneGrid && image.icc_profile_buf && image.icc_profile_len == 0) {
         std::memcpy(lab, image.icc_profile_buf, sizeof lab);
         if (lab[0] == EnumCieLab) {
             m_space = Space::Lab;
@@ -68,12 +76,12 @@ Jp2Color::Jp2Color(const opj_image_t& image)
             return;
         }
     }
-    const bool subsampledChroma = count == 3 && image.comps[0].dx == image.comps[0].dy && image.comps[1].dx != 1;
-    if (image.color_space == OPJ_CLRSPC_SYCC || subsampledChroma)
+    const bool subsampledChroma = count == 3 && grid(0).first == grid(0).second && grid(1).first != 1;
+    if ((image.color_space == OPJ_CLRSPC_SYCC || subsampledChroma) && yccLayout)
         m_space = Space::Ycc;
-    else if (image.color_space == OPJ_CLRSPC_EYCC)
+    else if (image.color_space == OPJ_CLRSPC_EYCC && oneGrid)
         m_space = Space::ExtendedYcc;
-    else if (image.color_space == OPJ_CLRSPC_CMYK && count == 4)
+    else if (image.color_space == OPJ_CLRSPC_CMYK && count == 4 && oneGrid)
         m_space = Space::Cmyk;
 }
 

@@ -301,13 +301,23 @@ QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
         budget.refuse(QStringLiteral("bad codestream header"));
         return {};
     }
-    if (h.tiles > PictureLimits::MaxJp2Tiles || h.components > PictureLimits::MaxJp2Components
-        || h.tiles * h.components > PictureLimits::MaxJp2TileComponents || !budget.admits(h.width, h.height)
-        || h.workingSamples > budget.bytesLeft() / 4 || !budget.allowsWorkingBytes(h.workingSamples * 4 + h.width * h.height * 4)
-        || budget.expired()) {
-        budget.refuse(QStringLiteral("limit exceeded"));
+    // A file the reference decoder reads is refused only for a limit, and the reason says which.
+    const auto exceeded = [&budget](const QString& what) {
+        budget.refuse(QStringLiteral("limit exceeded: ") + what);
+        return QImage();
+    };
+    if (h.tiles > PictureLimits::MaxJp2Tiles)
+        return exceeded(QStringLiteral("%1 tiles").arg(h.tiles));
+    if (h.components > PictureLimits::MaxJp2Components)
+        return exceeded(QStringLiteral("%1 components").arg(h.components));
+    if (h.tiles * h.components > PictureLimits::MaxJp2TileComponents)
+        return exceeded(QStringLiteral("%1 tiles of %2 components").arg(h.tiles).arg(h.components));
+    if (!budget.admits(h.width, h.height))
+        return exceeded(QStringLiteral("%1 x %2 pixels").arg(h.width).arg(h.height));
+    if (h.workingSamples > budget.bytesLeft() / 4 || !budget.allowsWorkingBytes(h.workingSamples * 4 + h.width * h.height * 4))
+        return exceeded(QStringLiteral("%1 MB to decode").arg((h.workingSamples * 4 + h.width * h.height * 4) >> 20));
+    if (budget.expired())
         return {};
-    }
 
     std::unique_ptr<opj_codec_t, CodecDeleter> codec(
         opj_create_decompress(kind == Kind::Jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
@@ -350,10 +360,8 @@ QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
         budget.refuse(QStringLiteral("bad codestream header"));
         return {};
     }
-    if (!PictureLimits::fits(img->x1 - img->x0, img->y1 - img->y0)) {
-        budget.refuse(QStringLiteral("limit exceeded"));
-        return {};
-    }
+    if (!PictureLimits::fits(img->x1 - img->x0, img->y1 - img->y0))
+        return exceeded(QStringLiteral("%1 x %2 pixels").arg(img->x1 - img->x0).arg(img->y1 - img->y0));
     // Only the first four components are ever shown: leave the others undecoded.
     if (img->numcomps > 4) {
         const OPJ_UINT32 wanted[4] = { 0, 1, 2, 3 };

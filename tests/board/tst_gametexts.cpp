@@ -9,8 +9,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTest>
-#include <stdexcept>
+#include <iterator>
 
 // The game texts in the three languages, and what SetImageTexts does with them.
 class TestGameTexts : public QObject {
@@ -76,17 +77,32 @@ private Q_SLOTS:
 
     void everyTextIsSetInEveryLanguage()
     {
-        for (int language = 0; language < 3; ++language) {
-            const GameGlobals::GameTexts* t = GameGlobals::gameTextsFor(language);
-            QVERIFY(t);
-            const QString* first = &t->MenuNewGameCaption;
-            const int count = sizeof(GameGlobals::GameTexts) / sizeof(QString);
-            QCOMPARE(count, 29);
-            for (int i = 0; i < count; ++i)
-                QVERIFY2(!first[i].isEmpty(), qPrintable(QStringLiteral("language %1 row %2").arg(language).arg(i)));
+        using T = GameGlobals::GameTexts;
+        // Every member, so that a text left out of a language's column is caught.
+        static constexpr QString T::*kMembers[] = {
+            &T::MenuNewGameCaption, &T::StrYouDiscovered, &T::StrPictureNoun, &T::StrThereAreStill,
+            &T::StrToDiscover, &T::StrAllDiscovered, &T::StrListOfImages, &T::StrClickColumnV,
+            &T::StrHideAllImages, &T::StrShowAllImages, &T::StrSelectAPicture, &T::StrChoiceOfImage,
+            &T::StrReadingPicture, &T::StrTheFile, &T::StrContainsNoImage, &T::StrLookForMask,
+            &T::StrChooseThePage, &T::MenuAddImageCaption, &T::BBCropHelp, &T::BBBordureHelp,
+            &T::RectBordureHelp, &T::SelectPictureTitle, &T::StrPictDataFailed, &T::StrPictReadError,
+            &T::StrDelete, &T::StrRestore, &T::LabelHelpEraseText, &T::StrLevelOfDifficulty,
+            &T::CBShowResultsCaption,
+        };
+        // A member added to the texts must be added to the list above.
+        static_assert(sizeof(T) == std::size(kMembers) * sizeof(QString));
+        const T probe;
+        QSet<const QString*> distinct;
+        for (QString T::*member : kMembers)
+            distinct.insert(&(probe.*member));
+        QCOMPARE(distinct.size(), qsizetype(std::size(kMembers)));
+
+        const auto& table = GameGlobals::gameTexts();
+        for (std::size_t language = 0; language < table.size(); ++language) {
+            for (std::size_t row = 0; row < std::size(kMembers); ++row)
+                QVERIFY2(!(table[language].*kMembers[row]).isEmpty(),
+                         qPrintable(QStringLiteral("language %1 row %2").arg(language).arg(row)));
         }
-        QVERIFY(!GameGlobals::gameTextsFor(3));
-        QVERIFY(!GameGlobals::gameTextsFor(-1));
     }
 
     void theBlanksInsideTheTextsStay()
@@ -148,42 +164,23 @@ private Q_SLOTS:
         QCOMPARE(GameGlobals::StrDelete, QStringLiteral("Delete"));
     }
 
-    void theWindowsGetTheirCaptionsThroughTheirHooks()
+    void theWindowsCaptionsAreKeptWithTheTexts()
     {
-        QString framing, erase;
-        GameGlobals::SelectPictureTextsHook = [&](const GameGlobals::GameTexts& t) {
-            framing = t.SelectPictureTitle + QLatin1Char('|') + t.BBCropHelp + QLatin1Char('|') + t.BBBordureHelp +
-                      QLatin1Char('|') + t.RectBordureHelp;
-        };
-        GameGlobals::BildListTextsHook = [&](const GameGlobals::GameTexts& t) { erase = t.LabelHelpEraseText; };
         Langage = 2;
         SetImageTexts(MW::instanceIfExists());
-        QCOMPARE(framing, QStringLiteral("Rahmung und Hintergrundfarbe|Bild zuschneiden|Auswählen in dem Bild, die "
-                                         "Hintergrundfarbe|Wählen Sie die Hintergrundfarbe"));
-        QCOMPARE(erase, QStringLiteral("Löscht oder setzt das ausgewählte Bild"));
-        // The preferences dialog reads its score box's caption from the same table.
-        QCOMPARE(GameGlobals::gameTextsFor(2)->CBShowResultsCaption, QStringLiteral("Zeigen Sie Ihre Ergebnisse"));
+        const GameGlobals::GameTexts& t = GameGlobals::Texts;
+        QCOMPARE(t.SelectPictureTitle + QLatin1Char('|') + t.BBCropHelp + QLatin1Char('|') + t.BBBordureHelp +
+                     QLatin1Char('|') + t.RectBordureHelp,
+                 QStringLiteral("Rahmung und Hintergrundfarbe|Bild zuschneiden|Auswählen in dem Bild, die "
+                                "Hintergrundfarbe|Wählen Sie die Hintergrundfarbe"));
+        QCOMPARE(t.LabelHelpEraseText, QStringLiteral("Löscht oder setzt das ausgewählte Bild"));
+        QCOMPARE(t.CBShowResultsCaption, QStringLiteral("Zeigen Sie Ihre Ergebnisse"));
 
-        // Another language index hands nothing to the windows.
-        framing.clear();
+        // Another language index keeps them.
         Langage = 5;
         SetImageTexts(MW::instanceIfExists());
-        QVERIFY(framing.isEmpty());
-    }
-
-    void aFailingWindowHookStillLeavesTheThumbnailRebuilt()
-    {
-        installMenuBar();
-        GameGlobals::MyVignette = std::make_shared<TVignette>(MW::instanceIfExists());
-        GameGlobals::BildListTextsHook = [](const GameGlobals::GameTexts&) { throw std::runtime_error("no window"); };
-        Langage = 0;
-        GameGlobals::ImagesShown = true;
-        SetImageTexts(MW::instanceIfExists());
-        // Rows before the failure are set, the rest of the block is skipped.
-        QCOMPARE(GameGlobals::StrDelete, QStringLiteral("Delete"));
-        QVERIFY(GameGlobals::StrLevelOfDifficulty.isEmpty());
-        QCOMPARE(MW::instance()->MenuShowImage()->text(), QStringLiteral("Hide All images"));
-        QVERIFY(!GameGlobals::MyVignette->Pict.isNull());
+        QCOMPARE(t.SelectPictureTitle, QStringLiteral("Rahmung und Hintergrundfarbe"));
+        QCOMPARE(t.LabelHelpEraseText, QStringLiteral("Löscht oder setzt das ausgewählte Bild"));
     }
 
     void applyingTheSameLanguageTwiceGivesTheSameTexts()

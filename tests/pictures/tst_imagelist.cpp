@@ -111,6 +111,19 @@ private Q_SLOTS:
 
     void cleanup() { characters().clear(); }
 
+    void theDeleteHelpFollowsTheLanguage()
+    {
+        WBildList* w = WBildList::instance();
+        Langage = 2;
+        ApplyLanguage();
+        QCOMPARE(w->LabelHelpErase->text(), QStringLiteral("Löscht oder setzt das ausgewählte Bild"));
+        Langage = -1;
+        ApplyLanguage();
+        QCOMPARE(w->LabelHelpErase->text(), QStringLiteral("Löscht oder setzt das ausgewählte Bild"));
+        fixtures::applyEnglishTexts();
+        QCOMPARE(w->LabelHelpErase->text(), QStringLiteral("Delete or restores the selected image"));
+    }
+
     void designValues()
     {
         TestServices services;

@@ -1,13 +1,19 @@
 #include "pictures/readers/FileImporter.h"
 #include "pictures/readers/Jp2Reader.h"
+#include "platform/PictureBudget.h"
 
 #include "Jp2Encoder.h"
+#include "PictureFixtures.h"
 #include "ProfileFixtures.h"
 #include "ReaderFixtures.h"
+#include "ReferenceTools.h"
 
 #include <QColorSpace>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 
@@ -111,6 +117,48 @@ QByteArray yccBars(int dx, int dy, int enumcs)
     return withColourBox(codestream, width, kBarHeight, 3, colr.data());
 }
 
+
+// A photograph's kind of content: smooth shading with fine texture, in sRGB from 0 to 1.
+std::array<double, 3> sceneAt(int x, int y)
+{
+    const double r = 128 + 100 * std::sin(x / 13.0) * std::cos(y / 17.0) + 20 * std::sin(x * y / 50.0);
+    const double g = 120 + 90 * std::cos((x + y) / 19.0) + 15 * std::sin(x / 3.0);
+    const double b = 110 + 80 * std::sin((x - 2 * y) / 23.0) + 25 * std::cos(y / 4.0);
+    return {std::clamp(r, 0.0, 255.0) / 255, std::clamp(g, 0.0, 255.0) / 255, std::clamp(b, 0.0, 255.0) / 255};
+}
+
+// What an encoder is given: the scene as grey, RGB (with an alpha ramp as fourth component) or
+// YCbCr, one plane per component at its own subsampling, as opj_compress reads raw input: big-endian
+// above 8 bits, and only (width x height) / (dx x dy) samples of a subsampled plane.
+QByteArray rawPlanes(int width, int height, int precision, const QList<QPoint>& subsampling, bool ycc)
+{
+    const int count = int(subsampling.size());
+    const double top = (1 << precision) - 1;
+    QByteArray out;
+    for (int c = 0; c < count; ++c) {
+        const int dx = subsampling[c].x(), dy = subsampling[c].y();
+        const int w = (width + dx - 1) / dx;
+        const qsizetype samples = qsizetype(width) * height / (dx * dy);
+        for (qsizetype i = 0; i < samples; ++i) {
+            const int x = int(i % w) * dx, y = int(i / w) * dy;
+            const auto [r, g, b] = sceneAt(x, y);
+            double v = 0;
+            if (count == 1 || (ycc && c == 0))
+                v = 0.299 * r + 0.587 * g + 0.114 * b;
+            else if (ycc && c == 1)
+                v = 0.5 - 0.168736 * r - 0.331264 * g + 0.5 * b;
+            else if (ycc && c == 2)
+                v = 0.5 + 0.5 * r - 0.418688 * g - 0.081312 * b;
+            else
+                v = c == 0 ? r : c == 1 ? g : c == 2 ? b : (30 + (x * 7 + y * 3) % 200) / 255.0;
+            const auto sample = quint16(std::lround(std::clamp(v, 0.0, 1.0) * top));
+            if (precision > 8)
+                out.append(char(sample >> 8));
+            out.append(char(sample & 0xFF));
+        }
+    }
+    return out;
+}
 } // namespace
 
 class TestJp2 : public QObject {
@@ -290,6 +338,102 @@ private Q_SLOTS:
         QVERIFY(!image.isNull());
         const QString mismatch = fixtures::wideGreenMismatch(image.pixel(2, 2), 1);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // Files written by openjpeg's encoder from raw components, each read as its decoder reads
+    // it: chroma at half resolution stretched and turned into RGB whatever the colour box
+    // declares, a profile applied, raw codestreams shown as their components are.
+    void matchesTheReferenceDecoder_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QList<QPoint>>("subsampling");
+        QTest::addColumn<bool>("ycc");
+        QTest::addColumn<QString>("colourBox"); // empty: a raw codestream
+        QTest::addColumn<QStringList>("options");
+        const QList<QPoint> full {{1, 1}, {1, 1}, {1, 1}};
+        const QList<QPoint> chroma420 {{1, 1}, {2, 2}, {2, 2}};
+        const QList<QPoint> chroma422 {{1, 1}, {2, 1}, {2, 1}};
+        const QSize size(96, 64);
+        for (int precision : {8, 16}) {
+            const QString bits = QStringLiteral(", %1 bits").arg(precision);
+            for (const auto& [name, layout] : {std::pair("4:2:0", chroma420), std::pair("4:2:2", chroma422)}) {
+                for (const char* box : {"sRGB", "sYCC"})
+                    QTest::addRow("jp2 %s declared, %s%s", box, name, qPrintable(bits))
+                        << size << precision << layout << true << QString::fromLatin1(box) << QStringList();
+                QTest::addRow("raw codestream %s%s", name, qPrintable(bits))
+                    << size << precision << layout << true << QString() << QStringList();
+            }
+            QTest::addRow("jp2 sYCC declared, 4:4:4%s", qPrintable(bits))
+                << size << precision << full << true << QStringLiteral("sYCC") << QStringList();
+            QTest::addRow("jp2 with an ICC profile%s", qPrintable(bits))
+                << size << precision << full << false << QStringLiteral("ICC") << QStringList();
+            QTest::addRow("jp2 without a profile%s", qPrintable(bits))
+                << size << precision << full << false << QStringLiteral("sRGB") << QStringList();
+            QTest::addRow("raw codestream, 1 component%s", qPrintable(bits))
+                << size << precision << QList<QPoint> {{1, 1}} << false << QString() << QStringList();
+            QTest::addRow("raw codestream, 3 components%s", qPrintable(bits))
+                << size << precision << full << false << QString() << QStringList();
+            QTest::addRow("raw codestream, 4 components%s", qPrintable(bits))
+                << size << precision << QList<QPoint> {{1, 1}, {1, 1}, {1, 1}, {1, 1}} << false << QString() << QStringList();
+        }
+        QTest::newRow("jp2 sRGB declared, 4:2:0, odd size") << QSize(97, 63) << 8 << chroma420 << true
+                                                            << QStringLiteral("sRGB") << QStringList();
+        QTest::newRow("jp2 sYCC declared, 4:2:0, lossy") << size << 8 << chroma420 << true << QStringLiteral("sYCC")
+                                                         << QStringList {QStringLiteral("-r"), QStringLiteral("20")};
+        QTest::newRow("raw codestream, 3 components all subsampled")
+            << size << 8 << full << false << QString() << QStringList {QStringLiteral("-s"), QStringLiteral("2,2")};
+    }
+    void matchesTheReferenceDecoder()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, precision);
+        QFETCH(QList<QPoint>, subsampling);
+        QFETCH(bool, ycc);
+        QFETCH(QString, colourBox);
+        QFETCH(QStringList, options);
+        REQUIRE_REFERENCE_TOOL(encoder, "opj_compress");
+        REQUIRE_REFERENCE_TOOL(decoder, "opj_decompress");
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString raw = dir.filePath(QStringLiteral("in.raw"));
+        const QString codestream = dir.filePath(QStringLiteral("out.j2k"));
+        QVERIFY(fixtures::writeFile(raw, rawPlanes(size.width(), size.height(), precision, subsampling, ycc)));
+        QStringList grids;
+        for (const QPoint& p : subsampling)
+            grids << QStringLiteral("%1x%2").arg(p.x()).arg(p.y());
+        const QString format = QStringLiteral("%1,%2,%3,%4,u@%5")
+                                   .arg(size.width()).arg(size.height()).arg(subsampling.size()).arg(precision)
+                                   .arg(grids.join(QLatin1Char(':')));
+        QString failure = fixtures::runTool(encoder, QStringList {QStringLiteral("-i"), raw, QStringLiteral("-o"),
+                                                                  codestream, QStringLiteral("-F"), format} + options);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QFile written(codestream);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QByteArray file = written.readAll();
+        QString input = codestream;
+        if (!colourBox.isEmpty()) {
+            fixtures::BEWriter colr;
+            if (colourBox == QLatin1String("ICC"))
+                colr.u8(2).u8(0).u8(0).bytes(QColorSpace(QColorSpace::AdobeRgb).iccProfile());
+            else
+                colr.u8(1).u8(0).u8(0).u32(colourBox == QLatin1String("sYCC") ? 18 : 16);
+            file = withColourBox(file, size.width(), size.height(), int(subsampling.size()), colr.data());
+            input = dir.filePath(QStringLiteral("out.jp2"));
+            QVERIFY(fixtures::writeFile(input, file));
+        }
+        const QString reference = dir.filePath(QStringLiteral("reference.png"));
+        failure = fixtures::runTool(decoder, {QStringLiteral("-i"), input, QStringLiteral("-o"), reference});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QImage expected(reference);
+        QVERIFY(!expected.isNull());
+
+        platform::PictureBudget budget;
+        const QImage image = readers::Jp2Reader::read(file, budget);
+        QVERIFY2(!image.isNull(), qPrintable(budget.reason()));
+        QCOMPARE(image.size(), expected.size());
+        const double difference = fixtures::meanDifferenceOnWhite(image, expected);
+        QVERIFY2(difference <= 2.0, qPrintable(QStringLiteral("%1 apart on average").arg(difference)));
     }
 
     void refusesDamagedOrOversizedFiles_data()

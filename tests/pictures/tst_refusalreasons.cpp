@@ -147,71 +147,74 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
+        // Our own reasons are pinned exactly; a library's by a part that its next version keeps.
+        QTest::addColumn<bool>("library");
 
         const QByteArray jpeg = good("jpeg");
-        QTest::newRow("JPEG cut short") << "cut.jpg" << cut(jpeg, 300) << "truncated at byte 300";
-        QTest::newRow("JPEG without its scan") << "noscan.jpg" << cut(jpeg, 20) << "truncated at byte 20";
+        QTest::newRow("JPEG cut short") << "cut.jpg" << cut(jpeg, 300) << "truncated at byte 300" << false;
+        QTest::newRow("JPEG without its scan") << "noscan.jpg" << cut(jpeg, 20) << "truncated at byte 20" << false;
         QByteArray twelveBits = jpeg;
         twelveBits[twelveBits.indexOf("\xFF\xC0") + 4] = 12; // the frame's sample precision
-        QTest::newRow("JPEG of 12-bit samples") << "deep.jpg" << twelveBits << "unsupported JPEG data precision 12";
+        QTest::newRow("JPEG of 12-bit samples") << "deep.jpg" << twelveBits << "precision 12" << true;
 
         const QByteArray png = good("png");
         QTest::newRow("PNG cut in its pixels") << "cut.png" << cut(png, png.size() - 20)
-                                               << QStringLiteral("truncated at byte %1").arg(png.size() - 20);
+                                               << QStringLiteral("truncated at byte %1").arg(png.size() - 20) << false;
         QTest::newRow("PNG claiming a giant")
-            << "giant.png" << fixtures::pngClaimingSize(png, 200000, 200000) << "image width exceeds user limit in IHDR";
+            << "giant.png" << fixtures::pngClaimingSize(png, 200000, 200000) << "IHDR" << true;
         QTest::newRow("PNG of an unknown colour type")
-            << "odd.png" << withIhdrByte(png, 25, 5) << "invalid color type in IHDR";
+            << "odd.png" << withIhdrByte(png, 25, 5) << "color type" << true;
 
         const QByteArray tiff = fixtures::tiff(fixtures::quarters(10, 6, false), false, false);
-        QTest::newRow("TIFF cut in its directory") << "cut.tif" << cut(tiff, 12) << "can not read TIFF directory";
+        QTest::newRow("TIFF cut in its directory") << "cut.tif" << cut(tiff, 12) << "directory" << true;
         QByteArray squeezed = tiff;
         qToLittleEndian(quint16(60000), squeezed.data() + 54); // the compression entry's value
         QTest::newRow("TIFF of an unknown compression") << "odd.tif" << squeezed
-                                                        << "compression scheme 60000 strip decoding is not implemented";
+                                                        << "60000" << true;
 
         const QByteArray gif = fixtures::gif(6, 4, {qRgb(0, 0, 0), qRgb(255, 0, 0)}, {fixtures::GifFrame{}});
         QTest::newRow("GIF cut in its image") << "cut.gif" << cut(gif, gif.size() - 4)
-                                              << QStringLiteral("truncated at byte %1").arg(gif.size() - 4);
+                                              << QStringLiteral("truncated at byte %1").arg(gif.size() - 4) << false;
 
         const QByteArray bmp = good("bmp");
-        QTest::newRow("BMP cut in its pixels") << "cut.bmp" << cut(bmp, 100) << "truncated at byte 100";
+        QTest::newRow("BMP cut in its pixels") << "cut.bmp" << cut(bmp, 100) << "truncated at byte 100" << false;
 
         QTest::newRow("PDF without a body") << "broken.pdf" << QByteArray("%PDF-1.4\nnothing here\n")
-                                            << "couldn't find trailer dictionary";
+                                            << "trailer" << true;
 
-        QTest::newRow("PSD cut in its pixels") << "cut.psd" << cut(psd(1, 8, 0), 30) << "truncated at byte 30";
-        QTest::newRow("PSD of mode 9") << "lab.psd" << psd(9, 8, 0) << "unsupported mode 9";
-        QTest::newRow("PSD of 32 bits") << "float.psd" << psd(1, 32, 0) << "unsupported depth 32";
-        QTest::newRow("PSD compressed with ZIP") << "zip.psd" << psd(1, 8, 2) << "unsupported compression 2";
+        QTest::newRow("PSD cut in its pixels") << "cut.psd" << cut(psd(1, 8, 0), 30) << "truncated at byte 30" << false;
+        QTest::newRow("PSD of mode 9") << "lab.psd" << psd(9, 8, 0) << "unsupported mode 9" << false;
+        QTest::newRow("PSD of 32 bits") << "float.psd" << psd(1, 32, 0) << "unsupported depth 32" << false;
+        QTest::newRow("PSD compressed with ZIP") << "zip.psd" << psd(1, 8, 2) << "unsupported compression 2" << false;
 
         const QByteArray pict32 = pict(32);
         QTest::newRow("PICT cut in its pixels") << "cut.pct" << cut(pict32, pict32.size() - 40)
-                                                << QStringLiteral("truncated at byte %1").arg(pict32.size() - 40);
-        QTest::newRow("PICT of 24-bit pixels") << "odd.pct" << pict(24) << "unsupported pixmap";
-        QTest::newRow("PICT with a region too short") << "clip.pct" << pictClippedBy(4) << "bad region";
+                                                << QStringLiteral("truncated at byte %1").arg(pict32.size() - 40) << false;
+        QTest::newRow("PICT of 24-bit pixels") << "odd.pct" << pict(24) << "unsupported pixmap" << false;
+        QTest::newRow("PICT with a region too short") << "clip.pct" << pictClippedBy(4) << "bad region" << false;
 
         const QByteArray j2k = jp2(true);
-        QTest::newRow("JPEG 2000 cut in its tiles") << "cut.j2k" << cut(j2k, j2k.size() / 2) << "tile part length size inconsistent with stream length";
-        QTest::newRow("JPEG 2000 without a codestream") << "empty.jp2" << cut(jp2(false), 40) << "bad codestream header";
-        QTest::newRow("JPEG 2000 of a giant") << "giant.j2k" << codestreamClaiming(100000, 100000) << "limit exceeded";
+        QTest::newRow("JPEG 2000 cut in its tiles") << "cut.j2k" << cut(j2k, j2k.size() / 2) << "tile part" << true;
+        QTest::newRow("JPEG 2000 without a codestream") << "empty.jp2" << cut(jp2(false), 40) << "bad codestream header" << false;
+        QTest::newRow("JPEG 2000 of a giant") << "giant.j2k" << codestreamClaiming(100000, 100000)
+                                          << "limit exceeded: 100000 x 100000 pixels" << false;
 
         QTest::newRow("ICO member without its pixels") << "cut.ico" << ico(bitmapEntry(16, 32, 32))
-                                                        << "cannot decode member 1";
+                                                        << "cannot decode member 1" << false;
         QTest::newRow("ICO cut in a member") << "half.ico" << cut(ico(bitmapEntry(16, 32, 32)), 30)
-                                             << "truncated at byte 30";
-        QTest::newRow("ICO member of no size") << "flat.ico" << ico(bitmapEntry(16, 0, 32)) << "bad size of member 1";
+                                             << "truncated at byte 30" << false;
+        QTest::newRow("ICO member of no size") << "flat.ico" << ico(bitmapEntry(16, 0, 32)) << "bad size of member 1" << false;
 
         const QByteArray icns = fixtures::icnsOf({{"is32", fixtures::classic32("is32", 16, qRgb(255, 0, 0))},
                                                   {"s8mk", fixtures::mask8(16)}});
         QTest::newRow("ICNS cut in a block") << "cut.icns" << cut(icns, icns.size() - 10)
-                                             << QStringLiteral("truncated at byte %1").arg(icns.size() - 10);
+                                             << QStringLiteral("truncated at byte %1").arg(icns.size() - 10) << false;
         QByteArray badBlock = icns;
         badBlock[12] = char(0x7F); // the first block's length runs past the file
-        QTest::newRow("ICNS block longer than the file") << "block.icns" << badBlock << "bad block length";
+        QTest::newRow("ICNS block longer than the file") << "block.icns" << badBlock << "bad block length" << false;
 
-        QTest::newRow("empty file") << "empty.png" << QByteArray() << "empty file";
-        QTest::newRow("no picture at all") << "notes.txt" << QByteArray("hello") << "unknown file type";
+        QTest::newRow("empty file") << "empty.png" << QByteArray() << "empty file" << false;
+        QTest::newRow("no picture at all") << "notes.txt" << QByteArray("hello") << "unknown file type" << false;
     }
 
     void aBrokenFileSaysWhy()
@@ -219,11 +222,15 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
+        QFETCH(bool, library);
         platform::PictureBudget budget;
         const std::shared_ptr<PicList> list = LoadPicList(file(name, bytes), budget);
         // A broken icon family still gives its (empty) list: the file was read and holds nothing.
         QVERIFY2(!list || list->Count() == 0, qPrintable(QString::number(list ? list->Count() : -1)));
-        QCOMPARE(budget.reason(), reason);
+        if (library)
+            QVERIFY2(budget.reason().contains(reason, Qt::CaseInsensitive), qPrintable(budget.reason()));
+        else
+            QCOMPARE(budget.reason(), reason);
     }
 
     // The reason is for the log: the read that stands behind the game's "Read error." logs it.

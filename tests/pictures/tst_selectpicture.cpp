@@ -13,6 +13,7 @@
 #include "MouseDriver.h"
 #include "PictureFixtures.h"
 #include "TestServices.h"
+#include "WindowFixtures.h"
 
 #include <QColorDialog>
 #include <QMessageBox>
@@ -98,7 +99,7 @@ private Q_SLOTS:
     {
         services = new TestServices;
         platform::ResetModuleStates();
-        ApplyLanguage();
+        fixtures::applyEnglishTexts();
         UITexts::PickerCursor = pickerCursor();
     }
     void cleanup()
@@ -135,6 +136,27 @@ private Q_SLOTS:
             click(s.PBCancel);
         });
         QVERIFY(!w.IsOk);
+    }
+
+    void theTitleAndHelpTagsFollowTheLanguage()
+    {
+        WSelectPicture* w = WSelectPicture::instance();
+        Langage = 1;
+        ApplyLanguage();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Cadrage et couleur du fond"));
+        QCOMPARE(w->BBCrop->toolTip(), QStringLiteral("Recadrer l'image"));
+        QCOMPARE(w->BBBordure->toolTip(), QStringLiteral("Sélectionner dans l'image la couleur du fond"));
+        QCOMPARE(w->RectBordure->toolTip(), QStringLiteral("Sélectionnez la couleur du fond"));
+        // Another index keeps them.
+        Langage = 4;
+        ApplyLanguage();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Cadrage et couleur du fond"));
+        QCOMPARE(w->BBCrop->toolTip(), QStringLiteral("Recadrer l'image"));
+        // A window made after the change has the texts of the language last applied.
+        WSelectPicture::destroyInstance();
+        QCOMPARE(WSelectPicture::instance()->windowTitle(), QStringLiteral("Cadrage et couleur du fond"));
+        Langage = 0;
+        ApplyLanguage();
     }
 
     void okWithoutFramingGivesThePictureAtItsShownSize_data()

@@ -372,7 +372,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("outcome");
-        const UpdaterTexts& t = UpdaterTexts::forLanguage(0);
+        const UpdaterTexts& t = UpdaterTexts::table()[0];
         const int failed = int(AppcastUpdater::Outcome::Failed);
         QTest::newRow("tampered file") << "tampered" << t.errSignature << failed;
         QTest::newRow("signed with another key") << "otherkey" << t.errSignature << failed;

@@ -6,6 +6,7 @@
 #include "update/UpdateDlg.h"
 #include "update/WEventLog.h"
 #include "update/WLoadUpdate.h"
+#include "update/appcast/UpdaterTexts.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -165,6 +166,19 @@ private Q_SLOTS:
         QCOMPARE(ModUpdate::MsgDescriptionFile, QStringLiteral("The description file:"));
         const QStringList wrong = wrongTexts(0);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+    }
+
+    void theUpdateWindowsTextsFollowAndStayOnAnotherIndex()
+    {
+        Langage = 2;
+        SetUpdateTexts();
+        QCOMPARE(UpdaterTexts::current().later, QStringLiteral("Später"));
+        Langage = 3;
+        SetUpdateTexts();
+        QCOMPARE(UpdaterTexts::current().later, QStringLiteral("Später"));
+        // The module's reset puts them back to English too.
+        ModUpdate::reset();
+        QCOMPARE(UpdaterTexts::current().later, QStringLiteral("Later"));
     }
 
     void anOutOfRangeLanguageChangesNothing_data()

@@ -55,6 +55,7 @@ private Q_SLOTS:
     {
         services_ = new TestServices;
         Langage = 0;
+        UpdaterTexts::apply();
     }
     void cleanup()
     {
@@ -65,9 +66,9 @@ private Q_SLOTS:
 
     void textsInThreeLanguages()
     {
-        const UpdaterTexts& en = UpdaterTexts::forLanguage(0);
+        const UpdaterTexts& en = UpdaterTexts::table()[0];
         for (int lang : {1, 2}) {
-            const UpdaterTexts& t = UpdaterTexts::forLanguage(lang);
+            const UpdaterTexts& t = UpdaterTexts::table()[std::size_t(lang)];
             const auto english = allTexts(en);
             const auto texts = allTexts(t);
             for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -76,9 +77,14 @@ private Q_SLOTS:
             }
             QVERIFY(t.windowTitle != en.windowTitle && t.download != en.download && t.cancelled != en.cancelled);
         }
-        // Any other language index gives English.
-        QCOMPARE(UpdaterTexts::forLanguage(3).download, en.download);
-        QCOMPARE(UpdaterTexts::forLanguage(-1).download, en.download);
+        // Any other language index keeps the texts of the language last applied.
+        Langage = 1;
+        UpdaterTexts::apply();
+        for (int other : {3, -1}) {
+            Langage = other;
+            UpdaterTexts::apply();
+            QCOMPARE(UpdaterTexts::current().download, UpdaterTexts::table()[1].download);
+        }
     }
 
     void offerDefaultsToDownload_data()
@@ -92,7 +98,8 @@ private Q_SLOTS:
     {
         QFETCH(int, language);
         Langage = language;
-        const UpdaterTexts& t = UpdaterTexts::forLanguage(language);
+        UpdaterTexts::apply();
+        const UpdaterTexts& t = UpdaterTexts::table()[std::size_t(language)];
         QList<bool> answers;
         w()->offerUpdate(item(QStringLiteral("<p>New</p>")), QStringLiteral("1.0.0"), [&](bool d) { answers << d; });
         QVERIFY(w()->isVisible());
@@ -183,7 +190,7 @@ private Q_SLOTS:
     {
         int cancels = 0;
         w()->showChecking([&] { ++cancels; });
-        QCOMPARE(w()->checkingLabel()->text(), UpdaterTexts::forLanguage(0).checking);
+        QCOMPARE(w()->checkingLabel()->text(), UpdaterTexts::table()[0].checking);
         w()->checkingCancelButton()->click();
         QCOMPARE(cancels, 1);
         QVERIFY(!w()->isVisible());
@@ -213,6 +220,7 @@ private Q_SLOTS:
         // The window fits the page shown, not the largest one.
         QVERIFY(w()->height() < offerHeight);
         Langage = 2;
+        UpdaterTexts::apply();
         w()->showUpToDate(QStringLiteral("1.0.0"));
         QCOMPARE(w()->messageLabel()->text(), QStringLiteral("Quorvelle 1.0.0 ist die neueste Version."));
         QCOMPARE(w()->okButton()->text(), QStringLiteral("OK"));
@@ -237,7 +245,7 @@ private Q_SLOTS:
         }
         AppcastUpdater::resetConfig();
         QCOMPARE(w()->currentPage(), int(UpdateWindow::MessagePage));
-        QCOMPARE(w()->messageLabel()->text(), UpdaterTexts::forLanguage(0).errFeed.arg(7));
+        QCOMPARE(w()->messageLabel()->text(), UpdaterTexts::table()[0].errFeed.arg(7));
     }
 };
 

@@ -1,6 +1,6 @@
 #include "update/appcast/UpdaterTexts.h"
 
-#include "common/UILanguage.h"
+#include "platform/ModuleState.h"
 
 namespace {
 
@@ -110,13 +110,34 @@ UpdaterTexts german()
 
 } // namespace
 
-const UpdaterTexts& UpdaterTexts::forLanguage(int language)
+const UILanguage::Table<UpdaterTexts>& UpdaterTexts::table()
 {
-    static const UpdaterTexts texts[] = {english(), french(), german()};
-    return language >= 0 && language <= 2 ? texts[language] : texts[0];
+    static const UILanguage::Table<UpdaterTexts> texts{english(), french(), german()};
+    return texts;
 }
+
+namespace {
+
+struct State {
+    // The texts of the language last applied; English until then.
+    UpdaterTexts applied = UpdaterTexts::table()[0];
+};
+
+platform::ModuleState<State> state;
+
+} // namespace
 
 const UpdaterTexts& UpdaterTexts::current()
 {
-    return forLanguage(Langage);
+    return state.applied;
+}
+
+void UpdaterTexts::apply()
+{
+    UILanguage::applyTexts(state.applied, table());
+}
+
+void UpdaterTexts::reset()
+{
+    state.reset();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/UILanguage.h"
+
 #include <QString>
 
 // The texts of the update windows in the UI language. %1, %2 are filled in by the caller.
@@ -29,8 +31,12 @@ struct UpdaterTexts {
     QString errSave;         // %1 the folder
     QString cancelled;
 
-    // 0 English, 1 French, 2 German; any other value gives English.
-    static const UpdaterTexts& forLanguage(int language);
-    // For the current UI language.
+    // English, French, German.
+    static const UILanguage::Table<UpdaterTexts>& table();
+    // The texts of the language last applied; English before the first.
     static const UpdaterTexts& current();
+    // Takes the texts of Langage; any other index changes nothing.
+    static void apply();
+    // Back to English, as before the first apply (for tests).
+    static void reset();
 };
