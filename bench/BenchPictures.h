@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/pictures/PictureFixtures.h"
+#include "tests/support/PictureFixtures.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -11,8 +11,8 @@
 #include "pictures/readers/Jp2Reader.h"
 #include "pictures/readers/PsdReader.h"
 
-#include "tests/pictures/Jp2Encoder.h"
-#include "tests/pictures/ReaderFixtures.h"
+#include "tests/support/Jp2Encoder.h"
+#include "tests/support/ReaderFixtures.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

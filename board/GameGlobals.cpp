@@ -8,7 +8,7 @@
 #include <QLoggingCategory>
 #include <exception>
 
-Q_LOGGING_CATEGORY(lcGameTexts, "quorvelle.board.texts")
+Q_LOGGING_CATEGORY(lcGameTexts, "quorvelle.board.texts", QtWarningMsg)
 
 namespace GameGlobals {
 

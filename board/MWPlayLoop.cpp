@@ -34,12 +34,8 @@ void MW::Cnvs_MouseMove(int x, int y)
     SelectedImage = -1;
     m_lastImagesShown = ImagesShown;
     if (ImagesShown) {
-        for (int i = 0; i < myPersonnage.size(); ++i) {
-            if (myPersonnage[i]->IsChoosen(x, y, Bgkx, Bgky, Scale)) {
-                SelectedImage = i;
-                break;
-            }
-        }
+        // Only what the player sees can be taken: the thumbnail drawn on top there.
+        SelectedImage = Cnvs->thumbnailAt(QPoint(x, y));
         useCursor(SelectedImage >= 0 ? handClosed() : standardPointer());
         return;
     }
@@ -80,6 +76,11 @@ void MW::Cnvs_MouseMove(int x, int y)
 bool MW::Cnvs_MouseDown(int x, int y)
 {
     using namespace GameGlobals;
+    // The press takes what is under it now, whatever the last move found.
+    if (ImagesShown) {
+        SelectedImage = Cnvs->thumbnailAt(QPoint(x, y));
+        m_lastImagesShown = true;
+    }
     const bool selected = selectedIsValid();
     if (ImagesShown && selected) {
         const TPersonnage& s = *myPersonnage[SelectedImage];

@@ -23,7 +23,7 @@
 #include <numeric>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcDataFile, "quorvelle.board.datafile")
+Q_LOGGING_CATEGORY(lcDataFile, "quorvelle.board.datafile", QtWarningMsg)
 
 namespace {
 

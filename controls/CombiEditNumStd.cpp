@@ -7,6 +7,7 @@
 #include "controls/UpDownArrows.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 CombiEditNumStd::CombiEditNumStd(QWidget* parent) : QWidget(parent)
@@ -32,6 +33,7 @@ CombiEditNumStd::CombiEditNumStd(QWidget* parent) : QWidget(parent)
     connect(m_editNum, &CEditNum::ValueChanged, this, &CombiEditNumStd::EditNumC_ValueChanged);
     connect(m_arrows, &UpDownArrows::Up, this, &CombiEditNumStd::ArrowUDC_Up);
     connect(m_arrows, &UpDownArrows::Down, this, &CombiEditNumStd::ArrowUDC_Down);
+    m_editNum->installEventFilter(this);
 
     // Open
     m_arrows->resize(11, 23);
@@ -43,6 +45,22 @@ bool CombiEditNumStd::event(QEvent* event)
     if (event->type() == QEvent::WindowActivate)
         Event_Activate();
     return QWidget::event(event);
+}
+
+bool CombiEditNumStd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_editNum && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up) {
+            ArrowUDC_Up();
+            return true;
+        }
+        if (key == Qt::Key_Down) {
+            ArrowUDC_Down();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CombiEditNumStd::Event_Activate()

@@ -73,6 +73,8 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    // Up and Down in the field step it as the arrows do.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

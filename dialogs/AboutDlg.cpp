@@ -16,10 +16,11 @@
 #include <QLoggingCategory>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTextEdit>
 #include <QUrl>
 
-Q_LOGGING_CATEGORY(lcAbout, "quorvelle.dialogs.about")
+Q_LOGGING_CATEGORY(lcAbout, "quorvelle.dialogs.about", QtWarningMsg)
 
 namespace {
 
@@ -200,7 +201,16 @@ void AboutDlg::showEvent(QShowEvent* event)
     Init();
     // Return presses OK at every showing, wherever the focus was left the last time.
     PBOk->setFocus();
+    // Back where the player left it.
+    if (!event->spontaneous())
+        m_place.restore(*this);
     QDialog::showEvent(event);
+}
+
+void AboutDlg::hideEvent(QHideEvent* event)
+{
+    m_place.keep(*this);
+    QDialog::hideEvent(event);
 }
 
 void AboutDlg::enterEvent(QEnterEvent* event)

@@ -2,6 +2,7 @@
 
 #include "dialogs/LinkLabel.h"
 #include "platform/SingleInstance.h"
+#include "platform/WindowPlace.h"
 
 #include <QDialog>
 
@@ -40,6 +41,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     // A change of UI language sets the contact's name and the line above it again.
     void changeEvent(QEvent* event) override;
@@ -52,4 +54,6 @@ private:
     // The system lines, asked once for the life of the box.
     void STSystem_Open();
     void STSystemName_Open();
+
+    WindowPlace m_place;
 };

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSignalBlocker>
 
 namespace {
@@ -74,6 +75,8 @@ PrefsDlg::PrefsDlg()
     PBOk = button(this, "PBOk", "Ok", QRect(132, 242, 80, 20));
     PBOk->setDefault(true);
     PBCancel = button(this, "PBCancel", "Cancel", QRect(308, 242, 80, 20));
+    // Return is OK, also while Cancel has the focus.
+    PBCancel->setAutoDefault(false);
 
     PPLangage = new QComboBox(this);
     PPLangage->setObjectName(QStringLiteral("PPLangage"));
@@ -236,11 +239,15 @@ void PrefsDlg::showEvent(QShowEvent* event)
     Init();
     // Return presses OK at every showing, wherever the focus was left the last time.
     PBOk->setFocus();
+    // Back where the player left it.
+    if (!event->spontaneous())
+        m_place.restore(*this);
     QDialog::showEvent(event);
 }
 
 void PrefsDlg::hideEvent(QHideEvent* event)
 {
+    m_place.keep(*this);
     m_setUp = false;
     QDialog::hideEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SingleInstance.h"
+#include "platform/WindowPlace.h"
 
 #include <QDialog>
 
@@ -75,6 +76,7 @@ private:
 
     // Init has run for the showing under way.
     bool m_setUp = false;
+    WindowPlace m_place;
 };
 
 // Refills the preferences dialog's language popup (automatic, English, French, German, in the

@@ -73,12 +73,15 @@ void constrainBottomRight(Frame& f, bool shift)
     }
 }
 
-// A frame moved against a bound is cut there and stays narrower.
+// A moved frame keeps its size and stops at the bounds; Shift squares it on the way, as far as
+// the picture allows.
 void constrainWholeFrame(Frame& f, ShiftKeys shift)
 {
+    const int roomX = f.CropMaxX - f.CropMinX;
+    const int roomY = f.CropMaxY - f.CropMinY;
     if (f.CropLeft < f.CropMinX) {
         f.CropLeft = f.CropMinX;
-        f.CropWidth = f.CropRight - f.CropMinX;
+        f.CropRight = f.CropLeft + f.CropWidth;
     }
     if (shift.event) {
         f.CropHeight = f.CropWidth;
@@ -86,23 +89,25 @@ void constrainWholeFrame(Frame& f, ShiftKeys shift)
     }
     if (f.CropTop < f.CropMinY) {
         f.CropTop = f.CropMinY;
-        f.CropHeight = f.CropBottom - f.CropMinY;
+        f.CropBottom = f.CropTop + f.CropHeight;
     }
     if (shift.event) {
         f.CropWidth = f.CropHeight;
         f.CropRight = f.CropLeft + f.CropWidth;
     }
     if (f.CropRight > f.CropMaxX) {
+        f.CropWidth = std::min(f.CropWidth, roomX);
         f.CropRight = f.CropMaxX;
-        f.CropWidth = f.CropMaxX - f.CropLeft;
+        f.CropLeft = f.CropRight - f.CropWidth;
     }
     if (shift.async) {
         f.CropHeight = f.CropWidth;
         f.CropTop = f.CropBottom - f.CropHeight;
     }
     if (f.CropBottom > f.CropMaxY) {
+        f.CropHeight = std::min(f.CropHeight, roomY);
         f.CropBottom = f.CropMaxY;
-        f.CropHeight = f.CropMaxY - f.CropTop;
+        f.CropTop = f.CropBottom - f.CropHeight;
     }
     if (shift.async) {
         f.CropWidth = f.CropHeight;
@@ -217,10 +222,9 @@ void Constrain(Frame& f, ShiftKeys shift)
         constrainWholeFrame(f, shift);
         break;
     }
-    // The steps above can leave the frame outside its bounds in two cases: a frame carried past a
-    // bound by more than its size is cut to a negative side, and when the Shift key changed
-    // between the event and now the square steps of a move pull an edge back out. It keeps at
-    // least one pixel, inside.
+    // The steps above can leave the frame outside its bounds when a move squares it beyond the
+    // picture's room, or when the Shift key changed between the event and now and the square
+    // steps pull an edge back out. It keeps at least one pixel, inside.
     f.CropWidth = std::clamp(f.CropWidth, 1, std::max(1, f.CropMaxX - f.CropMinX));
     f.CropHeight = std::clamp(f.CropHeight, 1, std::max(1, f.CropMaxY - f.CropMinY));
     f.CropLeft = std::clamp(f.CropLeft, f.CropMinX, std::max(f.CropMinX, f.CropMaxX - f.CropWidth));

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/SingleInstance.h"
+#include "platform/WindowPlace.h"
 
 #include <QDialog>
 #include <QPoint>
 #include <QPushButton>
+#include <QShowEvent>
 #include <functional>
 
 // A single-instance modal window ended by OK or Cancel. W has PBOk_Action, which sets IsOk and
@@ -33,6 +35,8 @@ protected:
         PBOk = okCancelButton("PBOk", okAt);
         PBOk->setDefault(true);
         PBCancel = okCancelButton("PBCancel", cancelAt);
+        // Return is OK, also while Cancel has the focus.
+        PBCancel->setAutoDefault(false);
         QObject::connect(PBOk, &QPushButton::clicked, this, [this] { static_cast<W*>(this)->PBOk_Action(); });
         QObject::connect(PBCancel, &QPushButton::clicked, this, [this] { static_cast<W*>(this)->PBCancel_Action(); });
     }
@@ -40,6 +44,10 @@ protected:
     // The modal loop, or the test's answer in its place.
     void runModal()
     {
+        // Return is OK at every showing, whatever button took the focus the last time.
+        for (QPushButton* b : QObject::findChildren<QPushButton*>())
+            b->setAutoDefault(false);
+        PBOk->setDefault(true);
         if (ShowModalHook) {
             ShowModalHook(static_cast<W&>(*this));
             hide();
@@ -54,7 +62,22 @@ protected:
         QDialog::reject();
     }
 
+    // Each showing after the first comes back where the player left the window.
+    void showEvent(QShowEvent* event) override
+    {
+        if (!event->spontaneous())
+            m_place.restore(*this);
+        QDialog::showEvent(event);
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        m_place.keep(*this);
+        QDialog::hideEvent(event);
+    }
+
 private:
+    WindowPlace m_place;
+
     QPushButton* okCancelButton(const char* name, QPoint at)
     {
         auto* b = new QPushButton(this);

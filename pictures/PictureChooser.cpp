@@ -16,7 +16,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcChooser, "quorvelle.pictures.chooser")
+Q_LOGGING_CATEGORY(lcChooser, "quorvelle.pictures.chooser", QtWarningMsg)
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-Q_LOGGING_CATEGORY(lcDecoder, "quorvelle.pictures.decoder")
+Q_LOGGING_CATEGORY(lcDecoder, "quorvelle.pictures.decoder", QtWarningMsg)
 
 namespace PictureDecoderProcess {
 
@@ -24,21 +24,25 @@ namespace {
 // The game's switch for the system importer's stand-in, handed on to the child.
 constexpr const char* WithoutImporter = "--without-importer";
 constexpr char Magic[4] = {'Q', 'V', 'P', 'L'};
-constexpr quint32 Version = 1;
-constexpr qint64 HeaderBytes = 16; // magic, version, count, type length
+constexpr quint32 Version = 2;
+constexpr qint64 HeaderBytes = 24; // magic, version, count, type length, reason length, refused
 constexpr qint64 EntryBytes = 24;  // format, width, height, bytes per line, offset
 constexpr qint64 Alignment = 64;
 constexpr quint32 MaxTypeBytes = 64;
-// No document keeps more pages than that (see PictureLimits::MinShareBytes).
-constexpr qint64 MaxCount = PictureLimits::MaxTotalBytes / PictureLimits::MinShareBytes;
+constexpr quint32 MaxReasonBytes = 1024;
+// No reader keeps more pictures than that.
+constexpr qint64 MaxCount = PictureLimits::MaxPictures;
 
-// LoadPicList, with the reason of a refusal in the log (never in the game's message).
-std::shared_ptr<PicList> loadLogged(const platform::FileItem& f)
+// LoadPicList, with the reason of a refusal in the log (never in the game's message): it is what
+// stands behind the player's "Read error.", so it shows without being asked for.
+std::shared_ptr<PicList> loadLogged(const platform::FileItem& f, QString* reason)
 {
     platform::PictureBudget budget;
     std::shared_ptr<PicList> list = LoadPicList(f, budget);
     if (!list)
-        qCInfo(lcDecoder).noquote() << "refused" << f.path() << "-" << budget.reason();
+        qCWarning(lcDecoder).noquote() << "refused" << f.path() << "-" << budget.reason();
+    if (reason)
+        *reason = budget.reason();
     return list;
 }
 
@@ -95,23 +99,28 @@ platform::ChildLimits limits()
     // ours), and the libraries and threads themselves.
     l.addressSpaceBytes = PictureLimits::MaxTotalBytes + 2 * PictureLimits::MaxBytes + (qint64(1) << 30);
     l.cpuSeconds = 60;
-    l.wallMilliseconds = 12000;
+    l.wallMilliseconds = DeadlineMilliseconds;
     l.sanitizerMaxAllocationMB = 2 * PictureLimits::AllocationLimitMB;
     l.sanitizerRssLimitMB = 4096;
-    l.maxResultBytes = PictureLimits::MaxTotalBytes + alignUp(HeaderBytes + MaxTypeBytes + MaxCount * (EntryBytes + Alignment));
+    l.maxResultBytes
+        = PictureLimits::MaxTotalBytes + alignUp(HeaderBytes + MaxTypeBytes + MaxReasonBytes + MaxCount * (EntryBytes + Alignment));
     return l;
 }
 
-std::shared_ptr<PicList> Load(const platform::FileItem& f)
+std::shared_ptr<PicList> Load(const platform::FileItem& f, QString* reason)
 {
-    return Load(f, helperPath(), limits());
+    return Load(f, helperPath(), limits(), reason);
 }
 
-std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper, const platform::ChildLimits& childLimits)
+std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper, const platform::ChildLimits& childLimits,
+                              QString* reason)
 {
+    QString unused;
+    QString& why = reason ? *reason : unused;
+    why.clear();
     if (helper.isEmpty()) {
         qCWarning(lcDecoder) << ProgramName << "not found beside the program: the picture is read in the game";
-        return loadLogged(f);
+        return loadLogged(f, &why);
     }
     QStringList args;
     if (!PictureTypes::QuickTimePresent)
@@ -123,42 +132,54 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
     case Status::Finished:
         break;
     case Status::NotStarted:
+        why = QStringLiteral("the decoder could not be started");
         qCWarning(lcDecoder) << helper << "could not be started";
         return nullptr;
     case Status::TimedOut:
-        qCInfo(lcDecoder) << "reading" << f.path() << "took longer than" << childLimits.wallMilliseconds << "ms";
+        why = QStringLiteral("reading took longer than %1 ms").arg(childLimits.wallMilliseconds);
+        qCWarning(lcDecoder) << "reading" << f.path() << "took longer than" << childLimits.wallMilliseconds << "ms";
         return nullptr;
     case Status::Killed:
-        qCInfo(lcDecoder) << "reading" << f.path() << "ended with signal" << child.code();
+        why = QStringLiteral("the decoder ended with signal %1").arg(child.code());
+        qCWarning(lcDecoder) << "reading" << f.path() << "ended with signal" << child.code();
         return nullptr;
     case Status::Failed:
-        qCInfo(lcDecoder) << "reading" << f.path() << "failed with code" << child.code();
+        why = QStringLiteral("the decoder failed with code %1").arg(child.code());
+        qCWarning(lcDecoder) << "reading" << f.path() << "failed with code" << child.code();
         return nullptr;
     }
-    std::shared_ptr<PicList> list = Parse(child.output().data(), child.output().size(), child.output().keepAlive());
-    if (!list)
+    std::shared_ptr<PicList> list = Parse(child.output().data(), child.output().size(), child.output().keepAlive(), &why);
+    if (!list && why.isEmpty()) {
+        why = QStringLiteral("the decoder handed back a malformed list");
         qCWarning(lcDecoder) << "the decoder handed back a malformed list for" << f.path();
+    }
     return list;
 }
 
-bool Write(int fd, const PicList& list)
+namespace {
+
+bool writeBlock(int fd, const PicList* list, const QString& reason)
 {
     QList<QImage> pictures;
-    for (int i = 0; i < list.Count(); ++i) {
-        QImage p = list.Get(i);
+    for (int i = 0; list && i < list->Count(); ++i) {
+        QImage p = list->Get(i);
         if (!isSentFormat(quint32(p.format())))
             p = p.convertToFormat(p.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         if (p.isNull())
             return false;
         pictures.append(p);
     }
-    const QByteArray type = list.type.toUtf8().left(MaxTypeBytes);
+    const QByteArray type = list ? list->type.toUtf8().left(MaxTypeBytes) : QByteArray();
+    const QByteArray why = reason.toUtf8().left(MaxReasonBytes);
     QByteArray head;
     head.append(Magic, sizeof Magic);
     put(head, Version);
     put(head, quint32(pictures.size()));
     put(head, quint32(type.size()));
+    put(head, quint32(why.size()));
+    put(head, quint32(list ? 0 : 1));
     head.append(type);
+    head.append(why);
     qint64 offset = alignUp(head.size() + pictures.size() * EntryBytes);
     for (const QImage& p : pictures) {
         put(head, quint32(p.format()));
@@ -182,18 +203,41 @@ bool Write(int fd, const PicList& list)
     return true;
 }
 
-std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared_ptr<const void>& keepAlive)
+} // namespace
+
+bool Write(int fd, const PicList& list, const QString& reason)
 {
+    return writeBlock(fd, &list, reason);
+}
+
+bool WriteRefusal(int fd, const QString& reason)
+{
+    return writeBlock(fd, nullptr, reason.isEmpty() ? QStringLiteral("no reader read the file") : reason);
+}
+
+std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared_ptr<const void>& keepAlive, QString* reason)
+{
+    if (reason)
+        reason->clear();
     if (!data || size < HeaderBytes || std::memcmp(data, Magic, sizeof Magic) != 0 || get<quint32>(data + 4) != Version)
         return nullptr;
     const quint32 count = get<quint32>(data + 8);
     const quint32 typeBytes = get<quint32>(data + 12);
-    if (count > MaxCount || typeBytes > MaxTypeBytes || HeaderBytes + typeBytes + count * EntryBytes > size)
+    const quint32 reasonBytes = get<quint32>(data + 16);
+    const quint32 refused = get<quint32>(data + 20);
+    if (count > MaxCount || typeBytes > MaxTypeBytes || reasonBytes > MaxReasonBytes || refused > 1
+        || (refused && (count != 0 || reasonBytes == 0))
+        || HeaderBytes + typeBytes + reasonBytes + count * EntryBytes > size)
         return nullptr;
-    auto list = std::make_shared<PicList>(QString::fromUtf8(reinterpret_cast<const char*>(data + HeaderBytes), typeBytes));
-    const uchar* entry = data + HeaderBytes + typeBytes;
+    const char* text = reinterpret_cast<const char*>(data + HeaderBytes);
+    if (reason)
+        *reason = QString::fromUtf8(text + typeBytes, reasonBytes);
+    if (refused)
+        return nullptr;
+    auto list = std::make_shared<PicList>(QString::fromUtf8(text, typeBytes));
+    const uchar* entry = data + HeaderBytes + typeBytes + reasonBytes;
     // Pictures lie in order and apart: the list never holds more than the block.
-    qint64 end = HeaderBytes + typeBytes + count * EntryBytes;
+    qint64 end = HeaderBytes + typeBytes + reasonBytes + count * EntryBytes;
     for (quint32 i = 0; i < count; ++i, entry += EntryBytes) {
         const quint32 format = get<quint32>(entry);
         const qint32 width = get<qint32>(entry + 4);
@@ -203,14 +247,19 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
         if (!isSentFormat(format) || !PictureLimits::fits(width, height) || bytesPerLine % 4 != 0
             || qint64(bytesPerLine) < qint64(width) * 4 || qint64(bytesPerLine) > qint64(width) * 4 + Alignment
             || offset % Alignment != 0 || offset < quint64(end) || offset > quint64(size)
-            || qint64(bytesPerLine) * height > size - qint64(offset))
+            || qint64(bytesPerLine) * height > size - qint64(offset)) {
+            if (reason)
+                reason->clear();
             return nullptr;
+        }
         end = qint64(offset) + qint64(bytesPerLine) * height;
         auto* info = new std::shared_ptr<const void>(keepAlive);
         const QImage picture(data + offset, width, height, qsizetype(bytesPerLine), QImage::Format(format),
                              releaseMapping, info);
         if (picture.isNull()) {
             delete info;
+            if (reason)
+                reason->clear();
             return nullptr;
         }
         list->Add(picture);
@@ -233,11 +282,11 @@ int ChildMain(int argc, char** argv)
     RegisterPictureTypes();
     RegisterPictureTypes2();
     PictureTypes::QuickTimePresent = !withoutImporter;
-    // The reason goes to the log the child shares with the game.
-    const std::shared_ptr<PicList> list = loadLogged(platform::FileItem(path));
-    if (!list)
-        return 1;
-    return Write(fd, *list) ? 0 : 3;
+    // The reason goes to the log the child shares with the game, and back with the result.
+    QString reason;
+    const std::shared_ptr<PicList> list = loadLogged(platform::FileItem(path), &reason);
+    const bool written = list ? Write(fd, *list, reason) : WriteRefusal(fd, reason);
+    return written ? 0 : 3;
 }
 
 } // namespace PictureDecoderProcess

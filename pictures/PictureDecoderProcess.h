@@ -22,27 +22,37 @@ inline constexpr const char* ProgramName = "quorvelle-decode";
 // empty when there is none.
 QString helperPath();
 
+// How long the child may read one file before it is killed.
+inline constexpr int DeadlineMilliseconds = 12000;
+
 // What the child may take: enough for the largest document PictureLimits allow, with room for
 // the libraries' own buffers, and a deadline.
 platform::ChildLimits limits();
 
-// LoadPicList in the helper; nullptr is a read error (the child failed, crashed, ran out of its
-// limits or handed back something malformed). Without a helper on disk the file is read here,
-// in the game (the readers hold PictureLimits either way); a helper that is there but cannot
-// be started means a read error, as that is most often a shortage of memory or processes.
-std::shared_ptr<PicList> Load(const platform::FileItem& f);
-std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper, const platform::ChildLimits& limits);
+// LoadPicList in the helper; nullptr is a read error (the child refused the file, failed,
+// crashed, ran out of its limits or handed back something malformed). Without a helper on disk
+// the file is read here, in the game (the readers hold PictureLimits either way); a helper that
+// is there but cannot be started means a read error, as that is most often a shortage of memory
+// or processes. `reason`, when given, receives why a file was refused or a list is empty: the
+// reader's words, or what became of the child.
+std::shared_ptr<PicList> Load(const platform::FileItem& f, QString* reason = nullptr);
+std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper, const platform::ChildLimits& limits,
+                              QString* reason = nullptr);
 
-// The block the child writes: false on a write error.
-bool Write(int fd, const PicList& list);
-// The list from a block, its pictures over its bytes (kept alive by keepAlive); nullptr when any
-// count, size, format or offset is out of bounds.
-std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared_ptr<const void>& keepAlive);
+// The block the child writes, for a list read (with the reader's reason, if any) or for a file
+// refused: false on a write error.
+bool Write(int fd, const PicList& list, const QString& reason = QString());
+bool WriteRefusal(int fd, const QString& reason);
+// The list from a block, its pictures over its bytes (kept alive by keepAlive); nullptr when the
+// block says the file was refused, or when any count, size, format or offset is out of bounds
+// (then `reason` is empty).
+std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared_ptr<const void>& keepAlive,
+                               QString* reason = nullptr);
 
 // The helper's main: reads the file named last (with the system importer's stand-in unless
 // --without-importer comes first, as PictureTypes::QuickTimePresent says in the game) and writes
 // its list to the result descriptor. Exit codes:
-// 0 written, 1 no reader could read the file, 2 not started by the game, 3 write error.
+// 0 written (the list or the refusal), 2 not started by the game, 3 write error.
 int ChildMain(int argc, char** argv);
 
 } // namespace PictureDecoderProcess

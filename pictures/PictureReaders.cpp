@@ -8,7 +8,7 @@
 #include <exception>
 #include <utility>
 
-Q_LOGGING_CATEGORY(lcPictures, "quorvelle.pictures")
+Q_LOGGING_CATEGORY(lcPictures, "quorvelle.pictures", QtWarningMsg)
 
 namespace {
 

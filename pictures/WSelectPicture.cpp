@@ -10,6 +10,7 @@
 #include <QColorDialog>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
@@ -102,6 +103,8 @@ void WSelectPicture::Init()
     RectBordure->setFillColor(BordureColor);
     GetColorInside = false;
     Cnvs->unsetCursor();
+    // Wherever the focus was left the last time, it starts on OK.
+    PBOk->setFocus();
     ShowPicture();
 }
 
@@ -190,6 +193,16 @@ void WSelectPicture::enterEvent(QEnterEvent*)
     Event_MouseEnter();
 }
 
+void WSelectPicture::keyPressEvent(QKeyEvent* event)
+{
+    // The window has no cancel button: Escape would throw away the picture, its frame and colour.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    ModalWindow::keyPressEvent(event);
+}
+
 void WSelectPicture::BBCrop_Action()
 {
     if (CropSelection::CropActive)
@@ -201,7 +214,9 @@ void WSelectPicture::BBCrop_Action()
 void WSelectPicture::BBBordure_Action()
 {
     GetColorInside = true;
-    Cnvs->setCursor(UITexts::PickerCursor);
+    // The pipette shows once the pointer is on the canvas; from the keyboard it may be there already.
+    if (Cnvs->underMouse())
+        Cnvs_MouseEnter();
 }
 
 bool WSelectPicture::RectBordure_MouseDown(int, int)

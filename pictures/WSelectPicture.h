@@ -55,9 +55,11 @@ public:
     void Event_MouseEnter();
 
 protected:
-    // Cancel and Escape drop the picture and any frame in progress.
+    // Cancel drops the picture and any frame in progress.
     void reject() override;
     void enterEvent(QEnterEvent* event) override;
+    // Escape does nothing: only OK or Cancel ends a showing.
+    void keyPressEvent(QKeyEvent* event) override;
     // A change of UI language sets the title and help tags again.
     void changeEvent(QEvent* event) override;
 

@@ -83,7 +83,7 @@ std::vector<QByteArray> childEnvironment(const ChildLimits& limits)
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back(QByteArray(LimitsVariable) + '=' + QByteArray::number(qint64(::getpid())) + ','
                   + QByteArray::number(limits.addressSpaceBytes) + ',' + QByteArray::number(limits.cpuSeconds) + ','
-                  + QByteArray::number(limits.wallMilliseconds));
+                  + QByteArray::number(limits.wallMilliseconds) + ',' + QByteArray::number(limits.maxResultBytes));
     return env;
 }
 
@@ -258,21 +258,27 @@ int ChildProcess::enterChild()
         return -1;
     const QList<QByteArray> fields = QByteArray(value).split(',');
     ::unsetenv(LimitsVariable);
-    bool ok[4] = {false, false, false, false};
-    if (fields.size() != 4)
+    bool ok[5] = {false, false, false, false, false};
+    if (fields.size() != 5)
         return -1;
     const qint64 parent = fields[0].toLongLong(&ok[0]);
     const qint64 addressSpace = fields[1].toLongLong(&ok[1]);
     const qint64 cpu = fields[2].toLongLong(&ok[2]);
     const qint64 wallMs = fields[3].toLongLong(&ok[3]);
-    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || addressSpace <= 0 || cpu <= 0 || wallMs <= 0)
+    const qint64 resultBytes = fields[4].toLongLong(&ok[4]);
+    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || !ok[4] || addressSpace <= 0 || cpu <= 0 || wallMs <= 0
+        || resultBytes < 0)
         return -1;
     // Gone with the parent, even when it was killed; it may have gone already.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != pid_t(parent))
         return -1;
     const rlimit noCore{0, 0};
     const rlimit cpuLimit{rlim_t(cpu), rlim_t(cpu) + 5};
-    if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::setrlimit(RLIMIT_CPU, &cpuLimit) != 0)
+    // No file the child writes, the result included, grows past what the parent would take:
+    // a write beyond it ends the child (SIGXFSZ) instead of filling memory the parent pays for.
+    const rlimit fileLimit{rlim_t(resultBytes), rlim_t(resultBytes)};
+    if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::setrlimit(RLIMIT_CPU, &cpuLimit) != 0
+        || ::setrlimit(RLIMIT_FSIZE, &fileLimit) != 0)
         return -1;
 #ifndef QUORVELLE_ASAN
     const rlimit asLimit{rlim_t(addressSpace), rlim_t(addressSpace)};

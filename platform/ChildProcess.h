@@ -20,7 +20,8 @@ struct ChildLimits {
     // The largest single allocation and the resident size, for sanitizer builds.
     int sanitizerMaxAllocationMB = 512;
     int sanitizerRssLimitMB = 3072;
-    // The most the child may hand back.
+    // The most the child may hand back, and the largest file it may write (set by the child on
+    // itself, as the address space).
     qint64 maxResultBytes = qint64(1) << 30;
 };
 

@@ -8,7 +8,7 @@
 #include <QLoggingCategory>
 #include <Version.h>
 
-Q_LOGGING_CATEGORY(lcShell, "quorvelle.shell")
+Q_LOGGING_CATEGORY(lcShell, "quorvelle.shell", QtWarningMsg)
 
 namespace {
 App* registered = nullptr;

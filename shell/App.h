@@ -3,6 +3,7 @@
 #include "platform/FileItem.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -107,6 +108,8 @@ public:
     void DefaultPrinter();
     void UpdateMenus();
     QString GetDateTimeStr(const QString& s);
+    // The text for the moment `at` (the clock's reading, above).
+    QString GetDateTimeStr(const QString& s, const QDateTime& at);
     void SetBgkPicture(const QImage& picture, QWidget* window);
     void ReadThisFile(const platform::FileItem& file);
     bool DoClose();

@@ -192,7 +192,9 @@ bool App::DoClose()
 {
     SaveGameIfChanged();
     Quitter = true;
+    // The quit has tried its save: a failure is not reported a second time on the way out.
     GameGlobals::PositionsChanged = false;
+    GameGlobals::PictDataChanged = false;
     QuitDone = true;
     requestQuit();
     return false;

@@ -14,14 +14,13 @@
 #include "update/ModUpdate.h"
 
 #include <QCheckBox>
-#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QPoint>
 #include <QSaveFile>
-#include <QTime>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -340,12 +339,18 @@ void App::UpdateMenus() {}
 
 QString App::GetDateTimeStr(const QString& s)
 {
+    // One reading of the clock: a date and a time read apart may straddle midnight.
+    return GetDateTimeStr(s, QDateTime::currentDateTime());
+}
+
+QString App::GetDateTimeStr(const QString& s, const QDateTime& at)
+{
     const QString form = s.toUpper();
     const QLocale locale;
-    const QString time = locale.toString(QTime::currentTime(), QLocale::LongFormat);
+    const QString time = locale.toString(at.time(), QLocale::LongFormat);
     if (form == QLatin1String("LONG"))
-        return locale.toString(QDate::currentDate(), QLocale::LongFormat) + QLatin1Char(' ') + time;
+        return locale.toString(at.date(), QLocale::LongFormat) + QLatin1Char(' ') + time;
     if (form == QLatin1String("SHORT"))
-        return locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
+        return locale.toString(at.date(), QLocale::ShortFormat) + QLatin1Char(' ') + time;
     return {};
 }

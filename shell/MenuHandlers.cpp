@@ -96,12 +96,17 @@ bool SaveGameIfChanged()
         }
         NbAddedPict = added;
     }
+    bool written = false;
     if (App* a = App::instance()) {
-        a->WritePreferences();
-        if (MW* window = MW::instanceIfExists())
-            WriteNotBuildInData(window->myPersonnage, a->NotBuildInDataFile);
+        const bool prefsWritten = a->WritePreferences();
+        MW* window = MW::instanceIfExists();
+        const bool dataWritten = !window || WriteNotBuildInData(window->myPersonnage, a->NotBuildInDataFile);
+        written = prefsWritten && dataWritten;
     }
-    PositionsChanged = false;
-    PictDataChanged = false;
+    // A failed write has been reported; what it should have saved stays pending for the next save.
+    if (written) {
+        PositionsChanged = false;
+        PictDataChanged = false;
+    }
     return true;
 }

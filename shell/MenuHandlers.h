@@ -6,5 +6,6 @@
 void InstallMenuHandlers();
 
 // Writes the preferences and the added-pictures data file when a hiding place was moved or the
-// image list changed something since the last save, then clears both marks. True when it wrote.
+// image list changed something since the last save; clears both marks once both files are
+// written. True when it tried.
 bool SaveGameIfChanged();

@@ -22,7 +22,7 @@
 #include <exception>
 #include <initializer_list>
 
-Q_LOGGING_CATEGORY(lcUpdate, "quorvelle.update")
+Q_LOGGING_CATEGORY(lcUpdate, "quorvelle.update", QtWarningMsg)
 
 namespace {
 

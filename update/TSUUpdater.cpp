@@ -59,6 +59,6 @@ void TSUUpdater::willInstallUpdate(const AppcastItem& item)
 
 void TSUUpdater::log(const QString& text)
 {
-    qCInfo(lcUpdate).noquote() << text;
+    qCDebug(lcUpdate).noquote() << text;
     WEventLog::instance()->List()->addItem(text);
 }

@@ -2,18 +2,49 @@
 
 #include <QByteArrayView>
 #include <QImage>
+#include <QString>
 
 namespace readers {
 
-// The colours of a picture that carries an ICC profile, shown as the desktop's viewers show
-// them: converted to sRGB.
-namespace ColorProfile {
+// The colours of a picture that carries an ICC profile, shown as colour-managed viewers show
+// them: converted to sRGB by LittleCMS with perceptual intent and black-point compensation, so
+// that grey, CMYK and lookup-table profiles convert as well as RGB ones.
+class ColorProfile {
+public:
+    // How the samples handed to convert() lie in memory: 8 or 16 bits (native order) a sample;
+    // InkedCmyk8 is CMYK stored inverted (0 is full ink), as Adobe's encoders store it; Pixels are
+    // the QRgb of an RGB32 or ARGB32 picture, alpha left as it is.
+    enum class Layout { Grey8, Grey16, Rgb8, Rgb16, Cmyk8, InkedCmyk8, Cmyk16, Pixels };
 
-// Converts a 32-bit picture from the profile's colours to sRGB in place. A profile that is
-// empty, already sRGB, damaged or of a kind the framework cannot convert (not RGB, lookup
-// tables) leaves the picture as it is; true when the colours were converted.
-bool toSrgb(QImage& image, QByteArrayView icc);
+    // No profile (empty) converts nothing and refuses nothing. A profile of another colour space
+    // than the samples (an RGB profile on grey samples) is left unused, as the desktop's viewers
+    // leave it.
+    ColorProfile(QByteArrayView icc, Layout layout);
+    ~ColorProfile();
+    ColorProfile(const ColorProfile&) = delete;
+    ColorProfile& operator=(const ColorProfile&) = delete;
 
-} // namespace ColorProfile
+    // True when convert() changes the colours.
+    bool converts() const { return m_transform != nullptr; }
+    // Why LittleCMS refused the profile (damaged, or one it cannot convert); empty otherwise.
+    QString refusal() const { return m_refusal; }
+    // `count` pixels from `samples` to opaque sRGB; Pixels keep their alpha. `samples` and `out`
+    // may be the same pixels.
+    void convert(const void* samples, QRgb* out, qsizetype count) const;
+
+    // The colour space the profile declares, from its header; 0 when it has none.
+    static quint32 spaceOf(QByteArrayView icc);
+
+    // Converts a 32-bit picture (RGB, or grey kept as RGB) from the profile's colours to sRGB in
+    // place; the refusal, empty when the picture was converted or left as it was.
+    static QString toSrgb(QImage& image, QByteArrayView icc);
+
+private:
+    void* m_context = nullptr;   // cmsContext, which keeps LittleCMS's first complaint
+    void* m_transform = nullptr; // cmsHTRANSFORM
+    Layout m_layout;
+    QString m_complaint;
+    QString m_refusal;
+};
 
 } // namespace readers

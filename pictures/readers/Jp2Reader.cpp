@@ -382,9 +382,14 @@ QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
         budget.refuse(QStringLiteral("unsupported components"));
         return {};
     }
-    if (img->icc_profile_buf && img->icc_profile_len > 0)
-        ColorProfile::toSrgb(image, QByteArrayView(reinterpret_cast<const char*>(img->icc_profile_buf),
-                                                   qsizetype(img->icc_profile_len)));
+    if (img->icc_profile_buf && img->icc_profile_len > 0) {
+        const QString refusal = ColorProfile::toSrgb(
+            image, QByteArrayView(reinterpret_cast<const char*>(img->icc_profile_buf), qsizetype(img->icc_profile_len)));
+        if (!refusal.isEmpty()) {
+            budget.refuse(refusal);
+            return {};
+        }
+    }
     return image;
 }
 

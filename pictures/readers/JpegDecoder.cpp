@@ -60,6 +60,7 @@ struct Job {
     std::unique_ptr<LargeImage> large; // destroyed before the picture it fills
     QByteArray icc;
     std::vector<JSAMPLE> cmykRow;
+    std::unique_ptr<ColorProfile> cmykProfile;
     QString reason;
     bool created = false;
 
@@ -118,6 +119,14 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
     }
 
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    if (cmyk) {
+        job.cmykProfile = std::make_unique<ColorProfile>(
+            job.icc, cinfo.saw_Adobe_marker ? ColorProfile::Layout::InkedCmyk8 : ColorProfile::Layout::Cmyk8);
+        if (!job.cmykProfile->refusal().isEmpty()) {
+            job.reason = job.cmykProfile->refusal();
+            return false;
+        }
+    }
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     jpeg_start_decompress(&cinfo);
     const JDIMENSION width = cinfo.output_width;
@@ -143,7 +152,11 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
                 job.reason = QStringLiteral("truncated at line %1").arg(y);
                 return false;
             }
-            cmykToRgb(row, reinterpret_cast<QRgb*>(job.image.scanLine(y)), width, cinfo.saw_Adobe_marker);
+            auto* line = reinterpret_cast<QRgb*>(job.image.scanLine(y));
+            if (job.cmykProfile->converts())
+                job.cmykProfile->convert(row, line, width);
+            else
+                cmykToRgb(row, line, width, cinfo.saw_Adobe_marker);
             continue;
         }
         // The decoder writes BGRX, which is RGB32's layout in memory, into the picture's own lines.
@@ -178,7 +191,14 @@ QImage JpegDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
         return {};
     }
     job.large.reset();
-    ColorProfile::toSrgb(job.image, job.icc);
+    if (!job.cmykProfile) {
+        const QString refusal = ColorProfile::toSrgb(job.image, job.icc);
+        if (!refusal.isEmpty()) {
+            if (reason)
+                *reason = refusal;
+            return {};
+        }
+    }
     return std::move(job.image);
 }
 

@@ -160,7 +160,12 @@ QImage PngDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
             *reason = reasonOf(job.messages, data.size());
         return {};
     }
-    ColorProfile::toSrgb(job.image, job.icc);
+    const QString refusal = ColorProfile::toSrgb(job.image, job.icc);
+    if (!refusal.isEmpty()) {
+        if (reason)
+            *reason = refusal;
+        return {};
+    }
     return std::move(job.image);
 }
 

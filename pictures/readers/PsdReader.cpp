@@ -247,6 +247,16 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
         return {};
     }
 
+    // CMYK goes through its profile when it has one; the others are converted once made.
+    const bool cmyk = Mode(h.mode) == Mode::Cmyk;
+    const ColorProfile cmykProfile(cmyk ? icc : QByteArrayView(), ColorProfile::Layout::InkedCmyk8);
+    if (!cmykProfile.refusal().isEmpty()) {
+        budget.refuse(cmykProfile.refusal());
+        return {};
+    }
+    std::vector<uint8_t> inks(cmykProfile.converts() ? size_t(width) * 4 : 0);
+    std::vector<QRgb> managed(cmykProfile.converts() ? size_t(width) : 0);
+
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
     std::vector<uint8_t> unpacked(static_cast<size_t>(rowBytes));
     std::vector<uint8_t> samples(size_t(used) * size_t(width));
@@ -270,6 +280,13 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
         const uint8_t* s1 = s0 + width;
         const uint8_t* s2 = s1 + width;
         const uint8_t* s3 = s2 + width;
+        if (cmykProfile.converts()) {
+            for (int x = 0; x < width; ++x) {
+                uint8_t* ink = inks.data() + size_t(x) * 4;
+                ink[0] = s0[x], ink[1] = s1[x], ink[2] = s2[x], ink[3] = s3[x];
+            }
+            cmykProfile.convert(inks.data(), managed.data(), width);
+        }
         for (int x = 0; x < width; ++x) {
             int r = 0, g = 0, b = 0;
             switch (Mode(h.mode)) {
@@ -277,6 +294,11 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
                 r = s0[x], g = s1[x], b = s2[x];
                 break;
             case Mode::Cmyk: {
+                if (cmykProfile.converts()) {
+                    const QRgb c = managed[size_t(x)];
+                    r = qRed(c), g = qGreen(c), b = qBlue(c);
+                    break;
+                }
                 // Stored inverted: 255 is no ink.
                 const int k = s3[x];
                 r = s0[x] * k / 255, g = s1[x] * k / 255, b = s2[x] * k / 255;
@@ -300,7 +322,13 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
             }
         }
     }
-    ColorProfile::toSrgb(image, icc);
+    if (!cmyk) {
+        const QString refusal = ColorProfile::toSrgb(image, icc);
+        if (!refusal.isEmpty()) {
+            budget.refuse(refusal);
+            return {};
+        }
+    }
     return image;
 }
 

@@ -100,8 +100,66 @@ struct OptionsDeleter {
     void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
 };
 
+// The embedded ICC profile of the current page; empty when there is none.
+QByteArrayView profileOf(TIFF* tif)
+{
+    uint32_t length = 0;
+    void* icc = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_ICCPROFILE, &length, &icc) || !icc)
+        return {};
+    return QByteArrayView(static_cast<const char*>(icc), qsizetype(length));
+}
+
+// A CMYK page of four 8- or 16-bit samples a pixel, read as stored (libtiff's RGBA interface
+// would turn the inks into RGB naively) and converted through its profile, strip by strip or
+// tile by tile. As with the RGBA interface, a strip or tile that cannot be decoded is left
+// white and the rest is still read.
+QImage readCmyk(TIFF* tif, uint32_t width, uint32_t height, const ColorProfile& profile, QString& reason)
+{
+    QImage page = PictureLimits::allocateImage(width, height, QImage::Format_RGB32);
+    if (page.isNull()) {
+        reason = QStringLiteral("limit exceeded");
+        return {};
+    }
+    page.fill(Qt::white);
+    const bool tiled = TIFFIsTiled(tif);
+    uint32_t blockWidth = width;
+    uint32_t blockHeight = 0;
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &blockWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &blockHeight);
+    } else {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &blockHeight);
+        blockHeight = std::min(blockHeight, height);
+    }
+    const tmsize_t blockBytes = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
+    const tmsize_t rowBytes = tiled ? TIFFTileRowSize(tif) : TIFFScanlineSize(tif);
+    if (blockWidth == 0 || blockHeight == 0 || blockBytes <= 0 || blockBytes > MaxSingleAllocation || rowBytes <= 0
+        || rowBytes * tmsize_t(blockHeight) > blockBytes) {
+        reason = QStringLiteral("bad directory");
+        return {};
+    }
+    std::vector<uint8_t> block(size_t(blockBytes), 0);
+    const uint32_t across = (width + blockWidth - 1) / blockWidth;
+    const uint32_t down = (height + blockHeight - 1) / blockHeight;
+    for (uint32_t by = 0; by < down; ++by)
+        for (uint32_t bx = 0; bx < across; ++bx) {
+            const uint32_t x0 = bx * blockWidth, y0 = by * blockHeight;
+            const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, y0, 0, 0), block.data(), blockBytes)
+                                       : TIFFReadEncodedStrip(tif, by, block.data(), blockBytes);
+            if (got < 0)
+                continue;
+            const uint32_t rows = std::min(blockHeight, height - y0);
+            const uint32_t columns = std::min(blockWidth, width - x0);
+            for (uint32_t r = 0; r < rows; ++r)
+                profile.convert(block.data() + tmsize_t(r) * rowBytes,
+                                reinterpret_cast<QRgb*>(page.scanLine(int(y0 + r))) + x0, columns);
+        }
+    return page;
+}
+
 // The current page, or a null image and why.
-QImage readPage(TIFF* tif, qint64 maxBytes, QString& reason)
+QImage readPage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason)
 {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -113,13 +171,48 @@ QImage readPage(TIFF* tif, qint64 maxBytes, QString& reason)
         reason = QStringLiteral("limit exceeded");
         return {};
     }
+    // Coded data that ends early is read as far as it goes; a strip that runs past the end of
+    // the file means the file itself was cut short.
+    const uint32_t blocks = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    for (uint32_t i = 0; i < blocks; ++i) {
+        const uint64_t offset = TIFFGetStrileOffset(tif, i), length = TIFFGetStrileByteCount(tif, i);
+        if (offset > uint64_t(fileSize) || length > uint64_t(fileSize) - offset) {
+            reason = QStringLiteral("truncated at byte %1").arg(fileSize);
+            return {};
+        }
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFIsCODECConfigured(compression)) {
+        reason = QStringLiteral("unsupported compression %1").arg(compression);
+        return {};
+    }
+    const QByteArrayView icc = profileOf(tif);
+    uint16_t photometric = 0, samples = 1, bits = 1, planar = PLANARCONFIG_CONTIG, inks = INKSET_CMYK;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
+    if (!icc.isEmpty() && photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK && samples == 4
+        && (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG) {
+        const ColorProfile profile(icc, bits == 8 ? ColorProfile::Layout::Cmyk8 : ColorProfile::Layout::Cmyk16);
+        if (!profile.refusal().isEmpty()) {
+            reason = profile.refusal();
+            return {};
+        }
+        if (profile.converts())
+            return readCmyk(tif, width, height, profile, reason);
+    }
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message)) {
         reason = QString::fromLatin1(message);
         return {};
     }
+    // As libtiff's own tools read: a strip that ends early or holds a bad code keeps what was
+    // decoded of it, and the rest of the page is still read.
     TIFFRGBAImage rgba {};
-    if (!TIFFRGBAImageBegin(&rgba, tif, 1, message)) {
+    if (!TIFFRGBAImageBegin(&rgba, tif, 0, message)) {
         reason = QString::fromLatin1(message);
         return {};
     }
@@ -145,10 +238,9 @@ QImage readPage(TIFF* tif, qint64 maxBytes, QString& reason)
     if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(page.bits()), width, height))
         return {};
     page.convertTo(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    uint32_t iccLength = 0;
-    void* icc = nullptr;
-    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc)
-        ColorProfile::toSrgb(page, QByteArrayView(static_cast<const char*>(icc), qsizetype(iccLength)));
+    reason = ColorProfile::toSrgb(page, icc);
+    if (!reason.isEmpty())
+        return {};
     return page;
 }
 
@@ -188,7 +280,7 @@ QList<QImage> TiffDecoder::read(QByteArrayView data, qint64 totalBytes, int maxP
     QList<QImage> pages;
     qint64 left = totalBytes;
     do {
-        QImage page = readPage(tif.get(), left, own);
+        QImage page = readPage(tif.get(), left, data.size(), own);
         if (page.isNull()) {
             stopped();
             break;

@@ -7,6 +7,7 @@
 
 #include "CharacterFixtures.h"
 #include "HeapInUse.h"
+#include "PixelCheck.h"
 #include "TestServices.h"
 
 #include <QDir>
@@ -72,9 +73,9 @@ void compareCharacters(const TPersonnage& a, const TPersonnage& b)
     QCOMPARE(a.BgkColor, b.BgkColor);
     QCOMPARE(a.HasAMask, b.HasAMask);
     QCOMPARE(a.Pict.size(), b.Pict.size());
-    QCOMPARE(a.Pict.convertToFormat(QImage::Format_ARGB32_Premultiplied),
-             b.Pict.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    QCOMPARE(a.SmallPict, b.SmallPict);
+    QUORVELLE_COMPARE_PREMULTIPLIED(a.Pict, b.Pict);
+    QCOMPARE(a.SmallPict.format(), b.SmallPict.format());
+    QUORVELLE_COMPARE_PIXELS(a.SmallPict, b.SmallPict);
     QCOMPARE(QPoint(a.Xmid, a.Ymid), QPoint(b.Xmid, b.Ymid));
     QCOMPARE(QPoint(a.OldSmallPictX, a.OldSmallPictY), QPoint(b.OldSmallPictX, b.OldSmallPictY));
 }

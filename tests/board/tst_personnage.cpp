@@ -10,6 +10,8 @@
 #include "shell/App.h"
 
 #include "CharacterFixtures.h"
+#include "PictureFixtures.h"
+#include "PixelCheck.h"
 #include "TestServices.h"
 
 #include <QBuffer>
@@ -21,32 +23,9 @@
 
 namespace {
 
-bool samePixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return false;
-    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    for (int row = 0; row < x.height(); ++row)
-        if (memcmp(x.constScanLine(row), y.constScanLine(row), size_t(x.width()) * 4) != 0)
-            return false;
-    return true;
-}
-
 bool isRed(QRgb c)
 {
     return qRed(c) == 255 && qGreen(c) == 0 && qBlue(c) == 0;
-}
-
-quint32 crc32(const QByteArray& data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 TPersonnage readBack(const TPersonnage& written)
@@ -212,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(p.IsBuildIn, true);
         QCOMPARE(p.HasAMask, withMask);
         QCOMPARE(p.Pict.format(), withMask ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        QVERIFY2(samePixels(p.Pict, picture), "the character keeps its picture unchanged");
+        QUORVELLE_COMPARE_PREMULTIPLIED(p.Pict, picture);
         QCOMPARE(p.R, 2.0);
         QCOMPARE(p.Delta, 30);
         QCOMPARE(p.Xmid, 937);
@@ -481,9 +460,9 @@ private Q_SLOTS:
         QCOMPARE(q.OldSmallPictY, -9);
         QCOMPARE(q.HasAMask, withMask);
         QCOMPARE(q.Pict.format(), p.Pict.format());
-        QVERIFY2(samePixels(q.Pict, p.Pict), "picture (and mask) pixels differ after the round trip");
+        QUORVELLE_COMPARE_PREMULTIPLIED(q.Pict, p.Pict);
         QCOMPARE(q.R, p.R);
-        QVERIFY2(samePixels(q.SmallPict, p.SmallPict), "thumbnail differs after the round trip");
+        QUORVELLE_COMPARE_PREMULTIPLIED(q.SmallPict, p.SmallPict);
         QCOMPARE(QRect(QPoint(q.Xmin, q.Ymin), QPoint(q.Xmax, q.Ymax)),
                  QRect(QPoint(p.Xmin, p.Ymin), QPoint(p.Xmax, p.Ymax)));
         QCOMPARE(QPoint(q.Xmid, q.Ymid), QPoint(p.Xmid, p.Ymid));
@@ -569,7 +548,7 @@ private Q_SLOTS:
         GameGlobals::PictDataVersion = 1;
         const TPersonnage q = readBack(p);
         QCOMPARE(q.SmallPict.size(), QSize(50, 50));
-        QVERIFY(samePixels(q.SmallPict, TPersonnage::MakeSmallPict(q.Pict, q.R, q.BgkColor)));
+        QUORVELLE_COMPARE_PREMULTIPLIED(q.SmallPict, TPersonnage::MakeSmallPict(q.Pict, q.R, q.BgkColor));
     }
 
     void aMaskOfTheWrongSizeIsDroppedAndTheCharacterKept()
@@ -599,7 +578,7 @@ private Q_SLOTS:
         QVERIFY(r.atEnd());
         QVERIFY(!q.HasAMask);
         QCOMPARE(q.Pict.format(), QImage::Format_RGB32);
-        QVERIFY(samePixels(q.Pict, p.Pict));
+        QUORVELLE_COMPARE_PREMULTIPLIED(q.Pict, p.Pict);
     }
 
     void aSaveOfUnchangedPicturesGivesTheSameBytes()
@@ -628,7 +607,7 @@ private Q_SLOTS:
         QVERIFY(!bytes.isEmpty());
         const QImage back = platform::BinaryStringtoPictureMBS(bytes);
         QCOMPARE(back.size(), opaque.size());
-        QVERIFY(samePixels(back, opaque));
+        QUORVELLE_COMPARE_PREMULTIPLIED(back, opaque);
         QVERIFY(platform::PicturetoBinaryStringMBS(QImage()).isEmpty());
         QVERIFY(platform::BinaryStringtoPictureMBS(QByteArray()).isNull());
         QVERIFY(platform::BinaryStringtoPictureMBS(bytes.left(bytes.size() / 2)).isNull());
@@ -648,7 +627,7 @@ private Q_SLOTS:
         const char huge[8] = {0, 0, 0x40, 0, 0, 0, 0x40, 0};
         bytes.replace(16, 8, QByteArray(huge, 8));
         // A correct chunk checksum, so only the size can be what refuses it.
-        const quint32 crc = crc32(bytes.mid(12, 17));
+        const quint32 crc = fixtures::crc32(bytes.mid(12, 17));
         for (int i = 0; i < 4; ++i)
             bytes[29 + i] = char((crc >> (24 - 8 * i)) & 0xFF);
         QVERIFY(platform::BinaryStringtoPictureMBS(bytes).isNull());

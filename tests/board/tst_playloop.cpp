@@ -442,7 +442,8 @@ private Q_SLOTS:
         QVERIFY(img.pixel(690, 100) != board.pixel(690, 100) || img.pixel(640, 60) != board.pixel(640, 60));
     }
 
-    void showImagesModeSelectsTheEarlierAndDragsItsThumbnail()
+    // The thumbnail drawn on top is the one taken: of two overlapping ones, the later.
+    void showImagesModeTakesTheThumbnailOnTopAndDragsIt()
     {
         auto a = character(QColor(250, 0, 0), 300, 300);
         auto b = character(QColor(0, 0, 250), 310, 300);
@@ -453,31 +454,53 @@ private Q_SLOTS:
         QVERIFY(mw->Cnvs->thumbnailShown(2));
         QCOMPARE(a->SmallPictBgk, mw->Cnvs->backdrop().copy(275, 275, 50, 50));
         move(305, 300);
-        QCOMPARE(mw->SelectedImage, 0);
+        QCOMPARE(mw->SelectedImage, 1);
         QCOMPARE(services->cursors.applied.last().shape(), Qt::ClosedHandCursor);
+        // Where only the earlier one shows, it is taken.
+        move(280, 300);
+        QCOMPARE(mw->SelectedImage, 0);
 
         // Dropped over another thumbnail: both stay on the board.
         drag(QPoint(305, 300), QPoint(505, 310));
-        QCOMPARE(QPoint(a->OldSmallPictX, a->OldSmallPictY), QPoint(475, 285));
-        QCOMPARE(a->Xmid, 500);
-        QCOMPARE(a->Ymid, 310);
+        QCOMPARE(QPoint(b->OldSmallPictX, b->OldSmallPictY), QPoint(485, 285));
+        QCOMPARE(b->Xmid, 510);
+        QCOMPARE(b->Ymid, 310);
+        QCOMPARE(QPoint(a->Xmid, a->Ymid), QPoint(300, 300));
         QVERIFY(GameGlobals::PositionsChanged);
         QCOMPARE(writes, 0);
         QVERIFY(mw->Cnvs->thumbnailShown(2));
-        QCOMPARE(mw->Cnvs->thumbnailPos(0), QPoint(475, 285));
+        QCOMPARE(mw->Cnvs->thumbnailPos(1), QPoint(485, 285));
         // Where the two overlap the later one is on top; elsewhere the dropped one shows.
         QCOMPARE(shown(500, 300), QColor(c->SmallPict.pixel(25, 25)));
-        QCOMPARE(shown(500, 330), QColor(a->SmallPict.pixel(25, 45)));
+        QCOMPARE(shown(520, 330), QColor(b->SmallPict.pixel(35, 45)));
 
-        // The next move finds nothing at the old place.
+        // The next move finds the one left at the old place.
         move(300, 300);
-        QCOMPARE(mw->SelectedImage, 1);
+        QCOMPARE(mw->SelectedImage, 0);
         move(200, 200);
         QCOMPARE(mw->SelectedImage, -1);
         QCOMPARE(services->cursors.applied.last().shape(), Qt::ArrowCursor);
         // A press on the board in this mode reveals nothing.
         click(500, 300);
         QVERIFY(!c->Discovered);
+    }
+
+    // A character whose thumbnail is not drawn cannot be taken, even at its hiding place.
+    void onlyADrawnThumbnailIsTaken()
+    {
+        auto hidden = character(QColor(250, 0, 0), 300, 300);
+        auto drawn = character(QColor(0, 0, 250), 300, 300);
+        GameGlobals::ImagesShown = true;
+        mw->DoResize();
+        mw->ShowAllImages(1);
+        QVERIFY(!mw->Cnvs->thumbnailShown(0));
+        // A press without a move before it.
+        drag(QPoint(300, 300), QPoint(400, 350));
+        QCOMPARE(QPoint(hidden->Xmid, hidden->Ymid), QPoint(300, 300));
+        QCOMPARE(QPoint(drawn->Xmid, drawn->Ymid), QPoint(400, 350));
+        QVERIFY(!mw->Cnvs->thumbnailShown(0));
+        move(300, 300);
+        QCOMPARE(mw->SelectedImage, -1);
     }
 
     void aStaleSelectionNeverIndexesPastTheArray()

@@ -6,6 +6,7 @@
 #include "platform/ModuleState.h"
 
 #include "BoardFixtures.h"
+#include "PixelCheck.h"
 #include "TestServices.h"
 
 #include <QPainter>
@@ -247,7 +248,7 @@ private Q_SLOTS:
         mw->DoResize();
         QVERIFY(!l.isShown());
         const QImage shown = mw->Cnvs->grab().toImage();
-        QCOMPARE(shown, mw->Cnvs->backdrop().convertToFormat(shown.format()));
+        QUORVELLE_COMPARE_PIXELS(shown, mw->Cnvs->backdrop());
     }
 
     // The loupe as painted from its cache is, pixel for pixel, the capture, what was painted
@@ -331,7 +332,7 @@ private Q_SLOTS:
             QPainter p(&expected);
             l.paintLayers(p, expected.rect());
         }
-        QCOMPARE(mw->Cnvs->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+        QUORVELLE_COMPARE_PIXELS(mw->Cnvs->grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
     }
 
     void isCursorInsideIsStrictOnAllFourEdges_data()

@@ -252,6 +252,83 @@ private Q_SLOTS:
                  QStringLiteral("Der Wert (2) ist größer als die maximal erlaubte (1)"));
     }
 
+    // Up and Down typed into the field do exactly what a click on the arrows does: the same
+    // text, value, reported changes, messages and beeps, from whatever the field holds.
+    void theKeyboardArrowsStepAsTheArrowButtons_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("up");
+        QTest::newRow("up") << "" << true;
+        QTest::newRow("down") << "" << false;
+        QTest::newRow("up at the maximum") << "5" << true;
+        QTest::newRow("down at the minimum") << "1" << false;
+        QTest::newRow("up from a number over the maximum") << "9" << true;
+        QTest::newRow("down from a number over the maximum") << "9" << false;
+        QTest::newRow("up from a refused character") << "3x" << true;
+        QTest::newRow("down from an empty field") << "-" << false;
+    }
+    void theKeyboardArrowsStepAsTheArrowButtons()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, up);
+        struct Outcome {
+            QString text;
+            double value = 0;
+            QList<double> reported;
+            QStringList messages;
+            int beeps = 0;
+            QColor colour;
+        };
+        const auto run = [&](bool withKey) {
+            TestServices services;
+            QWidget window;
+            auto* c = new CombiEditNumStd(&window);
+            c->SetText(QStringLiteral("Page"));
+            c->Resize(1, 50);
+            c->SetMinValue(1);
+            c->SetMaxValue(5);
+            c->SetValue(3);
+            c->SetStep(1);
+            QList<double> reported;
+            connect(c, &CombiEditNumStd::CValueChanged, &window, [&](double v) { reported.append(v); });
+            window.show();
+            if (!QTest::qWaitForWindowExposed(&window))
+                return Outcome{};
+            CEditNum* field = c->EditNumC();
+            QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            if (typed == QLatin1String("-"))
+                QTest::keyClick(field, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(field, typed);
+            const qsizetype messagesBefore = services.messages.shown.size();
+            const int beepsBefore = beeps;
+            reported.clear();
+            if (withKey)
+                QTest::keyClick(QApplication::focusWidget(), up ? Qt::Key_Up : Qt::Key_Down);
+            else
+                up ? clickUp(*c) : clickDown(*c);
+            Outcome o;
+            o.text = field->text();
+            o.value = c->GetValue();
+            o.reported = reported;
+            for (qsizetype i = messagesBefore; i < services.messages.shown.size(); ++i)
+                o.messages << services.messages.shown.at(i).text;
+            o.beeps = beeps - beepsBefore;
+            o.colour = field->palette().color(QPalette::Text);
+            return o;
+        };
+        const Outcome clicked = run(false);
+        const Outcome keyed = run(true);
+        QVERIFY(!clicked.text.isEmpty());
+        QCOMPARE(keyed.text, clicked.text);
+        QCOMPARE(keyed.value, clicked.value);
+        QCOMPARE(keyed.reported, clicked.reported);
+        QCOMPARE(keyed.messages, clicked.messages);
+        QCOMPARE(keyed.beeps, clicked.beeps);
+        QCOMPARE(keyed.colour, clicked.colour);
+    }
+
     // A page-chooser-like window: typing, arrows and the range message with real events.
     void demoWindow()
     {

@@ -3,7 +3,9 @@
 // board, turns the loupe's frame red when the ring comes over a hiding place, shows the ring as its
 // cursor over the board only, quits on its shortcut and leaves its preferences file behind; a
 // picture added through its own dialogs can then be chosen in the image list with a click on its
-// thumbnail, which is whole beside the scroll bar, and marked deleted.
+// thumbnail, which is whole beside the scroll bar, and marked deleted. The framing window comes back
+// where the player moved it and takes Return as OK whatever ended it before, and of two pictures
+// added at the same centre a drag moves the one drawn there.
 //
 // It needs Xvfb, openbox and xdotool (scripts/install-deps installs them). Without them it skips and
 // says why, except in CI, where their absence means the install script is broken.
@@ -100,6 +102,7 @@ private Q_SLOTS:
     void initTestCase();
     void playAndQuit();
     void imageListOffersToDeleteAnAddedPicture();
+    void returnAddsThePictureAndADragMovesTheNewOne();
     void cleanupTestCase();
 
 private:
@@ -113,6 +116,8 @@ private:
     QImage grab(const QString& name, const QString& window = QString());
     QString corners(const QImage& shot, const QRect& loupe, bool (*colour)(QRgb)) const;
     bool moveTo(QPoint canvasPoint);
+    QRect windowGeometry(const QString& window);
+    QString openPicture(const QString& path);
 
     QTemporaryDir m_scratch;
     std::unique_ptr<QProcess> m_xvfb;
@@ -535,6 +540,179 @@ void TestRealX::imageListOffersToDeleteAnAddedPicture()
     QVERIFY2(waitFor([&] { return visibleWindows(QStringLiteral("--name"), QStringLiteral("^List of images")).isEmpty(); },
                      kStepTimeout),
              "Escape left the image list up");
+    if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window}));
+    QVERIFY(key(QStringLiteral("ctrl+q")));
+    QVERIFY2(m_program->waitForFinished(kStartTimeout),
+             qPrintable(QStringLiteral("Ctrl+Q did not end the program; it said:\n") + output()));
+}
+
+// Where the server shows a window's own area (without the window manager's frame), in screen pixels.
+QRect TestRealX::windowGeometry(const QString& window)
+{
+    QProcess p;
+    p.setProcessEnvironment(xEnvironment());
+    p.start(kGrab, {QStringLiteral("--place"), window});
+    if (!p.waitForFinished(kStepTimeout) || p.exitCode() != 0) {
+        stop(&p);
+        return {};
+    }
+    const QStringList n = QString::fromLatin1(p.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    return n.size() == 4 ? QRect(n.at(0).toInt(), n.at(1).toInt(), n.at(2).toInt(), n.at(3).toInt()) : QRect();
+}
+
+// Chooses a picture through the add command's open dialog; the framing window that comes up.
+QString TestRealX::openPicture(const QString& path)
+{
+    if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
+    if (!key(QStringLiteral("ctrl+p")) || waitForWindow(QStringLiteral("Choice of image")).isEmpty())
+        return {};
+    if (!xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), path})
+        || !key(QStringLiteral("Return")))
+        return {};
+    return waitForWindow(QStringLiteral("Framing and background color"));
+}
+
+// Cancel in the framing window, then Return at its next showing, adds the picture; the window
+// comes back where the player left it. Two pictures added then hide at the same centre, only the
+// second drawn, and dragging there moves the second.
+void TestRealX::returnAddsThePictureAndADragMovesTheNewOne()
+{
+    if (m_canvasTop <= 0)
+        QSKIP("the board's place on the screen was not found");
+    const auto writeFlat = [&](const char* name, const QColor& c) {
+        const QString path = m_scratch.filePath(QStringLiteral("work/") + QLatin1String(name));
+        QImage img(160, 160, QImage::Format_RGB32);
+        img.fill(c);
+        return img.save(path, "PNG") ? path : QString();
+    };
+    const QString magenta = writeFlat("magenta.png", QColor(255, 0, 255));
+    const QString blue = writeFlat("blue.png", QColor(0, 0, 255));
+    QVERIFY(!magenta.isEmpty() && !blue.isEmpty());
+    QFile::remove(m_scratch.filePath(QStringLiteral("config/Brandolfen/MacPrefsQuorvelle.txt")));
+    startProgram();
+    if (QTest::currentTestFailed())
+        return;
+    const auto output = [this] { return QString::fromLocal8Bit(m_program->readAll()); };
+    const auto gone = [&](const QString& title) {
+        return waitFor([&] { return visibleWindows(QStringLiteral("--name"), QLatin1Char('^') + title).isEmpty(); },
+                       kStepTimeout);
+    };
+
+    // The first showing: the player moves the window by its title bar, then presses Cancel.
+    QString framing = openPicture(magenta);
+    QVERIFY2(!framing.isEmpty(), qPrintable(QStringLiteral("no framing window; the program said:\n") + output()));
+    QRect first;
+    QVERIFY(waitFor([&] { return (first = windowGeometry(framing)).width() == 440; }, kStepTimeout));
+    const QPoint title(first.x() + 100, first.y() - 8);
+    QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(title.x()), QString::number(title.y())}));
+    QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    for (int step = 1; step <= 4; ++step)
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(title.x() - 15 * step),
+                         QString::number(title.y() + 10 * step)}));
+    QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    QRect moved;
+    QVERIFY2(waitFor([&] { return (moved = windowGeometry(framing)).topLeft() == first.topLeft() + QPoint(-60, 40); },
+                     kStepTimeout),
+             qPrintable(QStringLiteral("the title bar drag did not move the window from %1,%2")
+                            .arg(first.x())
+                            .arg(first.y())));
+    QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), framing, QStringLiteral("360"),
+                     QStringLiteral("480")}));
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QVERIFY2(gone(QStringLiteral("Framing")), "Cancel left the framing window up");
+
+    // The second showing: where it was left, and Return adds the picture.
+    framing = openPicture(magenta);
+    QVERIFY2(!framing.isEmpty(), qPrintable(QStringLiteral("no framing window; the program said:\n") + output()));
+    QRect again;
+    QVERIFY(waitFor([&] { return (again = windowGeometry(framing)).width() == 440; }, kStepTimeout));
+    QThread::msleep(500);
+    again = windowGeometry(framing);
+    QVERIFY2(again.topLeft() == moved.topLeft(),
+             qPrintable(QStringLiteral("the framing window came back at %1,%2, not at %3,%4")
+                            .arg(again.x())
+                            .arg(again.y())
+                            .arg(moved.x())
+                            .arg(moved.y())));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(gone(QStringLiteral("Framing")), "Return left the framing window up");
+
+    QImage shot = grab(QStringLiteral("added"));
+    QVERIFY(!shot.isNull());
+    const QPoint centre(shot.width() / 2, m_canvasTop + (shot.height() - m_canvasTop) / 2);
+    const auto near = [](QRgb c, QColor want) {
+        return std::abs(qRed(c) - want.red()) + std::abs(qGreen(c) - want.green()) + std::abs(qBlue(c) - want.blue())
+               < 60;
+    };
+    QVERIFY2(waitFor([&] { return near((shot = grab(QStringLiteral("added"))).pixel(centre), QColor(255, 0, 255)); },
+                     kStepTimeout),
+             qPrintable(QStringLiteral("Return did not add the picture: no thumbnail at the centre; screenshots in ")
+                        + kShots));
+
+    // A second picture, then a drag from the centre.
+    framing = openPicture(blue);
+    QVERIFY2(!framing.isEmpty(), qPrintable(QStringLiteral("no framing window; the program said:\n") + output()));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(gone(QStringLiteral("Framing")), "Return left the framing window up");
+    QVERIFY2(waitFor([&] { return near((shot = grab(QStringLiteral("second"))).pixel(centre), QColor(0, 0, 255)); },
+                     kStepTimeout),
+             qPrintable(QStringLiteral("the second picture is not drawn at the centre; screenshots in ") + kShots));
+    const QPoint drop = centre + QPoint(-200, 100);
+    const auto screenPoint = [&](QPoint p) {
+        const QRect main = windowGeometry(m_window);
+        return QStringList{QString::number(main.x() + p.x()), QString::number(main.y() + p.y())};
+    };
+    QVERIFY(xdotool(QStringList{QStringLiteral("mousemove")} + screenPoint(centre)));
+    QVERIFY(xdotool(QStringList{QStringLiteral("mousemove")} + screenPoint(centre + QPoint(1, 0))));
+    QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    for (int step = 1; step <= 5; ++step)
+        QVERIFY(xdotool(QStringList{QStringLiteral("mousemove")} + screenPoint(centre + (drop - centre) * step / 5)));
+    QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    QVERIFY2(waitFor([&] { return near((shot = grab(QStringLiteral("dragged"))).pixel(drop), QColor(0, 0, 255)); },
+                     kStepTimeout),
+             qPrintable(QStringLiteral("the new picture did not follow the drag; screenshots in ") + kShots));
+    // The first picture is not drawn: nothing of it shows at the centre.
+    QVERIFY2(!near(shot.pixel(centre), QColor(255, 0, 255)) && !near(shot.pixel(centre), QColor(0, 0, 255)),
+             qPrintable(QStringLiteral("a thumbnail is left at the centre; screenshots in ") + kShots));
+
+    // The About box too comes back where the player moved it.
+    const auto openAbout = [&] {
+        if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
+            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window});
+        return key(QStringLiteral("ctrl+colon")) ? waitForWindow(QStringLiteral("About")) : QString();
+    };
+    QString about = openAbout();
+    QVERIFY2(!about.isEmpty(), qPrintable(QStringLiteral("no About box; the program said:\n") + output()));
+    QRect aboutAt;
+    QVERIFY(waitFor([&] { return (aboutAt = windowGeometry(about)).width() > 0; }, kStepTimeout));
+    const QPoint aboutTitle(aboutAt.x() + 60, aboutAt.y() - 8);
+    QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(aboutTitle.x()), QString::number(aboutTitle.y())}));
+    QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    for (int step = 1; step <= 4; ++step)
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(aboutTitle.x() + 20 * step),
+                         QString::number(aboutTitle.y() + 5 * step)}));
+    QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    QVERIFY2(waitFor([&] { return windowGeometry(about).topLeft() == aboutAt.topLeft() + QPoint(80, 20); },
+                     kStepTimeout),
+             "the title bar drag did not move the About box");
+    aboutAt = windowGeometry(about);
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(gone(QStringLiteral("About")), "Return left the About box up");
+    about = openAbout();
+    QVERIFY(!about.isEmpty());
+    QThread::msleep(500);
+    const QRect aboutAgain = windowGeometry(about);
+    QVERIFY2(aboutAgain.topLeft() == aboutAt.topLeft(),
+             qPrintable(QStringLiteral("the About box came back at %1,%2, not at %3,%4")
+                            .arg(aboutAgain.x())
+                            .arg(aboutAgain.y())
+                            .arg(aboutAt.x())
+                            .arg(aboutAt.y())));
+    QVERIFY(key(QStringLiteral("Return")));
+    QVERIFY2(gone(QStringLiteral("About")), "Return left the About box up");
+
     if (!xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window}))
         QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_window}));
     QVERIFY(key(QStringLiteral("ctrl+q")));

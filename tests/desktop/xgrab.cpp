@@ -1,7 +1,9 @@
 // The real-X test's eyes. Run with DISPLAY set:
 //   xgrab <window id> <out.png>   saves what one X window shows as a PNG;
 //   xgrab --cursor <out.png>      saves the pointer's current cursor and prints
-//                                 "<width> <height> <hot x> <hot y>".
+//                                 "<width> <height> <hot x> <hot y>";
+//   xgrab --place <window id>     prints where the window's own area is on the screen, without the
+//                                 window manager's frame: "<x> <y> <width> <height>".
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -41,6 +43,28 @@ int grabCursor(const QString& out)
     return image.save(out, "PNG") ? 0 : 1;
 }
 
+// The window's own area in screen pixels, as the server has it.
+int printPlace(const QString& id)
+{
+    bool ok = false;
+    const Window window = id.toULong(&ok, 0);
+    Display* display = ok ? XOpenDisplay(nullptr) : nullptr;
+    if (!display) {
+        std::fprintf(stderr, "xgrab: no X display or no window\n");
+        return 1;
+    }
+    XWindowAttributes attributes{};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    const bool known = XGetWindowAttributes(display, window, &attributes)
+                       && XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    if (known)
+        std::printf("%d %d %d %d\n", x, y, attributes.width, attributes.height);
+    XCloseDisplay(display);
+    return known ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -50,10 +74,12 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args.at(1) == QLatin1String("--cursor"))
         return grabCursor(args.at(2));
+    if (args.size() == 3 && args.at(1) == QLatin1String("--place"))
+        return printPlace(args.at(2));
     bool ok = false;
     const WId window = args.size() == 3 ? args.at(1).toULongLong(&ok, 0) : 0;
     if (!ok) {
-        std::fprintf(stderr, "usage: xgrab <window id> <out.png> | xgrab --cursor <out.png>\n");
+        std::fprintf(stderr, "usage: xgrab <window id> <out.png> | xgrab --cursor <out.png> | xgrab --place <window id>\n");
         return 2;
     }
     QScreen* screen = QGuiApplication::primaryScreen();

@@ -6,6 +6,7 @@
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "shell/LanguageListeners.h"
+#include "shell/App.h"
 #include "shell/MainMenuBar.h"
 
 #include "TestServices.h"
@@ -151,22 +152,32 @@ private Q_SLOTS:
         QCOMPARE(box->EFAbout->palette().color(QPalette::Base), QColor(0xCB, 0xFC, 0xEA));
     }
 
+    // The network routine of start-up hides the web link and the update hint when offline; the
+    // lines below keep their places.
+    void offlineTheLinkAndHintHideAndKeepTheirGap_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("offline") << false;
+        QTest::newRow("online") << true;
+    }
     void offlineTheLinkAndHintHideAndKeepTheirGap()
     {
+        QFETCH(bool, connected);
         TestServices services;
+        services.environment.net.connected = connected;
+        services.environment.net.interfaces.append({"eth", "192.0.2.7", "00:11:22:33:44:55", "255.255.255.0"});
         ApplyLanguage();
+        App app;
+        app.GetNetworkInterface();
         AboutDlg* box = AboutDlg::instance();
-        // What the network routine does without a connection.
-        box->STURL->setVisible(false);
-        box->STUpdate->setVisible(false);
-        box->hide();
         box->show();
-        QVERIFY(box->STURL->isHidden());
-        QVERIFY(box->STUpdate->isHidden());
+        QCOMPARE(box->STURL->isHidden(), !connected);
+        QCOMPARE(box->STUpdate->isHidden(), !connected);
         QVERIFY(box->STemailTo->isVisible());
         QVERIFY(box->STmailName->isVisible());
         QCOMPARE(box->STemailTo->y(), box->STURL->y() + 20);
         QCOMPARE(box->height(), 518);
+        box->hide();
     }
 
     void theLinksOpenTheirAddressesAndTheBoxStaysOpen()

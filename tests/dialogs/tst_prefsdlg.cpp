@@ -4,6 +4,7 @@
 #include "common/UITexts.h"
 #include "controls/CEditNum.h"
 #include "controls/CombiEditNumStd.h"
+#include "controls/STText.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "platform/Conversions.h"
@@ -63,7 +64,7 @@ QString mismatches(const PrefsDlg* dlg, int language)
     check("title", dlg->windowTitle(), t.title);
     check("STLangage", dlg->STLangage->text(), t.langage);
     check("CBShowResults", dlg->CBShowResults->text(), t.showResults);
-    check("difficulty", GameGlobals::StrLevelOfDifficulty, t.difficulty);
+    check("difficulty", dlg->CombiEditNumStd1->STTextC()->ST()->text(), t.difficulty);
     check("PBOk", dlg->PBOk->text(), "Ok");
     check("PBCancel", dlg->PBCancel->text(), t.cancel);
     return wrong.join(QLatin1Char('\n'));
@@ -339,6 +340,32 @@ private Q_SLOTS:
         dlg->ShowModal();
         QVERIFY(focusOnOk);
         QCOMPARE(dlg->Ok, ok);
+    }
+
+    // The keyboard's arrows in the difficulty field step it as its arrow buttons do, and Return
+    // then confirms.
+    void theKeyboardArrowsStepTheDifficulty()
+    {
+        TestServices services;
+        ApplyLanguage();
+        PrefsDlg* dlg = preparedDialog(0, true);
+        QStringList texts;
+        QTimer::singleShot(0, this, [&] {
+            QVERIFY(QTest::qWaitForWindowActive(dlg));
+            CEditNum* field = dlg->CombiEditNumStd1->EditNumC();
+            QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+            for (Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Up}) {
+                pressOnFocus(dlg, key);
+                texts << field->text();
+            }
+            pressOnFocus(dlg, Qt::Key_Return);
+        });
+        QTimer::singleShot(2000, dlg, &QDialog::reject);
+        dlg->ShowModal();
+        QCOMPARE(texts, (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("1")}));
+        QVERIFY(dlg->Ok);
+        QCOMPARE(dlg->DifficultyLevel, 1);
+        QVERIFY(services.messages.shown.isEmpty());
     }
 
     void okWritesThePreferencesOnceWithTheNewDifficulty()

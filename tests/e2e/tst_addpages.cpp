@@ -15,7 +15,7 @@
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
 
-#include "../pictures/PictureFixtures.h"
+#include "PictureFixtures.h"
 #include "StartUpRun.h"
 #include "TestServices.h"
 #include "WhenShown.h"
@@ -29,12 +29,7 @@
 
 namespace {
 
-QImage flat(int w, int h, const QColor& c)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
+using fixtures::flat;
 
 const QList<QImage>& pages()
 {

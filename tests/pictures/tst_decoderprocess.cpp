@@ -7,7 +7,9 @@
 #include "platform/PictureLimits.h"
 
 #include "PictureFixtures.h"
+#include "PixelCheck.h"
 #include "ReaderFixtures.h"
+#include "ScratchDir.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,21 +18,23 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
-// The block Write makes of the list, as the parent would map it.
-QByteArray written(const PicList& list)
+// The block a write makes, as the parent would map it.
+QByteArray blockOf(const std::function<bool(int)>& write)
 {
     const int fd = ::memfd_create("test", MFD_CLOEXEC);
     if (fd < 0)
         return {};
     QByteArray out;
-    if (PictureDecoderProcess::Write(fd, list)) {
+    if (write(fd)) {
         const off_t size = ::lseek(fd, 0, SEEK_END);
         out.resize(qsizetype(size));
         if (::pread(fd, out.data(), size_t(size), 0) != size)
@@ -40,7 +44,12 @@ QByteArray written(const PicList& list)
     return out;
 }
 
-std::shared_ptr<PicList> parsed(const QByteArray& block)
+QByteArray written(const PicList& list, const QString& reason = QString())
+{
+    return blockOf([&](int fd) { return PictureDecoderProcess::Write(fd, list, reason); });
+}
+
+std::shared_ptr<PicList> parsed(const QByteArray& block, QString* reason = nullptr)
 {
     // The pictures point into the block, as into the child's mapping (page-aligned): a copy
     // keeps it alive.
@@ -49,7 +58,7 @@ std::shared_ptr<PicList> parsed(const QByteArray& block)
     if (!keep)
         return nullptr;
     std::memcpy(keep.get(), block.constData(), size_t(block.size()));
-    return PictureDecoderProcess::Parse(keep.get(), block.size(), keep);
+    return PictureDecoderProcess::Parse(keep.get(), block.size(), keep, reason);
 }
 
 QImage gradient(int w, int h, QImage::Format format)
@@ -61,7 +70,7 @@ QImage gradient(int w, int h, QImage::Format format)
     return image.convertToFormat(format);
 }
 
-// Two pictures and the "PNG" tag; the first picture's table entry starts at 16 + 3.
+// Two pictures and the "PNG" tag; the first picture's table entry starts at 24 + 3.
 PicList sampleList()
 {
     PicList list(QStringLiteral("PNG"));
@@ -69,65 +78,13 @@ PicList sampleList()
     list.Add(gradient(3, 9, QImage::Format_ARGB32_Premultiplied));
     return list;
 }
-constexpr int FirstEntry = 16 + 3;
+constexpr int FirstEntry = 24 + 3;
 
 template <typename T>
 QByteArray patched(QByteArray block, int at, T value)
 {
     std::memcpy(block.data() + at, &value, sizeof value);
     return block;
-}
-
-bool samePixels(const QImage& a, const QImage& b)
-{
-    return a.size() == b.size()
-           && a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
-}
-
-// A PDF page that shows one JBIG2 image of w x h pixels whose stream declares a page and an
-// immediate generic region of that size: the library allocates the bitmaps (w * h / 8 bytes
-// each) and decodes every pixel before anything can be checked.
-QByteArray jbig2BombPdf(quint32 w, quint32 h)
-{
-    QByteArray jb;
-    auto u32 = [&](quint32 v) {
-        char b[4];
-        qToBigEndian(v, b);
-        jb.append(b, 4);
-    };
-    auto segmentHeader = [&](quint32 number, char type, quint32 length) {
-        u32(number);
-        jb.append(type);    // page association in one byte
-        jb.append('\0');    // no referred-to segments
-        jb.append('\1');    // page 1
-        u32(length);
-    };
-    segmentHeader(0, 48, 19); // page information
-    u32(w);
-    u32(h);
-    u32(0);
-    u32(0);
-    jb.append('\0');          // flags
-    jb.append("\0\0", 2);     // no striping
-    const QByteArray coded(64, '\x5A');
-    segmentHeader(1, 38, quint32(17 + 1 + 8 + coded.size())); // immediate generic region
-    u32(w);
-    u32(h);
-    u32(0);
-    u32(0);
-    jb.append('\0');          // combination operator OR
-    jb.append('\0');          // arithmetic coding, template 0
-    jb.append("\x03\xff\xfd\xff\x02\xfe\xfe\xfe", 8); // the usual adaptive pixels
-    jb.append(coded);
-
-    return fixtures::pdfOf(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im1 5 0 R >> >> "
-         "/Contents 4 0 R >>",
-         fixtures::pdfStream("", "q 200 0 0 200 0 0 cm /Im1 Do Q"),
-         fixtures::pdfStream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(w) + " /Height "
-                                 + QByteArray::number(h) + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
-                             jb)});
 }
 
 struct PaintCounter : QObject {
@@ -156,13 +113,9 @@ qint64 peakResidentBytes()
 class TestDecoderProcess : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    fixtures::ScratchDir m_dir;
 
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        return fixtures::writeFile(path, bytes) ? path : QString();
-    }
+    QString file(const QString& name, const QByteArray& bytes) { return m_dir.write(name, bytes); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -185,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(back->type, QStringLiteral("TIFF"));
         QCOMPARE(back->Count(), 4);
         for (int i = 0; i < 4; ++i) {
-            QVERIFY(samePixels(back->Get(i), list.Get(i)));
+            QUORVELLE_COMPARE_PIXELS(back->Get(i), list.Get(i));
             QCOMPARE(quintptr(back->Get(i).constBits()) % 64, quintptr(0));
         }
         QCOMPARE(back->Get(3).format(), QImage::Format_RGB32);
@@ -208,10 +161,14 @@ private Q_SLOTS:
         const int e = FirstEntry;
         QTest::addColumn<QByteArray>("block");
         QTest::newRow("magic") << patched(good, 0, 'X');
-        QTest::newRow("version") << patched(good, 4, quint32(2));
+        QTest::newRow("version") << patched(good, 4, quint32(1));
         QTest::newRow("more pictures than the table") << patched(good, 8, quint32(3));
         QTest::newRow("count beyond any document") << patched(good, 8, quint32(0x7FFFFFFF));
         QTest::newRow("type longer than the block") << patched(good, 12, quint32(0xFFFFFFF0));
+        QTest::newRow("reason longer than any") << patched(good, 16, quint32(1025));
+        QTest::newRow("reason longer than the block") << patched(good, 16, quint32(1000));
+        QTest::newRow("refused, with pictures") << patched(good, 20, quint32(1));
+        QTest::newRow("refused, neither yes nor no") << patched(good, 20, quint32(2));
         QTest::newRow("indexed format") << patched(good, e, quint32(QImage::Format_Indexed8));
         QTest::newRow("invalid format") << patched(good, e, quint32(0));
         QTest::newRow("format beyond the enum") << patched(good, e, quint32(0xFFFF));
@@ -234,7 +191,23 @@ private Q_SLOTS:
     void aMalformedBlockIsRefused()
     {
         QFETCH(QByteArray, block);
-        QVERIFY(!parsed(block));
+        QString reason = QStringLiteral("left over");
+        QVERIFY(!parsed(block, &reason));
+        QCOMPARE(reason, QString());
+    }
+
+    // The reader's reason comes back with its list, or with the refusal.
+    void theReasonTravelsWithTheBlock()
+    {
+        QString reason;
+        const std::shared_ptr<PicList> empty = parsed(written(PicList(QStringLiteral("Icon")), QStringLiteral("cannot decode member 1")), &reason);
+        QVERIFY(empty);
+        QCOMPARE(empty->Count(), 0);
+        QCOMPARE(reason, QStringLiteral("cannot decode member 1"));
+        const QByteArray refusal
+            = blockOf([](int fd) { return PictureDecoderProcess::WriteRefusal(fd, QStringLiteral("truncated at byte 300")); });
+        QVERIFY(!parsed(refusal, &reason));
+        QCOMPARE(reason, QStringLiteral("truncated at byte 300"));
     }
 
     // What the game gets from the child is what it would have read itself.
@@ -281,7 +254,7 @@ private Q_SLOTS:
         QCOMPARE(there->Count(), here->Count());
         for (int i = 0; i < here->Count(); ++i) {
             QCOMPARE(there->Get(i).format(), here->Get(i).format());
-            QVERIFY(samePixels(there->Get(i), here->Get(i)));
+            QUORVELLE_COMPARE_PIXELS(there->Get(i), here->Get(i));
         }
     }
 
@@ -323,17 +296,53 @@ private Q_SLOTS:
         QVERIFY2(paints >= 2, QByteArray::number(paints).constData());
     }
 
+    // A child that writes without end is stopped at the most the game would take, not after.
+    void aFloodingChildEndsAtItsResultLimit()
+    {
+        platform::ChildLimits limits = PictureDecoderProcess::limits();
+        limits.maxResultBytes = qint64(8) << 20;
+        const platform::ChildProcess child = platform::ChildProcess::run(
+            QStringLiteral(QUORVELLE_FAKE_DECODER), {file(QStringLiteral("flood"), "flood")}, limits);
+        QCOMPARE(child.status(), platform::ChildProcess::Status::Killed);
+        QCOMPARE(child.code(), SIGXFSZ);
+        QCOMPARE(child.output().size(), 0);
+        QVERIFY(!PictureDecoderProcess::Load(platform::FileItem(file(QStringLiteral("flood"), "flood")),
+                                             QStringLiteral(QUORVELLE_FAKE_DECODER), limits));
+    }
+
+    // The game takes no more pictures from the child than a reader keeps.
+    void aChildHandsBackNoMorePicturesThanAReaderKeeps_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("as many as a reader keeps") << PictureLimits::MaxPictures << true;
+        QTest::newRow("one more") << PictureLimits::MaxPictures + 1 << false;
+        QTest::newRow("twelve times as many") << 12 * PictureLimits::MaxPictures << false;
+    }
+    void aChildHandsBackNoMorePicturesThanAReaderKeeps()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, taken);
+        const platform::FileItem item(file(QStringLiteral("many"), "pictures " + QByteArray::number(count)));
+        const std::shared_ptr<PicList> list
+            = PictureDecoderProcess::Load(item, QStringLiteral(QUORVELLE_FAKE_DECODER), PictureDecoderProcess::limits());
+        QCOMPARE(bool(list), taken);
+        if (list)
+            QCOMPARE(list->Count(), count);
+    }
+
     // A page whose one image makes the PDF library take gigabytes ends the child, not the game.
     void aDecompressionBombIsARefusal()
     {
-        const platform::FileItem item(file(QStringLiteral("bomb.pdf"), jbig2BombPdf(100000, 100000)));
+        const platform::FileItem item(file(QStringLiteral("bomb.pdf"), fixtures::jbig2BombPdf(100000, 100000)));
         QElapsedTimer clock;
         clock.start();
         const std::shared_ptr<PicList> list = PictureDecoderProcess::Load(item);
         const qint64 ms = clock.elapsed();
         qInfo() << "refused in" << ms << "ms, the game's peak resident size" << peakResidentBytes() / (1 << 20) << "MB";
         QVERIFY(!list);
-        QVERIFY(ms < 20000);
+        // The deadline, and time to kill the child and reap it on a busy machine.
+        QVERIFY(ms < PictureDecoderProcess::DeadlineMilliseconds + 3000);
         QVERIFY(peakResidentBytes() > 0);
         QVERIFY(peakResidentBytes() < qint64(1536) << 20);
     }

@@ -4,6 +4,7 @@
 #include "pictures/readers/IcoReader.h"
 
 #include "Jp2Encoder.h"
+#include "PixelCheck.h"
 #include "ReaderFixtures.h"
 
 #include <QBuffer>
@@ -395,8 +396,9 @@ private Q_SLOTS:
             if (reference.isNull())
                 continue;
             const double diff = fixtures::meanDifferenceOnWhite(images[i], reference);
-            QVERIFY2(diff >= 0 && diff <= 12, qPrintable(QStringLiteral("member %1: %2x%3, difference %4")
-                                                             .arg(i + 1).arg(images[i].width()).arg(images[i].height()).arg(diff)));
+            QUORVELLE_VERIFY_PICTURE(diff >= 0 && diff <= 12, images[i], reference,
+                                     QStringLiteral("member %1: %2x%3, difference %4")
+                                         .arg(i + 1).arg(images[i].width()).arg(images[i].height()).arg(diff));
         }
     }
 };

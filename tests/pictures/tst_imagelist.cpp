@@ -9,6 +9,7 @@
 #include "platform/ModuleState.h"
 #include "platform/MouseCursor.h"
 
+#include "PictureFixtures.h"
 #include "TestServices.h"
 #include "WhenShown.h"
 #include "WindowFixtures.h"
@@ -27,12 +28,7 @@ namespace {
 constexpr int kBuiltIns = 18;
 constexpr int kAdded = 2;
 
-QImage flat(int w, int h, const QColor& c)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
+using fixtures::flat;
 
 QList<std::shared_ptr<TPersonnage>>& characters()
 {
@@ -261,6 +257,26 @@ private Q_SLOTS:
         QVERIFY(GameGlobals::PictDataChanged);
     }
 
+    // Several pictures marked, side by side and apart: OK removes every one of them.
+    void okRemovesEveryMarkedPicture()
+    {
+        TestServices services;
+        characters().append(std::make_shared<TPersonnage>(flat(50, 60, QColor(90, 200, 20)), 980, 700, false, false));
+        characters().append(std::make_shared<TPersonnage>(flat(70, 60, QColor(200, 20, 160)), 990, 700, false, false));
+        const std::shared_ptr<TPersonnage> kept = characters().at(kBuiltIns + 2);
+        QVERIFY(showList([&](WBildList& w) {
+            for (int row : {kBuiltIns, kBuiltIns + 1, kBuiltIns + 3}) {
+                clickPicture(w, row);
+                QTest::mouseClick(w.PBDelete, Qt::LeftButton);
+            }
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        }));
+        QVERIFY(WBildList::instance()->IsOk);
+        QCOMPARE(int(characters().size()), kBuiltIns + 1);
+        QCOMPARE(characters().last(), kept);
+        QVERIFY(GameGlobals::PictDataChanged);
+    }
+
     void cancelDropsEverythingAndTheNextShowingStartsClean()
     {
         TestServices services;
@@ -285,6 +301,19 @@ private Q_SLOTS:
         }));
         QVERIFY(WBildList::instance()->IsOk);
         QVERIFY(!GameGlobals::PictDataChanged);
+    }
+
+    // A showing ended with Cancel leaves the focus there; Return at the next is still OK.
+    void returnIsOkAfterACancel()
+    {
+        TestServices services;
+        QVERIFY(showList([&](WBildList& w) { QTest::mouseClick(w.PBCancel, Qt::LeftButton); }));
+        QVERIFY(!WBildList::instance()->IsOk);
+        QVERIFY(showList([&](WBildList& w) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+            QTest::keyClick(target, Qt::Key_Return);
+        }));
+        QVERIFY(WBildList::instance()->IsOk);
     }
 
     void comingBackToTheFrontKeepsWhatWasChanged()

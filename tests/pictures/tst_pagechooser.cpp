@@ -71,12 +71,7 @@ bool shows(WChooseThePage& w, int page)
     return shown.pixel(shown.width() / 2, shown.height() / 2) == w.Pict.pixel(w.Pict.width() / 2, w.Pict.height() / 2);
 }
 
-QImage flat(int width, int height, const QColor& c)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(c);
-    return image;
-}
+using fixtures::flat;
 
 } // namespace
 
@@ -261,6 +256,42 @@ private Q_SLOTS:
         QVERIFY(WChooseThePage::instance()->IsOk);
         QCOMPARE(WChooseThePage::instance()->page, shown.last());
         QVERIFY2(services.messages.shown.isEmpty(), "the arrows stop at the bounds without a message");
+    }
+
+    // The keyboard's arrows in the field step as the arrow buttons do.
+    void theKeyboardArrowsStepThroughThePages()
+    {
+        TestServices services;
+        useList({flat(40, 30, Qt::red), flat(30, 40, Qt::green), flat(50, 50, Qt::blue)});
+        QVERIFY(choose([&](WChooseThePage& w) {
+            QCOMPARE(w.focusWidget(), field(w));
+            const QList<std::pair<Qt::Key, int>> steps{
+                {Qt::Key_Up, 1}, {Qt::Key_Up, 2}, {Qt::Key_Up, 2}, {Qt::Key_Down, 1}};
+            for (const auto& [key, page] : steps) {
+                QTest::keyClick(w.focusWidget(), key);
+                QCOMPARE(field(w)->text(), QString::number(page));
+                QVERIFY2(shows(w, page), qPrintable(QStringLiteral("page %1").arg(page)));
+            }
+            QTest::keyClick(w.focusWidget(), Qt::Key_Return);
+        }));
+        QVERIFY(WChooseThePage::instance()->IsOk);
+        QCOMPARE(WChooseThePage::instance()->page, 1);
+        QVERIFY(services.messages.shown.isEmpty());
+    }
+
+    // Whatever ended the last showing, Return at the next one takes the page shown.
+    void returnIsOkAfterACancel()
+    {
+        TestServices services;
+        useList({flat(40, 30, Qt::red), flat(30, 40, Qt::green)});
+        QVERIFY(choose([&](WChooseThePage& w) { QTest::mouseClick(w.PBCancel, Qt::LeftButton); }));
+        QVERIFY(!WChooseThePage::instance()->IsOk);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+            QTest::keyClick(target, Qt::Key_Return);
+        }));
+        QVERIFY(WChooseThePage::instance()->IsOk);
+        QCOMPARE(WChooseThePage::instance()->page, 0);
     }
 
     void aPageOutOfRangeIsRefusedAndThePageKept_data()

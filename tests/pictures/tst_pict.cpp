@@ -2,6 +2,7 @@
 #include "pictures/readers/PictCanvas.h"
 #include "pictures/readers/PictReader.h"
 
+#include "PixelCheck.h"
 #include "ReaderFixtures.h"
 
 #include <QBuffer>
@@ -283,20 +284,6 @@ void expectLine(QImage& image, QPoint from, QPoint to, int pen, QRgb colour)
 QRect inset(const QRect& r, int pen)
 {
     return r.adjusted(pen, pen, -pen, -pen);
-}
-
-QString firstDifference(const QImage& actual, const QImage& expected)
-{
-    if (actual.size() != expected.size())
-        return QStringLiteral("size %1x%2").arg(actual.width()).arg(actual.height());
-    int count = 0;
-    QString first;
-    for (int y = 0; y < actual.height(); ++y)
-        for (int x = 0; x < actual.width(); ++x)
-            if (actual.pixel(x, y) != expected.pixel(x, y) && count++ == 0)
-                first = QStringLiteral("pixel %1,%2 is %3, expected %4").arg(x).arg(y)
-                            .arg(actual.pixel(x, y), 8, 16).arg(expected.pixel(x, y), 8, 16);
-    return count ? QStringLiteral("%1 pixels differ; %2").arg(count).arg(first) : QString();
 }
 
 BEWriter& rgbFg(BEWriter& w, QRgb c)
@@ -639,8 +626,7 @@ private Q_SLOTS:
         fixtures::keepAsSeed("pict", file);
         const QImage image = readers::PictReader::read(file, fixtures::FreshBudget());
         QVERIFY(!image.isNull());
-        const QString difference = firstDifference(image, expected);
-        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QUORVELLE_COMPARE_PIXELS(image, expected);
         QVERIFY(expected != whiteCanvas(expected.width(), expected.height())); // the text shows at all
     }
 
@@ -745,8 +731,7 @@ private Q_SLOTS:
         QFETCH(QImage, expected);
         fixtures::keepAsSeed("pict", file);
         const QImage image = readers::PictReader::read(file, fixtures::FreshBudget());
-        const QString difference = firstDifference(image, expected);
-        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QUORVELLE_COMPARE_PIXELS(image, expected);
     }
 
     void bitCopiesMapSourceOntoDestination_data()
@@ -777,8 +762,7 @@ private Q_SLOTS:
         QImage expected = whiteCanvas(64, 48);
         expectBits(expected, bounds, src, dst, clip);
         const QImage image = readers::PictReader::read(w.data(), fixtures::FreshBudget());
-        const QString difference = firstDifference(image, expected);
-        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QUORVELLE_COMPARE_PIXELS(image, expected);
     }
 
     void bitCopyRectanglesAreCutBeforeDecoding()
@@ -925,7 +909,7 @@ private Q_SLOTS:
         const double bound = name == QLatin1String("2.pict") ? 16 : 12;
         const double diff = fixtures::shiftedDifferenceOnWhite(images.first(), reference, 2);
         qInfo("difference %.2f", diff);
-        QVERIFY2(diff <= bound, qPrintable(QStringLiteral("mean difference %1").arg(diff)));
+        QUORVELLE_VERIFY_PICTURE(diff <= bound, images.first(), reference, QStringLiteral("mean difference %1").arg(diff));
     }
 };
 

@@ -1,15 +1,22 @@
 #include "pictures/PicList.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureReaders.h"
 
 #include "Jp2Encoder.h"
+#include "PictureFixtures.h"
+#include "PixelCheck.h"
 #include "ReaderFixtures.h"
+#include "ScratchDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 // tools/pictinfo on files of the program's own readers: a maintainer's check of a file from the
 // wild must list what the game itself would read.
@@ -21,10 +28,10 @@ class TestPictinfo : public QObject {
         return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("pictinfo"));
     }
 
-    static QString run(const QString& file, int& exitCode)
+    static QString run(const QString& file, int& exitCode, const QStringList& options = {})
     {
         QProcess process;
-        process.start(pictinfoPath(), {file});
+        process.start(pictinfoPath(), options + QStringList{file});
         if (!process.waitForFinished(60000))
             return QStringLiteral("<timed out>");
         exitCode = process.exitCode();
@@ -42,6 +49,16 @@ class TestPictinfo : public QObject {
                        .arg(pictures[i].height())
                        .arg(pictures[i].hasAlphaChannel() ? QStringLiteral("mask") : QStringLiteral("no mask"));
         return out;
+    }
+
+    // The dark pixels of a picture.
+    static qint64 ink(const QImage& image)
+    {
+        qint64 n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        return n;
     }
 
 private Q_SLOTS:
@@ -85,6 +102,85 @@ private Q_SLOTS:
         QVERIFY2(out.contains(QStringLiteral("detected: FileQT\n")), qPrintable(out));
         // The importer's pictures carry no mask; their transparency shows over white.
         QVERIFY2(out.endsWith(QStringLiteral("count: 1\npicture 1: 24 x 16 no mask\n")), qPrintable(out));
+    }
+
+    // Text in a picture is drawn as the game draws it, with the fonts the decoding child has
+    // (and pictinfo itself, read there): the title band of demo.pict is its reference's, not blank.
+    void drawsTheTextOfAPicture_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("in the decoding child") << QStringList();
+        QTest::newRow("in process") << QStringList{QStringLiteral("--in-process")};
+    }
+    void drawsTheTextOfAPicture()
+    {
+        QFETCH(QStringList, options);
+        const QString file = QDir(fixtures::sharedPictures()).filePath(QStringLiteral("pict/demo.pict"));
+        const QImage reference(file + QStringLiteral(".ref.png"));
+        if (reference.isNull())
+            QSKIP("the shared real-world pictures are not beside this checkout");
+        const QTemporaryDir out;
+        int exitCode = -1;
+        const QString listing = run(file, exitCode, options + QStringList{QStringLiteral("--out"), out.path()});
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(listing.endsWith(QStringLiteral("count: 1\npicture 1: 435 x 264 no mask\n")), qPrintable(listing));
+        const QImage drawn(QDir(out.path()).filePath(QStringLiteral("demo-1.png")));
+        QCOMPARE(drawn.size(), reference.size());
+        // The picture as a whole, within the bound the readers' own check of this file holds.
+        const double whole = fixtures::shiftedDifferenceOnWhite(drawn, reference, 2);
+        QUORVELLE_VERIFY_PICTURE(whole <= 12, drawn, reference, QStringLiteral("mean difference %1").arg(whole));
+        // "Java QuickDraw Features", alone in its band inside the frame: about as much ink as in
+        // the reference (the faces differ a little), where no text would leave none.
+        const QRect title(2, 2, reference.width() - 4, 28);
+        const qint64 drawnInk = ink(drawn.copy(title));
+        const qint64 referenceInk = ink(reference.copy(title));
+        QUORVELLE_VERIFY_PICTURE(referenceInk > 500 && qAbs(drawnInk - referenceInk) < referenceInk / 4, drawn.copy(title),
+                                 reference.copy(title),
+                                 QStringLiteral("%1 dark pixels in the title, the reference %2").arg(drawnInk).arg(referenceInk));
+    }
+
+    // A page that draws one image of 100,000 x 100,000 pixels: the child ends at the game's
+    // deadline, within the game's memory limit, and pictinfo with it.
+    void aDecompressionBombEndsAtTheGamesDeadline()
+    {
+        fixtures::ScratchDir dir;
+        const QString file = dir.write(QStringLiteral("bomb.pdf"), fixtures::jbig2BombPdf(100000, 100000));
+        QElapsedTimer clock;
+        clock.start();
+        int exitCode = -1;
+        const QString out = run(file, exitCode);
+        const qint64 ms = clock.elapsed();
+        rusage usage{};
+        QCOMPARE(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+        const qint64 peak = qint64(usage.ru_maxrss) * 1024;
+        qInfo() << "refused in" << ms << "ms; the largest resident size of pictinfo and its child" << (peak >> 20) << "MB";
+        QCOMPARE(exitCode, 1);
+        // Stopped by its deadline or by a limit, whichever comes first.
+        QVERIFY2(out.contains(QStringLiteral("Read error.\nrefused: ")), qPrintable(out));
+        // The deadline, and time to start pictinfo and to kill and reap the child on a busy machine.
+        QVERIFY(ms < PictureDecoderProcess::DeadlineMilliseconds + 3000);
+        const platform::ChildLimits limits = PictureDecoderProcess::limits();
+#if defined(__SANITIZE_ADDRESS__)
+        const qint64 memoryLimit = qint64(limits.sanitizerRssLimitMB) << 20;
+#else
+        const qint64 memoryLimit = limits.addressSpaceBytes;
+#endif
+        QVERIFY(peak > 0);
+        QVERIFY(peak < memoryLimit);
+    }
+
+    // --in-process reads in pictinfo itself, for a debugger: the listing is the same.
+    void readsInProcessOnRequest()
+    {
+        fixtures::ScratchDir dir;
+        const QString file = dir.write(QStringLiteral("a.png"), fixtures::encode(fixtures::quarters(12, 8, true), "png"));
+        int exitCode = -1;
+        const QString inChild = run(file, exitCode);
+        QCOMPARE(exitCode, 0);
+        const QString inProcess = run(file, exitCode, {QStringLiteral("--in-process")});
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(inProcess, inChild);
+        QVERIFY2(inChild.endsWith(QStringLiteral("count: 1\npicture 1: 12 x 8 mask\n")), qPrintable(inChild));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "Jp2Encoder.h"
 #include "PictureFixtures.h"
 #include "ReaderFixtures.h"
+#include "ScratchDir.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -167,14 +168,9 @@ constexpr qint64 kPeakLimit = qint64(1536) * 1024 * 1024;
 class TestPictureBudget : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    fixtures::ScratchDir m_dir;
 
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        fixtures::writeFile(path, bytes);
-        return path;
-    }
+    QString file(const QString& name, const QByteArray& bytes) { return m_dir.write(name, bytes); }
 
 private Q_SLOTS:
     void initTestCase()

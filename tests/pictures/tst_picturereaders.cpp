@@ -7,6 +7,7 @@
 #include "PictureFixtures.h"
 #include "ProfileFixtures.h"
 #include "ReaderFixtures.h"
+#include "ScratchDir.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -87,19 +88,10 @@ class TestPictureReaders : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    int m_fileNumber = 0;
+    fixtures::ScratchDir m_dir;
 
     // Each fixture in its own file, so no test sees another's leftovers.
-    FileItem file(const QString& name, const QByteArray& bytes)
-    {
-        const QString sub = m_dir.filePath(QString::number(++m_fileNumber));
-        QDir().mkpath(sub);
-        const QString path = QDir(sub).filePath(name);
-        if (!fixtures::writeFile(path, bytes))
-            qFatal("cannot write fixture %s", qPrintable(path));
-        return FileItem(path);
-    }
+    FileItem file(const QString& name, const QByteArray& bytes) { return FileItem(m_dir.writeApart(name, bytes)); }
 
     static QString pictinfoPath()
     {

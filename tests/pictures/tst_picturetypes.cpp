@@ -1,6 +1,7 @@
 #include "pictures/PictureTypes.h"
 
 #include "PictureFixtures.h"
+#include "ScratchDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,16 +15,9 @@ class TestPictureTypes : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
+    fixtures::ScratchDir m_dir;
 
-    QString makeFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile::remove(path);
-        if (!fixtures::writeFile(path, bytes))
-            return {};
-        return path;
-    }
+    QString makeFile(const QString& name, const QByteArray& bytes) { return m_dir.write(name, bytes); }
 
 private Q_SLOTS:
     void init() { PictureTypes::reset(); }

@@ -1,6 +1,7 @@
 #include "pictures/readers/PngDecoder.h"
 #include "platform/PictureLimits.h"
 
+#include "PictureFixtures.h"
 #include "ProfileFixtures.h"
 #include "ReaderFixtures.h"
 
@@ -13,22 +14,11 @@
 
 namespace {
 
-uint32_t crc32(const QByteArray& bytes)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (char ch : bytes) {
-        crc ^= uint8_t(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 void chunk(fixtures::BEWriter& w, const char* type, const QByteArray& payload)
 {
     w.u32(uint32_t(payload.size()));
     const QByteArray typed = QByteArray(type, 4) + payload;
-    w.bytes(typed).u32(crc32(typed));
+    w.bytes(typed).u32(fixtures::crc32(typed));
 }
 
 // A PNG written by hand: 16-bit samples (1 for grey, 3 for RGB per pixel, row by row) and an

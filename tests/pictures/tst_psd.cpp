@@ -2,6 +2,7 @@
 #include "pictures/readers/PackBits.h"
 #include "pictures/readers/PsdReader.h"
 
+#include "PixelCheck.h"
 #include "ProfileFixtures.h"
 #include "ReaderFixtures.h"
 
@@ -365,7 +366,7 @@ private Q_SLOTS:
         qInfo("%s: %dx%d, difference %.2f", qPrintable(base), images.first().width(), images.first().height(), diff);
         QCOMPARE(images.first().size(), reference.size());
         if (!placeholder)
-            QVERIFY2(diff <= 12, qPrintable(QStringLiteral("mean difference %1").arg(diff)));
+            QUORVELLE_VERIFY_PICTURE(diff <= 12, images.first(), reference, QStringLiteral("mean difference %1").arg(diff));
     }
 };
 

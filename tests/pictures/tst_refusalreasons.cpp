@@ -10,6 +10,7 @@
 #include "Jp2Encoder.h"
 #include "PictureFixtures.h"
 #include "ReaderFixtures.h"
+#include "ScratchDir.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -126,17 +127,11 @@ QByteArray good(const char* format)
 class TestRefusalReasons : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_fileNumber = 0;
+    fixtures::ScratchDir m_dir;
 
     platform::FileItem file(const QString& name, const QByteArray& bytes)
     {
-        const QString sub = m_dir.filePath(QString::number(++m_fileNumber));
-        QDir().mkpath(sub);
-        const QString path = QDir(sub).filePath(name);
-        if (!fixtures::writeFile(path, bytes))
-            qFatal("cannot write fixture %s", qPrintable(path));
-        return platform::FileItem(path);
+        return platform::FileItem(m_dir.writeApart(name, bytes));
     }
 
 private Q_SLOTS:
@@ -170,7 +165,7 @@ private Q_SLOTS:
         QByteArray squeezed = tiff;
         qToLittleEndian(quint16(60000), squeezed.data() + 54); // the compression entry's value
         QTest::newRow("TIFF of an unknown compression") << "odd.tif" << squeezed
-                                                        << "60000" << true;
+                                                        << "unsupported compression 60000" << false;
 
         const QByteArray gif = fixtures::gif(6, 4, {qRgb(0, 0, 0), qRgb(255, 0, 0)}, {fixtures::GifFrame{}});
         QTest::newRow("GIF cut in its image") << "cut.gif" << cut(gif, gif.size() - 4)
@@ -238,7 +233,7 @@ private Q_SLOTS:
     {
         const platform::FileItem cutJpeg = file(QStringLiteral("cut.jpg"), cut(good("jpeg"), 300));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not found beside the program")));
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^refused .*/cut\\.jpg - truncated at byte 300$")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^refused .*/cut\\.jpg - truncated at byte 300$")));
         QVERIFY(!PictureDecoderProcess::Load(cutJpeg, QString(), PictureDecoderProcess::limits()));
     }
 

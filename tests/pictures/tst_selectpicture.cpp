@@ -15,6 +15,7 @@
 #include "TestServices.h"
 #include "WindowFixtures.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QMessageBox>
 #include <QPainter>
@@ -29,12 +30,7 @@ namespace {
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kYellow = qRgb(255, 255, 0);
 
-QImage flat(int w, int h, const QColor& c)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
+using fixtures::flat;
 
 QCursor pickerCursor()
 {
@@ -136,6 +132,109 @@ private Q_SLOTS:
             click(s.PBCancel);
         });
         QVERIFY(!w.IsOk);
+    }
+
+    // However the last showing ended and wherever it left the focus, Return at the next is OK.
+    void returnIsOkAtEveryShowing_data()
+    {
+        QTest::addColumn<QString>("lastEnd");
+        QTest::newRow("Cancel clicked") << "click";
+        QTest::newRow("Cancel reached with Tab and pressed with Space") << "tab-space";
+        QTest::newRow("a crop, then Cancel clicked") << "crop-click";
+        QTest::newRow("Return while Cancel has the focus") << "focus-return";
+    }
+    void returnIsOkAtEveryShowing()
+    {
+        QFETCH(QString, lastEnd);
+        const auto pressOnFocus = [](WSelectPicture& s, Qt::Key key) {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &s;
+            QTest::keyClick(target, key);
+        };
+        bool endedByReturn = false;
+        WSelectPicture& w = showAndDrive(flat(80, 60, Qt::blue), [&](WSelectPicture& s) {
+            QVERIFY(QTest::qWaitForWindowActive(&s));
+            if (lastEnd == QLatin1String("click")) {
+                click(s.PBCancel);
+            } else if (lastEnd == QLatin1String("crop-click")) {
+                click(s.BBCrop);
+                click(s.BBCrop);
+                click(s.PBCancel);
+            } else {
+                s.PBCancel->setFocus();
+                if (lastEnd == QLatin1String("tab-space")) {
+                    s.PBOk->setFocus();
+                    pressOnFocus(s, Qt::Key_Tab);
+                    QCOMPARE(QApplication::focusWidget(), s.PBCancel);
+                    pressOnFocus(s, Qt::Key_Space);
+                } else {
+                    pressOnFocus(s, Qt::Key_Return);
+                    endedByReturn = true;
+                }
+            }
+        });
+        QCOMPARE(w.IsOk, endedByReturn);
+        QVERIFY(!w.isVisible());
+
+        bool stillUp = true;
+        showAndDrive(flat(80, 60, Qt::blue), [&](WSelectPicture& s) {
+            QVERIFY(QTest::qWaitForWindowActive(&s));
+            QCOMPARE(QApplication::focusWidget(), s.PBOk);
+            pressOnFocus(s, Qt::Key_Return);
+            stillUp = s.isVisible();
+        });
+        QVERIFY2(!stillUp, "Return left the window up");
+        QVERIFY2(w.IsOk, "Return did not add the picture");
+        QCOMPARE(w.ResultPicture.Pict.size(), QSize(400, 300));
+    }
+
+    // Escape neither ends the showing nor drops the frame or the colour.
+    void escapeDoesNothing()
+    {
+        const QColor chosen(200, 10, 10);
+        WSelectPicture::ColorDialogHook = [&](const QColor&) { return chosen; };
+        bool stillUp = false;
+        WSelectPicture& w = showAndDrive(fixtures::quarters(800, 600, false), [&](WSelectPicture& s) {
+            press(s.RectBordure, QPoint(16, 16));
+            click(s.BBCrop);
+            press(s.Cnvs, QPoint(395, 345));
+            dragTo(s.Cnvs, QPoint(195, 195));
+            release(s.Cnvs, QPoint(195, 195));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &s, Qt::Key_Escape);
+            stillUp = s.isVisible();
+            QVERIFY(CropSelection::CropActive);
+            click(s.PBOk);
+        });
+        QVERIFY2(stillUp, "Escape ended the showing");
+        QVERIFY(w.IsOk);
+        QCOMPARE(w.BordureColor, chosen);
+        // The frame over the picture's top-left part was applied.
+        QCOMPARE(w.ResultPicture.Pict.size(), QSize(400, 300));
+        QCOMPARE(QColor(w.ResultPicture.Pict.pixel(200, 150)), QColor(w.ResultPicture.Pict.pixel(10, 10)));
+    }
+
+    // Moving the whole frame with the mouse: it stops at the picture's edge with its size, and
+    // comes back whole.
+    void theFrameMovedAgainstAnEdgeKeepsItsSize()
+    {
+        QRect atEdge, back;
+        showAndDrive(fixtures::quarters(800, 600, false), [&](WSelectPicture& s) {
+            click(s.BBCrop);
+            // A 200 x 150 frame at the top-left of the picture shown at (0, 50).
+            press(s.Cnvs, QPoint(400, 350));
+            dragTo(s.Cnvs, QPoint(200, 200));
+            release(s.Cnvs, QPoint(200, 200));
+            // Grabbed inside, carried 80 px past the left edge, then back.
+            press(s.Cnvs, QPoint(100, 125));
+            dragTo(s.Cnvs, QPoint(60, 125));
+            dragTo(s.Cnvs, QPoint(20, 125));
+            atEdge = frame();
+            dragTo(s.Cnvs, QPoint(150, 125));
+            release(s.Cnvs, QPoint(150, 125));
+            back = frame();
+            click(s.PBCancel);
+        });
+        QCOMPARE(atEdge, QRect(0, 50, 200, 150));
+        QCOMPARE(back, QRect(50, 50, 200, 150));
     }
 
     void theTitleAndHelpTagsFollowTheLanguage()
@@ -312,6 +411,7 @@ private Q_SLOTS:
             click(s.BBCrop);
             click(s.BBBordure);
             armed = s.GetColorInside;
+            // On the button the pointer is not the pipette yet; it becomes one on entering the canvas.
             cursorOnArm = platform::MouseCursor::same(s.Cnvs->cursor(), UITexts::PickerCursor);
             enter(&s, QPoint(0, 0));
             windowCursor = s.cursor().shape();
@@ -336,7 +436,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QVERIFY(armed);
-        QVERIFY(cursorOnArm);
+        QVERIFY(!cursorOnArm);
         QCOMPARE(windowCursor, int(Qt::ArrowCursor));
         QVERIFY(cursorOnEnter);
         QVERIFY2(services->cursors.applied.isEmpty(), "the board's cursor is not the framing window's");

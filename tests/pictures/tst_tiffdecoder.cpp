@@ -1,13 +1,16 @@
 #include "pictures/readers/TiffDecoder.h"
 #include "platform/PictureLimits.h"
 
+#include "PictureFixtures.h"
 #include "ProfileFixtures.h"
 #include "ReaderFixtures.h"
+#include "ReferenceTools.h"
 
 #include <QColorSpace>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <functional>
 #include <vector>
@@ -24,6 +27,7 @@ struct Page {
     int photometric = PHOTOMETRIC_MINISBLACK;
     int compression = COMPRESSION_NONE;
     int faxOptions = -1; // Group 3 options, when set
+    int rowsPerStrip = 0; // 0: the whole page in one strip
     int extra = -1;      // the kind of the extra sample, when there is one
     QByteArray icc;
     std::function<int(int x, int y, int s)> sample; // 0 or 1 for one bit
@@ -45,7 +49,7 @@ QByteArray writeTiff(const QList<Page>& pages)
         TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(p.photometric));
         TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
         TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(p.compression));
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(p.height));
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(p.rowsPerStrip > 0 ? p.rowsPerStrip : p.height));
         if (p.faxOptions >= 0)
             TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, uint32_t(p.faxOptions));
         if (p.extra >= 0) {
@@ -90,6 +94,58 @@ Page faxPage(int compression, int options)
     p.faxOptions = options;
     p.sample = [](int x, int y, int) { return inked(x, y) ? 1 : 0; };
     return p;
+}
+
+// A fax page of 203 x 150 in strips of 50 lines: a ring and rows of dashes.
+Page longFax(int compression, int options)
+{
+    Page p = faxPage(compression, options);
+    p.width = 203, p.height = 150, p.rowsPerStrip = 50;
+    p.sample = [](int x, int y, int) {
+        const int dx = x - 100, dy = y - 60;
+        const int d = dx * dx / 4 + dy * dy;
+        return (d > 900 && d < 1600) || ((x / 7 + y / 5) % 9 == 0 && y > 100) ? 1 : 0;
+    };
+    return p;
+}
+
+// The file (little-endian, as libtiff writes here) with the byte count of each strip of its
+// first page cut to `keep` of it: strips that end early, as a fax cut off in sending.
+QByteArray withStripsCut(QByteArray tiff, double keep)
+{
+    auto u16 = [&tiff](qsizetype at) { return qFromLittleEndian<quint16>(tiff.constData() + at); };
+    auto u32 = [&tiff](qsizetype at) { return qFromLittleEndian<quint32>(tiff.constData() + at); };
+    const qsizetype directory = u32(4);
+    for (int i = 0; i < u16(directory); ++i) {
+        const qsizetype entry = directory + 2 + 12 * i;
+        if (u16(entry) != TIFFTAG_STRIPBYTECOUNTS)
+            continue;
+        const bool shorts = u16(entry + 2) == TIFF_SHORT;
+        const quint32 count = u32(entry + 4);
+        const qsizetype values = count * (shorts ? 2 : 4) <= 4 ? entry + 8 : u32(entry + 8);
+        for (quint32 n = 0; n < count; ++n) {
+            const qsizetype at = values + n * (shorts ? 2 : 4);
+            if (shorts)
+                qToLittleEndian(quint16(u16(at) * keep), tiff.data() + at);
+            else
+                qToLittleEndian(quint32(u32(at) * keep), tiff.data() + at);
+        }
+    }
+    return tiff;
+}
+
+// The file (little-endian) with its first page's compression tag changed: modified Huffman
+// lines, which have no end-of-line codes, declared as group 3.
+QByteArray retagged(QByteArray tiff, quint16 compression)
+{
+    const qsizetype directory = qFromLittleEndian<quint32>(tiff.constData() + 4);
+    const int entries = qFromLittleEndian<quint16>(tiff.constData() + directory);
+    for (int i = 0; i < entries; ++i) {
+        const qsizetype entry = directory + 2 + 12 * i;
+        if (qFromLittleEndian<quint16>(tiff.constData() + entry) == TIFFTAG_COMPRESSION)
+            qToLittleEndian(compression, tiff.data() + entry + 8);
+    }
+    return tiff;
 }
 
 int greyAt(int x, int)
@@ -142,6 +198,43 @@ private Q_SLOTS:
         for (int y = 0; y < 12; ++y)
             for (int x = 0; x < 40; ++x)
                 QCOMPARE(page.pixel(x, y), inked(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    }
+
+    // Faxes that libtiff's own tools read are read as tiff2rgba reads them: what a strip that
+    // ends early holds is shown, and the pages go on.
+    void faxAsLibtiffToolsReadIt_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("1D without end-of-line codes") << writeTiff({longFax(COMPRESSION_CCITTRLE, -1)});
+        QTest::newRow("1D without end-of-line codes, strips ending early")
+            << withStripsCut(writeTiff({longFax(COMPRESSION_CCITTRLE, -1)}), 0.6);
+        QTest::newRow("group 3 1D without end-of-line codes")
+            << retagged(writeTiff({longFax(COMPRESSION_CCITTRLE, -1)}), COMPRESSION_CCITTFAX3);
+        QTest::newRow("group 3 1D, strips ending early") << withStripsCut(writeTiff({longFax(COMPRESSION_CCITTFAX3, 0)}), 0.6);
+        QTest::newRow("group 3 2D, strips ending early")
+            << withStripsCut(writeTiff({longFax(COMPRESSION_CCITTFAX3, GROUP3OPT_2DENCODING)}), 0.6);
+        QTest::newRow("group 4, strips ending early") << withStripsCut(writeTiff({longFax(COMPRESSION_CCITTFAX4, -1)}), 0.6);
+    }
+    void faxAsLibtiffToolsReadIt()
+    {
+        QFETCH(QByteArray, file);
+        QVERIFY(!file.isEmpty());
+        REQUIRE_REFERENCE_TOOL(tiff2rgba, "tiff2rgba");
+        fixtures::keepAsSeed("tiff", file);
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("fax.tif")), out = dir.filePath(QStringLiteral("reference.tif"));
+        QVERIFY(fixtures::writeFile(in, file));
+        const QString failure = fixtures::runTool(tiff2rgba, {QStringLiteral("-n"), in, out});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QImage expected(out);
+        QVERIFY(!expected.isNull());
+
+        QString reason;
+        const QList<QImage> pages = readers::TiffDecoder::read(file, PictureLimits::MaxTotalBytes, 8, &reason);
+        QVERIFY2(pages.size() == 1, qPrintable(reason));
+        QCOMPARE(pages.first().size(), expected.size());
+        const double difference = fixtures::meanDifferenceOnWhite(pages.first(), expected);
+        QVERIFY2(difference == 0, qPrintable(QStringLiteral("%1 apart on average").arg(difference)));
     }
 
     void greyWithAlphaKeepsItsAlpha_data()

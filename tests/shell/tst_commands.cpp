@@ -27,16 +27,17 @@
 #include "shell/MenuHandlers.h"
 #include "update/ModUpdate.h"
 
+#include "PictureFixtures.h"
+#include "ScratchDir.h"
 #include "TestServices.h"
+#include "WhenShown.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -58,12 +59,7 @@ QImage gradient(int w, int h)
     return img;
 }
 
-QImage flat(int w, int h, const QColor& c)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(c);
-    return img;
-}
+using fixtures::flat;
 
 QAction* item(const char* name)
 {
@@ -91,7 +87,7 @@ QString addedCountLine(const QString& prefFile)
 // handlers installed.
 struct World {
     TestServices services;
-    QTemporaryDir dir;
+    fixtures::ScratchDir dir;
     App app;
 
     World()
@@ -180,28 +176,11 @@ struct World {
     QString writePdf(const QString& name, const QList<QColor>& pages) const
     {
         const QString path = dir.filePath(name);
-        QPdfWriter pdf(path);
-        pdf.setResolution(72);
-        pdf.setPageSize(QPageSize(QSizeF(100, 80), QPageSize::Point));
-        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter p(&pdf);
-        for (int i = 0; i < pages.size(); ++i) {
-            if (i > 0)
-                pdf.newPage();
-            p.fillRect(QRect(0, 0, 100, 80), pages.at(i));
-        }
-        p.end();
+        fixtures::writePdf(path, pages);
         return path;
     }
 
-    QString writeBytes(const QString& name, const QByteArray& bytes) const
-    {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly))
-            f.write(bytes);
-        return path;
-    }
+    QString writeBytes(const QString& name, const QByteArray& bytes) const { return dir.write(name, bytes); }
 };
 
 // An icon family file with one 16 x 16 member whose mask is missing.
@@ -474,6 +453,44 @@ private Q_SLOTS:
         QVERIFY(world.services.messages.shown.isEmpty());
     }
 
+    // Two pictures added one after the other hide at the same centre; only the second is drawn,
+    // and a drag there moves the second, not the one hidden under it.
+    void draggingTheNewPictureMovesIt()
+    {
+        World world;
+        MW* mw = MW::instance();
+        mw->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mw));
+        mw->DoResize();
+        const QString path = world.writeJpeg(QStringLiteral("photo.jpg"));
+        PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
+        WSelectPicture::ShowModalHook = [](WSelectPicture& w) { w.PBOk_Action(); };
+        item("MenuAddImage")->trigger();
+        item("MenuAddImage")->trigger();
+        QCOMPARE(int(mw->myPersonnage.size()), kBuiltIns + 2);
+        const TPersonnage& first = *mw->myPersonnage.at(kBuiltIns);
+        const TPersonnage& second = *mw->myPersonnage.at(kBuiltIns + 1);
+        QCOMPARE(QPoint(first.Xmid, first.Ymid), QPoint(second.Xmid, second.Ymid));
+        const QPoint firstPlace(first.Xmid, first.Ymid);
+        QVERIFY(!mw->Cnvs->thumbnailShown(kBuiltIns));
+        QVERIFY(mw->Cnvs->thumbnailShown(kBuiltIns + 1));
+
+        const QPoint centre(mw->Cnvs->width() / 2, mw->Cnvs->height() / 2);
+        const QPoint to = centre + QPoint(-120, 60);
+        QTest::mouseMove(mw->Cnvs, centre);
+        QTest::mousePress(mw->Cnvs, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(mw->Cnvs, to);
+        QTest::mouseRelease(mw->Cnvs, Qt::LeftButton, {}, to);
+
+        QCOMPARE(QPoint(first.Xmid, first.Ymid), firstPlace);
+        QVERIFY2(QPoint(second.Xmid, second.Ymid) != firstPlace, "the new picture stayed");
+        QCOMPARE(mw->Cnvs->thumbnailPos(kBuiltIns + 1), QPoint(second.OldSmallPictX, second.OldSmallPictY));
+        QVERIFY(QRect(mw->Cnvs->thumbnailPos(kBuiltIns + 1), QSize(50, 50)).contains(to));
+        QVERIFY(!mw->Cnvs->thumbnailShown(kBuiltIns));
+        QVERIFY(GameGlobals::PositionsChanged);
+        mw->hide();
+    }
+
     void anAddedPictureIsReadBackFromTheDataFile()
     {
         World world;
@@ -585,9 +602,36 @@ private Q_SLOTS:
         const int before = int(mw->myPersonnage.size());
         // Without the importer an icon file is read as an icon family only.
         PictureTypes::QuickTimePresent = how != QLatin1String("bare-icons");
+        // What an earlier add left; only a picture that was read and chosen replaces it.
+        const QString earlierFolder = world.dir.filePath(QStringLiteral("earlier"));
+        QVERIFY(QDir().mkpath(earlierFolder));
+        GameGlobals::LastPictFolder = platform::FileItem(earlierFolder);
+        GameGlobals::KeepTransparency = true;
+        GameGlobals::AddedPictName = QStringLiteral("earlier.png");
+        // Whether the loading window is up while a message box is.
+        struct WatchingMessages : FakeMessageService {
+            bool loadingUp = false;
+            int show(const QString& text, int style, const QString& title) override
+            {
+                loadingUp = WLoadInfos::instanceIfExists() && WLoadInfos::instanceIfExists()->isVisible();
+                return FakeMessageService::show(text, style, title);
+            }
+        } messages;
+        platform::MessageService::install(&messages);
 
         item("MenuAddImage")->trigger();
         PictureTypes::reset();
+        platform::MessageService::install(&world.services.messages);
+        const bool loadingUp = messages.loadingUp;
+        world.services.messages.shown = messages.shown;
+
+        const bool chosen = how == QLatin1String("cancel-framing");
+        QCOMPARE(GameGlobals::LastPictFolder.path(), chosen ? world.dir.path() : earlierFolder);
+        QCOMPARE(GameGlobals::KeepTransparency, !chosen);
+        QCOMPARE(GameGlobals::AddedPictName, chosen ? QStringLiteral("photo.jpg") : QStringLiteral("earlier.png"));
+        QCOMPARE(world.prefsWritten(), chosen);
+        // A message about the file comes while the loading window still says which file it is.
+        QCOMPARE(loadingUp, !message.isEmpty());
 
         QCOMPARE(int(mw->myPersonnage.size()), before);
         QCOMPARE(GameGlobals::NbAddedPict, 1);
@@ -656,6 +700,119 @@ private Q_SLOTS:
         WChooseThePage::instance()->ShowModal();
         QVERIFY2(redShown, "the first page left no trace on the canvas");
         QVERIFY(!WChooseThePage::instance()->IsOk);
+    }
+
+    // The open dialog starts where the last picture came from, also after a restart.
+    void theOpenDialogStartsInTheLastPictureFolder()
+    {
+        World world;
+        const QString folder = world.dir.filePath(QStringLiteral("pictures/2024"));
+        QVERIFY(QDir().mkpath(folder));
+        QImage img(64, 48, QImage::Format_RGB32);
+        img.fill(Qt::darkCyan);
+        const QString path = folder + QStringLiteral("/photo.jpg");
+        QVERIFY(img.save(path, "JPEG"));
+        QStringList startedIn;
+        PictureOpenDialogHook = [&](const PictureOpenRequest& r) {
+            startedIn << r.folder;
+            return startedIn.size() == 1 ? path : QString();
+        };
+        QVERIFY(ChooseAPicture().has_value());
+        QVERIFY(!ChooseAPicture().has_value());
+        QCOMPARE(startedIn.size(), 2);
+        QCOMPARE(startedIn.at(1), folder);
+        QVERIFY2(startedIn.at(0) != folder, "the first dialog already knew the folder");
+
+        // The folder is in the preferences the add wrote: a new start reads it back.
+        GameGlobals::LastPictFolder = platform::FileItem();
+        world.app.ReadPreferences();
+        QVERIFY(!ChooseAPicture().has_value());
+        QCOMPARE(startedIn.last(), folder);
+    }
+
+    // While the picture's transparency is looked for, the loading window says so.
+    void theMaskLineShowsDuringTheScan_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a PNG is scanned") << "png" << "Verifying the existence of a mask...";
+        QTest::newRow("a JPEG is not") << "jpeg" << "";
+    }
+    void theMaskLineShowsDuringTheScan()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, line);
+        World world;
+        const QString path = kind == QLatin1String("png") ? world.writePng(QStringLiteral("sticker.png"), false)
+                                                          : world.writeJpeg(QStringLiteral("photo.jpg"));
+        PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
+        WLoadInfos* loading = WLoadInfos::instance();
+        // What the label shows each time it is painted while the window is up.
+        struct Painted : QObject {
+            QStringList texts;
+            bool eventFilter(QObject* o, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    texts << static_cast<QLabel*>(o)->text();
+                return false;
+            }
+        } painted;
+        loading->LabelLookForMask->installEventFilter(&painted);
+        QVERIFY(ChooseAPicture().has_value());
+        loading->LabelLookForMask->removeEventFilter(&painted);
+        if (line.isEmpty())
+            QVERIFY2(painted.texts.join(QString()).isEmpty(), qPrintable(painted.texts.join(QLatin1Char('|'))));
+        else
+            QVERIFY2(painted.texts.contains(line), qPrintable(painted.texts.join(QLatin1Char('|'))));
+    }
+
+    // Only a pixel that lets everything through is transparent.
+    void onlyFullyTransparentPixelsCount_data()
+    {
+        QTest::addColumn<int>("alpha");
+        QTest::addColumn<bool>("transparent");
+        QTest::newRow("alpha 0") << 0 << true;
+        QTest::newRow("alpha 1") << 1 << false;
+        QTest::newRow("alpha 128") << 128 << false;
+        QTest::newRow("alpha 254") << 254 << false;
+        QTest::newRow("opaque") << 255 << false;
+    }
+    void onlyFullyTransparentPixelsCount()
+    {
+        QFETCH(int, alpha);
+        QFETCH(bool, transparent);
+        QImage img(20, 10, QImage::Format_ARGB32);
+        img.fill(QColor(30, 160, 90));
+        img.setPixel(13, 7, qRgba(30, 160, 90, alpha));
+        QCOMPARE(HasTransparentPixel(img), transparent);
+        QCOMPARE(HasTransparentPixel(img.convertToFormat(QImage::Format_ARGB32_Premultiplied)), transparent);
+    }
+
+    // The name the picture would be kept under: its last extension replaced by the kind kept.
+    void theAddedPictureIsNamedAfterItsFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("withTransparency");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("JPEG") << "photo.jpg" << false << "photo.jpg";
+        QTest::newRow("PNG with transparency") << "sticker.png" << true << "sticker.png";
+        QTest::newRow("PNG without transparency") << "sticker.png" << false << "sticker.jpg";
+        QTest::newRow("two dots: only the last extension goes") << "my.holiday.png" << true << "my.holiday.png";
+        QTest::newRow("two dots, opaque") << "my.holiday.png" << false << "my.holiday.jpg";
+    }
+    void theAddedPictureIsNamedAfterItsFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, withTransparency);
+        QFETCH(QString, name);
+        World world;
+        const QString path = file.endsWith(QLatin1String(".jpg")) ? world.writeJpeg(file)
+                                                                  : world.writePng(file, withTransparency);
+        PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
+        GameGlobals::AddedPictName = QStringLiteral("before");
+        QVERIFY(ChooseAPicture().has_value());
+        QCOMPARE(GameGlobals::KeepTransparency, withTransparency);
+        QCOMPARE(GameGlobals::AddedPictName, name);
     }
 
     void opaqueExtensions_data()
@@ -785,6 +942,39 @@ private Q_SLOTS:
         QVERIFY(!GameGlobals::PictDataChanged);
         QVERIFY(!world.prefsWritten());
         QVERIFY(!world.dataWritten());
+    }
+
+    // The save after a confirmed list fails: the deletion stays pending, and the quit writes it.
+    void aFailedSaveAfterTheImageListKeepsTheDeletionPending()
+    {
+        World world;
+        world.addAddedCharacter();
+        world.addAddedCharacter(QColor(10, 200, 10));
+        const std::shared_ptr<TPersonnage> kept = MW::instance()->myPersonnage.last();
+        // A folder where the data file should be: it cannot be written.
+        QVERIFY(QDir(world.dir.path()).mkpath(QFileInfo(world.dataFile()).fileName()));
+        WhenShown<WBildList> inside([](WBildList& w) {
+            QTableWidgetItem* cell = w.LBPict->item(kBuiltIns, 1);
+            w.LBPict->scrollToItem(cell);
+            QTest::mouseClick(w.LBPict->viewport(), Qt::LeftButton, {}, w.LBPict->visualItemRect(cell).center());
+            QTest::mouseClick(w.PBDelete, Qt::LeftButton);
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        });
+        item("MenuImageList")->trigger();
+        QVERIFY(inside.ran());
+        QCOMPARE(int(MW::instance()->myPersonnage.size()), kBuiltIns + 1);
+        QCOMPARE(MW::instance()->myPersonnage.last(), kept);
+        QVERIFY2(!world.services.messages.shown.isEmpty(), "the failed write is reported");
+        QVERIFY2(GameGlobals::PictDataChanged, "the failed save forgot the deletion");
+
+        // Once the file can be written, quitting saves the list's change.
+        QVERIFY(QDir(world.dataFile()).removeRecursively());
+        world.forgetFiles();
+        world.app.DoClose();
+        QVERIFY(world.prefsWritten() && world.dataWritten());
+        QCOMPARE(addedCountLine(world.prefFile()), QStringLiteral("1"));
+        QCOMPARE(NotBuildInDataCount(world.dataFile()), 1);
+        QVERIFY(!GameGlobals::PictDataChanged && !GameGlobals::PositionsChanged);
     }
 
     void aBuiltInCharacterCannotBeDeleted()

@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -850,25 +851,49 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(TextInputStream::ReadError, in.ReadLine());
     }
 
+    // The text of a fixed moment, in a fixed locale: the day it names is the moment's, also in
+    // the last second before midnight and the first after it.
     void theDateAndTimeText_data()
     {
         QTest::addColumn<QString>("form");
-        QTest::addColumn<bool>("longDate");
-        QTest::newRow("LONG") << "LONG" << true;
-        QTest::newRow("long") << "long" << true;
-        QTest::newRow("Short") << "Short" << false;
+        QTest::addColumn<QDateTime>("at");
+        QTest::addColumn<QString>("expected");
+        const QDateTime lastSecond(QDate(2026, 12, 13), QTime(23, 59, 59, 999));
+        const QDateTime afterMidnight(QDate(2026, 12, 14), QTime(0, 0, 0));
+        QTest::newRow("LONG") << "LONG" << lastSecond << "Sunday, December 13, 2026 11:59:59 PM";
+        QTest::newRow("long") << "long" << lastSecond << "Sunday, December 13, 2026 11:59:59 PM";
+        QTest::newRow("Short") << "Short" << lastSecond << "12/13/26 11:59:59 PM";
+        QTest::newRow("long, after midnight") << "long" << afterMidnight << "Monday, December 14, 2026 12:00:00 AM";
+        QTest::newRow("short, after midnight") << "SHORT" << afterMidnight << "12/14/26 12:00:00 AM";
+        QTest::newRow("medium") << "medium" << lastSecond << "";
     }
     void theDateAndTimeText()
     {
         QFETCH(QString, form);
-        QFETCH(bool, longDate);
+        QFETCH(QDateTime, at);
+        QFETCH(QString, expected);
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         App a;
-        const QString text = a.GetDateTimeStr(form);
-        const QString date =
-            QLocale().toString(QDate::currentDate(), longDate ? QLocale::LongFormat : QLocale::ShortFormat);
-        QVERIFY2(text.startsWith(date + QLatin1Char(' ')), qPrintable(text));
-        QVERIFY(text.size() > date.size() + 1);
-        QVERIFY(a.GetDateTimeStr(QStringLiteral("medium")).isEmpty());
+        const QString text = a.GetDateTimeStr(form, at);
+        QLocale::setDefault(before);
+        // The long time ends in the time zone's name, which is the machine's.
+        if (expected.isEmpty())
+            QVERIFY2(text.isEmpty(), qPrintable(text));
+        else
+            QVERIFY2(text.startsWith(expected), qPrintable(text));
+    }
+
+    // Without a moment the clock is read, once.
+    void theDateAndTimeTextOfNow()
+    {
+        App a;
+        const QDateTime before = QDateTime::currentDateTime();
+        const QString text = a.GetDateTimeStr(QStringLiteral("long"));
+        const QDateTime after = QDateTime::currentDateTime();
+        QVERIFY2(text == a.GetDateTimeStr(QStringLiteral("long"), before)
+                     || text == a.GetDateTimeStr(QStringLiteral("long"), after),
+                 qPrintable(text));
     }
 
     void thePageFollowsTheOrientation()

@@ -1,5 +1,6 @@
 #include "FakeUpdaterUi.h"
 #include "LocalHttpServer.h"
+#include "PostedEvents.h"
 #include "TestServices.h"
 #include "TestBytes.h"
 #include "TestSigningKey.h"
@@ -122,7 +123,8 @@ private:
             qWarning("the check did not finish");
             return AppcastUpdater::Outcome::Failed;
         }
-        QTest::qWait(20); // nothing may follow the end
+        if (!fixtures::runPostedEvents()) // nothing may follow the end
+            qWarning("the events queued after the end did not run");
         [&] { QCOMPARE(finished.count(), 1); }();
         return finished.first().first().value<AppcastUpdater::Outcome>();
     }
@@ -359,11 +361,13 @@ private Q_SLOTS:
         updater.checkForUpdates();
         updater.checkForUpdateInformation();
         QVERIFY(finished.wait(20000));
-        QTest::qWait(50);
+        QVERIFY(fixtures::runPostedEvents());
         QCOMPARE(finished.count(), 1);
         QCOMPARE(server_->requests().size(), 1);
-        // Once it has ended, the next one runs.
+        // Once it has ended, the next one runs, and it is the only one: a refused check that ran
+        // on after all would have asked the server first.
         QCOMPARE(check(updater), AppcastUpdater::Outcome::UpToDate);
+        QCOMPARE(finished.count(), 2);
         QCOMPARE(server_->requests().size(), 2);
     }
 

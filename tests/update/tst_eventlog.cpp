@@ -62,6 +62,22 @@ QStringList updateCategoryLines()
 
 } // namespace
 
+// The program's logging categories.
+Q_DECLARE_LOGGING_CATEGORY(lcUpdate)
+Q_DECLARE_LOGGING_CATEGORY(lcAppcast)
+Q_DECLARE_LOGGING_CATEGORY(lcShell)
+Q_DECLARE_LOGGING_CATEGORY(lcAbout)
+Q_DECLARE_LOGGING_CATEGORY(lcPictures)
+Q_DECLARE_LOGGING_CATEGORY(lcChooser)
+Q_DECLARE_LOGGING_CATEGORY(lcDecoder)
+Q_DECLARE_LOGGING_CATEGORY(lcDataFile)
+Q_DECLARE_LOGGING_CATEGORY(lcGameTexts)
+
+namespace {
+const QLoggingCategory& (*const categories[])() = {lcUpdate,   lcAppcast, lcShell,    lcAbout,    lcPictures,
+                                                   lcChooser,  lcDecoder, lcDataFile, lcGameTexts};
+} // namespace
+
 class TestEventLog : public QObject {
     Q_OBJECT
 
@@ -70,7 +86,8 @@ private:
     QtMessageHandler previous_ = nullptr;
 
 private Q_SLOTS:
-    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("quorvelle.update.info=true")); }
+    void initTestCase() { QLoggingCategory::setFilterRules(QStringLiteral("quorvelle.update.debug=true")); }
+    void cleanupTestCase() { QLoggingCategory::setFilterRules(QString()); }
 
     void init()
     {
@@ -162,6 +179,53 @@ private Q_SLOTS:
         w->layout()->setGeometry(w->rect());
         QCOMPARE(list->geometry(), QRect(20, 14, 760, 366));
         QVERIFY(!w->isVisible());
+    }
+
+    // Without rules the console hears warnings and errors only: an offer is silent there, and
+    // its rows still reach the event log. The rules turn the lines on.
+    void theConsoleHearsTheEventsOnlyWhenAsked()
+    {
+        QLoggingCategory::setFilterRules(QString());
+        ScriptedFramework framework;
+        framework.findValid(itemWith(QStringLiteral("Quorvelle 2.1.0"), QStringLiteral("2.1.0"), QString()));
+        framework.install(itemWith(QStringLiteral("Quorvelle 2.1.0"), QStringLiteral("2.1.0"), QString()));
+        QCOMPARE(rows().size(), 5);
+        QStringList ours;
+        for (const LoggedLine& line : std::as_const(logged))
+            if (line.category.startsWith(QLatin1String("quorvelle")))
+                ours << line.category + QStringLiteral(": ") + line.text;
+        QVERIFY2(ours.isEmpty(), qPrintable(ours.join(QLatin1Char('\n'))));
+
+        QLoggingCategory::setFilterRules(QStringLiteral("quorvelle.*.debug=true"));
+        framework.findNone();
+        QLoggingCategory::setFilterRules(QStringLiteral("quorvelle.update.debug=true"));
+        QCOMPARE(updateCategoryLines(), QStringList{QStringLiteral("updaterDidNotFindUpdate")});
+    }
+
+    void everyCategoryShowsWarningsAndNoDebugByDefault_data()
+    {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(std::size(categories)); ++i)
+            QTest::newRow(categories[i]().categoryName()) << i;
+    }
+    void everyCategoryShowsWarningsAndNoDebugByDefault()
+    {
+        QFETCH(int, index);
+        const QLoggingCategory* category = &categories[index]();
+        QLoggingCategory::setFilterRules(QString());
+        const bool debug = category->isDebugEnabled();
+        const bool info = category->isInfoEnabled();
+        const bool warning = category->isWarningEnabled();
+        const bool critical = category->isCriticalEnabled();
+        QLoggingCategory::setFilterRules(QStringLiteral("quorvelle.*.debug=true"));
+        const bool debugWhenAsked = category->isDebugEnabled();
+        QLoggingCategory::setFilterRules(QStringLiteral("quorvelle.update.debug=true"));
+        QVERIFY(QByteArray(category->categoryName()).startsWith("quorvelle."));
+        QVERIFY(!debug);
+        QVERIFY(!info);
+        QVERIFY(warning);
+        QVERIFY(critical);
+        QVERIFY(debugWhenAsked);
     }
 
     void theUpdatersVersionCheckShowsNothing()

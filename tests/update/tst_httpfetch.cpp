@@ -1,9 +1,11 @@
 #include "LocalHttpServer.h"
+#include "PostedEvents.h"
 #include "TestBytes.h"
 #include "update/appcast/HttpFetch.h"
 
 #include <QBuffer>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -71,7 +73,10 @@ Result run(const QUrl& url, const HttpFetch::Options& options, QIODevice* sink =
     fetch.start(url, sink ? sink : &buffer);
     if (!finished.wait(20000))
         return r;
-    QTest::qWait(20); // a second finished would show here
+    // A second finished could only come from the reply, or from what is already queued.
+    if (!QTest::qWaitFor([&] { return fetch.findChildren<QNetworkReply*>().isEmpty(); }, 20000)
+        || !fixtures::runPostedEvents())
+        return r;
     r.finishedSignals = int(finished.count());
     r.code = finished.first().first().toInt();
     r.announced = fetch.announcedLength();

@@ -1,5 +1,6 @@
 #include "FakeUpdaterUi.h"
 #include "LocalHttpServer.h"
+#include "PostedEvents.h"
 #include "StartUpRun.h"
 #include "TestServices.h"
 #include "UpdaterTestConfig.h"
@@ -348,12 +349,13 @@ private Q_SLOTS:
         ModUpdate::CheckAtStart = true;
         InitUpdater();
         QVERIFY(ModUpdate::Updater->isChecking());
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 20000);
         ModUpdate::close();
         QVERIFY(!ModUpdate::Updater);
         QVERIFY(!ModUpdate::UpdaterReady);
         QVERIFY(!WEventLog::instanceIfExists());
-        QTest::qWait(50); // nothing of the ended check may run on
+        // Nothing of the ended check may run on: whatever it left queued runs now.
+        QVERIFY(fixtures::runPostedEvents());
         QCOMPARE(checksShown(*ui_), 1);
         QVERIFY(ui_->errors.isEmpty());
     }

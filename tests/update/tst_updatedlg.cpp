@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "PostedEvents.h"
 #include "TestServices.h"
 #include "common/ProgramVersion.h"
 #include "common/UILanguage.h"
@@ -8,11 +9,13 @@
 #include "update/UpdateDlg.h"
 #include "update/WLoadUpdate.h"
 #include "update/appcast/AppcastUpdater.h"
+#include "update/appcast/HttpFetch.h"
 #include "update/appcast/UpdateWindow.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QNetworkProxy>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -386,8 +389,12 @@ private Q_SLOTS:
         dlg()->findChild<QPushButton*>(button)->click();
         QCOMPARE(dlg()->IsOk, isOk);
         checkEnded();
-        // The time-out of the stopped fetch would have come by now.
-        QTest::qWait(900);
+        // Once the stopped fetch is gone, with its time-out and its reply, nothing of it can
+        // come any more.
+        const QPointer<HttpFetch> stopped = dlg()->findChild<HttpFetch*>();
+        QVERIFY(stopped);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped.isNull(), 20000);
+        QVERIFY(fixtures::runPostedEvents());
         QCOMPARE(fetched.count(), 0);
         QVERIFY(shown().isEmpty());
     }

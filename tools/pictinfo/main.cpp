@@ -1,9 +1,11 @@
-// Reads a picture file as the add-a-picture command does and prints, one line each, the type
-// tag, the reader's tag, the count and every picture's size and whether it has a mask; for a
-// file it refuses, why.
-// With --out DIR it also writes each picture as DIR/<name>-<n>.png.
+// Reads a picture file as the add-a-picture command does, in the game's decoding child with its
+// limits, deadline and fonts, and prints, one line each, the type tag, the reader's tag, the
+// count and every picture's size and whether it has a mask; for a file it refuses, why.
+// With --out DIR it also writes each picture as DIR/<name>-<n>.png. With --in-process the file
+// is read in pictinfo itself, with the fonts but without the child's limits, for a debugger.
 
 #include "pictures/PicList.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
 #include "platform/FileItem.h"
@@ -11,14 +13,26 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTextStream>
 
+#include <cstring>
+#include <memory>
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Read here, text in pictures takes a GUI application, on no display as in the child.
+    bool inProcess = false;
+    for (int i = 1; i < argc; ++i)
+        inProcess = inProcess || std::strcmp(argv[i], "--in-process") == 0;
+    if (inProcess)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> application(inProcess ? new QGuiApplication(argc, argv)
+                                                                  : new QCoreApplication(argc, argv));
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("pictinfo"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Lists the pictures the game reads from a file."));
@@ -26,30 +40,44 @@ int main(int argc, char** argv)
     const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Write each picture as PNG into <dir>."),
                                        QStringLiteral("dir"));
     parser.addOption(outOption);
+    const QCommandLineOption inProcessOption(QStringLiteral("in-process"),
+                                             QStringLiteral("Read the file here, not in the decoding process."));
+    parser.addOption(inProcessOption);
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The picture file to read."));
     parser.process(app);
     const QStringList files = parser.positionalArguments();
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (files.size() != 1) {
-        err << "usage: pictinfo [--out DIR] FILE\n";
+        err << "usage: pictinfo [--in-process] [--out DIR] FILE\n";
         return 2;
     }
 
     const platform::FileItem file(files.first());
     out << "detected: " << GetPictureFileType(file) << '\n';
-    platform::PictureBudget budget;
-    const std::shared_ptr<PicList> list = LoadPicList(file, budget);
+    QString reason;
+    std::shared_ptr<PicList> list;
+    if (parser.isSet(inProcessOption)) {
+        platform::PictureBudget budget;
+        list = LoadPicList(file, budget);
+        reason = budget.reason();
+    } else {
+        if (PictureDecoderProcess::helperPath().isEmpty()) {
+            err << PictureDecoderProcess::ProgramName << " is not beside pictinfo: use --in-process\n";
+            return 2;
+        }
+        list = PictureDecoderProcess::Load(file, &reason);
+    }
     if (!list) {
         out << "Read error.\n";
-        out << "refused: " << budget.reason() << '\n';
+        out << "refused: " << reason << '\n';
         return 1;
     }
     out << "tag: " << list->type << '\n';
     out << "count: " << list->Count() << '\n';
     // A file that was read and holds nothing (a broken icon family) still says why.
-    if (list->Count() == 0 && !budget.reason().isEmpty())
-        out << "refused: " << budget.reason() << '\n';
+    if (list->Count() == 0 && !reason.isEmpty())
+        out << "refused: " << reason << '\n';
     for (int i = 0; i < list->Count(); ++i) {
         const QImage picture = list->Get(i);
         out << "picture " << (i + 1) << ": " << picture.width() << " x " << picture.height() << ' '

@@ -25,7 +25,7 @@
 #include <limits>
 #include <optional>
 
-Q_LOGGING_CATEGORY(lcAppcast, "quorvelle.update.appcast")
+Q_LOGGING_CATEGORY(lcAppcast, "quorvelle.update.appcast", QtWarningMsg)
 
 namespace {
 

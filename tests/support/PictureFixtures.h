@@ -36,6 +36,14 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// A picture of one colour.
+inline QImage flat(int w, int h, const QColor& c)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(c);
+    return image;
+}
+
 // A picture of four flat quarters: red, green / blue, white (opaque unless `alpha`, which makes
 // the bottom-right quarter fully transparent).
 inline QImage quarters(int w, int h, bool alpha)
@@ -308,6 +316,52 @@ inline QByteArray pdf(const QList<PdfPage>& pages)
         objects << pdfStream("", pages[i].content);
     }
     return pdfOf(objects);
+}
+
+// A PDF page that shows one JBIG2 image of w x h pixels whose stream declares a page and an
+// immediate generic region of that size: the library allocates the bitmaps (w * h / 8 bytes
+// each) and decodes every pixel before anything can be checked.
+inline QByteArray jbig2BombPdf(quint32 w, quint32 h)
+{
+    QByteArray jb;
+    auto u32 = [&](quint32 v) {
+        char b[4];
+        qToBigEndian(v, b);
+        jb.append(b, 4);
+    };
+    auto segmentHeader = [&](quint32 number, char type, quint32 length) {
+        u32(number);
+        jb.append(type);    // page association in one byte
+        jb.append('\0');    // no referred-to segments
+        jb.append('\1');    // page 1
+        u32(length);
+    };
+    segmentHeader(0, 48, 19); // page information
+    u32(w);
+    u32(h);
+    u32(0);
+    u32(0);
+    jb.append('\0');          // flags
+    jb.append("\0\0", 2);     // no striping
+    const QByteArray coded(64, '\x5A');
+    segmentHeader(1, 38, quint32(17 + 1 + 8 + coded.size())); // immediate generic region
+    u32(w);
+    u32(h);
+    u32(0);
+    u32(0);
+    jb.append('\0');          // combination operator OR
+    jb.append('\0');          // arithmetic coding, template 0
+    jb.append("\x03\xff\xfd\xff\x02\xfe\xfe\xfe", 8); // the usual adaptive pixels
+    jb.append(coded);
+
+    return pdfOf(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im1 5 0 R >> >> "
+         "/Contents 4 0 R >>",
+         pdfStream("", "q 200 0 0 200 0 0 cm /Im1 Do Q"),
+         pdfStream("/Type /XObject /Subtype /Image /Width " + QByteArray::number(w) + " /Height "
+                                 + QByteArray::number(h) + " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
+                             jb)});
 }
 
 } // namespace fixtures

@@ -40,9 +40,10 @@ inline QString runTool(const QString& program, const QStringList& arguments, QBy
 // Sets `path` to the tool, or leaves the test: skipped on a developer's machine without it,
 // failed in CI, which installs every reference tool.
 #define REQUIRE_REFERENCE_TOOL(path, name)                                                                             \
-    const QString path = fixtures::referenceTool(QStringLiteral(name));                                              \
+    const QString path = fixtures::referenceTool(QLatin1String(name));                                               \
     if (path.isEmpty()) {                                                                                            \
+        const QByteArray missing = QByteArray(name) + " is not installed (scripts/install-deps installs it)";       \
         if (qEnvironmentVariableIsEmpty("CI"))                                                                       \
-            QSKIP(name " is not installed (scripts/install-deps installs it)");                                      \
-        QFAIL(name " is not installed");                                                                             \
+            QSKIP(missing.constData());                                                                              \
+        QFAIL(missing.constData());                                                                                  \
     }
