@@ -7,7 +7,7 @@
 
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
-#include "tests/pictures/ReaderFixtures.h"
+#include "tests/support/ReaderFixtures.h"
 #include "platform/FileItem.h"
 
 #include <QCoreApplication>

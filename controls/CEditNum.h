@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/VersionRule.h"
 #include "controls/NumberText.h"
-#include "update/VersionRule.h"
 
 #include <QColor>
 #include <QLineEdit>

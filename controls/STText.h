@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/VersionRule.h"
+#include "common/VersionRule.h"
 
 #include <QColor>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "common/AppLink.h"
 #include "common/UITexts.h"
 #include "pictures/PicList.h"
-#include "pictures/PictureDecoderProcess.h"
+#include "pictures/PictureDecoder.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/WChooseThePage.h"
@@ -19,6 +19,16 @@
 Q_LOGGING_CATEGORY(lcChooser, "quorvelle.pictures.chooser", QtWarningMsg)
 
 namespace {
+
+// One choice at a time.
+bool choosing = false;
+
+struct Choosing {
+    Choosing() { choosing = true; }
+    ~Choosing() { choosing = false; }
+    Choosing(const Choosing&) = delete;
+    Choosing& operator=(const Choosing&) = delete;
+};
 
 QString askForFile(const PictureOpenRequest& request)
 {
@@ -67,34 +77,20 @@ bool HasTransparentPixel(const QImage& picture)
     return false;
 }
 
-std::optional<QImage> ChooseAPicture()
+bool ChoosingAPicture()
+{
+    return choosing;
+}
+
+namespace {
+
+// The rest of the choice, once the file is read: the page, the transparency, the folder.
+std::optional<QImage> pictureFrom(const platform::FileItem& file)
 {
     using namespace GameGlobals;
-    PictureOpenRequest request;
-    request.prompt = StrSelectAPicture;
-    request.title = StrChoiceOfImage;
-    request.folder = LastPictFolder.isNull() ? QString() : LastPictFolder.path();
-    request.nameFilter = PicturesFileType().nameFilter();
-    const QString path = askForFile(request);
-    if (path.isEmpty())
-        return std::nullopt;
-
-    const platform::FileItem file(path);
     const QString name = file.name();
-    WLoadInfos* loading = WLoadInfos::instance();
-    loading->LabelInfos->setText(StrReadingPicture + name);
-    loading->LabelLookForMask->clear();
-    loading->Show();
-    // Whichever way this ends, an error included, the window goes; a message comes before.
-    const struct HideOnExit {
-        WLoadInfos* window;
-        ~HideOnExit() { window->Hide(); }
-    } hideOnExit{loading};
-
-    // In a child process: a file that makes a library take gigabytes or hang ends the child.
-    ChosenPicList = PictureDecoderProcess::Load(file);
     if (!ChosenPicList) {
-        qCInfo(lcChooser) << "no reader could read" << path;
+        qCInfo(lcChooser) << "no reader could read" << file.path();
         platform::MsgBox(UITexts::MsgReadError + name);
         return std::nullopt;
     }
@@ -121,4 +117,53 @@ std::optional<QImage> ChooseAPicture()
                     + (KeepTransparency ? QStringLiteral(".png") : QStringLiteral(".jpg"));
     AppLink::instance().writePreferences();
     return picture;
+}
+
+} // namespace
+
+void ChooseAPicture(ChosenPicture done)
+{
+    using namespace GameGlobals;
+    if (choosing)
+        return;
+    auto choice = std::make_shared<Choosing>();
+    PictureOpenRequest request;
+    request.prompt = StrSelectAPicture;
+    request.title = StrChoiceOfImage;
+    request.folder = LastPictFolder.isNull() ? QString() : LastPictFolder.path();
+    request.nameFilter = PicturesFileType().nameFilter();
+    // The decoding process starts up while the player chooses; unused, it ends with the dialog.
+    auto* decoder = new PictureDecoder;
+    const QString path = askForFile(request);
+    if (path.isEmpty()) {
+        delete decoder;
+        choice.reset();
+        done(std::nullopt);
+        return;
+    }
+
+    const platform::FileItem file(path);
+    WLoadInfos* loading = WLoadInfos::instance();
+    loading->LabelInfos->setText(StrReadingPicture + file.name());
+    loading->LabelLookForMask->clear();
+    loading->Show();
+    // In a child process: a file that makes a library take gigabytes or hang ends the child.
+    decoder->load(file, [decoder, file, choice, done](std::shared_ptr<PicList> list) mutable {
+        decoder->deleteLater();
+        std::optional<QImage> picture;
+        {
+            // Whichever way this ends, an error included, the window goes; a message comes before.
+            const struct HideOnExit {
+                ~HideOnExit()
+                {
+                    if (WLoadInfos* w = WLoadInfos::instanceIfExists())
+                        w->Hide();
+                }
+            } hideOnExit;
+            const std::shared_ptr<Choosing> over = std::move(choice);
+            ChosenPicList = std::move(list);
+            picture = pictureFrom(file);
+        }
+        done(picture);
+    });
 }

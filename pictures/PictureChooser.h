@@ -21,9 +21,17 @@ struct PictureOpenRequest {
 // cancel.
 inline std::function<QString(const PictureOpenRequest&)> PictureOpenDialogHook;
 
-// The chosen picture, or nothing when the dialog or the page chooser was cancelled or the file
-// gave no picture (those two are reported with a message box).
-std::optional<QImage> ChooseAPicture();
+// Hands done the chosen picture, or nothing when the dialog or the page chooser was cancelled
+// or the file gave no picture (those two are reported with a message box). The file is read
+// while the event loop runs on, so done comes from the event loop once the reading is over (at
+// once when the dialog was cancelled or the file was read in the game); it comes exactly once,
+// unless an error leaves the choice first. The loading window blocks the game's other windows
+// meanwhile.
+using ChosenPicture = std::function<void(const std::optional<QImage>&)>;
+void ChooseAPicture(ChosenPicture done);
+// Whether a choice is under way, from the open dialog to the call of its done: another choice
+// must wait for it.
+bool ChoosingAPicture();
 
 // Whether a file-name extension (without the dot) names a format that carries no transparency.
 bool IsOpaqueExtension(const QString& ext);

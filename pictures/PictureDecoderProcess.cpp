@@ -23,6 +23,8 @@ namespace {
 
 // The game's switch for the system importer's stand-in, handed on to the child.
 constexpr const char* WithoutImporter = "--without-importer";
+// Started before its file is known: the file comes as a request.
+constexpr const char* Ahead = "--ahead";
 constexpr char Magic[4] = {'Q', 'V', 'P', 'L'};
 constexpr quint32 Version = 2;
 constexpr qint64 HeaderBytes = 24; // magic, version, count, type length, reason length, refused
@@ -122,11 +124,29 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
         qCWarning(lcDecoder) << ProgramName << "not found beside the program: the picture is read in the game";
         return loadLogged(f, &why);
     }
+    return Take(platform::ChildProcess::run(helper, Request(f), childLimits), f, helper, childLimits, &why);
+}
+
+QStringList AheadArguments()
+{
+    return {QLatin1String(Ahead)};
+}
+
+QStringList Request(const platform::FileItem& f)
+{
     QStringList args;
     if (!PictureTypes::QuickTimePresent)
         args << QLatin1String(WithoutImporter);
     args << f.path();
-    const platform::ChildProcess child = platform::ChildProcess::run(helper, args, childLimits);
+    return args;
+}
+
+std::shared_ptr<PicList> Take(const platform::ChildProcess& child, const platform::FileItem& f, const QString& helper,
+                              const platform::ChildLimits& childLimits, QString* reason)
+{
+    QString unused;
+    QString& why = reason ? *reason : unused;
+    why.clear();
     using Status = platform::ChildProcess::Status;
     switch (child.status()) {
     case Status::Finished:
@@ -270,10 +290,9 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
 int ChildMain(int argc, char** argv)
 {
     const int fd = platform::ChildProcess::enterChild();
-    const bool withoutImporter = argc == 3 && qstrcmp(argv[1], WithoutImporter) == 0;
-    if (fd < 0 || argc != (withoutImporter ? 3 : 2))
+    if (fd < 0 || argc < 2)
         return 2;
-    const QString path = QFile::decodeName(argv[argc - 1]);
+    const bool ahead = argc == 2 && qstrcmp(argv[1], Ahead) == 0;
     // Text in pictures is drawn with the system's fonts, which take a GUI application. It sees
     // none of the arguments: a file name is no option of Qt's.
     int appArgc = 1;
@@ -281,10 +300,23 @@ int ChildMain(int argc, char** argv)
     // Files are typed as the game types them.
     RegisterPictureTypes();
     RegisterPictureTypes2();
+    QStringList args;
+    if (ahead) {
+        // Started up: now the file.
+        args = platform::ChildProcess::readRequest();
+        if (args.isEmpty())
+            return 0;
+    } else {
+        for (int i = 1; i < argc; ++i)
+            args << QFile::decodeName(argv[i]);
+    }
+    const bool withoutImporter = args.size() == 2 && args.constFirst() == QLatin1String(WithoutImporter);
+    if (args.size() != (withoutImporter ? 2 : 1))
+        return 2;
     PictureTypes::QuickTimePresent = !withoutImporter;
     // The reason goes to the log the child shares with the game, and back with the result.
     QString reason;
-    const std::shared_ptr<PicList> list = loadLogged(platform::FileItem(path), &reason);
+    const std::shared_ptr<PicList> list = loadLogged(platform::FileItem(args.constLast()), &reason);
     const bool written = list ? Write(fd, *list, reason) : WriteRefusal(fd, reason);
     return written ? 0 : 3;
 }

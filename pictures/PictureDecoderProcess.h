@@ -39,6 +39,15 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, QString* reason = nul
 std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper, const platform::ChildLimits& limits,
                               QString* reason = nullptr);
 
+// The helper's arguments when it is started ahead of its file (see PictureDecoder), and the
+// request that names the file then.
+QStringList AheadArguments();
+QStringList Request(const platform::FileItem& f);
+// The list the ended helper handed back for the file; nullptr a read error (logged, and said in
+// `reason` when given).
+std::shared_ptr<PicList> Take(const platform::ChildProcess& child, const platform::FileItem& f, const QString& helper,
+                              const platform::ChildLimits& limits, QString* reason = nullptr);
+
 // The block the child writes, for a list read (with the reader's reason, if any) or for a file
 // refused: false on a write error.
 bool Write(int fd, const PicList& list, const QString& reason = QString());
@@ -51,8 +60,9 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
 
 // The helper's main: reads the file named last (with the system importer's stand-in unless
 // --without-importer comes first, as PictureTypes::QuickTimePresent says in the game) and writes
-// its list to the result descriptor. Exit codes:
-// 0 written (the list or the refusal), 2 not started by the game, 3 write error.
+// its list to the result descriptor. Started with --ahead alone, it starts up and then takes
+// those arguments as its request (ending quietly when none comes). Exit codes:
+// 0 written (the list, the refusal, or no request), 2 not started by the game, 3 write error.
 int ChildMain(int argc, char** argv);
 
 } // namespace PictureDecoderProcess

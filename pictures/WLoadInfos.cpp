@@ -27,6 +27,8 @@ WLoadInfos::WLoadInfos()
     // The same title in every language.
     setWindowTitle(QStringLiteral("Chargement"));
     setFixedSize(464, 120);
+    // The picture is read beside the event loop: meanwhile the board paints, but takes no input.
+    setWindowModality(Qt::ApplicationModal);
     LabelInfos = infoLabel(this, "LabelInfos", 14, QStringLiteral("Ouverture du fichier: tirevanule.jpg"));
     PGWheel = new ::PGWheel(this);
     PGWheel->setObjectName(QStringLiteral("PGWheel"));

@@ -1,11 +1,7 @@
 #include "platform/ChildProcess.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -19,11 +15,13 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -40,8 +38,14 @@ namespace platform {
 
 namespace {
 
-// The parent's pid and the limits, for the child to apply to itself before it reads anything.
+// The parent's pid, the limits and whether a request follows, for the child to apply to itself
+// before it reads anything.
 constexpr const char* LimitsVariable = "QUORVELLE_CHILD_LIMITS";
+// The longest request a child takes: a few options and a path.
+constexpr qint64 MaxRequestBytes = 64 * 1024;
+
+// The deadline of a child started ahead, armed when its request comes.
+qint64 deferredWallMs = 0;
 
 struct Fd {
     int fd = -1;
@@ -53,11 +57,12 @@ struct Fd {
         if (fd >= 0)
             ::close(fd);
     }
+    int release() { return std::exchange(fd, -1); }
 };
 
 // The child's environment: ours, with the limits, the sanitizer's allocation limits added to
 // its options, and no display: a decoder never shows anything.
-std::vector<QByteArray> childEnvironment(const ChildLimits& limits)
+std::vector<QByteArray> childEnvironment(const ChildLimits& limits, bool requestFollows)
 {
     std::vector<QByteArray> env;
     QByteArray asanOptions;
@@ -83,11 +88,14 @@ std::vector<QByteArray> childEnvironment(const ChildLimits& limits)
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back(QByteArray(LimitsVariable) + '=' + QByteArray::number(qint64(::getpid())) + ','
                   + QByteArray::number(limits.addressSpaceBytes) + ',' + QByteArray::number(limits.cpuSeconds) + ','
-                  + QByteArray::number(limits.wallMilliseconds) + ',' + QByteArray::number(limits.maxResultBytes));
+                  + QByteArray::number(limits.wallMilliseconds) + ',' + QByteArray::number(limits.maxResultBytes) + ','
+                  + (requestFollows ? '1' : '0'));
     return env;
 }
 
-pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& limits, int resultFd)
+// Starts the program with the result file as ResultFd and its standard input from requestFd
+// (nowhere when -1); -1 when it cannot be started.
+pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& limits, int resultFd, int requestFd)
 {
     std::vector<QByteArray> argStore;
     argStore.push_back(QFile::encodeName(program));
@@ -97,7 +105,7 @@ pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& 
     for (QByteArray& a : argStore)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<QByteArray> envStore = childEnvironment(limits);
+    std::vector<QByteArray> envStore = childEnvironment(limits, requestFd >= 0);
     std::vector<char*> envp;
     for (QByteArray& e : envStore)
         envp.push_back(e.data());
@@ -116,10 +124,11 @@ pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& 
     sigemptyset(&none);
     sigfillset(&all);
     pid_t pid = -1;
-    // Stdin from nowhere; stdout and stderr shared, for the child's log; every other
+    // Stdin the request or nothing; stdout and stderr shared, for the child's log; every other
     // descriptor closed but the result.
-    const bool prepared = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0
-                          && posix_spawn_file_actions_adddup2(&actions, resultFd, ChildProcess::ResultFd) == 0
+    const bool input = requestFd >= 0 ? posix_spawn_file_actions_adddup2(&actions, requestFd, 0) == 0
+                                      : posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0;
+    const bool prepared = input && posix_spawn_file_actions_adddup2(&actions, resultFd, ChildProcess::ResultFd) == 0
                           && posix_spawn_file_actions_addclosefrom_np(&actions, ChildProcess::ResultFd + 1) == 0
                           && posix_spawnattr_setsigmask(&attr, &none) == 0
                           && posix_spawnattr_setsigdefault(&attr, &all) == 0
@@ -131,49 +140,42 @@ pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& 
     return prepared ? pid : -1;
 }
 
-// Waits for the child until the deadline; true when it ended (and was reaped into *status).
+// An anonymous memory file for the result, above the standard descriptors and the result's own
+// number, so that dup2 always copies it (and drops close-on-exec) in the child.
+int resultFile()
+{
+    const Fd memFd(::memfd_create("quorvelle-child-result", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (memFd.fd < 0)
+        return -1;
+    return ::fcntl(memFd.fd, F_DUPFD_CLOEXEC, ChildProcess::ResultFd + 1);
+}
+
+bool reap(pid_t pid, int* status, int options)
+{
+    pid_t r;
+    do
+        r = ::waitpid(pid, status, options);
+    while (r < 0 && errno == EINTR);
+    return r == pid;
+}
+
+void killAndReap(pid_t pid, int* status)
+{
+    ::kill(pid, SIGKILL);
+    reap(pid, status, 0);
+}
+
+int pidFdOf(pid_t pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+// Waits, blocking, for the child until the deadline; true when it ended (and was reaped into
+// *status).
 bool reapWithin(pid_t pid, int deadlineMs, const QElapsedTimer& clock, int* status)
 {
-    auto reaped = [&] {
-        pid_t r;
-        do
-            r = ::waitpid(pid, status, WNOHANG);
-        while (r < 0 && errno == EINTR);
-        return r == pid;
-    };
-    const Fd pidFd(int(::syscall(SYS_pidfd_open, pid, 0)));
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() == app->thread()) {
-        // Paints and timers go on (the loading window's wheel turns); user input waits.
-        QEventLoop loop;
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        deadline.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        std::unique_ptr<QSocketNotifier> notifier;
-        QTimer poller; // without pidfd (kernels before 5.3)
-        if (pidFd.fd >= 0) {
-            notifier = std::make_unique<QSocketNotifier>(pidFd.fd, QSocketNotifier::Read);
-            QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-        } else {
-            QObject::connect(&poller, &QTimer::timeout, &loop, [&] {
-                if (::kill(pid, 0) != 0 || ::waitid(P_PID, id_t(pid), nullptr, WEXITED | WNOHANG | WNOWAIT) == 0)
-                    loop.quit();
-            });
-            poller.start(2);
-        }
-        while (!reaped()) {
-            const qint64 left = deadlineMs - clock.elapsed();
-            if (left <= 0)
-                return false;
-            // Armed afresh each time: a timer that fired a little early must not leave the wait
-            // without one.
-            deadline.start(int(left));
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-        }
-        return true;
-    }
-    while (!reaped()) {
+    const Fd pidFd(pidFdOf(pid));
+    while (!reap(pid, status, WNOHANG)) {
         const qint64 left = deadlineMs - clock.elapsed();
         if (left <= 0)
             return false;
@@ -181,6 +183,7 @@ bool reapWithin(pid_t pid, int deadlineMs, const QElapsedTimer& clock, int* stat
             pollfd p{pidFd.fd, POLLIN, 0};
             ::poll(&p, 1, int(left));
         } else {
+            // Kernels before 5.3 have no process descriptor.
             ::usleep(2000);
         }
     }
@@ -195,39 +198,16 @@ ChildOutput::Mapping::~Mapping()
         ::munmap(const_cast<uchar*>(data), size_t(size));
 }
 
-ChildProcess ChildProcess::run(const QString& program, const QStringList& args, const ChildLimits& limits)
+ChildProcess ChildProcess::collect(int waitStatus, int resultFd, const ChildLimits& limits, qint64 elapsedMs)
 {
     ChildProcess result;
-    QElapsedTimer clock;
-    clock.start();
-    // Above the standard descriptors and the result's own number, so that dup2 always copies
-    // it (and drops close-on-exec) in the child.
-    Fd memFd(::memfd_create("quorvelle-child-result", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (memFd.fd < 0)
-        return result;
-    const Fd high(::fcntl(memFd.fd, F_DUPFD_CLOEXEC, ResultFd + 1));
-    if (high.fd < 0)
-        return result;
-    const pid_t pid = spawn(program, args, limits, high.fd);
-    if (pid <= 0)
-        return result;
-
-    int status = 0;
-    if (!reapWithin(pid, limits.wallMilliseconds, clock, &status)) {
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        result.m_status = Status::TimedOut;
-        result.m_elapsedMs = clock.elapsed();
-        return result;
-    }
-    result.m_elapsedMs = clock.elapsed();
-    if (WIFSIGNALED(status)) {
+    result.m_elapsedMs = elapsedMs;
+    if (WIFSIGNALED(waitStatus)) {
         result.m_status = Status::Killed;
-        result.m_code = WTERMSIG(status);
+        result.m_code = WTERMSIG(waitStatus);
         return result;
     }
-    result.m_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.m_code = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
     result.m_status = Status::Failed;
     if (result.m_code != 0)
         return result;
@@ -235,12 +215,12 @@ ChildProcess ChildProcess::run(const QString& program, const QStringList& args, 
     // The child is gone, but what it started may still hold the file: sealed, it cannot change
     // under the mapping any more.
     struct stat st {};
-    if (::fcntl(high.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0
-        || ::fstat(high.fd, &st) != 0 || st.st_size < 0 || st.st_size > limits.maxResultBytes)
+    if (::fcntl(resultFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0
+        || ::fstat(resultFd, &st) != 0 || st.st_size < 0 || st.st_size > limits.maxResultBytes)
         return result;
     auto map = std::make_shared<ChildOutput::Mapping>();
     if (st.st_size > 0) {
-        void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, high.fd, 0);
+        void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, resultFd, 0);
         if (p == MAP_FAILED)
             return result;
         map->data = static_cast<const uchar*>(p);
@@ -251,6 +231,27 @@ ChildProcess ChildProcess::run(const QString& program, const QStringList& args, 
     return result;
 }
 
+ChildProcess ChildProcess::run(const QString& program, const QStringList& args, const ChildLimits& limits)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const Fd result(resultFile());
+    if (result.fd < 0)
+        return {};
+    const pid_t pid = spawn(program, args, limits, result.fd, -1);
+    if (pid <= 0)
+        return {};
+    int status = 0;
+    if (!reapWithin(pid, limits.wallMilliseconds, clock, &status)) {
+        killAndReap(pid, &status);
+        ChildProcess timedOut;
+        timedOut.m_status = Status::TimedOut;
+        timedOut.m_elapsedMs = clock.elapsed();
+        return timedOut;
+    }
+    return collect(status, result.fd, limits, clock.elapsed());
+}
+
 int ChildProcess::enterChild()
 {
     const char* value = std::getenv(LimitsVariable);
@@ -258,15 +259,16 @@ int ChildProcess::enterChild()
         return -1;
     const QList<QByteArray> fields = QByteArray(value).split(',');
     ::unsetenv(LimitsVariable);
-    bool ok[5] = {false, false, false, false, false};
-    if (fields.size() != 5)
+    bool ok[6] = {false, false, false, false, false, false};
+    if (fields.size() != 6)
         return -1;
     const qint64 parent = fields[0].toLongLong(&ok[0]);
     const qint64 addressSpace = fields[1].toLongLong(&ok[1]);
     const qint64 cpu = fields[2].toLongLong(&ok[2]);
     const qint64 wallMs = fields[3].toLongLong(&ok[3]);
     const qint64 resultBytes = fields[4].toLongLong(&ok[4]);
-    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || !ok[4] || addressSpace <= 0 || cpu <= 0 || wallMs <= 0
+    const int requestFollows = fields[5].toInt(&ok[5]);
+    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || !ok[4] || !ok[5] || addressSpace <= 0 || cpu <= 0 || wallMs <= 0
         || resultBytes < 0)
         return -1;
     // Gone with the parent, even when it was killed; it may have gone already.
@@ -285,14 +287,54 @@ int ChildProcess::enterChild()
     if (::setrlimit(RLIMIT_AS, &asLimit) != 0)
         return -1;
 #endif
-    // The deadline holds even when the parent is slow to act on it: past it the child ends
-    // itself (SIGALRM), a little after the parent would have killed it.
-    itimerval deadline{};
-    deadline.it_value.tv_sec = time_t(wallMs / 1000 + 1);
-    deadline.it_value.tv_usec = suseconds_t(wallMs % 1000 * 1000);
-    if (::setitimer(ITIMER_REAL, &deadline, nullptr) != 0 || ::fcntl(ResultFd, F_SETFD, FD_CLOEXEC) != 0)
+    if (::fcntl(ResultFd, F_SETFD, FD_CLOEXEC) != 0)
         return -1;
+    deferredWallMs = wallMs;
+    // The deadline holds even when the parent is slow to act on it: past it the child ends
+    // itself (SIGALRM), a little after the parent would have killed it. A child started ahead
+    // arms it when its request comes.
+    if (requestFollows == 0) {
+        itimerval deadline{};
+        deadline.it_value.tv_sec = time_t(wallMs / 1000 + 1);
+        deadline.it_value.tv_usec = suseconds_t(wallMs % 1000 * 1000);
+        if (::setitimer(ITIMER_REAL, &deadline, nullptr) != 0)
+            return -1;
+    }
     return ResultFd;
+}
+
+QStringList ChildProcess::readRequest()
+{
+    QByteArray request;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(0, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        request.append(chunk, qsizetype(n));
+        if (request.size() > MaxRequestBytes)
+            return {};
+    }
+    ::close(0);
+    if (request.isEmpty() || deferredWallMs <= 0)
+        return {};
+    itimerval deadline{};
+    deadline.it_value.tv_sec = time_t(deferredWallMs / 1000 + 1);
+    deadline.it_value.tv_usec = suseconds_t(deferredWallMs % 1000 * 1000);
+    if (::setitimer(ITIMER_REAL, &deadline, nullptr) != 0)
+        return {};
+    // Fields end with a zero byte each.
+    if (!request.endsWith('\0'))
+        return {};
+    request.chop(1);
+    QStringList fields;
+    for (const QByteArray& field : request.split('\0'))
+        fields.append(QFile::decodeName(field));
+    return fields;
 }
 
 bool ChildProcess::writeAll(int fd, const void* data, std::size_t size)
@@ -308,6 +350,139 @@ bool ChildProcess::writeAll(int fd, const void* data, std::size_t size)
         size -= std::size_t(n);
     }
     return true;
+}
+
+std::unique_ptr<ChildRun> ChildRun::ahead(const QString& program, const QStringList& args, const ChildLimits& limits)
+{
+    std::unique_ptr<ChildRun> run(new ChildRun);
+    run->m_limits = limits;
+    Fd result(resultFile());
+    int pair[2] = {-1, -1};
+    // A socket rather than a pipe: a write to a child that is gone fails without a SIGPIPE.
+    if (result.fd < 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return run;
+    Fd parentEnd(pair[0]);
+    const Fd childEnd(pair[1]);
+    const pid_t pid = spawn(program, args, limits, result.fd, childEnd.fd);
+    if (pid <= 0)
+        return run;
+    run->m_pid = pid;
+    run->m_resultFd = result.release();
+    run->m_requestFd = parentEnd.release();
+    run->m_pidFd = pidFdOf(pid);
+    return run;
+}
+
+ChildRun::~ChildRun()
+{
+    end();
+}
+
+void ChildRun::start(const QStringList& request)
+{
+    if (m_started || m_finished)
+        return;
+    m_started = true;
+    m_clock.start();
+    if (m_pid <= 0) {
+        // Reported from the event loop, as every other end.
+        QTimer::singleShot(0, this, [this] { finish(ChildProcess()); });
+        return;
+    }
+    QByteArray bytes;
+    for (const QString& field : request)
+        bytes += QFile::encodeName(field) + '\0';
+    // A child that is gone already cannot take it: its end is reported below all the same.
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::send(m_requestFd, p, size_t(left), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        p += n;
+        left -= n;
+    }
+    ::close(std::exchange(m_requestFd, -1));
+
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    m_deadline->setTimerType(Qt::PreciseTimer);
+    connect(m_deadline, &QTimer::timeout, this, &ChildRun::onDeadline);
+    m_deadline->start(std::max(0, m_limits.wallMilliseconds));
+    if (m_pidFd >= 0) {
+        m_notifier = new QSocketNotifier(m_pidFd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, &ChildRun::onChildEnded);
+    } else {
+        m_poller = new QTimer(this);
+        connect(m_poller, &QTimer::timeout, this, &ChildRun::onChildEnded);
+        m_poller->start(2);
+    }
+}
+
+void ChildRun::onChildEnded()
+{
+    int status = 0;
+    if (m_finished || !reap(m_pid, &status, WNOHANG))
+        return;
+    m_pid = -1;
+    finish(ChildProcess::collect(status, m_resultFd, m_limits, m_clock.elapsed()));
+}
+
+void ChildRun::onDeadline()
+{
+    if (m_finished)
+        return;
+    int status = 0;
+    // It may have ended just now: what it handed back then counts.
+    if (reap(m_pid, &status, WNOHANG)) {
+        m_pid = -1;
+        finish(ChildProcess::collect(status, m_resultFd, m_limits, m_clock.elapsed()));
+        return;
+    }
+    killAndReap(m_pid, &status);
+    m_pid = -1;
+    ChildProcess timedOut;
+    timedOut.m_status = ChildProcess::Status::TimedOut;
+    timedOut.m_elapsedMs = m_clock.elapsed();
+    finish(timedOut);
+}
+
+void ChildRun::finish(const ChildProcess& result)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_result = result;
+    closeDescriptors();
+    Q_EMIT finished();
+}
+
+void ChildRun::end()
+{
+    if (m_pid > 0) {
+        int status = 0;
+        killAndReap(m_pid, &status);
+        m_pid = -1;
+    }
+    m_finished = true;
+    closeDescriptors();
+}
+
+void ChildRun::closeDescriptors()
+{
+    // Stopped, not deleted: this may run inside their own signal.
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    if (m_deadline)
+        m_deadline->stop();
+    if (m_poller)
+        m_poller->stop();
+    for (int* fd : {&m_requestFd, &m_pidFd, &m_resultFd}) {
+        if (*fd >= 0)
+            ::close(std::exchange(*fd, -1));
+    }
 }
 
 } // namespace platform

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <cstddef>
 #include <memory>
+#include <sys/types.h>
+
+class QSocketNotifier;
+class QTimer;
 
 namespace platform {
 
@@ -46,9 +52,8 @@ private:
 };
 
 // A helper program of our own, run on input we do not trust: it may allocate, loop or crash, and
-// only the child pays. The parent hands it an anonymous memory file as descriptor ResultFd, waits
-// (painting and running timers, but taking no user input, when it has an event loop) and takes the
-// file's bytes only from a child that exited with 0 before the deadline.
+// only the child pays. The parent hands it an anonymous memory file as descriptor ResultFd and
+// takes the file's bytes only from a child that exited with 0 before the deadline.
 class ChildProcess {
 public:
     enum class Status {
@@ -61,7 +66,8 @@ public:
 
     static constexpr int ResultFd = 3;
 
-    // Runs program with args within the limits and waits for it.
+    // Runs program with args within the limits and blocks until it ends (tools, benchmarks); the
+    // game waits with a ChildRun, which leaves its event loop alone.
     static ChildProcess run(const QString& program, const QStringList& args, const ChildLimits& limits);
 
     Status status() const { return m_status; }
@@ -72,18 +78,75 @@ public:
 
     // In the child, first thing in main: applies the limits its parent set (the deadline too, a
     // second later, should the parent be slow to act), has the child killed when the parent
-    // goes, and returns the descriptor to write the result to (-1 when not run
-    // by ChildProcess::run).
+    // goes, and returns the descriptor to write the result to (-1 when not run by
+    // ChildProcess::run or a ChildRun).
     static int enterChild();
+    // In a child started ahead of its request (ChildRun::ahead): waits for the request and
+    // returns its fields; the deadline counts from here. Empty when the parent closed the request
+    // without one (the child was not needed) or sent something malformed.
+    static QStringList readRequest();
 
     // Writes all of the bytes to fd; false on an error.
     static bool writeAll(int fd, const void* data, std::size_t size);
 
 private:
+    friend class ChildRun;
+    // What the reaped child left: its status and, for an exit with 0, its sealed output.
+    static ChildProcess collect(int waitStatus, int resultFd, const ChildLimits& limits, qint64 elapsedMs);
+
     Status m_status = Status::NotStarted;
     int m_code = 0;
     qint64 m_elapsedMs = 0;
     ChildOutput m_output;
+};
+
+// A child the event loop waits for without a loop of its own: finished() comes once, from the
+// event loop, when the child has ended or its deadline has passed; no other timer or reply runs
+// inside the wait, because there is none.
+// The receiver of finished() must not delete the run inside that call (deleteLater does).
+class ChildRun : public QObject {
+    Q_OBJECT
+
+public:
+    // Starts program with args now; its request follows with start(), so that its start-up runs
+    // while the parent is busy elsewhere (the player choosing a file). result() says NotStarted
+    // when it could not be started.
+    static std::unique_ptr<ChildRun> ahead(const QString& program, const QStringList& args, const ChildLimits& limits);
+    ~ChildRun() override;
+
+    // Hands the child its request and starts the deadline. A child that could not be started, or
+    // is gone already, finishes from the event loop like any other.
+    void start(const QStringList& request);
+    // Ends a child that will not be used: killed and reaped now, with nothing left behind;
+    // finished() does not come.
+    void end();
+
+    bool isFinished() const { return m_finished; }
+    qint64 pid() const { return qint64(m_pid); }
+    const ChildProcess& result() const { return m_result; }
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    ChildRun() = default;
+    void onChildEnded();
+    void onDeadline();
+    void finish(const ChildProcess& result);
+    void closeDescriptors();
+
+    pid_t m_pid = -1;
+    int m_resultFd = -1;
+    int m_requestFd = -1;
+    int m_pidFd = -1;
+    ChildLimits m_limits;
+    QElapsedTimer m_clock;
+    bool m_started = false;
+    bool m_finished = false;
+    QSocketNotifier* m_notifier = nullptr;
+    QTimer* m_deadline = nullptr;
+    QTimer* m_poller = nullptr;
+    ChildProcess m_result;
 };
 
 } // namespace platform

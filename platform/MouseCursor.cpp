@@ -22,8 +22,6 @@ public:
     }
 };
 
-CursorService* installed = nullptr;
-
 struct State {
     // The cursor last set, on the heap: a reset deletes it, the end of the program does not,
     // since it may hold a pixmap that must not outlive the GUI.
@@ -45,15 +43,15 @@ ModuleState<State> state;
 
 } // namespace
 
-CursorService& CursorService::instance()
+CursorService& CursorService::fallback()
 {
     static QtCursorService real;
-    return installed ? *installed : real;
+    return real;
 }
 
 void CursorService::install(CursorService* service)
 {
-    installed = service;
+    Installable::install(service);
     MouseCursor::reset();
 }
 

@@ -4,11 +4,13 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class TextInputStream;
 class TextOutputStream;
@@ -133,6 +135,8 @@ private:
     // Both close requests end here, the second from inside the first (the quit closes the main
     // window): asking again while the quit is under way is left out.
     void requestQuit();
+    // The back half of adding a picture, once the chosen picture is known.
+    void AddChosenPicture(const std::optional<QImage>& chosen);
 
     int m_unhandled = 0;
     bool m_quitting = false;

@@ -117,19 +117,27 @@ bool App::_MenuShowImage_Action()
 
 bool App::_MenuAddImage_Action()
 {
-    using namespace GameGlobals;
+    // One picture at a time: the one being read goes on.
+    if (ChoosingAPicture())
+        return true;
     hideOverRing();
-    const std::optional<QImage> chosen = ChooseAPicture();
+    ChooseAPicture([this](const std::optional<QImage>& chosen) { AddChosenPicture(chosen); });
+    return true;
+}
+
+void App::AddChosenPicture(const std::optional<QImage>& chosen)
+{
+    using namespace GameGlobals;
     if (WLoadInfos* loading = WLoadInfos::instanceIfExists())
         loading->Hide();
     if (!chosen)
-        return true;
+        return;
 
     WSelectPicture* framing = WSelectPicture::instance();
     framing->P = *chosen;
     framing->ShowModal();
     if (!framing->IsOk || framing->ResultPicture.Pict.isNull())
-        return true;
+        return;
 
     // The hiding place is the centre of the board as the window shows it.
     MW* window = MW::instance();
@@ -159,7 +167,6 @@ bool App::_MenuAddImage_Action()
     window->DoResize();
     window->update();
     window->ShowAllImages(index);
-    return true;
 }
 
 bool App::_MenuNewGame_Action()

@@ -2,18 +2,7 @@
 
 #include "board/GameGlobals.h"
 #include "board/MW.h"
-#include "platform/ModuleState.h"
 #include "shell/App.h"
-
-namespace {
-
-struct State {
-    BoardPrefsLink* installed = nullptr;
-};
-
-platform::ModuleState<State> state;
-
-} // namespace
 
 int BoardPrefsLink::windowTop()
 {
@@ -59,13 +48,8 @@ QList<BoardPrefsLink::Character> BoardPrefsLink::builtInCharacters()
     return out;
 }
 
-BoardPrefsLink& BoardPrefsLink::instance()
+BoardPrefsLink& BoardPrefsLink::fallback()
 {
     static BoardPrefsLink defaultLink;
-    return state.installed ? *state.installed : defaultLink;
-}
-
-void BoardPrefsLink::install(BoardPrefsLink* link)
-{
-    state.installed = link;
+    return defaultLink;
 }

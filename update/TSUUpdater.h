@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/VersionRule.h"
+#include "common/VersionRule.h"
 #include "update/appcast/AppcastUpdater.h"
 
 // The program's one updater object. The update framework runs each check and shows its windows;
@@ -13,7 +13,7 @@ public:
     static constexpr ComponentVersion VersionTexts{"TSUUpdater", "2.0.0", "2.0.0"};
 
     // Throws UpdaterError when the framework cannot make an updater.
-    TSUUpdater();
+    explicit TSUUpdater(const UpdaterConfig& config);
 
     // Four rows: the event, then the item's title, version and DSA signature.
     virtual void Event_didFindValidUpdate(const AppcastItem& item);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/VersionRule.h"
 #include "platform/SingleInstance.h"
-#include "update/VersionRule.h"
 
 #include <QWidget>
 

@@ -9,6 +9,7 @@
 #include "controls/UpDownArrows.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureChooser.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/WChooseThePage.h"
 #include "pictures/WLoadInfos.h"
 #include "pictures/WSelectPicture.h"
@@ -102,6 +103,8 @@ private Q_SLOTS:
         };
 
         MainMenuBar::instance()->item(QStringLiteral("MenuAddImage"))->trigger();
+        // The file is read beside the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
 
         QVERIFY2(chooser.ran(), "the page chooser did not open");
         QVERIFY2(loadingUp, "the loading window was not up, turning, behind the page chooser");

@@ -9,6 +9,7 @@
 #include "pictures/CropSelection.h"
 #include "pictures/FramingCanvas.h"
 #include "pictures/PictureChooser.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/WSelectPicture.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
@@ -87,6 +88,8 @@ private Q_SLOTS:
                      click(s.PBOk);
                  });
             MainMenuBar::instance()->item(QStringLiteral("MenuAddImage"))->trigger();
+            // The file is read beside the event loop.
+            QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
 
             QVERIFY(GameGlobals::KeepTransparency);
             QCOMPARE(shownBefore, QRect(0, 100, 400, 200));

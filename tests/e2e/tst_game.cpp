@@ -10,6 +10,7 @@
 #include "common/UITexts.h"
 #include "dialogs/RecentsModule.h"
 #include "pictures/PictureChooser.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/WBildList.h"
 #include "pictures/WChooseThePage.h"
 #include "pictures/WLoadInfos.h"
@@ -141,6 +142,8 @@ private Q_SLOTS:
                 s.PBOk_Action();
             };
             item("MenuAddImage")->trigger();
+            // The file is read beside the event loop.
+            QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
             QCOMPARE(w->myPersonnage.size(), 19);
             QCOMPARE(GameGlobals::NbAddedPict, 1);
             QVERIFY(GameGlobals::ImagesShown);

@@ -1,5 +1,6 @@
 #include "pictures/PGWheel.h"
 #include "pictures/PicList.h"
+#include "pictures/PictureDecoder.h"
 #include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
@@ -289,11 +290,23 @@ private Q_SLOTS:
         loading->PGWheel->installEventFilter(&counter);
         const int phase = loading->PGWheel->phase();
         const platform::FileItem item(file(QStringLiteral("e.png"), fixtures::encode(gradient(8, 8, QImage::Format_RGB32), "png")));
-        QVERIFY(!PictureDecoderProcess::Load(item, slowHelper, PictureDecoderProcess::limits()));
+        // The game waits for the child beside its event loop, not inside a loop of its own.
+        PictureDecoder decoder(slowHelper, PictureDecoderProcess::limits());
+        int answers = 0;
+        bool readError = false;
+        decoder.load(item, [&](const std::shared_ptr<PicList>& list) {
+            ++answers;
+            readError = !list;
+        });
+        QCOMPARE(answers, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(answers > 0, PictureDecoderProcess::limits().wallMilliseconds);
+        QVERIFY(readError);
         const int paints = counter.paints;
         loading->Hide();
         QVERIFY(loading->PGWheel->phase() != phase);
         QVERIFY2(paints >= 2, QByteArray::number(paints).constData());
+        QTest::qWait(50);
+        QCOMPARE(answers, 1);
     }
 
     // A child that writes without end is stopped at the most the game would take, not after.

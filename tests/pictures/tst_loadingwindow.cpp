@@ -4,6 +4,7 @@
 #include "pictures/PGWheel.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureChooser.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/WChooseThePage.h"
 #include "pictures/WLoadInfos.h"
@@ -13,15 +14,63 @@
 #include "WindowFixtures.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 #include <stdexcept>
 
 namespace {
+
+// The processes this one started that still exist (zombies included).
+QList<qint64> ownChildren()
+{
+    QList<qint64> pids;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...: the name may hold blanks, so fields count from its ")".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest.at(1) == self.toLatin1())
+            pids.append(entry.toLongLong());
+    }
+    return pids;
+}
+
+// Runs the event loop until the choice has handed back its picture, or an error left it.
+// Bounded by the decoding process's own deadline.
+struct Choice {
+    int calls = 0;
+    std::optional<QImage> picture;
+    bool threw = false;
+
+    void start()
+    {
+        ChooseAPicture([this](const std::optional<QImage>& p) {
+            ++calls;
+            picture = p;
+        });
+    }
+    void wait()
+    {
+        QDeadlineTimer deadline(PictureDecoderProcess::limits().wallMilliseconds * 2);
+        while (ChoosingAPicture() && !deadline.hasExpired()) {
+            try {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            } catch (const std::runtime_error&) {
+                threw = true;
+            }
+        }
+    }
+};
 
 QImage render(QWidget& w)
 {
@@ -188,12 +237,14 @@ private Q_SLOTS:
                 chooser.PBCancel_Action();
         };
 
-        if (how == QLatin1String("throw")) {
-            QVERIFY_THROWS_EXCEPTION(std::runtime_error, ChooseAPicture());
-        } else {
-            const std::optional<QImage> chosen = ChooseAPicture();
-            QCOMPARE(chosen.has_value(), how == QLatin1String("ok"));
-        }
+        Choice choice;
+        choice.start();
+        choice.wait();
+        QVERIFY(!ChoosingAPicture());
+        // An error leaves the choice without an answer; otherwise it answers once.
+        QCOMPARE(choice.threw, how == QLatin1String("throw"));
+        QCOMPARE(choice.calls, how == QLatin1String("throw") ? 0 : 1);
+        QCOMPARE(choice.picture.has_value(), how == QLatin1String("ok"));
         if (how != QLatin1String("unreadable")) {
             QVERIFY2(shownDuringTheChoice, "the loading window stays up behind the page chooser");
             QVERIFY(timerDuringTheChoice);
@@ -211,9 +262,63 @@ private Q_SLOTS:
     {
         TestServices services;
         PictureOpenDialogHook = [](const PictureOpenRequest&) { return QString(); };
-        QVERIFY(!ChooseAPicture().has_value());
+        Choice choice;
+        choice.start();
+        QCOMPARE(choice.calls, 1);
+        QVERIFY(!choice.picture.has_value());
+        QVERIFY(!ChoosingAPicture());
         QVERIFY(!WLoadInfos::instanceIfExists());
         QVERIFY(services.messages.shown.isEmpty());
+    }
+
+    // The decoding process starts while the dialog is open; a cancelled dialog ends it, and no
+    // process of ours, not even a zombie, is left.
+    void aCancelledDialogLeavesNoProcess()
+    {
+        TestServices services;
+        const QList<qint64> before = ownChildren();
+        QList<qint64> whileOpen;
+        PictureOpenDialogHook = [&](const PictureOpenRequest&) {
+            whileOpen = ownChildren();
+            return QString();
+        };
+        Choice choice;
+        choice.start();
+        QCOMPARE(whileOpen.size(), before.size() + 1);
+        QCOMPARE(ownChildren(), before);
+        QCOMPARE(choice.calls, 1);
+    }
+
+    // The file is read while the event loop runs: the wheel turns, a second choice asked for
+    // meanwhile is refused rather than run inside the first, and the answer comes once.
+    void theReadRunsBesideTheEventLoopAndAnswersOnce()
+    {
+        TestServices services;
+        const QString path = m_dir.filePath(QStringLiteral("one.png"));
+        QImage one(40, 30, QImage::Format_RGB32);
+        one.fill(Qt::red);
+        QVERIFY(one.save(path));
+        int dialogs = 0;
+        PictureOpenDialogHook = [&](const PictureOpenRequest&) {
+            ++dialogs;
+            return path;
+        };
+        Choice first;
+        first.start();
+        QVERIFY2(ChoosingAPicture(), "the file is read after the call returns");
+        QCOMPARE(first.calls, 0);
+        QVERIFY(WLoadInfos::instance()->isVisible());
+        QCOMPARE(WLoadInfos::instance()->windowModality(), Qt::ApplicationModal);
+        Choice second;
+        second.start();
+        QCOMPARE(dialogs, 1);
+        first.wait();
+        QTest::qWait(50);
+        QCOMPARE(first.calls, 1);
+        QCOMPARE(second.calls, 0);
+        QVERIFY(first.picture.has_value());
+        QCOMPARE(first.picture->size(), QSize(40, 30));
+        QVERIFY(!WLoadInfos::instance()->isVisible());
     }
 };
 

@@ -17,6 +17,7 @@
 #include "WindowFixtures.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -80,6 +81,7 @@ class TestPageChooser : public QObject {
 
 private:
     QTemporaryDir m_dir;
+    QHash<int, std::shared_ptr<PicList>> m_read;
 
     // A PDF of `pages` pages of 100 x 80 points, each of its own colour.
     void loadPdf(int pages)
@@ -91,7 +93,11 @@ private:
                 colours.append(QColor::fromHsv(i * 7 % 360, 255, i % 2 ? 140 : 250));
             QVERIFY(fixtures::writePdf(path, colours));
         }
-        GameGlobals::ChosenPicList = LoadPicList(platform::FileItem(path), fixtures::FreshBudget());
+        // Read once per length: the lists are only read from.
+        std::shared_ptr<PicList>& read = m_read[pages];
+        if (!read)
+            read = LoadPicList(platform::FileItem(path), fixtures::FreshBudget());
+        GameGlobals::ChosenPicList = read;
         QVERIFY(GameGlobals::ChosenPicList);
         QCOMPARE(GameGlobals::ChosenPicList->Count(), pages);
     }

@@ -1,12 +1,16 @@
 #include "platform/ChildProcess.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
 
 using platform::ChildLimits;
+using platform::ChildOutput;
+using platform::ChildRun;
 using platform::ChildProcess;
 
 namespace {
@@ -93,16 +97,61 @@ private Q_SLOTS:
             QVERIFY2(fd.toInt() <= 4, fd.constData());
     }
 
-    // Timers (the loading window's wheel) run while the parent waits.
-    void theParentRunsTimersWhileItWaits()
+    // The wait blocks nothing: timers (the loading window's wheel) run, and the end comes once.
+    void aRunStartedAheadTakesItsRequestAndEndsOnce()
     {
+        const auto run = ChildRun::ahead(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3; cat >&3")},
+                                         ChildLimits());
+        QVERIFY(run->pid() > 0);
+        int ends = 0;
         int ticks = 0;
+        connect(run.get(), &ChildRun::finished, this, [&] { ++ends; });
         QTimer timer;
         connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
         timer.start(20);
-        const ChildProcess child = shell(QStringLiteral("sleep 0.5"));
-        QCOMPARE(child.status(), ChildProcess::Status::Finished);
+        run->start({QStringLiteral("one"), QStringLiteral("two")});
+        QTRY_VERIFY_WITH_TIMEOUT(run->isFinished(), ChildLimits().wallMilliseconds);
+        QCOMPARE(run->result().status(), ChildProcess::Status::Finished);
+        const ChildOutput& out = run->result().output();
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size())), QByteArray("one\0two\0", 8));
         QVERIFY2(ticks >= 3, QByteArray::number(ticks).constData());
+        QTest::qWait(50);
+        QCOMPARE(ends, 1);
+    }
+
+    void aRunPastItsDeadlineIsKilled()
+    {
+        ChildLimits limits;
+        limits.wallMilliseconds = 200;
+        const auto run = ChildRun::ahead(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf abc >&3; exec sleep 30")}, limits);
+        QSignalSpy ended(run.get(), &ChildRun::finished);
+        run->start({});
+        QVERIFY(ended.wait(limits.wallMilliseconds * 10));
+        QCOMPARE(run->result().status(), ChildProcess::Status::TimedOut);
+        QCOMPARE(run->result().output().size(), 0);
+    }
+
+    // A run that is not needed ends its child at once: no process, not even a zombie, is left.
+    void anUnusedRunLeavesNothingBehind()
+    {
+        auto run = ChildRun::ahead(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec sleep 30")}, ChildLimits());
+        const qint64 pid = run->pid();
+        QVERIFY(pid > 0);
+        QVERIFY(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        QSignalSpy ended(run.get(), &ChildRun::finished);
+        run->end();
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        run.reset();
+        QCOMPARE(ended.size(), 0);
+    }
+
+    void aMissingProgramFinishesAsNotStarted()
+    {
+        const auto run = ChildRun::ahead(QStringLiteral("/nonexistent/quorvelle-helper"), {}, ChildLimits());
+        QSignalSpy ended(run.get(), &ChildRun::finished);
+        run->start({});
+        QVERIFY(ended.wait(ChildLimits().wallMilliseconds));
+        QCOMPARE(run->result().status(), ChildProcess::Status::NotStarted);
     }
 
     // A child applies its limits to itself; run any other way it has none to apply.

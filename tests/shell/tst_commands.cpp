@@ -13,6 +13,7 @@
 #include "dialogs/PrefsDlg.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureChooser.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/WBildList.h"
 #include "pictures/WChooseThePage.h"
@@ -35,6 +36,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -43,6 +45,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+
+// A picture choice to its end: the file is read beside the event loop.
+std::optional<QImage> chosenPicture()
+{
+    std::optional<QImage> picture;
+    ChooseAPicture([&](const std::optional<QImage>& chosen) { picture = chosen; });
+    QDeadlineTimer deadline(PictureDecoderProcess::limits().wallMilliseconds * 2);
+    while (ChoosingAPicture() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return picture;
+}
+
+} // namespace
 
 namespace {
 
@@ -418,6 +435,8 @@ private Q_SLOTS:
         const int before = int(mw->myPersonnage.size());
 
         item("MenuAddImage")->trigger();
+        // The file is read beside the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
 
         QCOMPARE(asked.title, QStringLiteral("Choice of image"));
         QCOMPARE(asked.prompt, QStringLiteral("Select a picture"));
@@ -465,8 +484,11 @@ private Q_SLOTS:
         const QString path = world.writeJpeg(QStringLiteral("photo.jpg"));
         PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
         WSelectPicture::ShowModalHook = [](WSelectPicture& w) { w.PBOk_Action(); };
+        // Each file is read beside the event loop.
         item("MenuAddImage")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
         item("MenuAddImage")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
         QCOMPARE(int(mw->myPersonnage.size()), kBuiltIns + 2);
         const TPersonnage& first = *mw->myPersonnage.at(kBuiltIns);
         const TPersonnage& second = *mw->myPersonnage.at(kBuiltIns + 1);
@@ -501,6 +523,8 @@ private Q_SLOTS:
             w.PBOk_Action();
         };
         item("MenuAddImage")->trigger();
+        // The file is read beside the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
         const TPersonnage& added = *MW::instance()->myPersonnage.last();
 
         QList<std::shared_ptr<TPersonnage>> readBack;
@@ -543,6 +567,8 @@ private Q_SLOTS:
         WSelectPicture::ShowModalHook = [](WSelectPicture& w) { w.PBOk_Action(); };
 
         item("MenuAddImage")->trigger();
+        // The file is read beside the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
 
         QCOMPARE(int(mw->myPersonnage.size()), kBuiltIns + 2);
         const bool saved = !prefsFail && !dataFails;
@@ -620,6 +646,8 @@ private Q_SLOTS:
         platform::MessageService::install(&messages);
 
         item("MenuAddImage")->trigger();
+        // The file is read beside the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
         PictureTypes::reset();
         platform::MessageService::install(&world.services.messages);
         const bool loadingUp = messages.loadingUp;
@@ -663,7 +691,9 @@ private Q_SLOTS:
             QCOMPARE(w.page, 2);
             w.PBOk_Action();
         };
-        const std::optional<QImage> picture = ChooseAPicture();
+        std::optional<QImage> picture;
+        ChooseAPicture([&](const std::optional<QImage>& chosen) { picture = chosen; });
+        QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
         QVERIFY(picture.has_value());
         QCOMPARE(offered, 3);
         const QColor middle = picture->pixelColor(picture->width() / 2, picture->height() / 2);
@@ -717,8 +747,8 @@ private Q_SLOTS:
             startedIn << r.folder;
             return startedIn.size() == 1 ? path : QString();
         };
-        QVERIFY(ChooseAPicture().has_value());
-        QVERIFY(!ChooseAPicture().has_value());
+        QVERIFY(chosenPicture().has_value());
+        QVERIFY(!chosenPicture().has_value());
         QCOMPARE(startedIn.size(), 2);
         QCOMPARE(startedIn.at(1), folder);
         QVERIFY2(startedIn.at(0) != folder, "the first dialog already knew the folder");
@@ -726,7 +756,7 @@ private Q_SLOTS:
         // The folder is in the preferences the add wrote: a new start reads it back.
         GameGlobals::LastPictFolder = platform::FileItem();
         world.app.ReadPreferences();
-        QVERIFY(!ChooseAPicture().has_value());
+        QVERIFY(!chosenPicture().has_value());
         QCOMPARE(startedIn.last(), folder);
     }
 
@@ -758,7 +788,7 @@ private Q_SLOTS:
             }
         } painted;
         loading->LabelLookForMask->installEventFilter(&painted);
-        QVERIFY(ChooseAPicture().has_value());
+        QVERIFY(chosenPicture().has_value());
         loading->LabelLookForMask->removeEventFilter(&painted);
         if (line.isEmpty())
             QVERIFY2(painted.texts.join(QString()).isEmpty(), qPrintable(painted.texts.join(QLatin1Char('|'))));
@@ -810,7 +840,7 @@ private Q_SLOTS:
                                                                   : world.writePng(file, withTransparency);
         PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
         GameGlobals::AddedPictName = QStringLiteral("before");
-        QVERIFY(ChooseAPicture().has_value());
+        QVERIFY(chosenPicture().has_value());
         QCOMPARE(GameGlobals::KeepTransparency, withTransparency);
         QCOMPARE(GameGlobals::AddedPictName, name);
     }

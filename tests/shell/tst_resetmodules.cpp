@@ -11,11 +11,9 @@
 #include "pictures/PictureTypes.h"
 #include "platform/MouseCursor.h"
 #include "shell/AppMain.h"
-#include "shell/BoardPrefsLink.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
 #include "update/ModUpdate.h"
-#include "update/appcast/AppcastUpdater.h"
 
 #include "TestServices.h"
 
@@ -52,9 +50,8 @@ private Q_SLOTS:
         const QString dataFile = dir.filePath(QStringLiteral("NotBuildInData"));
         const QList<std::shared_ptr<TPersonnage>> noCharacters;
         int notices = 0;
-        BoardPrefsLink link;
         const QCursor ring(Qt::CrossCursor);
-        const UpdaterConfig built = AppcastUpdater::config();
+        const UpdaterConfig built = ModUpdate::BuildUpdaterConfig();
 
         const QList<Module> modules{
             {"game", [] { GameGlobals::Difficulty = 2; GameGlobals::StrDelete = QStringLiteral("x"); },
@@ -101,15 +98,13 @@ private Q_SLOTS:
                  QAction* about = MainMenuBar::instance()->item(QStringLiteral("AideApropos"));
                  return about && !QObject::disconnect(about, &QAction::triggered, about, nullptr);
              }},
-            {"board preferences", [&] { BoardPrefsLink::install(&link); },
-             [&] { return &BoardPrefsLink::instance() != &link; }},
             {"updater configuration",
              [&] {
                  UpdaterConfig c = built;
                  c.timeoutMs = 1;
-                 AppcastUpdater::setConfig(c);
+                 ModUpdate::SetUpdaterConfig(c);
              },
-             [&] { return AppcastUpdater::config().timeoutMs == built.timeoutMs; }},
+             [&] { return ModUpdate::CurrentUpdaterConfig().timeoutMs == built.timeoutMs; }},
         };
 
         for (const Module& m : modules)
@@ -120,7 +115,7 @@ private Q_SLOTS:
         QVERIFY(GameGlobals::Difficulty == 2 && FullScreenModule::PresentationSet && CropSelection::CropActive);
         QVERIFY(!PictureTypes::QuickTimePresent && ModUpdate::CheckAtStart && !UITexts::WarningTitle.isEmpty());
         QVERIFY(Langage == 2 && RecentsModule::NbRecents == 5 && Icon128());
-        QVERIFY(&BoardPrefsLink::instance() == &link && AppcastUpdater::config().timeoutMs == 1);
+        QCOMPARE(ModUpdate::CurrentUpdaterConfig().timeoutMs, 1);
         LanguageNotice::notify();
         QCOMPARE(notices, 1);
         QAction* help = MainMenuBar::instance()->item(QStringLiteral("AideHelp"));

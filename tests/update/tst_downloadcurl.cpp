@@ -2,6 +2,7 @@
 #include "TestBytes.h"
 #include "platform/ModuleState.h"
 #include "update/DownloadCURL.h"
+#include "update/ModUpdate.h"
 #include "update/appcast/AppcastUpdater.h"
 
 #include <QBuffer>
@@ -47,10 +48,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        UpdaterConfig c = AppcastUpdater::config();
+        UpdaterConfig c = ModUpdate::CurrentUpdaterConfig();
         c.allowLoopbackHttp = true;
         c.timeoutMs = 300;
-        AppcastUpdater::setConfig(c);
+        ModUpdate::SetUpdaterConfig(c);
         DownloadCURL::setProgressViewAccessor([this] {
             ++accessorCalls_;
             return &view_;

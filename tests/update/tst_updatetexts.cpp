@@ -1,6 +1,5 @@
 #include "TestServices.h"
 #include "common/UILanguage.h"
-#include "dialogs/PrefsDlg.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
 #include "update/UpdateDlg.h"
@@ -8,7 +7,6 @@
 #include "update/WLoadUpdate.h"
 #include "update/appcast/UpdaterTexts.h"
 
-#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -28,7 +26,7 @@ const TextRow kTexts[] = {
     {"MsgInitFailed",
      {"Failed to initialize Sparkle", "Echec à l'initialisation de Sparkle", "Fehler bei der Initialisierung von Sparkle"}},
     {"MenuCheckUpdate", {"Check for update", "Vérifier les mises à jour", "Nach Updates suchen"}},
-    {"PrefsDlg.CBUpdAtStart",
+    {"CBUpdAtStartCaption",
      {"Check for updates at start", "Vérifier les mises à jour au démarrage", "Nach Updates beim Start"}},
     {"MsgNotConnected",
      {"You are not connected to a network.\nYou cannot check for update...",
@@ -70,7 +68,7 @@ QString current(const QString& name)
         {QStringLiteral("MsgInitFailed"), [] { return MsgInitFailed; }},
         {QStringLiteral("MenuCheckUpdate"),
          [] { return MainMenuBar::instance()->caption(QStringLiteral("MenuCheckUpdate")); }},
-        {QStringLiteral("PrefsDlg.CBUpdAtStart"), [] { return PrefsDlg::instance()->CBUpdAtStart->text(); }},
+        {QStringLiteral("CBUpdAtStartCaption"), [] { return Texts.CBUpdAtStartCaption; }},
         {QStringLiteral("MsgNotConnected"), [] { return MsgNotConnected; }},
         {QStringLiteral("UpdateDlg"), [] { return UpdateDlg::instance()->windowTitle(); }},
         {QStringLiteral("UpdateDlg.PBOk"), [] { return UpdateDlg::instance()->PBOk->text(); }},
@@ -122,7 +120,6 @@ private Q_SLOTS:
     {
         ModUpdate::close();
         ModUpdate::reset();
-        PrefsDlg::destroyInstance();
         MainMenuBar::destroyInstance();
         UILanguage::reset();
         delete services_;
@@ -172,13 +169,13 @@ private Q_SLOTS:
     {
         Langage = 2;
         SetUpdateTexts();
-        QCOMPARE(UpdaterTexts::current().later, QStringLiteral("Später"));
+        QCOMPARE(ModUpdate::state.WindowTexts.later, QStringLiteral("Später"));
         Langage = 3;
         SetUpdateTexts();
-        QCOMPARE(UpdaterTexts::current().later, QStringLiteral("Später"));
+        QCOMPARE(ModUpdate::state.WindowTexts.later, QStringLiteral("Später"));
         // The module's reset puts them back to English too.
         ModUpdate::reset();
-        QCOMPARE(UpdaterTexts::current().later, QStringLiteral("Later"));
+        QCOMPARE(ModUpdate::state.WindowTexts.later, QStringLiteral("Later"));
     }
 
     void anOutOfRangeLanguageChangesNothing_data()

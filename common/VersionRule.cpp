@@ -1,4 +1,4 @@
-#include "update/VersionRule.h"
+#include "common/VersionRule.h"
 
 #include "common/TextValue.h"
 #include "platform/Conversions.h"

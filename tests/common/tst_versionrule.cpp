@@ -1,11 +1,11 @@
 #include "TestServices.h"
+#include "common/VersionRule.h"
 #include "controls/CEditNum.h"
 #include "controls/CombiEditNumStd.h"
 #include "controls/STText.h"
 #include "controls/TFont.h"
 #include "update/TSUUpdater.h"
 #include "update/UpdateDlg.h"
-#include "update/VersionRule.h"
 #include "update/WEventLog.h"
 
 #include <QTest>
