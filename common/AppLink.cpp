@@ -2,7 +2,6 @@
 
 namespace {
 AppLink defaultLink;
-AppLink* installed = nullptr;
 } // namespace
 
 bool AppLink::closeProgram()
@@ -31,12 +30,7 @@ QString AppLink::ipAddress()
 
 void AppLink::refreshNetworkInterface() {}
 
-AppLink& AppLink::instance()
+AppLink& AppLink::fallback()
 {
-    return installed ? *installed : defaultLink;
-}
-
-void AppLink::install(AppLink* link)
-{
-    installed = link;
+    return defaultLink;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileItem.h"
+#include "platform/Installable.h"
 
 #include <QString>
 #include <optional>
@@ -9,7 +10,7 @@
 // errors, reopening a recent file and the network strings. The application installs its link at
 // start-up; until then the default answers as if there were no application (nothing to close,
 // nothing to write or open, no menus), which is also what a test without the application sees.
-class AppLink {
+class AppLink : public platform::Installable<AppLink> {
 public:
     virtual ~AppLink() = default;
 
@@ -27,8 +28,6 @@ public:
     virtual QString ipAddress();
     virtual void refreshNetworkInterface();
 
-    // The link in use: the installed one, else the default.
-    static AppLink& instance();
-    // Installs a link (not owned); nullptr goes back to the default.
-    static void install(AppLink* link);
+    // The default link, used when none is installed.
+    static AppLink& fallback();
 };

@@ -14,19 +14,10 @@
 
 namespace platform {
 
-namespace {
-Environment* installed = nullptr;
-} // namespace
-
-Environment& Environment::instance()
+Environment& Environment::fallback()
 {
     static SystemEnvironment real;
-    return installed ? *installed : real;
-}
-
-void Environment::install(Environment* environment)
-{
-    installed = environment;
+    return real;
 }
 
 QRect SystemEnvironment::availableGeometry()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Installable.h"
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -23,7 +25,7 @@ struct NetworkSnapshot {
 
 // What the program asks of the system: screen, mouse, folders, language, network, URLs.
 // Tests install a fake with fixed answers.
-class Environment {
+class Environment : public Installable<Environment> {
 public:
     virtual ~Environment() = default;
 
@@ -45,8 +47,8 @@ public:
     // The program that openUrl hands its work to, as the log names it when opening fails.
     virtual QString opener() = 0;
 
-    static Environment& instance();
-    static void install(Environment* environment);
+    // The real service, used when none is installed.
+    static Environment& fallback();
 };
 
 // The real answers; exposed so tests can check the parts that do not depend on the machine.

@@ -43,19 +43,13 @@ public:
     }
 };
 
-MessageService* installed = nullptr;
 
 } // namespace
 
-MessageService& MessageService::instance()
+MessageService& MessageService::fallback()
 {
     static QtMessageService real;
-    return installed ? *installed : real;
-}
-
-void MessageService::install(MessageService* service)
-{
-    installed = service;
+    return real;
 }
 
 int MsgBox(const QString& text, int style, const QString& title)

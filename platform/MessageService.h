@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/Installable.h"
+
 #include <QString>
 
 namespace platform {
 
 // Message boxes by the style codes the program uses: 0 plain, 48 warning with OK, 52 warning with
 // Yes/No, 64 information. Texts are always shown as plain text. Answers: 1 OK, 6 yes, 7 no.
-class MessageService {
+class MessageService : public Installable<MessageService> {
 public:
     static constexpr int StylePlain = 0;
     static constexpr int StyleWarning = 48;
@@ -19,10 +21,8 @@ public:
     virtual ~MessageService() = default;
     virtual int show(const QString& text, int style, const QString& title) = 0;
 
-    // The service in use; the real one unless a test installed another.
-    static MessageService& instance();
-    // Installs a service (not owned); nullptr goes back to the real one.
-    static void install(MessageService* service);
+    // The real service, used when none is installed.
+    static MessageService& fallback();
 };
 
 // Shorthand for MessageService::instance().show().

@@ -19,21 +19,20 @@ public:
     }
 };
 
-CursorService* installed = nullptr;
 // Kept on the heap and never destroyed: it may hold a pixmap that must not outlive the GUI.
 QCursor* current = nullptr;
 
 } // namespace
 
-CursorService& CursorService::instance()
+CursorService& CursorService::fallback()
 {
     static QtCursorService real;
-    return installed ? *installed : real;
+    return real;
 }
 
 void CursorService::install(CursorService* service)
 {
-    installed = service;
+    Installable::install(service);
     MouseCursor::reset();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Installable.h"
+
 #include <QCursor>
 
 class QWidget;
@@ -10,12 +12,14 @@ namespace platform {
 // It shows on one surface, the board's canvas, and not over the whole application, so menus,
 // message boxes and the other windows keep their own cursors. It is set only when it changes,
 // since the play loop asks for the same cursor on every mouse move.
-class CursorService {
+class CursorService : public Installable<CursorService> {
 public:
     virtual ~CursorService() = default;
     virtual void apply(const QCursor& cursor) = 0;
 
-    static CursorService& instance();
+    // The real service, used when none is installed.
+    static CursorService& fallback();
+    // Installs a service (not owned) and forgets the cursor set through the last one.
     static void install(CursorService* service);
 };
 

@@ -38,7 +38,6 @@ private:
     QHash<QString, QPointer<QSoundEffect>> m_effects;
 };
 
-SoundService* installed = nullptr;
 
 } // namespace
 
@@ -47,15 +46,10 @@ void Sound::play() const
     SoundService::instance().play(*this);
 }
 
-SoundService& SoundService::instance()
+SoundService& SoundService::fallback()
 {
     static QtSoundService real;
-    return installed ? *installed : real;
-}
-
-void SoundService::install(SoundService* service)
-{
-    installed = service;
+    return real;
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Installable.h"
+
 #include <QString>
 #include <utility>
 
@@ -17,15 +19,15 @@ private:
 };
 
 // Plays sounds; tests install a fake that counts plays.
-class SoundService {
+class SoundService : public Installable<SoundService> {
 public:
     virtual ~SoundService() = default;
     virtual void play(const Sound& sound) = 0;
     // Whether the file holds a sound this service can play.
     virtual bool canLoad(const QString& path) = 0;
 
-    static SoundService& instance();
-    static void install(SoundService* service);
+    // The real service, used when none is installed.
+    static SoundService& fallback();
 };
 
 } // namespace platform

@@ -16,19 +16,13 @@ public:
     QString OSName() override { return QSysInfo::prettyProductName(); }
 };
 
-SystemInformation* installed = nullptr;
 
 } // namespace
 
-SystemInformation& SystemInformation::instance()
+SystemInformation& SystemInformation::fallback()
 {
     static QtSystemInformation real;
-    return installed ? *installed : real;
-}
-
-void SystemInformation::install(SystemInformation* service)
-{
-    installed = service;
+    return real;
 }
 
 } // namespace platform

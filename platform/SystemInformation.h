@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/Installable.h"
+
 #include <QString>
 
 namespace platform {
 
 // The running system's version and name, as the About box shows them. Tests install a fake.
-class SystemInformation {
+class SystemInformation : public Installable<SystemInformation> {
 public:
     virtual ~SystemInformation() = default;
 
@@ -14,10 +16,8 @@ public:
     // The system's name for people: "Debian GNU/Linux 12 (bookworm)".
     virtual QString OSName() = 0;
 
-    // The service in use; the real one unless a test installed another.
-    static SystemInformation& instance();
-    // Installs a service (not owned); nullptr goes back to the real one.
-    static void install(SystemInformation* service);
+    // The real service, used when none is installed.
+    static SystemInformation& fallback();
 };
 
 } // namespace platform

@@ -4,10 +4,6 @@
 #include "board/MW.h"
 #include "shell/App.h"
 
-namespace {
-BoardPrefsLink* installed = nullptr;
-} // namespace
-
 int BoardPrefsLink::windowTop()
 {
     return MW::instance()->geometry().top();
@@ -52,13 +48,8 @@ QList<BoardPrefsLink::Character> BoardPrefsLink::builtInCharacters()
     return out;
 }
 
-BoardPrefsLink& BoardPrefsLink::instance()
+BoardPrefsLink& BoardPrefsLink::fallback()
 {
     static BoardPrefsLink defaultLink;
-    return installed ? *installed : defaultLink;
-}
-
-void BoardPrefsLink::install(BoardPrefsLink* link)
-{
-    installed = link;
+    return defaultLink;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Installable.h"
 #include "shell/PreferencesFile.h"
 
 #include <QList>
@@ -8,7 +9,7 @@
 // built-in characters. The main window installs its own link once its characters exist; until
 // then the default link answers from the window's geometry and from the values the
 // preferences reader stored, so a file read and written again keeps every value.
-class BoardPrefsLink {
+class BoardPrefsLink : public platform::Installable<BoardPrefsLink> {
 public:
     // A built-in character as its block in the file keeps it.
     using Character = PreferencesFile::Character;
@@ -25,10 +26,8 @@ public:
     // Entries 0 to NbBuildInPict - 1 of MW.myPersonnage, the built-in characters.
     virtual QList<Character> builtInCharacters();
 
-    // The link in use: the installed one, else the default.
-    static BoardPrefsLink& instance();
-    // Installs a link (not owned); nullptr goes back to the default.
-    static void install(BoardPrefsLink* link);
+    // The default link, used when none is installed.
+    static BoardPrefsLink& fallback();
 
 private:
     int m_loupeX = 0;

@@ -26,7 +26,7 @@ public:
     ~MainMenuBar() override;
 
     // A menu (its menu action) or an item by name; nullptr when the bar has no such name.
-    QAction* item(const QString& name) const;
+    QAction* item(const QString& name) const override;
     // A menu or submenu by name; nullptr when there is none.
     QMenu* menu(const QString& name) const override;
     // The four menus in bar order.

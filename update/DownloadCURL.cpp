@@ -1,7 +1,7 @@
 #include "update/DownloadCURL.h"
 
 #include "platform/Conversions.h"
-#include "update/appcast/AppcastUpdater.h"
+#include "update/ModUpdate.h"
 
 #include <QIODevice>
 
@@ -18,10 +18,11 @@ std::function<DownloadProgressView*()>& viewAccessor()
 DownloadCURL::DownloadCURL(QObject* parent)
     : HttpFetch(parent)
 {
-    const UpdaterConfig& config = AppcastUpdater::config();
+    const UpdaterConfig config = ModUpdate::CurrentUpdaterConfig();
     Options o;
     o.allowLoopbackHttp = config.allowLoopbackHttp;
     o.idleTimeoutMs = config.timeoutMs;
+    o.totalTimeoutMs = config.fileDeadlineMs;
     o.maxBytes = config.maxFileBytes;
     setOptions(o);
 }

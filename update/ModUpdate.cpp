@@ -1,22 +1,28 @@
 #include "update/ModUpdate.h"
 
+#include "UpdateBuildConfig.h"
 #include "common/AppLink.h"
 #include "common/MenuBarLink.h"
+#include "common/ProgramVersion.h"
 #include "common/TextInputStream.h"
 #include "common/TextOutputStream.h"
 #include "common/UILanguage.h"
+#include "common/UITexts.h"
 #include "platform/Environment.h"
 #include "platform/MessageService.h"
 #include "update/UpdateDlg.h"
 #include "update/UpdateLog.h"
 #include "update/WEventLog.h"
 #include "update/WLoadUpdate.h"
+#include "update/appcast/Ed25519.h"
 #include "update/appcast/UpdateWindow.h"
 #include "update/appcast/UpdaterTexts.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <exception>
 #include <initializer_list>
 
@@ -147,11 +153,17 @@ bool makeUpdater()
         return false;
     }
     const platform::FileItem framework = folder.child(QStringLiteral("Sparkle.framework"));
-    if (!AppcastUpdater::LoadFramework(framework.path())) {
+    if (ModUpdate::UpdateFeedIsPlaceholder()) {
+        // Nothing to check against: as if the framework had not loaded, without a word at start-up.
+        qCInfo(lcUpdate) << "the update feed or key is a placeholder: no update check";
+        return false;
+    }
+    const UpdaterConfig config = CurrentUpdaterConfig();
+    if (!AppcastUpdater::LoadFramework(framework.path(), config)) {
         platform::MsgBox(MsgInitFailed);
         return false;
     }
-    Updater = state.NewUpdaterHook ? state.NewUpdaterHook() : std::make_unique<TSUUpdater>();
+    Updater = state.NewUpdaterHook ? state.NewUpdaterHook(config) : std::make_unique<TSUUpdater>(config);
     return Updater != nullptr;
 }
 
@@ -159,10 +171,44 @@ bool makeUpdater()
 
 namespace ModUpdate {
 
+UpdaterConfig BuildUpdaterConfig()
+{
+    UpdaterConfig c;
+    const QUrl site(UITexts::MakerWebSite + QLatin1Char('/'));
+    c.feedUrl = site.resolved(QUrl(QString::fromUtf8(UpdateBuildConfig::FeedUrl)));
+    c.edPublicKey = Ed25519::decodePublicKey(QString::fromLatin1(UpdateBuildConfig::PublicKey));
+    c.currentVersion = ProgramShortVersion();
+    c.downloadDir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (c.downloadDir.isEmpty())
+        c.downloadDir = QDir::home().filePath(QStringLiteral("Downloads"));
+    c.timeoutMs = UpdateBuildConfig::TimeoutMs;
+    c.feedDeadlineMs = UpdateBuildConfig::FeedDeadlineMs;
+    c.fileDeadlineMs = UpdateBuildConfig::FileDeadlineMs;
+    c.maxFeedBytes = UpdateBuildConfig::MaxFeedBytes;
+    c.maxFileBytes = UpdateBuildConfig::MaxFileBytes;
+    return c;
+}
+
+UpdaterConfig CurrentUpdaterConfig()
+{
+    UpdaterConfig c = state.UpdaterConfigSet ? *state.UpdaterConfigSet : BuildUpdaterConfig();
+    c.texts = state.WindowTexts;
+    return c;
+}
+
+void SetUpdaterConfig(const UpdaterConfig& config)
+{
+    state.UpdaterConfigSet = config;
+}
+
+bool UpdateFeedIsPlaceholder()
+{
+    return !state.UpdaterConfigSet && UpdateBuildConfig::Placeholder;
+}
+
 void reset()
 {
     state = State{};
-    UpdaterTexts::reset();
 }
 
 void close()
@@ -185,16 +231,18 @@ void InitUpdater()
         UpdaterReady = makeUpdater();
         if (UpdaterReady) {
             Updater->CheckVersion();
-            // No network test first: the check reports a missing network itself. It starts and
-            // returns; the rest of it runs from the event loop, so start-up goes on at once.
+            setMenuCheckUpdateVisible(true);
+            // No network test first. It starts and returns; the rest of it runs from the event
+            // loop, so start-up goes on at once. It shows a window only when it finds an update:
+            // that nothing is newer, or that the network is down, goes to the log.
             if (CheckAtStart)
-                Updater->checkForUpdates();
+                Updater->checkForUpdatesInBackground();
         }
     } catch (const UpdaterError& e) {
         showUpdaterError(e);
     }
+    // A failed start leaves the item as the menu bar made it: choosing it says why again.
     qCInfo(lcUpdate) << "updater ready:" << UpdaterReady << "check at start:" << CheckAtStart;
-    setMenuCheckUpdateVisible(UpdaterReady);
 }
 
 void CheckUpdateFromMenu()
@@ -215,6 +263,8 @@ void DoCheckUpdate(bool interactive)
             return;
         }
         if (UpdaterReady && Updater) {
+            // In the language of now, which may have changed since the updater was made.
+            Updater->setConfig(CurrentUpdaterConfig());
             if (interactive)
                 Updater->checkForUpdates();
             else
@@ -245,7 +295,7 @@ void SetUpdateTexts()
     using namespace ModUpdate;
     if (!UILanguage::applyTexts(Texts, updateTexts()))
         return;
-    UpdaterTexts::apply();
+    UILanguage::applyTexts(state.WindowTexts, UpdaterTexts::table());
     if (MenuBarLink* bar = MenuBarLink::instance())
         bar->setCaption(kMenuCheckUpdate, Texts.MenuCheckUpdateCaption);
     // Made hidden when not there yet, each window takes its captions from Texts.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TextInputStream;
 class TextOutputStream;
@@ -68,8 +69,12 @@ struct State {
     // Whether the web update-check dialog shows itself; nothing sets it.
     bool ShowUpdateDlg = false;
 
+    // The texts of the updater's windows in the UI language.
+    UpdaterTexts WindowTexts = UpdaterTexts::table()[0];
+    // The update configuration in place of the build's own (tests: a local feed, their windows).
+    std::optional<UpdaterConfig> UpdaterConfigSet;
     // For tests: makes the updater in place of TSUUpdater's own constructor when set.
-    std::function<std::unique_ptr<TSUUpdater>()> NewUpdaterHook;
+    std::function<std::unique_ptr<TSUUpdater>(const UpdaterConfig&)> NewUpdaterHook;
 };
 
 inline State state;
@@ -96,6 +101,16 @@ inline QString& UpdateFileExt = state.UpdateFileExt;
 inline platform::FileItem& UpdateFile = state.UpdateFile;
 inline bool& ShowUpdateDlg = state.ShowUpdateDlg;
 
+// The build's update configuration: feed (a path is under the maker's web site), key, limits,
+// the running version and the download folder.
+UpdaterConfig BuildUpdaterConfig();
+// What the updater is handed: the set configuration, else the build's, with the texts of Langage.
+UpdaterConfig CurrentUpdaterConfig();
+void SetUpdaterConfig(const UpdaterConfig& config);
+// The build's feed address or key is still the placeholder (and no configuration was set): there
+// is nothing to check, so the updater counts as not loaded and no check touches the network.
+bool UpdateFeedIsPlaceholder();
+
 // Puts every variable back to its initial value (for tests); a running check ends with the updater.
 void reset();
 // At quit, before the application object goes: the updater ends (a running check leaves no
@@ -105,9 +120,10 @@ void close();
 } // namespace ModUpdate
 
 // Starts the updater once, during start-up, after the preferences are read: the update framework
-// is loaded and the updater made, and it checks at once when CheckAtStart asks for it (without
-// waiting: the check runs on from the event loop). The menu item shows only when the updater
-// exists. A failure shows its message and never interrupts start-up.
+// is loaded and the updater made, and when CheckAtStart asks for it a check starts that shows a
+// window only once it finds an update (without waiting: it runs on from the event loop). A failure
+// shows its message (a placeholder feed or key: none), never interrupts start-up and leaves the
+// menu item visible.
 void InitUpdater();
 // The check of the menu command: always interactive.
 void CheckUpdateFromMenu();

@@ -5,7 +5,10 @@
 
 #include <QListWidget>
 
-TSUUpdater::TSUUpdater() = default;
+TSUUpdater::TSUUpdater(const UpdaterConfig& config)
+    : AppcastUpdater(config)
+{
+}
 
 void TSUUpdater::Event_didFindValidUpdate(const AppcastItem& item)
 {

@@ -13,7 +13,7 @@ public:
     static constexpr ComponentVersion VersionTexts{"TSUUpdater", "2.0.0", "2.0.0"};
 
     // Throws UpdaterError when the framework cannot make an updater.
-    TSUUpdater();
+    explicit TSUUpdater(const UpdaterConfig& config);
 
     // Four rows: the event, then the item's title, version and DSA signature.
     virtual void Event_didFindValidUpdate(const AppcastItem& item);

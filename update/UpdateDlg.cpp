@@ -1,5 +1,6 @@
 #include "update/UpdateDlg.h"
 
+#include "common/MenuBarLink.h"
 #include "common/ProgramVersion.h"
 #include "common/TextValue.h"
 #include "common/UITexts.h"
@@ -12,6 +13,7 @@
 #include "update/appcast/ReleaseNotes.h"
 #include "update/appcast/UpdateWindow.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QEvent>
 #include <QLabel>
@@ -127,6 +129,30 @@ void UpdateDlg::reject()
     DoAbort();
 }
 
+void UpdateDlg::bindEditMenu(bool bound)
+{
+    for (const QMetaObject::Connection& c : std::as_const(editBindings_))
+        disconnect(c);
+    editBindings_.clear();
+    MenuBarLink* bar = MenuBarLink::instance();
+    if (!bound || !bar)
+        return;
+    ReleaseNotesView* viewer = HTMLViewer1;
+    const auto bind = [&](const char* name, auto action) {
+        if (QAction* item = bar->item(QString::fromLatin1(name)))
+            editBindings_.append(connect(item, &QAction::triggered, viewer, action));
+    };
+    bind("EditEffacer", [viewer] {
+        // The viewer's own clear: the selection, where the text can be edited.
+        if (!viewer->isReadOnly())
+            viewer->textCursor().removeSelectedText();
+    });
+    bind("EditCopy", [viewer] { viewer->copy(); });
+    bind("EditCut", [viewer] { viewer->cut(); });
+    bind("EditPaste", [viewer] { viewer->paste(); });
+    bind("EditSelectAll", [viewer] { viewer->selectAll(); });
+}
+
 void UpdateDlg::Event_Open()
 {
     setHeight(PBAbort, UITexts::ButtonHeight);
@@ -172,7 +198,9 @@ void UpdateDlg::DownloadDescription(const QString& url)
     fetch_ = std::make_unique<DownloadCURL>();
     // A description page, not an update file: the feed's limit.
     HttpFetch::Options o = fetch_->options();
-    o.maxBytes = AppcastUpdater::config().maxFeedBytes;
+    const UpdaterConfig config = ModUpdate::CurrentUpdaterConfig();
+    o.maxBytes = config.maxFeedBytes;
+    o.totalTimeoutMs = config.feedDeadlineMs;
     fetch_->setOptions(o);
     fetch_->BinaryDownLoad = sink_.get();
     fetch_->OptionURL = url;
@@ -380,5 +408,7 @@ void UpdateDlg::changeEvent(QEvent* event)
         PBNo->setText(ModUpdate::Texts.PBNoCaption);
         PBAbort->setText(ModUpdate::Texts.PBAbortCaption);
     }
+    if (event->type() == QEvent::ActivationChange)
+        bindEditMenu(isActiveWindow());
     QDialog::changeEvent(event);
 }

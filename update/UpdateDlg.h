@@ -100,7 +100,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void reject() override;
-    // A change of UI language sets the captions again, from the update texts.
+    // A change of UI language sets the captions again, from the update texts. While the dialog
+    // is in front, the Edit menu's clear, copy, cut, paste and select-all act on the page viewer.
     void changeEvent(QEvent* event) override;
 
 private:
@@ -110,6 +111,7 @@ private:
     void askToContinue();
     void endSearch(bool isOk);
     void stopFetch();
+    void bindEditMenu(bool bound);
 
     QByteArray page_;
     // Receives the page; outlives every fetch that writes into it.
@@ -119,4 +121,5 @@ private:
     bool asking_ = false;
     // The last fetch ended without a page to show.
     bool fetchFailed_ = false;
+    QList<QMetaObject::Connection> editBindings_;
 };

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryFile>
 
 namespace {
 
@@ -207,7 +206,7 @@ QString WLoadUpdate::destinationFolder()
     if (!desktop.isEmpty() && info.isDir()
         && info.canonicalFilePath() != QFileInfo(QDir::homePath()).canonicalFilePath())
         return desktop;
-    platform::FileItem downloads(AppcastUpdater::config().downloadDir);
+    platform::FileItem downloads(ModUpdate::CurrentUpdaterConfig().downloadDir);
     if (!downloads.isNull() && downloads.createFolder())
         return downloads.path();
     return {};
@@ -232,9 +231,9 @@ void WLoadUpdate::DoDownload(const QString& url, const platform::FileItem& f)
         return;
     part_.reset();
     if (!f.isNull()) {
-        // Beside the destination, so that taking its name is a rename within one folder.
-        part_ = std::make_unique<QTemporaryFile>(f.path() + QStringLiteral(".XXXXXX.part"));
-        if (!part_->open())
+        // Beside the destination, so that taking its name is a move within one folder.
+        part_ = std::make_unique<SafeDownload>();
+        if (!part_->open(f.parent().path(), f.name()))
             part_.reset();
     }
     if (!part_) {
@@ -247,7 +246,7 @@ void WLoadUpdate::DoDownload(const QString& url, const platform::FileItem& f)
         d.release()->deleteLater();
     }
     d = std::make_unique<DownloadCURL>();
-    d->BinaryDownLoad = part_.get();
+    d->BinaryDownLoad = &part_->file();
     d->OptionURL = url;
     connect(d.get(), &HttpFetch::finished, this, &WLoadUpdate::onTransferEnded);
     PBGo->setEnabled(false);
@@ -257,7 +256,7 @@ void WLoadUpdate::DoDownload(const QString& url, const platform::FileItem& f)
 
 void WLoadUpdate::onTransferEnded(int code)
 {
-    part_->flush();
+    part_->file().close();
     const qint64 written = part_->size();
     if (code != HttpFetch::Ok) {
         endDownload(QStringLiteral("Result: error # ") + QString::number(code), false);
@@ -282,22 +281,14 @@ void WLoadUpdate::onTransferEnded(int code)
 
 bool WLoadUpdate::keepFile(platform::FileItem& f)
 {
-    const QString partPath = part_->fileName();
-    part_->setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    // A rename never replaces a file: when the name was taken meanwhile, the next free one.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (QFile::rename(partPath, f.path())) {
-            part_->setAutoRemove(false);
-            return true;
-        }
-        if (!taken(f.path()))
-            return false;
-        const platform::FileItem next = freeFile(f.parent().path());
-        if (next.isNull())
-            return false;
-        f = next;
-    }
-    return false;
+    // Never over a file: a name taken meanwhile, even at the last moment, gives the next free one.
+    const QString kept = part_->keep([](int n) {
+        return n <= MaxNumber ? candidateName(ModUpdate::UpdateFileName, ModUpdate::UpdateFileExt, n) : QString();
+    });
+    if (kept.isEmpty())
+        return false;
+    f = platform::FileItem(kept);
+    return true;
 }
 
 void WLoadUpdate::endDownload(const QString& resultText, bool ok)

@@ -3,6 +3,7 @@
 #include "platform/FileItem.h"
 #include "platform/SingleInstance.h"
 #include "update/DownloadCURL.h"
+#include "update/appcast/SafeDownload.h"
 
 #include <QDialog>
 
@@ -11,7 +12,6 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTemporaryFile;
 
 // The download window: fetches UpdateURL to the Desktop under the first free name made from
 // UpdateFileName, with a progress bar and a result line. Every transfer shows its progress here.
@@ -86,7 +86,7 @@ private:
     bool keepFile(platform::FileItem& f);
 
     // The download until it is judged; removed with it unless it was kept.
-    std::unique_ptr<QTemporaryFile> part_;
+    std::unique_ptr<SafeDownload> part_;
     // The transfer of the last download.
     std::unique_ptr<DownloadCURL> d;
 };

@@ -8,6 +8,7 @@
 // Records what an interactive check shows, one line per call, and answers as told.
 class FakeUpdaterUi : public UpdaterUi {
 public:
+    void setTexts(const UpdaterTexts& t) override { texts = t; }
     void showChecking(std::function<void()> cancel) override
     {
         calls.append(QStringLiteral("checking"));
@@ -53,6 +54,7 @@ public:
     }
     void dismiss() override { calls.append(QStringLiteral("dismiss")); }
 
+    UpdaterTexts texts;
     bool acceptOffer = true;
     bool cancelWhileChecking = false;
     bool cancelOnProgress = false;

@@ -49,7 +49,7 @@ public:
         QDir().mkpath(services.environment.desktop);
         resetModules();
         // The updater starts with the program; it must never reach beyond this machine.
-        AppcastUpdater::setConfig(offlineUpdaterConfig());
+        ModUpdate::SetUpdaterConfig(offlineUpdaterConfig());
         AppInit();
         if (setup.afterInit)
             setup.afterInit();
@@ -64,7 +64,6 @@ public:
         WLoadInfos::destroyInstance();
         CloseApp();
         resetModules();
-        AppcastUpdater::resetConfig();
     }
     StartUpRun(const StartUpRun&) = delete;
     StartUpRun& operator=(const StartUpRun&) = delete;

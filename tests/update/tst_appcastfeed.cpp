@@ -220,26 +220,23 @@ private Q_SLOTS:
         QVERIFY(name.endsWith(QLatin1String(".tar.gz")));
     }
 
-    void freeNames()
+    void numberedNames_data()
     {
-        QTemporaryDir dir;
-        const auto touch = [&](const QString& n) {
-            QFile f(QDir(dir.path()).filePath(n));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        };
-        QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("Q.tar.gz")), QStringLiteral("Q.tar.gz"));
-        touch(QStringLiteral("Q.tar.gz"));
-        touch(QStringLiteral("Q (1).tar.gz"));
-        QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("Q.tar.gz")), QStringLiteral("Q (2).tar.gz"));
-        touch(QStringLiteral("noext"));
-        QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("noext")), QStringLiteral("noext (1)"));
-        // A dangling link counts as taken: nothing is ever written through it.
-        QVERIFY(QFile::link(QStringLiteral("/nonexistent/target"), QDir(dir.path()).filePath(QStringLiteral("l.zip"))));
-        QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("l.zip")), QStringLiteral("l (1).zip"));
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("numbered");
+        QTest::newRow("first") << "Q.tar.gz" << 0 << "Q.tar.gz";
+        QTest::newRow("double extension") << "Q.tar.gz" << 2 << "Q (2).tar.gz";
+        QTest::newRow("no extension") << "noext" << 1 << "noext (1)";
         // Placeholders in a name are text, not arguments.
-        QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("%1%2.zip")), QStringLiteral("%1%2.zip"));
-        touch(QStringLiteral("%1%2.zip"));
-        QCOMPARE(DownloadName::freeName(dir.path(), QStringLiteral("%1%2.zip")), QStringLiteral("%1%2 (1).zip"));
+        QTest::newRow("placeholders") << "%1%2.zip" << 1 << "%1%2 (1).zip";
+    }
+    void numberedNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, n);
+        QFETCH(QString, numbered);
+        QCOMPARE(DownloadName::numbered(name, n), numbered);
     }
 
     void releaseNotes_data()
@@ -249,6 +246,14 @@ private Q_SLOTS:
         QTest::newRow("simple markup") << "<p>New <b>pictures</b><br/>and <EM>sounds</EM></p>"
                                        << "<p>New <b>pictures</b><br>and <em>sounds</em></p>";
         QTest::newRow("attributes go") << "<p class=\"x\" onclick=\"evil()\">a</p>" << "<p>a</p>";
+        // A line may break after 64 characters without a blank; an entity counts as one.
+        QTest::newRow("long run") << QString(64, QLatin1Char('x')) + QStringLiteral("<<y z")
+                                  << QString(64, QLatin1Char('x')) + QChar(0x200b) + QStringLiteral("&lt;&lt;y z");
+        QTest::newRow("run broken by a blank") << QString(63, QLatin1Char('x')) + QStringLiteral(" ") + QString(64, QLatin1Char('y'))
+                                               << QString(63, QLatin1Char('x')) + QStringLiteral(" ") + QString(64, QLatin1Char('y'));
+        // Past the cap nothing is read.
+        QTest::newRow("cut at the cap") << QStringLiteral("<b>") + QString(ReleaseNotes::MaxChars, QLatin1Char(' ')) + QStringLiteral("late")
+                                        << QStringLiteral("<b>") + QString(ReleaseNotes::MaxChars - 3, QLatin1Char(' ')) + QStringLiteral("</b>");
         QTest::newRow("links keep their text") << "<a href=\"https://x.example/\">more</a>" << "more";
         QTest::newRow("pictures go") << "a<img src=\"file:///etc/passwd\" width=99999>b" << "ab";
         QTest::newRow("tables keep their text") << "<table><tr><td>1</td><td>2</td></tr></table>" << "12";

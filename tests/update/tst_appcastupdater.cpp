@@ -3,18 +3,23 @@
 #include "PostedEvents.h"
 #include "TestServices.h"
 #include "TestBytes.h"
+#include "StreamingHttpServer.h"
 #include "TestSigningKey.h"
-#include "common/UITexts.h"
 #include "update/appcast/AppcastUpdater.h"
 #include "update/appcast/UpdaterTexts.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -58,8 +63,15 @@ QByteArray edAttribute(const QString& base64)
 }
 
 // The updater as the program's own updater object uses it: every event logs its rows.
+// What the next updater made here is handed.
+UpdaterConfig handedIn;
+
 class RecordingUpdater : public AppcastUpdater {
 public:
+    RecordingUpdater()
+        : AppcastUpdater(handedIn)
+    {
+    }
     QStringList rows;
 
 protected:
@@ -82,6 +94,25 @@ QStringList filesUnder(const QString& root)
         found << QDir(root).relativeFilePath(it.next());
     found.sort();
     return found;
+}
+
+// What the process holds in memory now, and the most it held since the last resetPeakResident().
+qint64 residentKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+bool resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
 } // namespace
@@ -145,14 +176,13 @@ private Q_SLOTS:
         config_.downloadDir = downloads(); // not there yet: the check makes it
         config_.allowLoopbackHttp = true;
         config_.timeoutMs = 10000;
-        AppcastUpdater::setConfig(config_);
-        AppcastUpdater::setUi(ui_);
+        config_.ui = ui_;
+        handedIn = config_;
     }
 
     void cleanup()
     {
-        AppcastUpdater::setUi(nullptr);
-        AppcastUpdater::resetConfig();
+        handedIn = UpdaterConfig();
         delete ui_;
         delete scratch_;
         delete key_;
@@ -163,7 +193,7 @@ private Q_SLOTS:
     void signedNewerItemIsDownloadedAndChecked()
     {
         config_.currentVersion = QStringLiteral("1.9");
-        AppcastUpdater::setConfig(config_);
+        handedIn = config_;
         const QByteArray bytes = binaryFile();
         LocalHttpServer::Route slow{200, {}, bytes};
         slow.chunkSize = 16 * 1024;
@@ -228,6 +258,97 @@ private Q_SLOTS:
         QCOMPARE(mine.readAll(), QByteArray("mine"));
     }
 
+    // A server that sends without end and announces no length: the game takes the bytes as they
+    // come, its memory stays flat, and the cap ends the transfer.
+    void anEndlessBodyEndsAtTheCapInFlatMemory()
+    {
+        StreamingHttpServer endless(StreamingHttpServer::Mode::Endless);
+        ItemSpec item;
+        item.version = QStringLiteral("2.0");
+        item.url = endless.url(QStringLiteral("/Q.tar.gz"));
+        item.signatureAttribute = edAttribute(key_->signBase64("whatever"));
+        server_->setBody(QStringLiteral("/appcast.xml"), feedOf(itemXml(item)));
+        config_.maxFileBytes = qint64(256) << 20;
+        handedIn = config_;
+        RecordingUpdater updater;
+        QVERIFY(resetPeakResident());
+        const qint64 before = residentKiB("VmRSS:");
+        QCOMPARE(check(updater), AppcastUpdater::Outcome::Failed);
+        const qint64 peak = residentKiB("VmHWM:");
+        QVERIFY(before > 0 && peak > 0);
+        qInfo("resident before %lld KiB, at most %lld KiB during the transfer; %lld bytes sent", before, peak,
+              endless.bytesSent());
+        QVERIFY2(peak - before < 64 * 1024, qPrintable(QStringLiteral("grew by %1 KiB").arg(peak - before)));
+        QVERIFY(endless.bytesSent() > config_.maxFileBytes);
+        QCOMPARE(ui_->errors, QStringList{config_.texts.errTooLarge});
+        QVERIFY(filesUnder(scratch_->path()).isEmpty());
+    }
+
+    // One byte at a time, never idle long enough for the idle time-out: the deadline ends it, and
+    // Cancel still ends it sooner.
+    void aSlowDripEndsAtTheDeadline_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("deadline") << false;
+        QTest::newRow("cancel") << true;
+    }
+    void aSlowDripEndsAtTheDeadline()
+    {
+        QFETCH(bool, cancel);
+        StreamingHttpServer drip(StreamingHttpServer::Mode::Drip, 50, 1000);
+        ItemSpec item;
+        item.version = QStringLiteral("2.0");
+        item.url = drip.url(QStringLiteral("/Q.tar.gz"));
+        item.length = 1000;
+        item.signatureAttribute = edAttribute(key_->signBase64("whatever"));
+        server_->setBody(QStringLiteral("/appcast.xml"), feedOf(itemXml(item)));
+        config_.timeoutMs = 3000;
+        config_.fileDeadlineMs = cancel ? 60000 : 1500;
+        handedIn = config_;
+        ui_->cancelOnProgress = cancel;
+        RecordingUpdater updater;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(check(updater), cancel ? AppcastUpdater::Outcome::Cancelled : AppcastUpdater::Outcome::Failed);
+        if (cancel) {
+            QCOMPARE(ui_->errors, QStringList{config_.texts.cancelled});
+            QVERIFY(clock.elapsed() < config_.fileDeadlineMs);
+        } else {
+            QCOMPARE(ui_->errors, QStringList{QStringLiteral("The update could not be downloaded (the server did not "
+                                                             "answer in time). No file was kept.")});
+            QVERIFY(clock.elapsed() >= config_.fileDeadlineMs);
+            QVERIFY(drip.bytesSent() < 1000);
+        }
+        QVERIFY(filesUnder(scratch_->path()).isEmpty());
+    }
+
+    // A feed near its cap is read on a worker thread: the windows' thread keeps answering its
+    // timers while the feed is parsed.
+    void theWindowsAnswerWhileALargeFeedIsParsed()
+    {
+        QByteArray items;
+        for (int i = 0; items.size() < config_.maxFeedBytes - 4096; ++i) {
+            ItemSpec s;
+            s.version = QStringLiteral("0.%1").arg(i);
+            s.url = QUrl(QStringLiteral("https://example.invalid/q%1.zip").arg(i));
+            items += itemXml(s);
+        }
+        const QByteArray feed = feedOf(items);
+        QVERIFY(feed.size() <= config_.maxFeedBytes && feed.size() > config_.maxFeedBytes / 2);
+        server_->setBody(QStringLiteral("/appcast.xml"), feed);
+        int ticksWhileParsing = 0;
+        QTimer timer;
+        timer.setInterval(0);
+        connect(&timer, &QTimer::timeout, this, [&] {
+            if (QThreadPool::globalInstance()->activeThreadCount() > 0)
+                ++ticksWhileParsing;
+        });
+        timer.start();
+        RecordingUpdater updater;
+        QCOMPARE(check(updater, false), AppcastUpdater::Outcome::UpToDate);
+        QVERIFY2(ticksWhileParsing > 0, "the windows' thread was held while the feed was parsed");
+    }
+
     void newestItemIsChosen_data()
     {
         QTest::addColumn<QStringList>("versions");
@@ -247,7 +368,7 @@ private Q_SLOTS:
         QFETCH(QString, current);
         QFETCH(QString, found);
         config_.currentVersion = current;
-        AppcastUpdater::setConfig(config_);
+        handedIn = config_;
         QByteArray items;
         for (const QString& v : versions)
             items += itemXml(signedItem(v, QStringLiteral("/f") + v, v.toUtf8()));
@@ -346,7 +467,13 @@ private Q_SLOTS:
         auto* updater = new RecordingUpdater;
         updater->checkForUpdates();
         QTRY_VERIFY_WITH_TIMEOUT(!ui_->progress.isEmpty(), 20000);
-        QCOMPARE(filesUnder(scratch_->path()), QStringList{QStringLiteral("Downloads/Q.tar.gz.part")});
+        const QStringList during = filesUnder(scratch_->path());
+        QCOMPARE(during.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Downloads/Q\\.tar\\.gz\\.\\d{6}\\.part$")).match(during.first()).hasMatch(),
+                 qPrintable(during.first()));
+        // Its owner's only until it is judged good.
+        QCOMPARE(QFileInfo(scratch_->filePath(during.first())).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+                 QFileDevice::Permissions());
         delete updater;
         QVERIFY(filesUnder(scratch_->path()).isEmpty());
     }
@@ -385,25 +512,25 @@ private Q_SLOTS:
         QTest::newRow("signature of the wrong length") << "shortsignature" << t.errNotSigned << failed;
         QTest::newRow("file longer than announced") << "longer" << t.errLength << failed;
         QTest::newRow("file shorter than announced") << "shorter" << t.errLength << failed;
-        QTest::newRow("truncated body") << "truncated" << t.errDownload.arg(18) << failed;
-        QTest::newRow("feed 404") << "feed404" << t.errFeed.arg(22) << failed;
-        QTest::newRow("feed 500") << "feed500" << t.errFeed.arg(22) << failed;
-        QTest::newRow("file 404") << "file404" << t.errDownload.arg(22) << failed;
-        QTest::newRow("file 500") << "file500" << t.errDownload.arg(22) << failed;
+        QTest::newRow("truncated body") << "truncated" << t.errDownload.arg(QStringLiteral("the transfer was cut short")) << failed;
+        QTest::newRow("feed 404") << "feed404" << t.errFeed.arg(QStringLiteral("the server answered with status 404")) << failed;
+        QTest::newRow("feed 500") << "feed500" << t.errFeed.arg(QStringLiteral("the server answered with status 500")) << failed;
+        QTest::newRow("file 404") << "file404" << t.errDownload.arg(QStringLiteral("the server answered with status 404")) << failed;
+        QTest::newRow("file 500") << "file500" << t.errDownload.arg(QStringLiteral("the server answered with status 500")) << failed;
         QTest::newRow("malformed XML") << "malformed" << t.errFeedInvalid << failed;
         QTest::newRow("DOCTYPE") << "doctype" << t.errFeedInvalid << failed;
-        QTest::newRow("feed over the cap") << "bigfeed" << t.errFeed.arg(63) << failed;
+        QTest::newRow("feed over the cap") << "bigfeed" << t.errFeed.arg(QStringLiteral("the file is larger than allowed")) << failed;
         QTest::newRow("file over the cap") << "bigfile" << t.errTooLarge << failed;
         QTest::newRow("announced over the cap") << "announcedbig" << t.errTooLarge << failed;
         QTest::newRow("plain http enclosure") << "plainhttp" << t.errAddress << failed;
         QTest::newRow("file enclosure") << "fileenclosure" << t.errAddress << failed;
-        QTest::newRow("feed redirected to file://") << "feedtofile" << t.errFeed.arg(1) << failed;
-        QTest::newRow("file redirected to file://") << "filetofile" << t.errDownload.arg(1) << failed;
-        QTest::newRow("file redirected to plain http") << "filetohttp" << t.errDownload.arg(1) << failed;
-        QTest::newRow("feed refused") << "feedrefused" << t.errFeed.arg(7) << failed;
-        QTest::newRow("file refused") << "filerefused" << t.errDownload.arg(7) << failed;
-        QTest::newRow("feed time-out") << "feedtimeout" << t.errFeed.arg(28) << failed;
-        QTest::newRow("file time-out") << "filetimeout" << t.errDownload.arg(28) << failed;
+        QTest::newRow("feed redirected to file://") << "feedtofile" << t.errFeed.arg(QStringLiteral("the address is not allowed")) << failed;
+        QTest::newRow("file redirected to file://") << "filetofile" << t.errDownload.arg(QStringLiteral("the address is not allowed")) << failed;
+        QTest::newRow("file redirected to plain http") << "filetohttp" << t.errDownload.arg(QStringLiteral("the address is not allowed")) << failed;
+        QTest::newRow("feed refused") << "feedrefused" << t.errFeed.arg(QStringLiteral("the server refused the connection")) << failed;
+        QTest::newRow("file refused") << "filerefused" << t.errDownload.arg(QStringLiteral("the server refused the connection")) << failed;
+        QTest::newRow("feed time-out") << "feedtimeout" << t.errFeed.arg(QStringLiteral("the server did not answer in time")) << failed;
+        QTest::newRow("file time-out") << "filetimeout" << t.errDownload.arg(QStringLiteral("the server did not answer in time")) << failed;
         QTest::newRow("cancel mid-download") << "cancel" << t.cancelled << int(AppcastUpdater::Outcome::Cancelled);
         QTest::newRow("hostile name, tampered") << "hostiletampered" << t.errSignature << failed;
         QTest::newRow("no download folder") << "nofolder" << t.errSave.arg(QStringLiteral("%FOLDER%")) << failed;
@@ -512,7 +639,7 @@ private Q_SLOTS:
         }
         if (itemFeed)
             server_->setBody(QStringLiteral("/appcast.xml"), feedOf(itemXml(item)));
-        AppcastUpdater::setConfig(config_);
+        handedIn = config_;
         QStringList before = filesUnder(scratch_->path());
 
         RecordingUpdater updater;
@@ -576,8 +703,8 @@ private Q_SLOTS:
         config_.feedUrl = QUrl(feed);
         config_.edPublicKey = key;
         config_.allowLoopbackHttp = loopbackHttp;
-        AppcastUpdater::setConfig(config_);
-        QCOMPARE(AppcastUpdater::LoadFramework(QString()), usable);
+        handedIn = config_;
+        QCOMPARE(AppcastUpdater::LoadFramework(QString(), config_), usable);
         bool thrown = false;
         try {
             RecordingUpdater updater;
@@ -592,25 +719,11 @@ private Q_SLOTS:
     {
         RecordingUpdater updater;
         config_.edPublicKey.clear();
-        AppcastUpdater::setConfig(config_);
+        updater.setConfig(config_);
         QVERIFY_THROWS_EXCEPTION(UpdaterError, updater.checkForUpdates());
         QVERIFY_THROWS_EXCEPTION(UpdaterError, updater.checkForUpdateInformation());
         QVERIFY(!updater.isChecking());
         QVERIFY(server_->requests().isEmpty());
-    }
-
-    void buildConfiguration()
-    {
-        AppcastUpdater::resetConfig();
-        const UpdaterConfig& c = AppcastUpdater::config();
-        QVERIFY(c.feedUrl.toString().startsWith(UITexts::MakerWebSite + QLatin1Char('/')));
-        QCOMPARE(c.feedUrl.scheme(), QStringLiteral("https"));
-        QCOMPARE(c.edPublicKey.size(), 32);
-        QVERIFY(!c.allowLoopbackHttp);
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(c.currentVersion).hasMatch());
-        QVERIFY(!c.downloadDir.isEmpty());
-        QVERIFY(c.timeoutMs > 0 && c.maxFeedBytes > 0 && c.maxFileBytes > 0);
-        QVERIFY(AppcastUpdater::LoadFramework(QString()));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 #include "TestBytes.h"
 #include "update/DownloadCURL.h"
+#include "update/ModUpdate.h"
 #include "update/appcast/AppcastUpdater.h"
 
 #include <QBuffer>
@@ -46,10 +47,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-        UpdaterConfig c = AppcastUpdater::config();
+        UpdaterConfig c = ModUpdate::CurrentUpdaterConfig();
         c.allowLoopbackHttp = true;
         c.timeoutMs = 300;
-        AppcastUpdater::setConfig(c);
+        ModUpdate::SetUpdaterConfig(c);
         DownloadCURL::setProgressViewAccessor([this] {
             ++accessorCalls_;
             return &view_;
@@ -59,7 +60,6 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         DownloadCURL::setProgressViewAccessor({});
-        AppcastUpdater::resetConfig();
     }
 
     void init()

@@ -25,6 +25,10 @@ void recordMessage(QtMsgType, const QMessageLogContext& context, const QString& 
 // The update framework as the updater object sees it: it raises the events on the object.
 class ScriptedFramework : public TSUUpdater {
 public:
+    ScriptedFramework()
+        : TSUUpdater(offlineUpdaterConfig())
+    {
+    }
     void finishLoading() { didFinishLoadingAppcast(Appcast{}); }
     void findValid(const AppcastItem& item) { didFindValidUpdate(item); }
     void findNone() { updaterDidNotFindUpdate(); }
@@ -91,7 +95,6 @@ private Q_SLOTS:
     void init()
     {
         services_ = new TestServices;
-        AppcastUpdater::setConfig(offlineUpdaterConfig());
         logged.clear();
         previous_ = qInstallMessageHandler(recordMessage);
     }
@@ -99,7 +102,6 @@ private Q_SLOTS:
     {
         qInstallMessageHandler(previous_);
         WEventLog::destroyInstance();
-        AppcastUpdater::resetConfig();
         delete services_;
     }
 

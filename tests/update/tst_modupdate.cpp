@@ -6,6 +6,7 @@
 #include "UpdaterTestConfig.h"
 #include "common/AppLink.h"
 #include "common/UILanguage.h"
+#include "common/UITexts.h"
 #include "dialogs/PrefsDlg.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
@@ -15,7 +16,9 @@
 #include <QFile>
 #include <QListWidget>
 #include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,7 +64,7 @@ int checksShown(const FakeUpdaterUi& ui)
 }
 
 // An updater whose making fails the way the framework's does.
-std::unique_ptr<TSUUpdater> failingUpdater()
+std::unique_ptr<TSUUpdater> failingUpdater(const UpdaterConfig&)
 {
     throw UpdaterError(QStringLiteral("The updater could not be made"));
 }
@@ -91,6 +94,12 @@ private:
         Langage = language;
         SetUpdateTexts();
     }
+    // Hands config to the module with this test's windows.
+    void useConfig(UpdaterConfig config) const
+    {
+        config.ui = ui_;
+        ModUpdate::SetUpdaterConfig(config);
+    }
     // A configuration the framework refuses to load: its feed is not https.
     static UpdaterConfig unusableConfig()
     {
@@ -109,9 +118,8 @@ private Q_SLOTS:
         ui_ = new FakeUpdaterUi;
         link_.refreshes = 0;
         AppLink::install(&link_);
-        AppcastUpdater::setConfig(offlineUpdaterConfig());
-        AppcastUpdater::setUi(ui_);
         ModUpdate::reset();
+        useConfig(offlineUpdaterConfig());
         MainMenuBar::instance();
         setLanguage(0);
     }
@@ -119,8 +127,6 @@ private Q_SLOTS:
     {
         ModUpdate::close();
         ModUpdate::reset();
-        AppcastUpdater::setUi(nullptr);
-        AppcastUpdater::resetConfig();
         AppLink::install(nullptr);
         PrefsDlg::destroyInstance();
         MainMenuBar::destroyInstance();
@@ -129,7 +135,7 @@ private Q_SLOTS:
         delete services_;
     }
 
-    void aLoadFailureShowsTheInitFailedTextAndHidesTheItem_data()
+    void aLoadFailureShowsTheInitFailedTextAndKeepsTheItem_data()
     {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("text");
@@ -137,20 +143,54 @@ private Q_SLOTS:
         QTest::newRow("French") << 1 << "Echec à l'initialisation de Sparkle";
         QTest::newRow("German") << 2 << "Fehler bei der Initialisierung von Sparkle";
     }
-    void aLoadFailureShowsTheInitFailedTextAndHidesTheItem()
+    void aLoadFailureShowsTheInitFailedTextAndKeepsTheItem()
     {
         QFETCH(int, language);
         QFETCH(QString, text);
         setLanguage(language);
-        AppcastUpdater::setConfig(unusableConfig());
+        useConfig(unusableConfig());
         ModUpdate::CheckAtStart = true;
         QVERIFY(menuItem()->isVisible());
         InitUpdater();
         QCOMPARE(texts(), QStringList{text});
         QVERIFY(!ModUpdate::UpdaterReady);
         QVERIFY(!ModUpdate::Updater);
-        QVERIFY(!menuItem()->isVisible());
+        // The item stays, and choosing it says so again.
+        QVERIFY(menuItem()->isVisible());
+        services_->environment.net.connected = true;
+        CheckUpdateFromMenu();
+        QCOMPARE(texts(), (QStringList{text, text}));
         QCOMPARE(checksShown(*ui_), 0);
+    }
+
+    // A build that kept the placeholder feed or key has no update check: it never opens a
+    // connection, says nothing at start-up, and the menu check answers as when the framework
+    // did not load.
+    void aPlaceholderBuildTouchesNoNetwork()
+    {
+        ModUpdate::state.UpdaterConfigSet.reset();
+        if (!ModUpdate::UpdateFeedIsPlaceholder())
+            QSKIP("this build has its own update feed and key");
+        // Every connection Qt opens goes through this proxy, which counts them.
+        QTcpServer proxy;
+        QVERIFY(proxy.listen(QHostAddress::LocalHost));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"),
+                                                         proxy.serverPort()));
+        ModUpdate::CheckAtStart = true;
+        InitUpdater();
+        QVERIFY(services_->messages.shown.isEmpty());
+        QVERIFY(!ModUpdate::UpdaterReady && !ModUpdate::Updater);
+        QVERIFY(menuItem()->isVisible());
+        services_->environment.net.connected = true;
+        CheckUpdateFromMenu();
+        services_->environment.net.connected = false;
+        CheckUpdateFromMenu();
+        QCoreApplication::processEvents();
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QCOMPARE(texts(), (QStringList{QStringLiteral("Failed to initialize Sparkle"),
+                                       QStringLiteral("You are not connected to a network.\nYou cannot check for update...")}));
+        QVERIFY(!proxy.hasPendingConnections());
+        QVERIFY(ui_->calls.isEmpty());
     }
 
     void aFailingUpdaterLeavesTheUpdaterOff()
@@ -163,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(texts(), QStringList{QStringLiteral("The updater could not be made")});
         QVERIFY(!ModUpdate::UpdaterReady);
         QVERIFY(!ModUpdate::Updater);
-        QVERIFY(!menuItem()->isVisible());
+        QVERIFY(menuItem()->isVisible());
 
         services_->messages.shown.clear();
         services_->environment.net.connected = true;
@@ -194,17 +234,43 @@ private Q_SLOTS:
         QVERIFY(ModUpdate::UpdaterReady);
         QVERIFY(ModUpdate::Updater);
         QVERIFY(menuItem()->isVisible());
-        QCOMPARE(checksShown(*ui_), checkAtStart ? 1 : 0);
         // InitUpdater came back while the check is still reading the feed.
         QCOMPARE(ModUpdate::Updater->isChecking(), checkAtStart);
         if (!checkAtStart)
             return;
-        // The check ends from the event loop (here: the feed's address refuses), once.
+        // The check ends from the event loop (here: the feed's address refuses), once, and its
+        // error goes to the log, not to a window.
         QSignalSpy finished(ModUpdate::Updater.get(), &AppcastUpdater::finished);
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.count(), 1);
-        QCOMPARE(checksShown(*ui_), 1);
-        QCOMPARE(ui_->errors.size(), 1);
+        QCOMPARE(finished.first().first().value<AppcastUpdater::Outcome>(), AppcastUpdater::Outcome::Failed);
+        QVERIFY(ui_->calls.isEmpty());
+        QVERIFY(services_->messages.shown.isEmpty());
+    }
+
+    // The start-up check shows a window only when there is an update to offer.
+    void theStartUpCheckSpeaksOnlyOfAnUpdate_data()
+    {
+        QTest::addColumn<QString>("feedVersion");
+        QTest::addColumn<QStringList>("windows");
+        QTest::newRow("up to date") << "1.0.0" << QStringList{};
+        QTest::newRow("newer") << "2.5.0" << QStringList{QStringLiteral("offer 2.5.0 over 1.0.0"), QStringLiteral("dismiss")};
+        QTest::newRow("no feed") << "" << QStringList{};
+    }
+    void theStartUpCheckSpeaksOnlyOfAnUpdate()
+    {
+        QFETCH(QString, feedVersion);
+        QFETCH(QStringList, windows);
+        LocalHttpServer server;
+        if (!feedVersion.isEmpty())
+            server.setBody(QStringLiteral("/appcast.xml"), feedWith(feedVersion));
+        useConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
+        ui_->acceptOffer = false;
+        ModUpdate::CheckAtStart = true;
+        InitUpdater();
+        QSignalSpy finished(ModUpdate::Updater.get(), &AppcastUpdater::finished);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(ui_->calls, windows);
         QVERIFY(services_->messages.shown.isEmpty());
     }
 
@@ -213,8 +279,10 @@ private Q_SLOTS:
         QTemporaryDir prefs;
         const QString file = prefs.filePath(QStringLiteral("Brandolfen/MacPrefsQuorvelle.txt"));
         {
-            StartUpRun first(*services_, prefs.path(), {});
-            QCOMPARE(checksShown(*ui_), 0);
+            StartUpRun::Setup mine;
+            mine.afterInit = [this] { useConfig(offlineUpdaterConfig()); };
+            StartUpRun first(*services_, prefs.path(), mine);
+            QVERIFY(ui_->calls.isEmpty());
             QVERIFY(ModUpdate::UpdaterReady);
             QVERIFY(menuItem()->isVisible());
         }
@@ -236,17 +304,17 @@ private Q_SLOTS:
         hang.hang = true;
         server.setRoute(QStringLiteral("/appcast.xml"), hang);
         StartUpRun::Setup setup;
-        setup.afterInit = [&server] {
-            AppcastUpdater::setConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
+        setup.afterInit = [this, &server] {
+            useConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
         };
         services_->environment.net.connected = false;
         StartUpRun again(*services_, prefs.path(), setup);
         QVERIFY(ModUpdate::CheckAtStart);
-        QCOMPARE(checksShown(*ui_), 1);
         QVERIFY(ModUpdate::Updater->isChecking());
         QVERIFY(services_->messages.shown.isEmpty());
         QTRY_COMPARE(server.requests(), QStringList{QStringLiteral("/appcast.xml")});
-        QCOMPARE(checksShown(*ui_), 1);
+        // It shows nothing while it waits.
+        QVERIFY(ui_->calls.isEmpty());
     }
 
     void theMenuCheck_data()
@@ -271,7 +339,7 @@ private Q_SLOTS:
         QFETCH(int, checks);
         QFETCH(int, refreshes);
         if (!loads)
-            AppcastUpdater::setConfig(unusableConfig());
+            useConfig(unusableConfig());
         InitUpdater();
         services_->environment.net.connected = connected;
         CheckUpdateFromMenu();
@@ -285,7 +353,7 @@ private Q_SLOTS:
     {
         InitUpdater();
         // The framework can no longer be used: the check raises its error, which is shown.
-        AppcastUpdater::setConfig(unusableConfig());
+        useConfig(unusableConfig());
         services_->environment.net.connected = true;
         CheckUpdateFromMenu();
         QCOMPARE(services_->messages.shown.size(), 1);
@@ -322,7 +390,7 @@ private Q_SLOTS:
         QFETCH(QStringList, windows);
         LocalHttpServer server;
         server.setBody(QStringLiteral("/appcast.xml"), feedWith(feedVersion));
-        AppcastUpdater::setConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
+        useConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
         InitUpdater();
         services_->environment.net.connected = true;
         QSignalSpy finished(ModUpdate::Updater.get(), &AppcastUpdater::finished);
@@ -345,9 +413,10 @@ private Q_SLOTS:
         LocalHttpServer::Route hang;
         hang.hang = true;
         server.setRoute(QStringLiteral("/appcast.xml"), hang);
-        AppcastUpdater::setConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
-        ModUpdate::CheckAtStart = true;
+        useConfig(offlineUpdaterConfig(server.url(QStringLiteral("/appcast.xml"))));
         InitUpdater();
+        services_->environment.net.connected = true;
+        CheckUpdateFromMenu();
         QVERIFY(ModUpdate::Updater->isChecking());
         QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 20000);
         ModUpdate::close();
@@ -358,6 +427,39 @@ private Q_SLOTS:
         QVERIFY(fixtures::runPostedEvents());
         QCOMPARE(checksShown(*ui_), 1);
         QVERIFY(ui_->errors.isEmpty());
+    }
+
+    void theBuildsConfigurationIsUsable()
+    {
+        const UpdaterConfig c = ModUpdate::BuildUpdaterConfig();
+        QVERIFY(c.feedUrl.toString().startsWith(UITexts::MakerWebSite + QLatin1Char('/')));
+        QCOMPARE(c.feedUrl.scheme(), QStringLiteral("https"));
+        QCOMPARE(c.edPublicKey.size(), 32);
+        QVERIFY(!c.allowLoopbackHttp);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(c.currentVersion).hasMatch());
+        QVERIFY(!c.downloadDir.isEmpty());
+        QVERIFY(c.timeoutMs > 0 && c.maxFeedBytes > 0 && c.maxFileBytes > 0);
+        QVERIFY(AppcastUpdater::LoadFramework(QString(), c));
+    }
+
+    void theUpdaterIsHandedTheTextsOfTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("French") << 1;
+        QTest::newRow("German") << 2;
+    }
+    void theUpdaterIsHandedTheTextsOfTheLanguage()
+    {
+        QFETCH(int, language);
+        InitUpdater();
+        QVERIFY(ModUpdate::Updater);
+        setLanguage(language);
+        QCOMPARE(ModUpdate::CurrentUpdaterConfig().texts.download, UpdaterTexts::table()[std::size_t(language)].download);
+        // The check that follows speaks the language of now, not that of the updater's making.
+        services_->environment.net.connected = true;
+        CheckUpdateFromMenu();
+        QCOMPARE(ModUpdate::Updater->config().texts.checking, UpdaterTexts::table()[std::size_t(language)].checking);
     }
 };
 

@@ -1,9 +1,11 @@
 #include "LocalHttpServer.h"
 #include "PostedEvents.h"
 #include "TestServices.h"
+#include "common/MenuBarLink.h"
 #include "common/ProgramVersion.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
+#include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
 #include "update/UpdateDlg.h"
 #include "update/WLoadUpdate.h"
@@ -11,7 +13,10 @@
 #include "update/appcast/HttpFetch.h"
 #include "update/appcast/UpdateWindow.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QNetworkProxy>
 #include <QPointer>
@@ -91,11 +96,11 @@ private Q_SLOTS:
         Langage = 0;
         ApplyLanguage();
         SetUpdateTexts();
-        UpdaterConfig c = AppcastUpdater::config();
+        UpdaterConfig c = ModUpdate::CurrentUpdaterConfig();
         c.allowLoopbackHttp = true;
         c.timeoutMs = 2000;
         c.maxFeedBytes = 4096;
-        AppcastUpdater::setConfig(c);
+        ModUpdate::SetUpdaterConfig(c);
         ModUpdate::ShowUpdateDlg = true;
         services_->messages.yesNoAnswer = platform::MessageService::AnswerNo;
     }
@@ -104,7 +109,6 @@ private Q_SLOTS:
     {
         ModUpdate::close();
         ModUpdate::reset();
-        AppcastUpdater::resetConfig();
         UITexts::reset();
         delete server_;
         delete services_;
@@ -211,6 +215,35 @@ private Q_SLOTS:
             checkEnded();
         }
         QCOMPARE(server_->requests(), QStringList{"/page"});
+    }
+
+    // While the dialog is in front, the Edit menu works on the page; once it is not, it does not.
+    void editMenuWorksOnThePage()
+    {
+        MainMenuBar::instance();
+        const auto trigger = [](const char* name) { MenuBarLink::instance()->item(QString::fromLatin1(name))->trigger(); };
+        server_->setBody(QStringLiteral("/page"), page("<Title>2.1.4</Title>", "<p>Visible text.</p>"));
+        QCOMPARE(showOn(QStringLiteral("/page")), 0);
+        dlg()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg()));
+        trigger("EditSelectAll");
+        QCOMPARE(dlg()->HTMLViewer1->textCursor().selectedText(), dlg()->HTMLViewer1->toPlainText());
+        QGuiApplication::clipboard()->clear();
+        trigger("EditCopy");
+        QCOMPARE(QGuiApplication::clipboard()->text(), dlg()->HTMLViewer1->toPlainText());
+        // The page is read-only: cut, paste and clear leave it as it is.
+        const QString before = dlg()->HTMLViewer1->toPlainText();
+        trigger("EditCut");
+        trigger("EditPaste");
+        trigger("EditEffacer");
+        QCOMPARE(dlg()->HTMLViewer1->toPlainText(), before);
+
+        dlg()->HTMLViewer1->moveCursor(QTextCursor::Start);
+        dlg()->PBOk->click();
+        QVERIFY(!dlg()->isVisible());
+        trigger("EditSelectAll");
+        QVERIFY(!dlg()->HTMLViewer1->textCursor().hasSelection());
+        MainMenuBar::destroyInstance();
     }
 
     // The page is shown without running its script or fetching anything it names.
@@ -379,9 +412,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, button);
         QFETCH(bool, isOk);
-        UpdaterConfig c = AppcastUpdater::config();
+        UpdaterConfig c = ModUpdate::CurrentUpdaterConfig();
         c.timeoutMs = 300;
-        AppcastUpdater::setConfig(c);
+        ModUpdate::SetUpdaterConfig(c);
         server_->setRoute(QStringLiteral("/hang"), hanging());
         dlg()->WebAdress = server_->url(QStringLiteral("/hang")).toString();
         QSignalSpy fetched(dlg(), &UpdateDlg::descriptionFetched);

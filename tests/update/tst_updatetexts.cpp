@@ -169,13 +169,13 @@ private Q_SLOTS:
     {
         Langage = 2;
         SetUpdateTexts();
-        QCOMPARE(UpdaterTexts::current().later, QStringLiteral("Später"));
+        QCOMPARE(ModUpdate::state.WindowTexts.later, QStringLiteral("Später"));
         Langage = 3;
         SetUpdateTexts();
-        QCOMPARE(UpdaterTexts::current().later, QStringLiteral("Später"));
+        QCOMPARE(ModUpdate::state.WindowTexts.later, QStringLiteral("Später"));
         // The module's reset puts them back to English too.
         ModUpdate::reset();
-        QCOMPARE(UpdaterTexts::current().later, QStringLiteral("Later"));
+        QCOMPARE(ModUpdate::state.WindowTexts.later, QStringLiteral("Later"));
     }
 
     void anOutOfRangeLanguageChangesNothing_data()

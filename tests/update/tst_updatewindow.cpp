@@ -1,10 +1,12 @@
 #include "LocalHttpServer.h"
 #include "TestServices.h"
-#include "common/UILanguage.h"
 #include "update/appcast/AppcastUpdater.h"
+#include "update/appcast/HttpFetch.h"
+#include "update/appcast/ReleaseNotes.h"
 #include "update/appcast/UpdateWindow.h"
 #include "update/appcast/UpdaterTexts.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -20,7 +22,9 @@ QList<const QString*> allTexts(const UpdaterTexts& t)
             &t.download,    &t.later,       &t.cancel,       &t.ok,           &t.downloading,
             &t.progress,    &t.progressUnknown, &t.done,     &t.showInFolder, &t.errFeed,
             &t.errFeedInvalid, &t.errAddress, &t.errNotSigned, &t.errTooLarge, &t.errDownload,
-            &t.errLength,   &t.errSignature, &t.errSave,     &t.cancelled};
+            &t.errLength,   &t.errSignature, &t.errSave,     &t.cancelled,    &t.causeNotFound,
+            &t.causeRefused, &t.causeNoAnswer, &t.causeCertificate, &t.causeStatus, &t.causeTooLarge,
+            &t.causeCutShort, &t.causeNotAllowed, &t.causeRedirects, &t.causeWrite, &t.causeOther};
 }
 
 QStringList placeholders(const QString& s)
@@ -54,14 +58,12 @@ private Q_SLOTS:
     void init()
     {
         services_ = new TestServices;
-        Langage = 0;
-        UpdaterTexts::apply();
+        w()->setTexts(UpdaterTexts::table()[0]);
     }
     void cleanup()
     {
         w()->dismiss();
         delete services_;
-        Langage = 0;
     }
 
     void textsInThreeLanguages()
@@ -77,14 +79,31 @@ private Q_SLOTS:
             }
             QVERIFY(t.windowTitle != en.windowTitle && t.download != en.download && t.cancelled != en.cancelled);
         }
-        // Any other language index keeps the texts of the language last applied.
-        Langage = 1;
-        UpdaterTexts::apply();
-        for (int other : {3, -1}) {
-            Langage = other;
-            UpdaterTexts::apply();
-            QCOMPARE(UpdaterTexts::current().download, UpdaterTexts::table()[1].download);
-        }
+    }
+
+    void causesInWords_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("host not found") << 0 << int(HttpFetch::CouldNotResolve) << 0 << "the server's name was not found";
+        QTest::newRow("refused, French") << 1 << int(HttpFetch::CouldNotConnect) << 0 << "le serveur a refusé la connexion";
+        QTest::newRow("no answer, German") << 2 << int(HttpFetch::TimedOut) << 0
+                                           << "der Server hat nicht rechtzeitig geantwortet";
+        QTest::newRow("certificate") << 0 << int(HttpFetch::TlsError) << 0 << "the server's certificate is not trusted";
+        QTest::newRow("404, German") << 2 << int(HttpFetch::HttpError) << 404 << "der Server antwortete mit Status 404";
+        QTest::newRow("500, French") << 1 << int(HttpFetch::HttpError) << 500 << "le serveur a répondu avec le code 500";
+        QTest::newRow("too large") << 0 << int(HttpFetch::TooLarge) << 0 << "the file is larger than allowed";
+        QTest::newRow("anything else") << 0 << int(HttpFetch::ReceiveError) << 0 << "the connection failed";
+    }
+    void causesInWords()
+    {
+        QFETCH(int, language);
+        QFETCH(int, code);
+        QFETCH(int, status);
+        QFETCH(QString, words);
+        QCOMPARE(UpdaterTexts::table()[std::size_t(language)].cause(code, status), words);
     }
 
     void offerDefaultsToDownload_data()
@@ -97,9 +116,8 @@ private Q_SLOTS:
     void offerDefaultsToDownload()
     {
         QFETCH(int, language);
-        Langage = language;
-        UpdaterTexts::apply();
         const UpdaterTexts& t = UpdaterTexts::table()[std::size_t(language)];
+        w()->setTexts(t);
         QList<bool> answers;
         w()->offerUpdate(item(QStringLiteral("<p>New</p>")), QStringLiteral("1.0.0"), [&](bool d) { answers << d; });
         QVERIFY(w()->isVisible());
@@ -156,14 +174,16 @@ private Q_SLOTS:
     void hostileNotesAreShownSafely()
     {
         // Huge pictures, tables nested thousands deep (which overflow the rich-text engine's stack)
-        // and a long text: shown as text, quickly.
+        // and a long text: shown as text, quickly, up to the cap.
         const QString notes = QStringLiteral("<img width=2000000000 height=2000000000 src=\"x.png\">")
-            + QString(3000, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("<div><table><tr><td>"))
+            + QString(1000, QLatin1Char('x')).replace(QLatin1Char('x'), QStringLiteral("<div><table><tr><td>"))
             + QString(100000, QLatin1Char('w'));
         w()->offerUpdate(item(notes), QStringLiteral("1.0.0"), [](bool) {});
         QVERIFY(w()->notesView()->isVisible());
         w()->notesView()->grab(); // paint it once
-        QVERIFY(w()->notesView()->toPlainText().contains(QString(1000, QLatin1Char('w'))));
+        const QString shown = w()->notesView()->toPlainText();
+        QVERIFY(shown.contains(QString(64, QLatin1Char('w'))));
+        QVERIFY(shown.count(QLatin1Char('w')) > 10000 && shown.count(QLatin1Char('w')) < ReleaseNotes::MaxChars);
     }
 
     void downloadProgressAndCancel()
@@ -219,8 +239,7 @@ private Q_SLOTS:
         QVERIFY(w()->okButton()->isDefault());
         // The window fits the page shown, not the largest one.
         QVERIFY(w()->height() < offerHeight);
-        Langage = 2;
-        UpdaterTexts::apply();
+        w()->setTexts(UpdaterTexts::table()[2]);
         w()->showUpToDate(QStringLiteral("1.0.0"));
         QCOMPARE(w()->messageLabel()->text(), QStringLiteral("Quorvelle 1.0.0 ist die neueste Version."));
         QCOMPARE(w()->okButton()->text(), QStringLiteral("OK"));
@@ -229,23 +248,22 @@ private Q_SLOTS:
     void theProgramsWindowsByDefault()
     {
         // With no windows installed by a test, an interactive check uses this window.
-        AppcastUpdater::setUi(nullptr);
-        UpdaterConfig c = AppcastUpdater::config();
+        UpdaterConfig c;
         c.feedUrl = LocalHttpServer::refusingUrl();
         c.allowLoopbackHttp = true;
         c.edPublicKey = QByteArray(32, 'k');
-        AppcastUpdater::setConfig(c);
+        c.downloadDir = QDir::home().filePath(QStringLiteral("Downloads"));
         {
-            AppcastUpdater updater;
+            AppcastUpdater updater(c);
             QSignalSpy finished(&updater, &AppcastUpdater::finished);
             updater.checkForUpdates();
             QVERIFY(w()->isVisible());
             QCOMPARE(w()->currentPage(), int(UpdateWindow::CheckingPage));
             QVERIFY(finished.wait(10000));
         }
-        AppcastUpdater::resetConfig();
         QCOMPARE(w()->currentPage(), int(UpdateWindow::MessagePage));
-        QCOMPARE(w()->messageLabel()->text(), UpdaterTexts::table()[0].errFeed.arg(7));
+        QCOMPARE(w()->messageLabel()->text(), QStringLiteral("The update information could not be loaded (the server refused the connection). "
+                                                                 "Please try again later."));
     }
 };
 

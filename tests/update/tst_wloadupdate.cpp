@@ -92,11 +92,11 @@ private Q_SLOTS:
         Langage = 0;
         ApplyLanguage();
         SetUpdateTexts();
-        UpdaterConfig c = AppcastUpdater::config();
+        UpdaterConfig c = ModUpdate::CurrentUpdaterConfig();
         c.allowLoopbackHttp = true;
         c.timeoutMs = 2000;
         c.downloadDir = QDir::home().filePath(QStringLiteral("Downloads"));
-        AppcastUpdater::setConfig(c);
+        ModUpdate::SetUpdaterConfig(c);
         QDir(c.downloadDir).removeRecursively();
         QFile::remove(c.downloadDir);
         ModUpdate::UpdateFileName = FileName;
@@ -108,7 +108,6 @@ private Q_SLOTS:
     {
         ModUpdate::close();
         ModUpdate::reset();
-        AppcastUpdater::resetConfig();
         UITexts::reset();
         delete services_;
     }
@@ -354,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(QDir(desktop()).removeRecursively());
         if (homeInstead)
             services_->environment.desktop = QDir::homePath();
-        const QString downloads = AppcastUpdater::config().downloadDir;
+        const QString downloads = ModUpdate::CurrentUpdaterConfig().downloadDir;
         QVERIFY(!QFileInfo::exists(downloads));
         LocalHttpServer server;
         server.setBody(QStringLiteral("/u"), binaryBytes(600));
@@ -371,7 +370,7 @@ private Q_SLOTS:
     {
         QVERIFY(QDir(desktop()).removeRecursively());
         // A file stands where the download folder would be made.
-        touch(AppcastUpdater::config().downloadDir);
+        touch(ModUpdate::CurrentUpdaterConfig().downloadDir);
         LocalHttpServer server;
         server.setBody(QStringLiteral("/u"), binaryBytes(600));
         ModUpdate::UpdateURL = server.url(QStringLiteral("/u")).toString();

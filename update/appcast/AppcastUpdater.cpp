@@ -1,13 +1,11 @@
 #include "update/appcast/AppcastUpdater.h"
 
-#include "UpdateBuildConfig.h"
-#include "common/ProgramVersion.h"
-#include "common/UITexts.h"
 #include "update/appcast/AppcastFeed.h"
 #include "update/appcast/AppcastLog.h"
 #include "update/appcast/DownloadName.h"
 #include "update/appcast/Ed25519.h"
 #include "update/appcast/HttpFetch.h"
+#include "update/appcast/SafeDownload.h"
 #include "update/appcast/UpdaterTexts.h"
 #include "update/appcast/UpdaterUi.h"
 #include "update/appcast/UpdateWindow.h"
@@ -15,30 +13,17 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <limits>
 #include <optional>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAppcast, "quorvelle.update.appcast", QtWarningMsg)
 
 namespace {
-
-std::optional<UpdaterConfig>& configOverride()
-{
-    static std::optional<UpdaterConfig> config;
-    return config;
-}
-
-UpdaterUi*& installedUi()
-{
-    static UpdaterUi* ui = nullptr;
-    return ui;
-}
 
 // Why the configuration cannot be used; empty when it can.
 QString configProblem(const UpdaterConfig& config)
@@ -49,7 +34,8 @@ QString configProblem(const UpdaterConfig& config)
         return QStringLiteral("The update signing key is missing or is not an Ed25519 public key");
     if (config.downloadDir.isEmpty())
         return QStringLiteral("There is no folder to save updates in");
-    if (config.timeoutMs <= 0 || config.maxFeedBytes <= 0 || config.maxFileBytes <= 0)
+    if (config.timeoutMs <= 0 || config.feedDeadlineMs <= 0 || config.fileDeadlineMs <= 0 || config.maxFeedBytes <= 0
+        || config.maxFileBytes <= 0)
         return QStringLiteral("The update limits are not usable");
     return {};
 }
@@ -60,23 +46,6 @@ bool isForThisPlatform(const AppcastItem& item)
 }
 
 } // namespace
-
-UpdaterConfig UpdaterConfig::fromBuild()
-{
-    UpdaterConfig c;
-    // A feed address without a scheme is a path under the maker's web site.
-    const QUrl site(UITexts::MakerWebSite + QLatin1Char('/'));
-    c.feedUrl = site.resolved(QUrl(QString::fromUtf8(UpdateBuildConfig::FeedUrl)));
-    c.edPublicKey = Ed25519::decodePublicKey(QString::fromLatin1(UpdateBuildConfig::PublicKey));
-    c.currentVersion = ProgramShortVersion();
-    c.downloadDir = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (c.downloadDir.isEmpty())
-        c.downloadDir = QDir::home().filePath(QStringLiteral("Downloads"));
-    c.timeoutMs = UpdateBuildConfig::TimeoutMs;
-    c.maxFeedBytes = UpdateBuildConfig::MaxFeedBytes;
-    c.maxFileBytes = UpdateBuildConfig::MaxFileBytes;
-    return c;
-}
 
 // One check at a time: read the feed, choose, and when interactive offer, download, verify and
 // hand the file over. Every user answer and transfer result comes from the event loop.
@@ -101,13 +70,14 @@ public:
     }
 
     bool running() const { return stage_ != Stage::Idle; }
-    void start(bool interactive);
+    void start(Mode mode);
 
 private:
     enum class Stage { Idle, Feed, Offer, Download };
 
-    UpdaterUi* ui() const { return interactive_ ? AppcastUpdater::ui() : nullptr; }
-    const UpdaterTexts& texts() const { return UpdaterTexts::current(); }
+    // No window in a silent check, nor in a background one until it has found an update.
+    UpdaterUi* ui() const { return interactive_ ? owner_->ui() : nullptr; }
+    const UpdaterTexts& texts() const { return config_.texts; }
     // A callback for the windows that runs later, and only while this check is still waiting for it.
     template <class F>
     auto later(Stage stage, F f)
@@ -124,6 +94,7 @@ private:
 
     void onFetchFinished(int code);
     void onFeedRead(int code);
+    void onFeedParsed(const std::optional<Appcast>& feed, const QString& why);
     void onOfferAnswer(bool download);
     void onDownloaded(int code);
     void cancel();
@@ -135,34 +106,39 @@ private:
     HttpFetch* fetch_;
     UpdaterConfig config_;
     bool interactive_ = false;
+    Mode mode_ = Mode::Interactive;
     Stage stage_ = Stage::Idle;
+    bool parsing_ = false;
     quint64 run_ = 0;
     QByteArray feedData_;
     QBuffer feedSink_;
     AppcastItem item_;
     QString fileName_;
-    QFile part_;
+    std::unique_ptr<SafeDownload> part_;
 };
 
-void AppcastUpdater::Check::start(bool interactive)
+void AppcastUpdater::Check::start(Mode mode)
 {
     if (running()) {
         qCInfo(lcAppcast) << "a check is already running";
         return;
     }
     ++run_;
-    config_ = AppcastUpdater::config();
-    interactive_ = interactive;
+    config_ = owner_->config();
+    mode_ = mode;
+    interactive_ = mode == Mode::Interactive;
     item_ = AppcastItem();
     stage_ = Stage::Feed;
-    qCInfo(lcAppcast) << "checking" << config_.feedUrl.toDisplayString() << "interactive:" << interactive;
-    if (UpdaterUi* u = ui())
+    qCInfo(lcAppcast) << "checking" << config_.feedUrl.toDisplayString() << "mode:" << int(mode);
+    if (UpdaterUi* u = ui()) {
+        u->setTexts(config_.texts);
         u->showChecking(later(Stage::Feed, [this] { cancel(); }));
+    }
 
     HttpFetch::Options options;
     options.allowLoopbackHttp = config_.allowLoopbackHttp;
     options.idleTimeoutMs = config_.timeoutMs;
-    options.totalTimeoutMs = int(qMin<qint64>(qint64(config_.timeoutMs) * 2, std::numeric_limits<int>::max()));
+    options.totalTimeoutMs = config_.feedDeadlineMs;
     options.maxBytes = config_.maxFeedBytes;
     fetch_->setOptions(options);
     feedData_.clear();
@@ -190,12 +166,38 @@ void AppcastUpdater::Check::onFeedRead(int code)
         return;
     }
     if (code != HttpFetch::Ok) {
-        fail(texts().errFeed.arg(code), fetch_->errorString());
+        fail(texts().errFeed.arg(texts().cause(code, fetch_->httpStatus())),
+             QStringLiteral("code %1: %2").arg(code).arg(fetch_->errorString()));
         return;
     }
-    QString why;
-    const std::optional<Appcast> feed = parseAppcast(feedData_, config_.maxFeedBytes, &why);
-    feedData_.clear();
+    // Parsed on a worker thread: a large feed must not stop the windows. The worker owns its copy;
+    // a check that ends meanwhile ignores the result.
+    struct Parsed {
+        std::optional<Appcast> feed;
+        QString why;
+    };
+    const QByteArray data = std::exchange(feedData_, QByteArray());
+    const qint64 cap = config_.maxFeedBytes;
+    const quint64 run = run_;
+    parsing_ = true;
+    auto* watcher = new QFutureWatcher<Parsed>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        if (run != run_ || stage_ != Stage::Feed)
+            return;
+        parsing_ = false;
+        const Parsed parsed = watcher->result();
+        onFeedParsed(parsed.feed, parsed.why);
+    });
+    watcher->setFuture(QtConcurrent::run([data, cap] {
+        Parsed p;
+        p.feed = parseAppcast(data, cap, &p.why);
+        return p;
+    }));
+}
+
+void AppcastUpdater::Check::onFeedParsed(const std::optional<Appcast>& feed, const QString& why)
+{
     if (!feed) {
         fail(texts().errFeedInvalid, why);
         return;
@@ -240,6 +242,12 @@ void AppcastUpdater::Check::onFeedRead(int code)
     owner_->didFindValidUpdate(item_);
     if (!alive)
         return;
+    if (mode_ == Mode::Background) {
+        // Found: from here on the check shows its windows.
+        interactive_ = true;
+        if (UpdaterUi* u = ui())
+            u->setTexts(config_.texts);
+    }
     UpdaterUi* u = ui();
     if (!u) {
         end(Outcome::UpdateFound);
@@ -265,15 +273,11 @@ void AppcastUpdater::Check::onOfferAnswer(bool download)
         return;
     }
     fileName_ = DownloadName::fromUrl(item_.enclosureUrl);
-    const QString partName = DownloadName::freeName(folder, fileName_ + QStringLiteral(".part"));
-    part_.setFileName(partName.isEmpty() ? QString() : QDir(folder).filePath(partName));
-    // A new file only, never one that is there already or a link; unbuffered, so a full disk
-    // shows at the write that fails.
-    if (partName.isEmpty() || !part_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
-        fail(texts().errSave.arg(folder), part_.errorString());
+    part_ = std::make_unique<SafeDownload>();
+    if (!part_->open(folder, fileName_)) {
+        fail(texts().errSave.arg(folder), part_->errorString());
         return;
     }
-    part_.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     stage_ = Stage::Download;
     if (UpdaterUi* u = ui())
@@ -283,13 +287,14 @@ void AppcastUpdater::Check::onOfferAnswer(bool download)
     options.idleTimeoutMs = config_.timeoutMs;
     // More bytes than the feed announced can only be a wrong file.
     options.maxBytes = item_.enclosureLength > 0 ? item_.enclosureLength : config_.maxFileBytes;
+    options.totalTimeoutMs = config_.fileDeadlineMs;
     fetch_->setOptions(options);
-    fetch_->start(item_.enclosureUrl, &part_);
+    fetch_->start(item_.enclosureUrl, &part_->file());
 }
 
 void AppcastUpdater::Check::onDownloaded(int code)
 {
-    part_.close();
+    part_->file().close();
     if (code == HttpFetch::Aborted) {
         removePart();
         fail(texts().cancelled, QStringLiteral("download cancelled"), Outcome::Cancelled);
@@ -302,31 +307,31 @@ void AppcastUpdater::Check::onDownloaded(int code)
     }
     if (code != HttpFetch::Ok) {
         removePart();
-        fail(code == HttpFetch::TooLarge ? texts().errTooLarge : texts().errDownload.arg(code), fetch_->errorString());
+        fail(code == HttpFetch::TooLarge ? texts().errTooLarge
+                                         : texts().errDownload.arg(texts().cause(code, fetch_->httpStatus())),
+             QStringLiteral("code %1: %2").arg(code).arg(fetch_->errorString()));
         return;
     }
-    const qint64 size = QFileInfo(part_.fileName()).size();
+    const qint64 size = part_->size();
     if (item_.enclosureLength > 0 && size != item_.enclosureLength) {
         removePart();
         fail(texts().errLength, QStringLiteral("%1 bytes, %2 announced").arg(size).arg(item_.enclosureLength));
         return;
     }
-    if (!Ed25519::verifyFile(part_.fileName(), item_.edSignature, config_.edPublicKey)) {
+    if (!Ed25519::verifyFile(part_->temporaryPath(), item_.edSignature, config_.edPublicKey)) {
         removePart();
         fail(texts().errSignature, QStringLiteral("the signature does not match"));
         return;
     }
-    const QDir folder(config_.downloadDir);
-    const QString finalName = DownloadName::freeName(folder.path(), fileName_);
-    const QString finalPath = finalName.isEmpty() ? QString() : folder.filePath(finalName);
-    if (finalName.isEmpty() || !part_.rename(finalPath)) {
+    // Readable, never executable: the user decides what to do with it.
+    const QString name = fileName_;
+    const QString finalPath = part_->keep([name](int n) { return DownloadName::numbered(name, n); });
+    if (finalPath.isEmpty()) {
+        const QString why = part_->errorString();
         removePart();
-        fail(texts().errSave.arg(folder.path()), QStringLiteral("cannot rename to %1").arg(finalPath));
+        fail(texts().errSave.arg(config_.downloadDir), QStringLiteral("cannot keep the file: %1").arg(why));
         return;
     }
-    // Readable, never executable: the user decides what to do with it.
-    QFile::setPermissions(finalPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                         | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     qCInfo(lcAppcast) << "saved" << finalPath;
 
     QPointer<Check> alive(this);
@@ -340,14 +345,20 @@ void AppcastUpdater::Check::onDownloaded(int code)
 
 void AppcastUpdater::Check::cancel()
 {
-    fetch_->abort();
+    if (!parsing_) {
+        fetch_->abort();
+        return;
+    }
+    // The transfer is over; the parse runs on and its result is ignored.
+    parsing_ = false;
+    if (UpdaterUi* u = ui())
+        u->dismiss();
+    end(Outcome::Cancelled);
 }
 
 void AppcastUpdater::Check::removePart()
 {
-    part_.close();
-    if (!part_.fileName().isEmpty() && !QFile::remove(part_.fileName()) && QFileInfo::exists(part_.fileName()))
-        qCWarning(lcAppcast) << "cannot remove" << part_.fileName();
+    part_.reset();
 }
 
 void AppcastUpdater::Check::fail(const QString& message, const QString& why, Outcome outcome)
@@ -361,13 +372,15 @@ void AppcastUpdater::Check::fail(const QString& message, const QString& why, Out
 void AppcastUpdater::Check::end(Outcome outcome)
 {
     stage_ = Stage::Idle;
+    parsing_ = false;
     ++run_;
     Q_EMIT owner_->finished(outcome);
 }
 
-AppcastUpdater::AppcastUpdater()
+AppcastUpdater::AppcastUpdater(const UpdaterConfig& config)
+    : config_(config)
 {
-    const QString problem = configProblem(config());
+    const QString problem = configProblem(config_);
     if (!problem.isEmpty())
         throw UpdaterError(problem);
     check_ = std::make_unique<Check>(this);
@@ -375,10 +388,10 @@ AppcastUpdater::AppcastUpdater()
 
 AppcastUpdater::~AppcastUpdater() = default;
 
-bool AppcastUpdater::LoadFramework(const QString& frameworkFolder)
+bool AppcastUpdater::LoadFramework(const QString& frameworkFolder, const UpdaterConfig& config)
 {
     Q_UNUSED(frameworkFolder);
-    const QString problem = configProblem(config());
+    const QString problem = configProblem(config);
     if (!problem.isEmpty())
         qCWarning(lcAppcast) << problem;
     return problem.isEmpty();
@@ -386,49 +399,37 @@ bool AppcastUpdater::LoadFramework(const QString& frameworkFolder)
 
 void AppcastUpdater::setConfig(const UpdaterConfig& config)
 {
-    configOverride() = config;
+    config_ = config;
 }
 
-void AppcastUpdater::resetConfig()
+UpdaterUi* AppcastUpdater::ui() const
 {
-    configOverride().reset();
-}
-
-const UpdaterConfig& AppcastUpdater::config()
-{
-    static const UpdaterConfig built = UpdaterConfig::fromBuild();
-    const std::optional<UpdaterConfig>& set = configOverride();
-    return set ? *set : built;
-}
-
-void AppcastUpdater::setUi(UpdaterUi* ui)
-{
-    installedUi() = ui;
-}
-
-UpdaterUi* AppcastUpdater::ui()
-{
-    // The program's own windows unless a test installed others; made on the first interactive check.
-    return installedUi() ? installedUi() : UpdateWindow::instance();
+    // The updater's own windows unless others were handed in; made on the first interactive check.
+    return config_.ui ? config_.ui : UpdateWindow::instance();
 }
 
 void AppcastUpdater::checkForUpdates()
 {
-    startCheck(true);
+    startCheck(Mode::Interactive);
 }
 
 void AppcastUpdater::checkForUpdateInformation()
 {
-    startCheck(false);
+    startCheck(Mode::Silent);
 }
 
-void AppcastUpdater::startCheck(bool interactive)
+void AppcastUpdater::checkForUpdatesInBackground()
+{
+    startCheck(Mode::Background);
+}
+
+void AppcastUpdater::startCheck(Mode mode)
 {
     // The configuration may have changed since this object was made.
-    const QString problem = configProblem(config());
+    const QString problem = configProblem(config_);
     if (!problem.isEmpty())
         throw UpdaterError(problem);
-    check_->start(interactive);
+    check_->start(mode);
 }
 
 bool AppcastUpdater::isChecking() const

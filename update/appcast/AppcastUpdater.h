@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/appcast/UpdaterTexts.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -22,8 +24,8 @@ public:
     QString Message() const { return QString::fromUtf8(what()); }
 };
 
-// Where the feed is, which key signs the updates and the limits of a check. The program's values
-// come from the build (fromBuild); tests set their own with AppcastUpdater::setConfig().
+// Where the feed is, which key signs the updates, the limits of a check and what the windows say.
+// The program hands in its own; tests hand in theirs.
 struct UpdaterConfig {
     QUrl feedUrl;
     QByteArray edPublicKey;     // raw 32-byte Ed25519 public key
@@ -31,10 +33,13 @@ struct UpdaterConfig {
     QString downloadDir;        // the user's download folder; created when missing
     bool allowLoopbackHttp = false; // plain http to 127.0.0.1 / ::1 only; tests only
     int timeoutMs = 30000;      // per transfer, without progress
+    int feedDeadlineMs = 60000; // the whole feed, however it trickles in
+    int fileDeadlineMs = 1800000; // the whole update file
     qint64 maxFeedBytes = qint64(1) << 20;
     qint64 maxFileBytes = qint64(512) << 20;
-
-    static UpdaterConfig fromBuild();
+    UpdaterTexts texts = UpdaterTexts::table()[std::size_t(0)];
+    // The windows of an interactive check (not owned); nullptr: the updater's own.
+    UpdaterUi* ui = nullptr;
 };
 
 // One item of the feed. The first three are what the updater's events report.
@@ -74,24 +79,24 @@ public:
     Q_ENUM(Outcome)
 
     // Throws UpdaterError with a message when the configuration cannot be used.
-    AppcastUpdater();
+    explicit AppcastUpdater(const UpdaterConfig& config);
     ~AppcastUpdater() override;
 
     // True when the configuration can be used: the feed address passes the address rule and the
     // public key decodes. The folder argument (where the framework would sit) is not needed here.
-    static bool LoadFramework(const QString& frameworkFolder);
+    static bool LoadFramework(const QString& frameworkFolder, const UpdaterConfig& config);
 
-    static void setConfig(const UpdaterConfig& config);
-    static void resetConfig(); // back to fromBuild()
-    static const UpdaterConfig& config();
-
-    // The windows of an interactive check; nullptr restores the program's own. Not owned.
-    static void setUi(UpdaterUi* ui);
+    // Takes effect at the next check.
+    void setConfig(const UpdaterConfig& config);
+    const UpdaterConfig& config() const { return config_; }
 
     // A check with windows: progress, offer, download, result or error.
     void checkForUpdates();
     // A check without any window; it stops once the feed is read and the events are raised.
     void checkForUpdateInformation();
+    // A check without any window until it finds an update, which it then offers as
+    // checkForUpdates() does; that nothing newer exists, or an error, only goes to the log.
+    void checkForUpdatesInBackground();
     bool isChecking() const;
 
 Q_SIGNALS:
@@ -105,8 +110,10 @@ protected:
 
 private:
     class Check;
-    static UpdaterUi* ui();
-    void startCheck(bool interactive);
+    enum class Mode { Interactive, Silent, Background };
+    UpdaterUi* ui() const;
+    void startCheck(Mode mode);
 
+    UpdaterConfig config_;
     std::unique_ptr<Check> check_;
 };

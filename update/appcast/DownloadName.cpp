@@ -1,12 +1,9 @@
 #include "update/appcast/DownloadName.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace {
 
 constexpr qsizetype MaxNameBytes = 200;
-constexpr int MaxNumber = 1000;
 
 bool isUnsafe(QChar c)
 {
@@ -46,12 +43,6 @@ void splitName(const QString& name, QString* base, QString* ext)
     }
     *base = name.left(dot);
     *ext = name.mid(dot);
-}
-
-bool taken(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
 }
 
 } // namespace
@@ -107,20 +98,14 @@ QString fromUrl(const QUrl& url)
     return sanitise(QUrl::fromPercentEncoding(segment.toUtf8()));
 }
 
-QString freeName(const QString& folder, const QString& name)
+QString numbered(const QString& name, int n)
 {
-    const QDir dir(folder);
-    if (!taken(dir.filePath(name)))
+    if (n == 0)
         return name;
     QString base;
     QString ext;
     splitName(name, &base, &ext);
-    for (int n = 1; n <= MaxNumber; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), ext);
-        if (!taken(dir.filePath(candidate)))
-            return candidate;
-    }
-    return {};
+    return QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), ext);
 }
 
 } // namespace DownloadName

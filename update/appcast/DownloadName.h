@@ -12,8 +12,7 @@ namespace DownloadName {
 QString sanitise(const QString& name);
 // The sanitised last segment of the address's path.
 QString fromUrl(const QUrl& url);
-// The first of name, "base (1).ext", "base (2).ext", ... that is not taken in folder; empty when
-// the first thousand are all taken.
-QString freeName(const QString& folder, const QString& name);
+// Name n of a series: name itself for 0, else "base (n).ext".
+QString numbered(const QString& name, int n);
 
 } // namespace DownloadName

@@ -22,6 +22,8 @@ HttpFetch::HttpFetch(QObject* parent)
     // Nothing is remembered between fetches: no cookies, no cache, no strict-transport lists.
     nam_->setCookieJar(nullptr);
     totalTimer_->setSingleShot(true);
+    // A deadline never comes early (a coarse timer may fire 5 % sooner).
+    totalTimer_->setTimerType(Qt::PreciseTimer);
     connect(totalTimer_, &QTimer::timeout, this,
             [this] { fail(TimedOut, QStringLiteral("the transfer took too long")); });
 }
@@ -103,6 +105,9 @@ void HttpFetch::sendRequest(const QUrl& url)
     }
 
     reply_ = nam_->get(request);
+    // Qt holds at most this much of the body for us; the rest waits in the socket, so memory stays
+    // flat whatever the server sends.
+    reply_->setReadBufferSize(ReadBufferBytes);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &HttpFetch::onMetaData);
     connect(reply_, &QIODevice::readyRead, this, &HttpFetch::onReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &HttpFetch::onReplyFinished);
@@ -218,20 +223,29 @@ bool HttpFetch::checkStatus()
 
 bool HttpFetch::takeData()
 {
-    const QByteArray chunk = reply_->readAll();
-    if (chunk.isEmpty())
-        return true;
-    if (chunk.size() > options_.maxBytes - received_) {
-        fail(TooLarge, QStringLiteral("more than %1 bytes").arg(options_.maxBytes));
-        return false;
+    if (buffer_.size() != ChunkBytes)
+        buffer_.resize(ChunkBytes);
+    bool any = false;
+    while (reply_ && reply_->bytesAvailable() > 0) {
+        // One byte past the cap is enough to know it is exceeded.
+        const qint64 room = options_.maxBytes - received_;
+        const qint64 n = reply_->read(buffer_.data(), qMin<qint64>(ChunkBytes, room + 1));
+        if (n <= 0)
+            break;
+        if (n > room) {
+            fail(TooLarge, QStringLiteral("more than %1 bytes").arg(options_.maxBytes));
+            return false;
+        }
+        const qint64 taken = writeChunk(QByteArray::fromRawData(buffer_.constData(), n));
+        if (taken != n) {
+            fail(WriteError, QStringLiteral("the destination took %1 of %2 bytes").arg(taken).arg(n));
+            return false;
+        }
+        received_ += taken;
+        any = true;
     }
-    const qint64 taken = writeChunk(chunk);
-    if (taken != chunk.size()) {
-        fail(WriteError, QStringLiteral("the destination took %1 of %2 bytes").arg(taken).arg(chunk.size()));
-        return false;
-    }
-    received_ += taken;
-    reportProgress(announced_ > 0 ? announced_ : 0, received_);
+    if (any)
+        reportProgress(announced_ > 0 ? announced_ : 0, received_);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -41,6 +42,10 @@ public:
         qint64 maxBytes = qint64(512) << 20;
         int maxRedirects = 5;
     };
+
+    // What Qt may hold of a body before it is taken, and the most taken at once.
+    static constexpr qint64 ReadBufferBytes = 256 * 1024;
+    static constexpr qint64 ChunkBytes = 64 * 1024;
 
     explicit HttpFetch(QObject* parent = nullptr);
     ~HttpFetch() override;
@@ -103,5 +108,6 @@ private:
     qint64 received_ = 0;
     qint64 announced_ = -1;
     QString errorString_;
+    QByteArray buffer_;
     quint64 run_ = 0;
 };

@@ -31,7 +31,7 @@ bool isNameChar(QChar c)
 }
 
 // "&name;", "&#123;" or "&#x1F;" at pos: kept as it is; anything else is an ampersand.
-qsizetype entityLength(const QString& s, qsizetype pos)
+qsizetype entityLength(QStringView s, qsizetype pos)
 {
     qsizetype i = pos + 1;
     const bool numeric = i < s.size() && s[i] == QLatin1Char('#');
@@ -53,6 +53,25 @@ qsizetype entityLength(const QString& s, qsizetype pos)
     return i - pos + 1;
 }
 
+constexpr qsizetype MaxRun = 64;
+constexpr QChar ZeroWidthSpace(0x200b);
+
+// Text without a place to break a line costs the rich-text engine time by the square of its
+// length: after MaxRun characters (an entity counts as one) without a blank, a zero-width space
+// gives it one. run counts them.
+void allowBreak(QString& out, qsizetype& run, QChar next)
+{
+    if (next.isSpace() || next == ZeroWidthSpace) {
+        run = 0;
+        return;
+    }
+    if (run >= MaxRun) {
+        out += ZeroWidthSpace;
+        run = 0;
+    }
+    ++run;
+}
+
 void appendText(QString& out, QChar c)
 {
     if (c == QLatin1Char('<'))
@@ -67,10 +86,26 @@ void appendText(QString& out, QChar c)
 
 namespace ReleaseNotes {
 
-QString sanitise(const QString& html)
+QString sanitise(const QString& input)
 {
+    // Past the cap the notes are cut: no one reads that far, and the rich-text engine that shows
+    // them takes time by the character.
+    QStringView html(input);
+    if (html.size() > MaxChars) {
+        html = html.first(MaxChars);
+        if (html.back().isHighSurrogate())
+            html.chop(1);
+    }
     QString out;
     out.reserve(html.size());
+    qsizetype run = 0;
+    // Where the next '>' is, searched once per stretch, so a run of "<a" without one stays linear.
+    qsizetype nextGt = -2;
+    const auto findGt = [&](qsizetype from) {
+        if (nextGt != -1 && nextGt < from)
+            nextGt = html.indexOf(QLatin1Char('>'), from);
+        return nextGt;
+    };
     QList<QString> open;
     QString droppingUntil; // inside a dropped element: the tag that ends it
     qsizetype i = 0;
@@ -85,10 +120,12 @@ QString sanitise(const QString& html)
                 i = end < 0 ? html.size() : end + 3;
                 continue;
             }
-            const qsizetype end = html.indexOf(QLatin1Char('>'), i + 1);
+            const qsizetype end = findGt(i + 1);
             if (end < 0) {
-                if (droppingUntil.isEmpty())
+                if (droppingUntil.isEmpty()) {
+                    allowBreak(out, run, c);
                     out += QStringLiteral("&lt;");
+                }
                 ++i;
                 continue;
             }
@@ -99,7 +136,7 @@ QString sanitise(const QString& html)
             const qsizetype nameStart = p;
             while (p < end && isNameChar(html[p].toLower()))
                 ++p;
-            const QString tag = html.mid(nameStart, p - nameStart).toLower();
+            const QString tag = html.mid(nameStart, p - nameStart).toString().toLower();
             i = end + 1;
             if (!droppingUntil.isEmpty()) {
                 if (closing && tag == droppingUntil)
@@ -135,9 +172,13 @@ QString sanitise(const QString& html)
             ++i;
             continue;
         }
+        allowBreak(out, run, c);
         if (c == QLatin1Char('&')) {
             const qsizetype n = entityLength(html, i);
-            out += n > 0 ? html.mid(i, n) : QStringLiteral("&amp;");
+            if (n > 0)
+                out += html.mid(i, n);
+            else
+                out += QStringLiteral("&amp;");
             i += n > 0 ? n : 1;
             continue;
         }

@@ -133,7 +133,7 @@ int UpdateWindow::currentPage() const
 
 void UpdateWindow::showPage(Page p)
 {
-    const UpdaterTexts& t = UpdaterTexts::current();
+    const UpdaterTexts& t = texts_;
     setWindowTitle(t.windowTitle);
     checking_->setText(t.checking);
     checkingCancel_->setText(t.cancel);
@@ -163,6 +163,11 @@ void UpdateWindow::showPage(Page p)
     def->setFocus();
 }
 
+void UpdateWindow::setTexts(const UpdaterTexts& texts)
+{
+    texts_ = texts;
+}
+
 void UpdateWindow::showChecking(std::function<void()> cancel)
 {
     cancelCallback_ = std::move(cancel);
@@ -173,7 +178,7 @@ void UpdateWindow::showChecking(std::function<void()> cancel)
 void UpdateWindow::showUpToDate(const QString& currentVersion)
 {
     cancelCallback_ = nullptr;
-    message_->setText(UpdaterTexts::current().upToDate.arg(currentVersion));
+    message_->setText(texts_.upToDate.arg(currentVersion));
     showFolder_->setVisible(false);
     showPage(MessagePage);
 }
@@ -183,7 +188,7 @@ void UpdateWindow::offerUpdate(const AppcastItem& item, const QString& currentVe
 {
     cancelCallback_ = nullptr;
     answerCallback_ = std::move(answer);
-    offer_->setText(UpdaterTexts::current().found.arg(item.DisplayVersionString, currentVersion));
+    offer_->setText(texts_.found.arg(item.DisplayVersionString, currentVersion));
     if (!item.releaseNotes.trimmed().isEmpty())
         notes_->setHtml(ReleaseNotes::sanitise(item.releaseNotes));
     else if (item.releaseNotesLink.isValid())
@@ -200,7 +205,7 @@ void UpdateWindow::showDownloading(const QString& fileName, qint64 total, std::f
 {
     answerCallback_ = nullptr;
     cancelCallback_ = std::move(cancel);
-    downloading_->setText(UpdaterTexts::current().downloading.arg(fileName));
+    downloading_->setText(texts_.downloading.arg(fileName));
     progressText_->clear();
     progress_->setRange(0, total > 0 ? 100 : 0);
     progress_->setValue(0);
@@ -209,7 +214,7 @@ void UpdateWindow::showDownloading(const QString& fileName, qint64 total, std::f
 
 void UpdateWindow::showProgress(qint64 received, qint64 total)
 {
-    const UpdaterTexts& t = UpdaterTexts::current();
+    const UpdaterTexts& t = texts_;
     if (total > 0) {
         progress_->setRange(0, 100);
         progress_->setValue(int(qBound(qint64(0), received * 100 / total, qint64(100))));
@@ -224,7 +229,7 @@ void UpdateWindow::showDownloaded(const QString& filePath)
 {
     cancelCallback_ = nullptr;
     savedFolder_ = QFileInfo(filePath).absolutePath();
-    message_->setText(UpdaterTexts::current().done.arg(QDir::toNativeSeparators(filePath)));
+    message_->setText(texts_.done.arg(QDir::toNativeSeparators(filePath)));
     showFolder_->setVisible(true);
     showPage(MessagePage);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SingleInstance.h"
+#include "update/appcast/UpdaterTexts.h"
 #include "update/appcast/UpdaterUi.h"
 
 #include <QDialog>
@@ -26,6 +27,7 @@ class UpdateWindow : public QDialog, public UpdaterUi, public SingleInstance<Upd
     friend class SingleInstance<UpdateWindow>;
 
 public:
+    void setTexts(const UpdaterTexts& texts) override;
     void showChecking(std::function<void()> cancel) override;
     void showUpToDate(const QString& currentVersion) override;
     void offerUpdate(const AppcastItem& item, const QString& currentVersion,
@@ -84,4 +86,5 @@ private:
     std::function<void()> cancelCallback_;
     std::function<void(bool)> answerCallback_;
     QString savedFolder_;
+    UpdaterTexts texts_ = UpdaterTexts::table()[std::size_t(0)];
 };

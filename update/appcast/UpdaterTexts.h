@@ -1,10 +1,10 @@
 #pragma once
 
-#include "common/UILanguage.h"
-
 #include <QString>
 
-// The texts of the update windows in the UI language. %1, %2 are filled in by the caller.
+#include <array>
+
+// The texts of the update windows in one language. %1, %2 are filled in by the caller.
 struct UpdaterTexts {
     QString windowTitle;
     QString checking;
@@ -20,23 +20,32 @@ struct UpdaterTexts {
     QString progressUnknown; // %1 received
     QString done;            // %1 the file's path
     QString showInFolder;
-    QString errFeed;         // %1 the transfer's code
+    QString errFeed;         // %1 why, from cause()
     QString errFeedInvalid;
     QString errAddress;
     QString errNotSigned;
     QString errTooLarge;
-    QString errDownload;     // %1 the transfer's code
+    QString errDownload;     // %1 why, from cause()
     QString errLength;
     QString errSignature;
     QString errSave;         // %1 the folder
     QString cancelled;
+    // Why a transfer failed, in words.
+    QString causeNotFound;
+    QString causeRefused;
+    QString causeNoAnswer;
+    QString causeCertificate;
+    QString causeStatus;     // %1 the server's HTTP status
+    QString causeTooLarge;
+    QString causeCutShort;
+    QString causeNotAllowed;
+    QString causeRedirects;
+    QString causeWrite;
+    QString causeOther;
+
+    // The words for a transfer's result code (HttpFetch::Code) and the server's status.
+    QString cause(int code, int httpStatus) const;
 
     // English, French, German.
-    static const UILanguage::Table<UpdaterTexts>& table();
-    // The texts of the language last applied; English before the first.
-    static const UpdaterTexts& current();
-    // Takes the texts of Langage; any other index changes nothing.
-    static void apply();
-    // Back to English, as before the first apply (for tests).
-    static void reset();
+    static const std::array<UpdaterTexts, 3>& table();
 };

@@ -5,12 +5,16 @@
 #include <functional>
 
 struct AppcastItem;
+struct UpdaterTexts;
 
 // The windows of an interactive check. An answer or a Cancel comes back through the callback
 // given, at most once; the updater takes it up from the event loop, never inside the call.
 class UpdaterUi {
 public:
     virtual ~UpdaterUi() = default;
+
+    // The texts of the windows, in the language of the check that follows.
+    virtual void setTexts(const UpdaterTexts& texts) = 0;
 
     // The feed is being read; cancel stops the check.
     virtual void showChecking(std::function<void()> cancel) = 0;
