@@ -691,6 +691,8 @@ private Q_SLOTS:
             QCOMPARE(w.windowTitle(), QStringLiteral("Séletion de page"));
             w.CombiEditNumStd1->EditNumC()->setText(QStringLiteral("2"));
             QCOMPARE(w.page, 2);
+            // The page is rendered when it is asked for.
+            QTRY_VERIFY_WITH_TIMEOUT(!w.Pict.isNull(), PictureDecoderProcess::limits().wallMilliseconds);
             w.PBOk_Action();
         };
         std::optional<QImage> picture;
