@@ -42,7 +42,7 @@ void ShowFullScreen(QWidget* window, bool on)
 
 void reset()
 {
-    state = State{};
+    state.reset();
 }
 
 } // namespace FullScreenModule

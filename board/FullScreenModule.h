@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ModuleState.h"
+
 class QWidget;
 
 // Full-screen presentation of the main window. Any top-level window can go full screen on this
@@ -11,7 +13,7 @@ struct State {
     bool PresentationSet = false;
 };
 
-inline State state;
+inline platform::ModuleState<State> state;
 
 inline bool& PresentationSet = state.PresentationSet;
 

@@ -14,7 +14,7 @@ namespace GameGlobals {
 
 void reset()
 {
-    state = State{};
+    state.reset();
 }
 
 const UILanguage::Table<GameTexts>& gameTexts()

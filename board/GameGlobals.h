@@ -3,6 +3,7 @@
 #include "common/UILanguage.h"
 #include "platform/FileItem.h"
 #include "platform/LazyCursor.h"
+#include "platform/ModuleState.h"
 
 #include <QCursor>
 #include <QList>
@@ -108,7 +109,7 @@ struct State {
     GameTexts Texts;
 };
 
-inline State state;
+inline platform::ModuleState<State> state;
 
 inline int& Difficulty = state.Difficulty;
 inline bool& ShowResults = state.ShowResults;

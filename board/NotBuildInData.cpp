@@ -7,6 +7,7 @@
 #include "platform/ByteWriter.h"
 #include "platform/FileItem.h"
 #include "platform/MessageService.h"
+#include "platform/ModuleState.h"
 #include "platform/PictureBytes.h"
 #include "platform/PictureLimits.h"
 
@@ -26,17 +27,20 @@ Q_LOGGING_CATEGORY(lcDataFile, "quorvelle.board.datafile", QtWarningMsg)
 
 namespace {
 
-// The data file that this run loaded whole or wrote: only that one may be overwritten without
-// keeping a copy of it first.
-QString ownedPath;
+struct State {
+    // The data file that this run loaded whole or wrote: only that one may be overwritten
+    // without keeping a copy of it first.
+    QString ownedPath;
+    bool allCores = true;
+};
 
-bool allCores = true;
+platform::ModuleState<State> state;
 
 // Runs work(0) ... work(n - 1), on every core unless one thread was asked for. Each index is one
 // character's pictures, which no other index touches.
 void onAllCores(qsizetype n, const std::function<void(qsizetype)>& work)
 {
-    if (!allCores || n < 2 || QThread::idealThreadCount() < 2) {
+    if (!state.allCores || n < 2 || QThread::idealThreadCount() < 2) {
         for (qsizetype i = 0; i < n; ++i)
             work(i);
         return;
@@ -228,7 +232,7 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
             character->EncodePictures();
     });
 
-    if (ownedPath != path && QFileInfo::exists(path) && !keepAside(path))
+    if (state.ownedPath != path && QFileInfo::exists(path) && !keepAside(path))
         return false;
 
     QSaveFile file(path);
@@ -270,15 +274,15 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
         reportFileError(path, errno, platform::FileItem::OtherErrorBase + EIO);
         return false;
     }
-    ownedPath = path;
+    state.ownedPath = path;
     return true;
 }
 
 void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const QString& path)
 {
     // Until this run has read the file whole, it is not ours to overwrite without a copy.
-    if (ownedPath == path)
-        ownedPath.clear();
+    if (state.ownedPath == path)
+        state.ownedPath.clear();
     bool failed = false;
     if (GameGlobals::NbAddedPict >= 1 && !path.isEmpty() && QFileInfo::exists(path)) {
         QFile file(path);
@@ -306,7 +310,7 @@ void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const
                 data = QByteArray();
                 failed = !(decodeRecords(myPersonnage, records) && taken);
                 if (!failed)
-                    ownedPath = path;
+                    state.ownedPath = path;
             }
         }
     }
@@ -346,11 +350,10 @@ int NotBuildInDataCount(const QString& path)
 
 void ResetNotBuildInDataState()
 {
-    ownedPath.clear();
-    allCores = true;
+    state.reset();
 }
 
 void SetNotBuildInDataOnAllCores(bool onAll)
 {
-    allCores = onAll;
+    state.allCores = onAll;
 }

@@ -1,6 +1,7 @@
 #include "common/BuiltInResources.h"
 
 #include "platform/Environment.h"
+#include "platform/ModuleState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -92,7 +93,7 @@ struct Caches {
     std::array<SoundCache, kSoundCount> sounds;
 };
 
-Caches caches;
+platform::ModuleState<Caches> caches;
 
 // The resources folder is looked up again at every attempt; "" when there is none.
 QString resourcePath(const char* fileName)
@@ -216,7 +217,7 @@ QStringList missingFiles()
 
 void reset()
 {
-    caches = Caches{};
+    caches.reset();
 }
 
 } // namespace BuiltInResources

@@ -1,28 +1,36 @@
 #include "common/LanguageNotice.h"
 
+#include "platform/ModuleState.h"
+
 #include <utility>
 #include <vector>
 
 namespace LanguageNotice {
 
 namespace {
-std::vector<Listener> listeners;
+
+struct State {
+    std::vector<Listener> listeners;
+};
+
+platform::ModuleState<State> state;
+
 } // namespace
 
 void listen(Listener listener)
 {
-    listeners.push_back(std::move(listener));
+    state.listeners.push_back(std::move(listener));
 }
 
 void clear()
 {
-    listeners.clear();
+    state.reset();
 }
 
 void notify()
 {
     // A copy, so that a listener that changes the list cannot disturb this round.
-    const std::vector<Listener> round = listeners;
+    const std::vector<Listener> round = state.listeners;
     for (const Listener& listener : round)
         listener();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ModuleState.h"
+
 #include <array>
 
 namespace UILanguage {
@@ -13,12 +15,12 @@ struct State {
     bool AutoLangage = false;
 };
 
-inline State state;
+inline platform::ModuleState<State> state;
 
 // Puts both variables back to their initial values (for tests).
 inline void reset()
 {
-    state = State{};
+    state.reset();
 }
 
 // A module's texts in English, French and German, in that order.

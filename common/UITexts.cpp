@@ -134,7 +134,7 @@ namespace UITexts {
 
 void reset()
 {
-    state = State{};
+    state.reset();
 }
 
 } // namespace UITexts

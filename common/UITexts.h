@@ -1,11 +1,10 @@
 #pragma once
 
 #include "platform/LazyCursor.h"
+#include "platform/ModuleState.h"
 
 #include <QCursor>
 #include <QString>
-
-class MainMenuBar;
 
 // The shared texts of the program, set for the current language by ApplyLanguage. Every text
 // is empty until the first call.
@@ -67,7 +66,7 @@ struct State {
     platform::LazyCursor PickerCursor;
 };
 
-inline State state;
+inline platform::ModuleState<State> state;
 
 inline QString& WarningTitle = state.Texts.WarningTitle;
 inline QString& MsgReadError = state.Texts.MsgReadError;
@@ -108,10 +107,6 @@ inline QString& CopyrightText = state.CopyrightText;
 inline int& YesResult = state.YesResult;
 inline int& ButtonHeight = state.ButtonHeight;
 inline platform::LazyCursor& PickerCursor = state.PickerCursor;
-
-// The program's single menu bar, made by MainMenuBar::instance() and deleted by its
-// destroyInstance(); it belongs to the menu bar, so reset() leaves it alone.
-inline MainMenuBar* TheMainMenuBar = nullptr;
 
 // The maker's web site, base of the help and About addresses.
 inline const QString MakerWebSite = QStringLiteral("https://www.brandolfen.example");

@@ -53,7 +53,7 @@ namespace RecentsModule {
 
 void reset()
 {
-    state = State{};
+    state.reset();
 }
 
 QString RecentKey(int row)

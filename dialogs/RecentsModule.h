@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileItem.h"
+#include "platform/ModuleState.h"
 
 #include <QString>
 #include <optional>
@@ -32,7 +33,7 @@ struct State {
     RecentsTexts Texts;
 };
 
-inline State state;
+inline platform::ModuleState<State> state;
 
 inline int& NbRecents = state.NbRecents;
 inline int& RecentInsertPos = state.RecentInsertPos;

@@ -260,7 +260,7 @@ QRect MapToPicture(const Frame& f, const QRect& shown, QSize picture)
 
 void reset()
 {
-    state = State{};
+    state.reset();
 }
 
 bool AsyncShiftKey()

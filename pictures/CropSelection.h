@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ModuleState.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -100,7 +102,7 @@ struct State {
     std::function<bool()> AsyncShiftKey;
 };
 
-inline State state;
+inline platform::ModuleState<State> state;
 
 inline bool& CropActive = state.CropActive;
 inline int& CropLeft = state.frame.CropLeft;

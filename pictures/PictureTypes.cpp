@@ -114,7 +114,7 @@ namespace PictureTypes {
 
 void reset()
 {
-    state = State{};
+    state.reset();
 }
 
 } // namespace PictureTypes

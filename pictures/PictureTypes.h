@@ -2,6 +2,7 @@
 
 #include "platform/FileItem.h"
 #include "platform/FileType.h"
+#include "platform/ModuleState.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,7 @@ struct State {
     FileType PicturesType2;
 };
 
-inline State state;
+inline platform::ModuleState<State> state;
 
 inline bool& QuickTimePresent = state.QuickTimePresent;
 

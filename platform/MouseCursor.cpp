@@ -1,8 +1,11 @@
 #include "platform/MouseCursor.h"
 
+#include "platform/ModuleState.h"
+
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
+#include <utility>
 
 namespace platform {
 
@@ -19,8 +22,24 @@ public:
     }
 };
 
-// Kept on the heap and never destroyed: it may hold a pixmap that must not outlive the GUI.
-QCursor* current = nullptr;
+struct State {
+    // The cursor last set, on the heap: a reset deletes it, the end of the program does not,
+    // since it may hold a pixmap that must not outlive the GUI.
+    QCursor* current = nullptr;
+
+    State() = default;
+    State(State&& other) noexcept : current(std::exchange(other.current, nullptr)) {}
+    State& operator=(State&& other) noexcept
+    {
+        if (this != &other) {
+            delete current;
+            current = std::exchange(other.current, nullptr);
+        }
+        return *this;
+    }
+};
+
+ModuleState<State> state;
 
 } // namespace
 
@@ -47,6 +66,7 @@ bool MouseCursor::same(const QCursor& a, const QCursor& b)
 
 void MouseCursor::set(const QCursor& cursor)
 {
+    QCursor*& current = state.current;
     if (current && same(*current, cursor))
         return;
     if (current)
@@ -69,8 +89,7 @@ QWidget* MouseCursor::surface()
 
 void MouseCursor::reset()
 {
-    delete current;
-    current = nullptr;
+    state.reset();
 }
 
 } // namespace platform

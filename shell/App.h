@@ -132,10 +132,14 @@ public:
     int unhandledExceptionCount() const { return m_unhandled; }
 
 private:
+    // Both close requests end here, the second from inside the first (the quit closes the main
+    // window): asking again while the quit is under way is left out.
+    void requestQuit();
     // The back half of adding a picture, once the chosen picture is known.
     void AddChosenPicture(const std::optional<QImage>& chosen);
 
     int m_unhandled = 0;
+    bool m_quitting = false;
     // A preferences file that was not read and could not be set aside: it is never overwritten.
     bool m_prefFileHeld = false;
     std::unique_ptr<AppShellLink> m_link;

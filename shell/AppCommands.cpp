@@ -50,18 +50,6 @@ void standardPointer()
     platform::MouseCursor::set(QCursor(Qt::ArrowCursor));
 }
 
-// Both close requests end here, the second from inside the first (the quit closes the main
-// window): asking again while the quit is under way is left out.
-void requestQuit()
-{
-    static bool quitting = false;
-    if (quitting)
-        return;
-    quitting = true;
-    QCoreApplication::quit();
-    quitting = false;
-}
-
 } // namespace
 
 bool App::_AidePreferences_Action()
@@ -217,4 +205,13 @@ bool App::DoClose()
     QuitDone = true;
     requestQuit();
     return false;
+}
+
+void App::requestQuit()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    QCoreApplication::quit();
+    m_quitting = false;
 }

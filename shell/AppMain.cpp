@@ -1,24 +1,19 @@
 #include "shell/AppMain.h"
 
-#include "board/GameGlobals.h"
 #include "board/MW.h"
 #include "board/NotBuildInData.h"
 #include "common/BuiltInResources.h"
-#include "common/UILanguage.h"
-#include "common/UITexts.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/BinFileTypes.h"
 #include "dialogs/PrefsDlg.h"
-#include "dialogs/RecentsModule.h"
 #include "dialogs/WRecents.h"
-#include "pictures/CropSelection.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/WBildList.h"
 #include "pictures/WChooseThePage.h"
 #include "pictures/WLoadInfos.h"
 #include "pictures/WSelectPicture.h"
+#include "platform/ModuleState.h"
 #include "shell/App.h"
-#include "shell/BoardPrefsLink.h"
 #include "shell/GuardedApplication.h"
 #include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
@@ -86,15 +81,7 @@ void CloseApp()
 
 void ResetModules()
 {
-    GameGlobals::reset();
-    ModUpdate::reset();
-    UITexts::reset();
-    RecentsModule::reset();
-    BuiltInResources::reset();
-    ResetNotBuildInDataState();
-    BoardPrefsLink::install(nullptr);
-    UILanguage::reset();
-    CropSelection::reset();
+    platform::ResetModuleStates();
 }
 
 int AppMain(int argc, char** argv)

@@ -104,18 +104,18 @@ static_assert(sizeof(MenuCaptions) == std::size(kCaptionItems) * sizeof(QString)
 
 MainMenuBar* MainMenuBar::instance()
 {
-    if (!UITexts::TheMainMenuBar) {
-        UITexts::TheMainMenuBar = new MainMenuBar();
-        UITexts::TheMainMenuBar->Constructor();
-        MenuBarLink::install(UITexts::TheMainMenuBar);
+    if (!theInstance) {
+        theInstance = new MainMenuBar();
+        theInstance->Constructor();
+        MenuBarLink::install(theInstance);
     }
-    return UITexts::TheMainMenuBar;
+    return theInstance;
 }
 
 void MainMenuBar::destroyInstance()
 {
-    delete UITexts::TheMainMenuBar;
-    UITexts::TheMainMenuBar = nullptr;
+    delete theInstance;
+    theInstance = nullptr;
 }
 
 MainMenuBar::MainMenuBar() = default;

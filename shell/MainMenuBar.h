@@ -21,6 +21,8 @@ class MainMenuBar : public QObject, public MenuBarLink {
 public:
     // The one menu bar, built on the first call.
     static MainMenuBar* instance();
+    // The menu bar when it has been built, else nullptr.
+    static MainMenuBar* instanceIfExists() { return theInstance; }
     // Deletes the menu bar and its menus (before the application object goes away).
     static void destroyInstance();
     ~MainMenuBar() override;
@@ -63,4 +65,5 @@ private:
                      const QString& shortcut = {}, const char* kind = "MenuItem");
 
     QList<QMenu*> m_menus;
+    static inline MainMenuBar* theInstance = nullptr;
 };

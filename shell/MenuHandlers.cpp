@@ -4,6 +4,7 @@
 #include "board/MW.h"
 #include "board/NotBuildInData.h"
 #include "board/TPersonnage.h"
+#include "platform/ModuleState.h"
 #include "shell/App.h"
 #include "shell/MainMenuBar.h"
 
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -33,15 +35,27 @@ const Binding kBindings[] = {
     {"MenuNewGame", &App::_MenuNewGame_Action},
 };
 
-QList<QMetaObject::Connection>& connections()
-{
-    static QList<QMetaObject::Connection> list;
-    return list;
-}
+struct State {
+    // The handlers' connections. A fresh state disconnects those of the one it replaces, so a
+    // new install or a reset leaves no handler behind.
+    QList<QMetaObject::Connection> connections;
+
+    State() = default;
+    State(State&&) = default;
+    State& operator=(State&& fresh) noexcept
+    {
+        for (const QMetaObject::Connection& c : std::as_const(connections))
+            QObject::disconnect(c);
+        connections = std::move(fresh.connections);
+        return *this;
+    }
+};
+
+platform::ModuleState<State> state;
 
 void bind(QAction* action, bool (App::*handler)())
 {
-    connections().append(QObject::connect(action, &QAction::triggered, action, [handler] {
+    state.connections.append(QObject::connect(action, &QAction::triggered, action, [handler] {
         if (App* a = App::instance())
             (a->*handler)();
     }));
@@ -51,9 +65,7 @@ void bind(QAction* action, bool (App::*handler)())
 
 void InstallMenuHandlers()
 {
-    for (const QMetaObject::Connection& c : std::as_const(connections()))
-        QObject::disconnect(c);
-    connections().clear();
+    state.reset();
 
     MainMenuBar* bar = MainMenuBar::instance();
     for (const Binding& b : kBindings) {
@@ -67,7 +79,7 @@ void InstallMenuHandlers()
 
     // A quit that passes neither close request (the session ending) still keeps the moves.
     if (auto* core = QCoreApplication::instance())
-        connections().append(QObject::connect(core, &QCoreApplication::aboutToQuit, core, [] { SaveGameIfChanged(); }));
+        state.connections.append(QObject::connect(core, &QCoreApplication::aboutToQuit, core, [] { SaveGameIfChanged(); }));
 }
 
 bool SaveGameIfChanged()

@@ -208,7 +208,7 @@ bool UpdateFeedIsPlaceholder()
 
 void reset()
 {
-    state = State{};
+    state.reset();
 }
 
 void close()

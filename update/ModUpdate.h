@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileItem.h"
+#include "platform/ModuleState.h"
 #include "update/TSUUpdater.h"
 
 #include <QString>
@@ -77,7 +78,7 @@ struct State {
     std::function<std::unique_ptr<TSUUpdater>(const UpdaterConfig&)> NewUpdaterHook;
 };
 
-inline State state;
+inline platform::ModuleState<State> state;
 
 inline bool& UpdaterReady = state.UpdaterReady;
 inline std::unique_ptr<TSUUpdater>& Updater = state.Updater;

@@ -4,6 +4,7 @@
 #include "board/MW.h"
 #include "board/TLoupe.h"
 #include "board/TVignette.h"
+#include "platform/ModuleState.h"
 
 #include "BoardFixtures.h"
 #include "TestServices.h"
@@ -27,11 +28,11 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { GameGlobals::reset(); }
+    void init() { platform::ResetModuleStates(); }
     void cleanup()
     {
         MW::destroyInstance();
-        GameGlobals::reset();
+        platform::ResetModuleStates();
     }
 
     void fitTable_data()

@@ -3,6 +3,7 @@
 #include "board/GameGlobals.h"
 #include "board/MW.h"
 #include "board/TOverRing.h"
+#include "platform/ModuleState.h"
 #include "shell/App.h"
 
 #include "TestServices.h"
@@ -20,16 +21,11 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        GameGlobals::reset();
-        FullScreenModule::reset();
-    }
+    void init() { platform::ResetModuleStates(); }
     void cleanup()
     {
         MW::destroyInstance();
-        GameGlobals::reset();
-        FullScreenModule::reset();
+        platform::ResetModuleStates();
     }
 
     void oneWindowWithItsDesignValues()
@@ -155,7 +151,6 @@ private Q_SLOTS:
         QWidget other;
         QCOMPARE(other.cursor().shape(), Qt::ArrowCursor);
         mw->Cnvs->unsetCursor();
-        platform::MouseCursor::reset();
     }
 
     void openingTheWindowMakesItFullScreenCapable()

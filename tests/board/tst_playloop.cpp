@@ -7,6 +7,7 @@
 #include "board/TRing.h"
 #include "board/TVignette.h"
 #include "common/UILanguage.h"
+#include "platform/ModuleState.h"
 
 #include "BoardFixtures.h"
 #include "TestServices.h"
@@ -85,9 +86,7 @@ private Q_SLOTS:
     void init()
     {
         services = std::make_unique<TestServices>();
-        platform::MouseCursor::reset();
-        GameGlobals::reset();
-        Langage = 0;
+        platform::ResetModuleStates();
         SetImageTexts(MW::instanceIfExists());
         GameGlobals::DefaultDelta = 30;
         GameGlobals::LoupeWidth = GameGlobals::LoupeHeight = 200;
@@ -134,7 +133,7 @@ private Q_SLOTS:
     void cleanup()
     {
         MW::destroyInstance();
-        GameGlobals::reset();
+        platform::ResetModuleStates();
         services.reset();
         newGame = nullptr;
         delete newGameOwner;

@@ -3,6 +3,7 @@
 #include "board/MW.h"
 #include "board/TLoupe.h"
 #include "board/TRing.h"
+#include "platform/ModuleState.h"
 
 #include "BoardFixtures.h"
 #include "PixelCheck.h"
@@ -45,11 +46,11 @@ private:
     static QColor at(const QImage& img, int x, int y) { return QColor(img.pixel(x, y)); }
 
 private Q_SLOTS:
-    void init() { GameGlobals::reset(); }
+    void init() { platform::ResetModuleStates(); }
     void cleanup()
     {
         MW::destroyInstance();
-        GameGlobals::reset();
+        platform::ResetModuleStates();
     }
 
     void createTakesTheSizesAndNoCapture()

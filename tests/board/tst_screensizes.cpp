@@ -1,5 +1,6 @@
 #include "board/GameGlobals.h"
 #include "board/ScreenSizes.h"
+#include "platform/ModuleState.h"
 
 #include <QTest>
 
@@ -48,7 +49,7 @@ private Q_SLOTS:
 
     void applyWritesTheGameModule()
     {
-        GameGlobals::reset();
+        platform::ResetModuleStates();
         ScreenSizes::compute(1920, 1200).apply();
         QCOMPARE(GameGlobals::VignetteIconHeight, 128);
         QCOMPARE(GameGlobals::VignetteTextSize, 18);
@@ -56,7 +57,7 @@ private Q_SLOTS:
         QCOMPARE(GameGlobals::VignetteY, 978);
         QCOMPARE(GameGlobals::LoupeWidth, 350);
         QCOMPARE(GameGlobals::LoupeHeight, 350);
-        GameGlobals::reset();
+        platform::ResetModuleStates();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "dialogs/PrefsDlg.h"
 #include "platform/Conversions.h"
 #include "shell/App.h"
+#include "shell/AppMain.h"
 #include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
@@ -107,11 +108,8 @@ private Q_SLOTS:
 
     void init()
     {
-        UITexts::reset();
-        GameGlobals::reset();
-        ModUpdate::reset();
-        Langage = 0;
-        AutoLangage = false;
+        ResetModules();
+        InstallLanguageListeners();
     }
 
     void cleanup()

@@ -6,6 +6,7 @@
 #include "board/TPersonnage.h"
 #include "common/BuiltInResources.h"
 #include "pictures/WBildList.h"
+#include "platform/ModuleState.h"
 #include "platform/MouseCursor.h"
 
 #include "PictureFixtures.h"
@@ -93,7 +94,8 @@ private Q_SLOTS:
 
     void init()
     {
-        platform::MouseCursor::reset();
+        platform::ResetModuleStates();
+        fixtures::applyEnglishTexts();
         characters().clear();
         for (int i = 0; i < kBuiltIns; ++i)
             characters().append(std::make_shared<TPersonnage>(flat(80, 60, QColor::fromHsv(i * 20, 200, 220)),

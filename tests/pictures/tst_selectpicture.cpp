@@ -7,6 +7,7 @@
 #include "pictures/CropSelection.h"
 #include "pictures/FramingCanvas.h"
 #include "pictures/WSelectPicture.h"
+#include "platform/ModuleState.h"
 #include "platform/MouseCursor.h"
 
 #include "MouseDriver.h"
@@ -93,9 +94,7 @@ private Q_SLOTS:
     void init()
     {
         services = new TestServices;
-        GameGlobals::reset();
-        CropSelection::reset();
-        platform::MouseCursor::reset();
+        platform::ResetModuleStates();
         fixtures::applyEnglishTexts();
         UITexts::PickerCursor = pickerCursor();
     }
@@ -103,9 +102,7 @@ private Q_SLOTS:
     {
         WSelectPicture::ColorDialogHook = nullptr;
         WSelectPicture::destroyInstance();
-        CropSelection::reset();
-        GameGlobals::reset();
-        UITexts::PickerCursor.reset();
+        platform::ResetModuleStates();
         delete services;
         services = nullptr;
     }

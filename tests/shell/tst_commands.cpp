@@ -22,6 +22,7 @@
 #include "platform/Conversions.h"
 #include "platform/MouseCursor.h"
 #include "shell/App.h"
+#include "shell/AppMain.h"
 #include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
@@ -108,12 +109,9 @@ struct World {
 
     World()
     {
-        GameGlobals::reset();
-        ModUpdate::reset();
-        ResetNotBuildInDataState();
-        platform::MouseCursor::reset();
-        Langage = 0;
-        AutoLangage = false;
+        ResetModules();
+        InstallLanguageListeners();
+        RegisterPictureTypes();
         ApplyLanguage();
         app.PrefFile = dir.filePath(QStringLiteral("MacPrefsQuorvelle.txt"));
         app.NotBuildInDataFile = dir.filePath(QStringLiteral("NotBuildInData"));
@@ -149,7 +147,7 @@ struct World {
         window()->myRing.reset();
         if (WLoadInfos* w = WLoadInfos::instanceIfExists())
             w->hide();
-        GameGlobals::reset();
+        ResetModules();
     }
 
     static MW* window() { return MW::instance(); }

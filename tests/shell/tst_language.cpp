@@ -5,6 +5,7 @@
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "dialogs/RecentsModule.h"
+#include "shell/AppMain.h"
 #include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
@@ -197,14 +198,11 @@ private Q_SLOTS:
 
     void init()
     {
-        UITexts::reset();
-        RecentsModule::reset();
-        GameGlobals::reset();
+        ResetModules();
+        InstallLanguageListeners();
         MainMenuBar::destroyInstance();
         PrefsDlg::destroyInstance();
         AboutDlg::destroyInstance();
-        Langage = 0;
-        AutoLangage = false;
     }
 
     void cleanupTestCase()
@@ -324,7 +322,7 @@ private Q_SLOTS:
         ApplyLanguage();
         QVERIFY(!PrefsDlg::instance()->isVisible());
         QVERIFY(!AboutDlg::instance()->isVisible());
-        QVERIFY(UITexts::TheMainMenuBar);
+        QVERIFY(MainMenuBar::instanceIfExists());
     }
 
     void theSystemLanguageGivesTheIndex_data()

@@ -1,4 +1,5 @@
 #include "board/GameGlobals.h"
+#include "shell/AppMain.h"
 #include "shell/MainMenuBar.h"
 #include "common/UITexts.h"
 
@@ -16,11 +17,11 @@ private Q_SLOTS:
     void init() { MainMenuBar::destroyInstance(); }
     void cleanupTestCase() { MainMenuBar::destroyInstance(); }
 
-    void oneInstanceKeptInTheSharedTexts()
+    void oneInstance()
     {
         MainMenuBar* bar = MainMenuBar::instance();
         QCOMPARE(MainMenuBar::instance(), bar);
-        QCOMPARE(UITexts::TheMainMenuBar, bar);
+        QCOMPARE(MainMenuBar::instanceIfExists(), bar);
     }
 
     void theMenusInOrder()
@@ -150,7 +151,7 @@ private Q_SLOTS:
 
         // A command that switches the mode and sets the check from it, as the show-images
         // command does.
-        GameGlobals::reset();
+        ResetModules();
         connect(showImage, &QAction::triggered, this, [bar] {
             GameGlobals::ImagesShown = !GameGlobals::ImagesShown;
             bar->setChecked(QStringLiteral("MenuShowImage"), GameGlobals::ImagesShown);

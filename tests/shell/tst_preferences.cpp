@@ -9,6 +9,7 @@
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "shell/App.h"
+#include "shell/AppMain.h"
 #include "shell/BoardPrefsLink.h"
 #include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
@@ -50,11 +51,8 @@ public:
         services.environment.desktop = root.filePath(QStringLiteral("Desktop"));
         services.environment.languageDigit = QStringLiteral("0");
         QDir().mkpath(services.environment.desktop);
-        GameGlobals::reset();
-        ModUpdate::reset();
-        UITexts::reset();
-        Langage = 0;
-        AutoLangage = false;
+        ResetModules();
+        InstallLanguageListeners();
         app = std::make_unique<App>();
         startUp();
     }

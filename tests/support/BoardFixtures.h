@@ -3,6 +3,7 @@
 #include "board/GameGlobals.h"
 #include "board/MW.h"
 #include "common/UILanguage.h"
+#include "platform/ModuleState.h"
 
 #include <QColor>
 #include <QImage>
@@ -11,11 +12,10 @@
 // Small generated boards for the board tests.
 namespace BoardFixtures {
 
-// The game state a test starts from: every game variable cleared, English texts.
+// The game state a test starts from: every module as at a first start (English texts).
 inline void resetGame()
 {
-    GameGlobals::reset();
-    Langage = 0;
+    platform::ResetModuleStates();
 }
 
 // Closes the main window and clears the game state again.

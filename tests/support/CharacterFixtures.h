@@ -4,6 +4,7 @@
 #include "board/NotBuildInData.h"
 #include "board/TPersonnage.h"
 #include "platform/ByteWriter.h"
+#include "platform/ModuleState.h"
 
 #include <QImage>
 #include <QPainter>
@@ -40,7 +41,7 @@ inline QImage maskedPattern(int w, int h, int seed = 0)
 // The board's usual state for characters: Delta 30 and a 4000 × 2700 board fully visible.
 inline void setUpBoard()
 {
-    GameGlobals::reset();
+    platform::ResetModuleStates();
     GameGlobals::DefaultDelta = 30;
     GameGlobals::VisibleXmin = 0;
     GameGlobals::VisibleYmin = 0;
@@ -48,7 +49,6 @@ inline void setUpBoard()
     GameGlobals::VisibleHeight = 2700;
     GameGlobals::StrPictDataFailed = QStringLiteral("Failed to make binary data of the picture.");
     GameGlobals::StrPictReadError = QStringLiteral("Read error of the binary image.");
-    ResetNotBuildInDataState();
 }
 
 inline std::shared_ptr<TPersonnage> added(int seed, bool withMask, int w = 40, int h = 30)

@@ -5,6 +5,8 @@
 #include "TestBytes.h"
 #include "StreamingHttpServer.h"
 #include "TestSigningKey.h"
+#include "common/UITexts.h"
+#include "platform/ModuleState.h"
 #include "update/appcast/AppcastUpdater.h"
 #include "update/appcast/UpdaterTexts.h"
 
@@ -182,6 +184,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        platform::ResetModuleStates();
         handedIn = UpdaterConfig();
         delete ui_;
         delete scratch_;

@@ -1,5 +1,6 @@
 #include "LocalHttpServer.h"
 #include "TestBytes.h"
+#include "platform/ModuleState.h"
 #include "update/DownloadCURL.h"
 #include "update/ModUpdate.h"
 #include "update/appcast/AppcastUpdater.h"
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         DownloadCURL::setProgressViewAccessor({});
+        platform::ResetModuleStates();
     }
 
     void init()

@@ -1,5 +1,6 @@
 #include "TestServices.h"
 #include "UpdaterTestConfig.h"
+#include "platform/ModuleState.h"
 #include "update/TSUUpdater.h"
 #include "update/WEventLog.h"
 
@@ -102,6 +103,7 @@ private Q_SLOTS:
     {
         qInstallMessageHandler(previous_);
         WEventLog::destroyInstance();
+        platform::ResetModuleStates();
         delete services_;
     }
 

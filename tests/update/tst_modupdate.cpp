@@ -8,6 +8,7 @@
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
 #include "dialogs/PrefsDlg.h"
+#include "platform/ModuleState.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
 #include "update/WEventLog.h"
@@ -126,11 +127,10 @@ private Q_SLOTS:
     void cleanup()
     {
         ModUpdate::close();
-        ModUpdate::reset();
+        platform::ResetModuleStates();
         AppLink::install(nullptr);
         PrefsDlg::destroyInstance();
         MainMenuBar::destroyInstance();
-        UILanguage::reset();
         delete ui_;
         delete services_;
     }

@@ -5,6 +5,7 @@
 #include "common/ProgramVersion.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
+#include "platform/ModuleState.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
 #include "update/UpdateDlg.h"
@@ -108,8 +109,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ModUpdate::close();
-        ModUpdate::reset();
-        UITexts::reset();
+        platform::ResetModuleStates();
         delete server_;
         delete services_;
     }

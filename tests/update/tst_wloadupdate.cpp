@@ -4,6 +4,7 @@
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
 #include "controls/SystemBeep.h"
+#include "platform/ModuleState.h"
 #include "update/ModUpdate.h"
 #include "update/WLoadUpdate.h"
 #include "update/appcast/AppcastUpdater.h"
@@ -107,8 +108,7 @@ private Q_SLOTS:
     void cleanup()
     {
         ModUpdate::close();
-        ModUpdate::reset();
-        UITexts::reset();
+        platform::ResetModuleStates();
         delete services_;
     }
 
