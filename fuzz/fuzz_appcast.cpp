@@ -6,6 +6,7 @@
 // Dictionary: -dict=fuzz/appcast.dict.
 
 #include "FuzzSupport.h"
+#include "NotesCheck.h"
 #include "update/appcast/AppcastFeed.h"
 #include "update/appcast/DownloadName.h"
 #include "update/appcast/ReleaseNotes.h"
@@ -45,37 +46,9 @@ int sign(int v)
     return (v > 0) - (v < 0);
 }
 
-// What the sanitiser gives: only the kept tags, without attributes, balanced, at most 16 deep.
 void checkNotes(const QString& notes)
 {
-    static const QStringList kept = {QStringLiteral("p"),  QStringLiteral("br"), QStringLiteral("b"),
-                                     QStringLiteral("strong"), QStringLiteral("i"), QStringLiteral("em"),
-                                     QStringLiteral("u"),  QStringLiteral("code"), QStringLiteral("pre"),
-                                     QStringLiteral("ul"), QStringLiteral("ol"), QStringLiteral("li"),
-                                     QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"),
-                                     QStringLiteral("h4"), QStringLiteral("h5"), QStringLiteral("h6")};
-    const QString out = ReleaseNotes::sanitise(notes);
-    QStringList open;
-    qsizetype i = 0;
-    while ((i = out.indexOf(QLatin1Char('<'), i)) >= 0) {
-        const qsizetype end = out.indexOf(QLatin1Char('>'), i);
-        fuzz::check(end > i);
-        QString tag = out.mid(i + 1, end - i - 1);
-        const bool closing = tag.startsWith(QLatin1Char('/'));
-        if (closing)
-            tag.remove(0, 1);
-        fuzz::check(kept.contains(tag));
-        if (tag != QLatin1String("br")) {
-            if (closing) {
-                fuzz::check(!open.isEmpty() && open.takeLast() == tag);
-            } else {
-                open.append(tag);
-                fuzz::check(open.size() <= 16);
-            }
-        }
-        i = end + 1;
-    }
-    fuzz::check(open.isEmpty());
+    fuzz::checkCleanMarkup(ReleaseNotes::sanitise(notes));
 }
 
 } // namespace

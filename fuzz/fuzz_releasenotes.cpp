@@ -6,9 +6,8 @@
 // Dictionary: -dict=fuzz/releasenotes.dict.
 
 #include "FuzzSupport.h"
+#include "NotesCheck.h"
 #include "update/appcast/ReleaseNotes.h"
-
-#include <QStringList>
 
 namespace {
 
@@ -22,37 +21,11 @@ void writeSeeds(const QString& dir)
 
 void checkNotes(const QString& input)
 {
-    static const QStringList kept = {QStringLiteral("p"),  QStringLiteral("br"), QStringLiteral("b"),
-                                     QStringLiteral("strong"), QStringLiteral("i"), QStringLiteral("em"),
-                                     QStringLiteral("u"),  QStringLiteral("code"), QStringLiteral("pre"),
-                                     QStringLiteral("ul"), QStringLiteral("ol"), QStringLiteral("li"),
-                                     QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"),
-                                     QStringLiteral("h4"), QStringLiteral("h5"), QStringLiteral("h6")};
     const QString out = ReleaseNotes::sanitise(input);
     const qsizetype read = qMin(input.size(), ReleaseNotes::MaxChars);
     // "&amp;" for "&", or a tag of at most 8 characters opened and closed for "<x>".
     fuzz::check(out.size() <= read * 5 + 16 * 10);
-    QStringList open;
-    qsizetype i = 0;
-    while ((i = out.indexOf(QLatin1Char('<'), i)) >= 0) {
-        const qsizetype end = out.indexOf(QLatin1Char('>'), i);
-        fuzz::check(end > i);
-        QString tag = out.mid(i + 1, end - i - 1);
-        const bool closing = tag.startsWith(QLatin1Char('/'));
-        if (closing)
-            tag.remove(0, 1);
-        fuzz::check(kept.contains(tag));
-        if (tag != QLatin1String("br")) {
-            if (closing) {
-                fuzz::check(!open.isEmpty() && open.takeLast() == tag);
-            } else {
-                open.append(tag);
-                fuzz::check(open.size() <= 16);
-            }
-        }
-        i = end + 1;
-    }
-    fuzz::check(open.isEmpty());
+    fuzz::checkCleanMarkup(out);
     // Cleaning clean notes changes nothing.
     fuzz::check(ReleaseNotes::sanitise(out) == out || out.size() > ReleaseNotes::MaxChars);
 }

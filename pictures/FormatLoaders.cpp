@@ -178,6 +178,51 @@ std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f, platform::
     return list;
 }
 
+std::shared_ptr<PicList> LoadTIFFPage(const platform::FileItem& f, platform::PictureBudget& budget, int index,
+                                      bool* opened)
+{
+    *opened = false;
+    QByteArray bytes = budget.readFile(f.path());
+    if (bytes.isEmpty())
+        return nullptr;
+    const int pages = readers::TiffDecoder::pageCount(bytes, PictureLimits::MaxPictures);
+    if (pages < 2)
+        return nullptr;
+    *opened = true;
+    if (index < 0 || index >= pages) {
+        budget.refuse(QStringLiteral("no page %1").arg(index));
+        return nullptr;
+    }
+    const qint64 maxBytes = std::min(PictureLimits::MaxBytes, budget.bytesLeft());
+    QString reason;
+    QImage page = readers::TiffDecoder::readPage(bytes, index, maxBytes, &reason);
+    // What libtiff's RGBA interface leaves (floating-point samples) the framework's reader may read.
+    if (page.isNull() && !budget.expired()) {
+        QBuffer buffer(&bytes);
+        QImageReader reader(&buffer, "tiff");
+        reader.setAutoDetectImageFormat(false);
+        reader.setAutoTransform(false);
+        reader.setAllocationLimit(std::max(1, int(maxBytes / (1024 * 1024))));
+        if (buffer.open(QIODevice::ReadOnly) && reader.jumpToImage(index)) {
+            const QSize announced = reader.size();
+            if (!announced.isValid() || budget.admits(announced.width(), announced.height()))
+                page = withMaskRule(reader.read(), MaskRule::FromAlpha);
+        }
+    }
+    if (budget.expired())
+        return nullptr;
+    if (page.isNull()) {
+        budget.refuse(reason.isEmpty() ? QStringLiteral("page %1 cannot be read").arg(index) : libraryReason(reason));
+        return nullptr;
+    }
+    if (!budget.take(page.width(), page.height()))
+        return nullptr;
+    auto list = std::make_shared<PicList>(QStringLiteral("TIFF"));
+    list->SetPageCount(pages);
+    list->Hold(index, page);
+    return list;
+}
+
 std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
     const QImage image = decodeOneWithin(f, budget, readers::PngDecoder::read);

@@ -16,6 +16,11 @@ std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f, platform::
 // Every page in file order, each with its alpha channel as its mask, all within the budget;
 // reading stops at the first page that cannot be read or does not fit.
 std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f, platform::PictureBudget& budget);
+// One page (from 0) of a TIFF of several, with the budget of a whole file: a list that knows the
+// page count and holds that page. nullptr when the file holds fewer than two pages that libtiff
+// finds (opened false: read it whole), or when the page cannot be read (opened true).
+std::shared_ptr<PicList> LoadTIFFPage(const platform::FileItem& f, platform::PictureBudget& budget, int index,
+                                      bool* opened);
 std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f, platform::PictureBudget& budget);
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::PictureBudget& budget);
 // The first image, always with a mask (all opaque without a transparent colour).

@@ -83,7 +83,11 @@ std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 
     return LoadPDFPages(f, budget);
 }
 
-std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f, platform::PictureBudget& budget)
+namespace {
+
+// The document within the budget, ready to render; nullptr (with the budget's reason) when it
+// cannot be read.
+std::unique_ptr<Poppler::Document> openDocument(const platform::FileItem& f, platform::PictureBudget& budget)
 {
     static const bool quiet = [] {
         Poppler::setDebugErrorFunction(quietPoppler, QVariant());
@@ -110,6 +114,16 @@ std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f, platform::Pic
     doc->setPaperColor(Qt::white);
     doc->setRenderHint(Poppler::Document::Antialiasing, true);
     doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    return doc;
+}
+
+} // namespace
+
+std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    const std::unique_ptr<Poppler::Document> doc = openDocument(f, budget);
+    if (!doc)
+        return nullptr;
     auto list = std::make_shared<PicList>(QStringLiteral("PDF"));
     // Every page is made now, so they share one budget: a page gets at most an even share of
     // what the pages before it left.
@@ -128,5 +142,41 @@ std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f, platform::Pic
         if (!picture.isNull() && budget.take(picture.width(), picture.height()))
             list->Add(picture);
     }
+    return list;
+}
+
+std::shared_ptr<PicList> LoadPDFPage(const platform::FileItem& f, platform::PictureBudget& budget, int index,
+                                     bool* opened)
+{
+    *opened = false;
+    const std::unique_ptr<Poppler::Document> doc = openDocument(f, budget);
+    if (!doc)
+        return nullptr;
+    *opened = true;
+    auto list = std::make_shared<PicList>(QStringLiteral("PDF"));
+    const int pages = std::clamp(doc->numPages(), 0, PictureLimits::MaxPictures);
+    if (pages == 0)
+        return list;
+    if (index < 0 || index >= pages) {
+        budget.refuse(QStringLiteral("no page %1").arg(index));
+        return nullptr;
+    }
+    // The page alone has what a whole document has.
+    const std::unique_ptr<Poppler::Page> page = doc->page(index);
+    const QImage picture = page ? renderPage(*page, std::min(PictureLimits::MaxBytes, budget.bytesLeft()),
+                                             budget.deadline())
+                                : QImage();
+    if (budget.expired())
+        return nullptr;
+    if (picture.isNull() || !budget.take(picture.width(), picture.height())) {
+        budget.refuse(QStringLiteral("page %1 cannot be drawn").arg(index));
+        return nullptr;
+    }
+    if (pages == 1) {
+        list->Add(picture);
+        return list;
+    }
+    list->SetPageCount(pages);
+    list->Hold(index, picture);
     return list;
 }

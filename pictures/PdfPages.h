@@ -13,6 +13,11 @@ class PictureBudget;
 // Every page at its crop-box size in points, on white paper, with the page's rotation, all
 // within the budget; a document not drawn by the budget's deadline gives nothing.
 std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f, platform::PictureBudget& budget);
+// One page of the document (from 0), with the budget of a whole document: a list that knows the
+// page count and holds that page (a document of one page or none gives a whole list). nullptr
+// when the file is no readable PDF (opened false) or the page cannot be drawn (opened true).
+std::shared_ptr<PicList> LoadPDFPage(const platform::FileItem& f, platform::PictureBudget& budget, int index,
+                                     bool* opened);
 // The same within totalBytes for all pages together: when they need more, pages are rendered
 // smaller, and pages beyond totalBytes / PictureLimits::MinShareBytes are left out.
 std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 totalBytes);

@@ -16,20 +16,42 @@ void PicList::Constructor(const QString& readerTag)
 
 int PicList::Count() const
 {
-    return int(pictures.size());
+    return IsDocument() ? m_pageCount : int(pictures.size());
 }
 
 void PicList::Add(const QImage& picture)
 {
-    if (!picture.isNull())
+    if (!picture.isNull() && !IsDocument())
         pictures.append(picture);
 }
 
 QImage PicList::Get(int index) const
 {
+    if (IsDocument())
+        return index >= 0 && index == m_held && !pictures.isEmpty() ? pictures.constFirst() : QImage();
     if (index < 0 || index >= pictures.size())
         return {};
     return pictures.at(index);
+}
+
+void PicList::SetPageCount(int pages)
+{
+    m_pageCount = std::max(0, pages);
+    pictures.clear();
+    m_held = -1;
+}
+
+void PicList::Hold(int index, const QImage& picture)
+{
+    if (!IsDocument())
+        return;
+    // The page held before goes first: never two pages at once.
+    pictures.clear();
+    m_held = -1;
+    if (picture.isNull() || index < 0 || index >= m_pageCount)
+        return;
+    pictures.append(picture);
+    m_held = index;
 }
 
 int PicList::MaxWidth() const

@@ -15,7 +15,7 @@ public:
     void Constructor(const QString& readerTag);
 
     int Count() const;
-    // Appends the picture; a null picture is ignored.
+    // Appends the picture; a null picture is ignored, and so is any on a document (see Hold).
     void Add(const QImage& picture);
     // The picture at a 0-based index; a null picture for an index outside the list.
     QImage Get(int index) const;
@@ -28,9 +28,23 @@ public:
     // both are given.
     void addPictureAndMask(const QImage& picture, const QImage& mask);
 
+    // A document read by the page: Count is its page count, and only the page last rendered is
+    // held, so that a long document costs one page's pixels; Get gives a null picture for any
+    // other page until it is held. A list made by Add is whole.
+    void SetPageCount(int pages);
+    bool IsDocument() const { return m_pageCount >= 0; }
+    // The page held (-1 when none) and, for a document, the page to hold in its place: a null
+    // picture releases the one held.
+    int HeldPage() const { return IsDocument() ? m_held : -1; }
+    void Hold(int index, const QImage& picture);
+
     // "PDF", "JPEG", "TIFF", "PNG", "BMP", "GIF", "QuickTime" or "Icon".
     QString type;
 
 protected:
     QList<QImage> pictures;
+
+private:
+    int m_pageCount = -1;
+    int m_held = -1;
 };

@@ -3,6 +3,7 @@
 #include "board/GameGlobals.h"
 #include "common/AppLink.h"
 #include "common/UITexts.h"
+#include "pictures/DocumentPages.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoder.h"
 #include "pictures/PictureReaders.h"
@@ -99,7 +100,14 @@ std::optional<QImage> pictureFrom(const platform::FileItem& file)
         picture = ChosenPicList->Get(0);
     } else {
         WChooseThePage* chooser = WChooseThePage::instance();
+        // A document's other pages are rendered as the player asks for them; whatever still
+        // renders ends with the chooser.
+        std::unique_ptr<DocumentPages> pages;
+        if (ChosenPicList->IsDocument())
+            pages = std::make_unique<DocumentPages>(ChosenPicList, file);
+        chooser->SetPages(pages.get());
         chooser->ShowModal();
+        chooser->SetPages(nullptr);
         if (!chooser->IsOk)
             return std::nullopt;
         picture = ChosenPicList->Get(chooser->page);

@@ -38,7 +38,8 @@ void PictureDecoder::load(const platform::FileItem& f, Done done)
     }
     m_done = std::move(done);
     connect(m_run.get(), &platform::ChildRun::finished, this, &PictureDecoder::onFinished);
-    m_run->start(PictureDecoderProcess::Request(f));
+    // A document comes with its first page alone; the rest follow when shown (DocumentPages).
+    m_run->start(PictureDecoderProcess::Request(f, 0));
 }
 
 void PictureDecoder::onFinished()

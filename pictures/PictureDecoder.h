@@ -27,7 +27,8 @@ public:
     PictureDecoder(const QString& helper, const platform::ChildLimits& limits);
     ~PictureDecoder() override;
 
-    // Reads the file once; done gets the list (nullptr a read error) exactly once: from the event
+    // Reads the file once (a document read by the page: its first page and its page count, see
+    // PicList::IsDocument); done gets the list (nullptr a read error) exactly once: from the event
     // loop when the helper has ended, or before load returns when the file is read in the game.
     // The decoder must outlive the call of done (deleteLater from inside it). A second load is
     // refused with a read error.

@@ -27,9 +27,13 @@ namespace {
 constexpr const char* WithoutImporter = "--without-importer";
 // Started before its file is known: the file comes as a request.
 constexpr const char* Ahead = "--ahead";
+// One page of a document, from 0: the rest of its pages are rendered when asked for.
+constexpr const char* Page = "--page";
 constexpr char Magic[4] = {'Q', 'V', 'P', 'L'};
-constexpr quint32 Version = 2;
-constexpr qint64 HeaderBytes = 24; // magic, version, count, type length, reason length, refused
+constexpr quint32 Version = 3;
+// magic, version, count, type length, reason length, refused, document pages (0: a whole list),
+// the page held
+constexpr qint64 HeaderBytes = 32;
 constexpr qint64 EntryBytes = 24;  // format, width, height, bytes per line, offset
 constexpr qint64 Alignment = 64;
 constexpr quint32 MaxTypeBytes = 64;
@@ -39,10 +43,11 @@ constexpr qint64 MaxCount = PictureLimits::MaxPictures;
 
 // LoadPicList, with the reason of a refusal in the log (never in the game's message): it is what
 // stands behind the player's "Read error.", so it shows without being asked for.
-std::shared_ptr<PicList> loadLogged(const platform::FileItem& f, QString* reason)
+// A page (from 0) of a document, or the whole file when page is -1 or the file is none.
+std::shared_ptr<PicList> loadLogged(const platform::FileItem& f, int page, QString* reason)
 {
     platform::PictureBudget budget;
-    std::shared_ptr<PicList> list = LoadPicList(f, budget);
+    std::shared_ptr<PicList> list = page >= 0 ? LoadPicListPage(f, budget, page) : LoadPicList(f, budget);
     if (!list)
         qCWarning(lcDecoder).noquote() << "refused" << f.path() << "-" << budget.reason();
     if (reason)
@@ -124,7 +129,7 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
     why.clear();
     if (helper.isEmpty()) {
         qCWarning(lcDecoder) << ProgramName << "not found beside the program: the picture is read in the game";
-        return loadLogged(f, &why);
+        return loadLogged(f, -1, &why);
     }
     return Take(platform::ChildProcess::run(helper, Request(f), childLimits), f, helper, childLimits, &why);
 }
@@ -134,11 +139,13 @@ QStringList AheadArguments()
     return {QLatin1String(Ahead)};
 }
 
-QStringList Request(const platform::FileItem& f)
+QStringList Request(const platform::FileItem& f, int page)
 {
     QStringList args;
     if (!PictureTypes::QuickTimePresent)
         args << QLatin1String(WithoutImporter);
+    if (page >= 0)
+        args << QLatin1String(Page) << QString::number(page);
     args << f.path();
     return args;
 }
@@ -183,7 +190,12 @@ namespace {
 bool writeBlock(int fd, const PicList* list, const QString& reason)
 {
     QList<QImage> pictures;
-    for (int i = 0; list && i < list->Count(); ++i) {
+    // Of a document, the page held alone.
+    const int document = list && list->IsDocument() ? list->Count() : 0;
+    const int held = list && list->IsDocument() ? list->HeldPage() : 0;
+    if (document > 0 && (document > MaxCount || held < 0))
+        return false;
+    for (int i = document > 0 ? held : 0; list && i < (document > 0 ? held + 1 : list->Count()); ++i) {
         QImage p = list->Get(i);
         if (!isSentFormat(quint32(p.format())))
             p = p.convertToFormat(p.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -200,6 +212,8 @@ bool writeBlock(int fd, const PicList* list, const QString& reason)
     put(head, quint32(type.size()));
     put(head, quint32(why.size()));
     put(head, quint32(list ? 0 : 1));
+    put(head, quint32(document));
+    put(head, quint32(held));
     head.append(type);
     head.append(why);
     qint64 offset = alignUp(head.size() + pictures.size() * EntryBytes);
@@ -247,8 +261,14 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
     const quint32 typeBytes = get<quint32>(data + 12);
     const quint32 reasonBytes = get<quint32>(data + 16);
     const quint32 refused = get<quint32>(data + 20);
+    const quint32 document = get<quint32>(data + 24);
+    const quint32 held = get<quint32>(data + 28);
+    // A document comes with its page, one of two or more.
+    const bool byPage = document != 0;
     if (count > MaxCount || typeBytes > MaxTypeBytes || reasonBytes > MaxReasonBytes || refused > 1
-        || (refused && (count != 0 || reasonBytes == 0))
+        || (refused && (count != 0 || reasonBytes == 0 || byPage))
+        || (byPage && (document < 2 || document > MaxCount || held >= document || count != 1))
+        || (!byPage && held != 0)
         || HeaderBytes + typeBytes + reasonBytes + count * EntryBytes > size)
         return nullptr;
     const char* text = reinterpret_cast<const char*>(data + HeaderBytes);
@@ -257,6 +277,8 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
     if (refused)
         return nullptr;
     auto list = std::make_shared<PicList>(QString::fromUtf8(text, typeBytes));
+    if (byPage)
+        list->SetPageCount(int(document));
     const uchar* entry = data + HeaderBytes + typeBytes + reasonBytes;
     // Pictures lie in order and apart: the list never holds more than the block.
     qint64 end = HeaderBytes + typeBytes + reasonBytes + count * EntryBytes;
@@ -284,7 +306,10 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
                 reason->clear();
             return nullptr;
         }
-        list->Add(picture);
+        if (byPage)
+            list->Hold(int(held), picture);
+        else
+            list->Add(picture);
     }
     return list;
 }
@@ -312,13 +337,23 @@ int ChildMain(int argc, char** argv)
         for (int i = 1; i < argc; ++i)
             args << QFile::decodeName(argv[i]);
     }
-    const bool withoutImporter = args.size() == 2 && args.constFirst() == QLatin1String(WithoutImporter);
-    if (args.size() != (withoutImporter ? 2 : 1))
+    const bool withoutImporter = !args.isEmpty() && args.constFirst() == QLatin1String(WithoutImporter);
+    if (withoutImporter)
+        args.removeFirst();
+    int page = -1;
+    if (args.size() == 3 && args.constFirst() == QLatin1String(Page)) {
+        bool ok = false;
+        page = args.at(1).toInt(&ok);
+        if (!ok || page < 0)
+            return 2;
+        args.remove(0, 2);
+    }
+    if (args.size() != 1)
         return 2;
     PictureTypes::QuickTimePresent = !withoutImporter;
     // The reason goes to the log the child shares with the game, and back with the result.
     QString reason;
-    const std::shared_ptr<PicList> list = loadLogged(platform::FileItem(args.constLast()), &reason);
+    const std::shared_ptr<PicList> list = loadLogged(platform::FileItem(args.constLast()), page, &reason);
     const bool written = list ? Write(fd, *list, reason) : WriteRefusal(fd, reason);
     // The result is whole. Taking the application down (its fonts are set up on the way out)
     // and freeing the pictures would only keep the game waiting for the end.

@@ -40,9 +40,11 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
                               QString* reason = nullptr);
 
 // The helper's arguments when it is started ahead of its file (see PictureDecoder), and the
-// request that names the file then.
+// request that names the file then: the whole file, or with a page (from 0) the page of a
+// document alone, the list then knowing the document's page count (PicList::IsDocument); any
+// other file is read whole all the same.
 QStringList AheadArguments();
-QStringList Request(const platform::FileItem& f);
+QStringList Request(const platform::FileItem& f, int page = -1);
 // The list the ended helper handed back for the file; nullptr a read error (logged, and said in
 // `reason` when given).
 std::shared_ptr<PicList> Take(const platform::ChildProcess& child, const platform::FileItem& f, const QString& helper,
@@ -59,8 +61,8 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
                                QString* reason = nullptr);
 
 // The helper's main: reads the file named last (with the system importer's stand-in unless
-// --without-importer comes first, as PictureTypes::QuickTimePresent says in the game) and writes
-// its list to the result descriptor. Started with --ahead alone, it starts up and then takes
+// --without-importer comes first, as PictureTypes::QuickTimePresent says in the game; one page
+// of a document after --page N) and writes its list to the result descriptor. Started with --ahead alone, it starts up and then takes
 // those arguments as its request (ending quietly when none comes). Exit codes:
 // 0 written (the list, the refusal, or no request), 2 not started by the game, 3 write error.
 // Once the result is written the process ends at once, without returning.

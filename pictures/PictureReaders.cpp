@@ -71,6 +71,31 @@ std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, platform::Pict
     return list;
 }
 
+std::shared_ptr<PicList> LoadPicListPage(const platform::FileItem& f, platform::PictureBudget& budget, int page)
+{
+    using namespace PictureTypes;
+    const QString tag = GetPictureFileType(f);
+    using ByPage = std::shared_ptr<PicList> (*)(const platform::FileItem&, platform::PictureBudget&, int, bool*);
+    const ByPage reader = tag == TagPDF ? LoadPDFPage : tag == TagTIFF ? LoadTIFFPage : nullptr;
+    if (reader) {
+        platform::PictureBudget attempt = budget;
+        bool opened = false;
+        std::shared_ptr<PicList> list;
+        try {
+            list = reader(f, attempt, page, &opened);
+        } catch (const std::exception& e) {
+            budget.refuse(QStringLiteral("reader failed: %1").arg(QString::fromLocal8Bit(e.what())));
+            return nullptr;
+        }
+        if (opened) {
+            budget = attempt;
+            return list;
+        }
+    }
+    // Anything else is read whole, as always.
+    return LoadPicList(f, budget);
+}
+
 std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, const PictureReaderSet& readers)
 {
     using namespace PictureTypes;

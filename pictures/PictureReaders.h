@@ -26,6 +26,12 @@ class PictureBudget;
 // read error.
 std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, platform::PictureBudget& budget);
 
+// LoadPicList for a document read by the page (a PDF, a TIFF of several pages): a list that
+// knows the page count and holds the page asked for (from 0), that page having the budget a
+// whole file has; nullptr when that page cannot be read (no whole read follows then). A file of
+// any other kind, or a document of one page or none, is read whole by LoadPicList.
+std::shared_ptr<PicList> LoadPicListPage(const platform::FileItem& f, platform::PictureBudget& budget, int page);
+
 // The readers LoadPicList runs, one per tag. A test may pass its own set to see how the entry
 // point treats a reader that fails or throws.
 struct PictureReaderSet {

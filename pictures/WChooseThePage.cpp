@@ -4,8 +4,10 @@
 #include "common/UITexts.h"
 #include "controls/CEditNum.h"
 #include "controls/CombiEditNumStd.h"
+#include "pictures/DocumentPages.h"
 #include "pictures/PicList.h"
 #include "platform/Conversions.h"
+#include "platform/MessageService.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -40,6 +42,17 @@ WChooseThePage::WChooseThePage()
     setTabOrder(PBCancel, CombiEditNumStd1);
     connect(CombiEditNumStd1, &CombiEditNumStd::CValueChanged, this,
             &WChooseThePage::CombiEditNumStd1_CValueChanged);
+}
+
+void WChooseThePage::SetPages(DocumentPages* pages)
+{
+    if (m_pages)
+        disconnect(m_pages, nullptr, this, nullptr);
+    m_pages = pages;
+    if (pages) {
+        connect(pages, &DocumentPages::pageReady, this, &WChooseThePage::pageArrived);
+        connect(pages, &DocumentPages::pageFailed, this, &WChooseThePage::pageFailed);
+    }
 }
 
 void WChooseThePage::ShowModal()
@@ -81,17 +94,72 @@ void WChooseThePage::Event_Activate()
     CombiEditNumStd1->EditNumC()->selectAll();
 
     page = 0;
+    m_drawn = 0;
+    m_okWhenArrived = false;
     Pict = list ? list->Get(0) : QImage();
     // A pixmap has the screen's depth.
     if (Backdrop.isNull())
         Backdrop = QPixmap(Cnvs->size());
     AjustePicture();
+    if (Pict.isNull())
+        fetch(0);
+}
+
+void WChooseThePage::fetch(int wanted)
+{
+    const PicList* list = GameGlobals::ChosenPicList.get();
+    if (m_pages && list && list->IsDocument() && list->Get(wanted).isNull() && m_pages->pending() != wanted) {
+        // Only the page asked for keeps pixels: the canvas keeps what it drew meanwhile.
+        Pict = QImage();
+        m_pages->request(wanted);
+    }
+}
+
+void WChooseThePage::pageArrived(int arrived)
+{
+    const PicList* list = GameGlobals::ChosenPicList.get();
+    // A page asked for before the last one never gets here (DocumentPages ends it).
+    if (arrived != page || !list)
+        return;
+    Pict = list->Get(page);
+    m_drawn = page;
+    AjustePicture();
+    if (std::exchange(m_okWhenArrived, false))
+        PBOk_Action();
+}
+
+void WChooseThePage::pageFailed(int failed)
+{
+    if (failed != page || !m_pages)
+        return;
+    m_okWhenArrived = false;
+    platform::MsgBox(UITexts::MsgReadError + m_pages->file().name());
+    // Back to the page shown before, field and all; the player may try another.
+    if (m_drawn != failed) {
+        page = m_drawn;
+        CombiEditNumStd1->SetValue(page);
+        fetch(page);
+    }
 }
 
 void WChooseThePage::CombiEditNumStd1_CValueChanged(double value)
 {
     const PicList* list = GameGlobals::ChosenPicList.get();
     const int wanted = platform::toInt(value);
+    if (m_pages && list && list->IsDocument()) {
+        // Rendered when it comes; the page number is taken now.
+        if (wanted < 0 || wanted >= list->Count())
+            return;
+        page = wanted;
+        if (!list->Get(wanted).isNull()) {
+            Pict = list->Get(wanted);
+            m_drawn = wanted;
+            AjustePicture();
+        } else {
+            fetch(wanted);
+        }
+        return;
+    }
     const QImage next = list ? list->Get(wanted) : QImage();
     // The field lets no page outside the list through; should one come, the page shown stays.
     if (next.isNull())
@@ -136,6 +204,13 @@ void WChooseThePage::AjustePicture()
 
 void WChooseThePage::PBOk_Action()
 {
+    const PicList* list = GameGlobals::ChosenPicList.get();
+    // The page asked for last is the one taken: OK waits for it (Cancel does not).
+    if (m_pages && list && list->IsDocument() && list->Get(page).isNull()) {
+        m_okWhenArrived = true;
+        fetch(page);
+        return;
+    }
     IsOk = true;
     done(QDialog::Accepted);
 }

@@ -159,7 +159,7 @@ QImage readCmyk(TIFF* tif, uint32_t width, uint32_t height, const ColorProfile& 
 }
 
 // The current page, or a null image and why.
-QImage readPage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason)
+QImage decodePage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason)
 {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -244,51 +244,93 @@ QImage readPage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason)
     return page;
 }
 
+// The file open in libtiff, its complaints kept; tif is null when it cannot be opened (the reason
+// said then).
+struct OpenTiff {
+    QString own;
+    QString library;
+    Memory memory;
+    std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options;
+    std::unique_ptr<TIFF, TiffCloser> tif;
+
+    explicit OpenTiff(QByteArrayView data) : memory{data, 0}
+    {
+        if (data.size() < 8 || !(data.startsWith("II") || data.startsWith("MM"))) {
+            own = QStringLiteral("not a tiff file");
+            return;
+        }
+        options.reset(TIFFOpenOptionsAlloc());
+        if (!options)
+            return;
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MaxSingleAllocation);
+        TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepFirst, &library);
+        TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
+        tif.reset(TIFFClientOpenExt("memory", "r", &memory, readProc, writeProc, seekProc, closeProc, sizeProc,
+                                    mapProc, unmapProc, options.get()));
+    }
+    OpenTiff(const OpenTiff&) = delete;
+    OpenTiff& operator=(const OpenTiff&) = delete;
+
+    // Ours first, then the library's first complaint.
+    void stopped(QString* reason) const
+    {
+        if (reason)
+            *reason = !own.isEmpty() ? own : !library.isEmpty() ? library : QStringLiteral("cannot decode");
+    }
+};
+
 } // namespace
 
 QList<QImage> TiffDecoder::read(QByteArrayView data, qint64 totalBytes, int maxPages, QString* reason)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "libtiff's packed pixels are RGBA8888 on little-endian machines");
-    QString own;
-    QString library;
-    // Ours first, then the library's first complaint.
-    const auto stopped = [&] {
-        if (reason)
-            *reason = !own.isEmpty() ? own : !library.isEmpty() ? library : QStringLiteral("cannot decode");
-    };
-    if (data.size() < 8 || !(data.startsWith("II") || data.startsWith("MM"))) {
-        own = QStringLiteral("not a tiff file");
-        stopped();
-        return {};
-    }
-    const std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options(TIFFOpenOptionsAlloc());
-    if (!options) {
-        stopped();
-        return {};
-    }
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MaxSingleAllocation);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepFirst, &library);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
-    Memory memory { data, 0 };
-    const std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt("memory", "r", &memory, readProc, writeProc,
-                                                                  seekProc, closeProc, sizeProc, mapProc,
-                                                                  unmapProc, options.get()));
-    if (!tif) {
-        stopped();
+    OpenTiff file(data);
+    if (!file.tif) {
+        file.stopped(reason);
         return {};
     }
     QList<QImage> pages;
     qint64 left = totalBytes;
     do {
-        QImage page = readPage(tif.get(), left, data.size(), own);
+        QImage page = decodePage(file.tif.get(), left, data.size(), file.own);
         if (page.isNull()) {
-            stopped();
+            file.stopped(reason);
             break;
         }
         left -= page.sizeInBytes();
         pages.append(std::move(page));
-    } while (pages.size() < maxPages && TIFFReadDirectory(tif.get()));
+    } while (pages.size() < maxPages && TIFFReadDirectory(file.tif.get()));
     return pages;
+}
+
+int TiffDecoder::pageCount(QByteArrayView data, int maxPages)
+{
+    OpenTiff file(data);
+    if (!file.tif)
+        return 0;
+    // Counted as read: a chain of directories that loops or breaks ends the count.
+    int pages = 1;
+    while (pages < maxPages && TIFFReadDirectory(file.tif.get()))
+        ++pages;
+    return pages;
+}
+
+QImage TiffDecoder::readPage(QByteArrayView data, int index, qint64 maxBytes, QString* reason)
+{
+    OpenTiff file(data);
+    if (!file.tif) {
+        file.stopped(reason);
+        return {};
+    }
+    if (index < 0 || !TIFFSetDirectory(file.tif.get(), tdir_t(index))) {
+        file.own = QStringLiteral("no page %1").arg(index);
+        file.stopped(reason);
+        return {};
+    }
+    QImage page = decodePage(file.tif.get(), maxBytes, data.size(), file.own);
+    if (page.isNull())
+        file.stopped(reason);
+    return page;
 }
 
 } // namespace readers

@@ -21,6 +21,11 @@ public:
     static QList<QImage> read(QByteArrayView data, qint64 totalBytes = PictureLimits::MaxTotalBytes,
                               int maxPages = int(PictureLimits::MaxTotalBytes / PictureLimits::MinShareBytes),
                               QString* reason = nullptr);
+    // The number of pages, at most maxPages; 0 when the file is no TIFF libtiff opens.
+    static int pageCount(QByteArrayView data, int maxPages);
+    // The page at index (from 0) alone, within maxBytes; a null picture and why when it cannot
+    // be read.
+    static QImage readPage(QByteArrayView data, int index, qint64 maxBytes, QString* reason = nullptr);
 };
 
 } // namespace readers

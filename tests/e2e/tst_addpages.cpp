@@ -92,7 +92,9 @@ private Q_SLOTS:
                 QTest::keyClicks(field, QString::number(page));
             }
             QCOMPARE(w.page, page);
+            // A page is rendered when it is asked for: OK takes it once it has come.
             QTest::mouseClick(w.PBOk, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), PictureDecoderProcess::limits().wallMilliseconds);
         });
         QImage framed;
         bool loadingGoneWhenFraming = false;

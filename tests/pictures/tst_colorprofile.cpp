@@ -7,6 +7,7 @@
 #include "pictures/readers/TiffDecoder.h"
 #include "platform/PictureBudget.h"
 
+#include "CmykJpeg.h"
 #include "PictureFixtures.h"
 #include "ReaderFixtures.h"
 #include "ReferenceTools.h"
@@ -21,7 +22,6 @@
 #include <cmath>
 #include <vector>
 
-#include <jpeglib.h>
 #include <lcms2.h>
 #include <tiffio.h>
 
@@ -48,35 +48,7 @@ std::array<int, 4> inksAt(int x, int y)
 // A CMYK JPEG written by libjpeg with Adobe's marker (samples inverted) and the profile.
 QByteArray cmykJpeg(const QByteArray& icc)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    cinfo.write_Adobe_marker = TRUE;
-    jpeg_start_compress(&cinfo, TRUE);
-    jpeg_write_icc_profile(&cinfo, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
-    std::vector<JSAMPLE> row(size_t(kWidth) * 4);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x)
-            for (size_t c = 0; c < 4; ++c)
-                row[size_t(x) * 4 + c] = JSAMPLE(255 - inksAt(x, y)[c]);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
-    std::free(out);
-    return bytes;
+    return fixtures::adobeCmykJpeg(kWidth, kHeight, inksAt, 95, false, icc);
 }
 
 // A CMYK TIFF written by libtiff, in strips of 16 lines, with the profile.

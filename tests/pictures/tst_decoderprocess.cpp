@@ -71,7 +71,7 @@ QImage gradient(int w, int h, QImage::Format format)
     return image.convertToFormat(format);
 }
 
-// Two pictures and the "PNG" tag; the first picture's table entry starts at 24 + 3.
+// Two pictures and the "PNG" tag; the first picture's table entry starts at 32 + 3.
 PicList sampleList()
 {
     PicList list(QStringLiteral("PNG"));
@@ -79,7 +79,19 @@ PicList sampleList()
     list.Add(gradient(3, 9, QImage::Format_ARGB32_Premultiplied));
     return list;
 }
-constexpr int FirstEntry = 24 + 3;
+constexpr int FirstEntry = 32 + 3;
+// Where the header keeps a document's page count and the page held.
+constexpr int DocumentPagesAt = 24;
+constexpr int HeldPageAt = 28;
+
+// Page 150 of a document of 300.
+PicList documentPage()
+{
+    PicList list(QStringLiteral("PDF"));
+    list.SetPageCount(300);
+    list.Hold(150, gradient(9, 7, QImage::Format_RGB32));
+    return list;
+}
 
 template <typename T>
 QByteArray patched(QByteArray block, int at, T value)
@@ -154,6 +166,21 @@ private Q_SLOTS:
         QCOMPARE(back->type, QStringLiteral("PDF"));
     }
 
+    // A document read by the page travels as its page count and the one page held.
+    void aDocumentPageSurvivesTheBlock()
+    {
+        const PicList list = documentPage();
+        const std::shared_ptr<PicList> back = parsed(written(list));
+        QVERIFY(back);
+        QVERIFY(back->IsDocument());
+        QCOMPARE(back->type, QStringLiteral("PDF"));
+        QCOMPARE(back->Count(), 300);
+        QCOMPARE(back->HeldPage(), 150);
+        QUORVELLE_COMPARE_PIXELS(back->Get(150), list.Get(150));
+        QVERIFY(back->Get(0).isNull());
+        QVERIFY(back->Get(151).isNull());
+    }
+
     // The child ran on a hostile file: whatever it hands back is checked before it is used.
     void aMalformedBlockIsRefused_data()
     {
@@ -188,6 +215,17 @@ private Q_SLOTS:
         QTest::newRow("pictures overlapping") << patched(good, e + 24 + 16, quint64(64));
         for (qsizetype n : {qsizetype(0), qsizetype(3), qsizetype(15), qsizetype(e + 10), good.size() - 1})
             QTest::addRow("cut to %d bytes", int(n)) << good.left(n);
+        const QByteArray page = written(documentPage());
+        QVERIFY(parsed(page));
+        QTest::newRow("a page of a whole list") << patched(good, HeldPageAt, quint32(1));
+        QTest::newRow("a document of two pictures") << patched(good, DocumentPagesAt, quint32(300));
+        QTest::newRow("a document of one page") << patched(page, DocumentPagesAt, quint32(1));
+        QTest::newRow("more pages than a reader keeps")
+            << patched(page, DocumentPagesAt, quint32(PictureLimits::MaxPictures + 1));
+        QTest::newRow("the page beyond the document") << patched(page, HeldPageAt, quint32(300));
+        QTest::newRow("the page far beyond") << patched(page, HeldPageAt, quint32(0xFFFFFFFF));
+        QTest::newRow("a document without its page") << patched(page, 8, quint32(0));
+        QTest::newRow("a document refused") << patched(patched(page, 8, quint32(0)), 20, quint32(1));
     }
     void aMalformedBlockIsRefused()
     {
@@ -257,6 +295,69 @@ private Q_SLOTS:
             QCOMPARE(there->Get(i).format(), here->Get(i).format());
             QUORVELLE_COMPARE_PIXELS(there->Get(i), here->Get(i));
         }
+    }
+
+    // A page asked for of a document comes alone, as the game would render it, with the page
+    // count; any other file comes whole.
+    void theHelperReadsADocumentByThePage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("pages");
+        const QByteArray pdf = fixtures::pdf({{"/MediaBox [0 0 60 40]", "0 0 1 rg 0 0 60 40 re f"},
+                                              {"/MediaBox [0 0 20 30]", "1 0 0 rg 0 0 20 30 re f"},
+                                              {"/MediaBox [0 0 30 30]", "0 1 0 rg 0 0 30 30 re f"}});
+        QTest::newRow("PDF, first page") << "p.pdf" << pdf << 0 << 3;
+        QTest::newRow("PDF, last page") << "p.pdf" << pdf << 2 << 3;
+        const QByteArray tiff = fixtures::tiffPages({gradient(12, 9, QImage::Format_RGB32),
+                                                     gradient(5, 11, QImage::Format_RGB32)}, true);
+        QTest::newRow("TIFF, second page") << "t.tif" << tiff << 1 << 2;
+        QTest::newRow("TIFF of one page: whole")
+            << "one.tif" << fixtures::tiffPages({gradient(12, 9, QImage::Format_RGB32)}, true) << 0 << 0;
+        QTest::newRow("PDF of one page: whole")
+            << "one.pdf" << fixtures::pdf({{"/MediaBox [0 0 60 40]", "0 0 1 rg 0 0 60 40 re f"}}) << 0 << 0;
+        QTest::newRow("PNG: whole") << "p.png" << fixtures::encode(gradient(8, 8, QImage::Format_RGB32), "png") << 0
+                                    << 0;
+    }
+    void theHelperReadsADocumentByThePage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, page);
+        QFETCH(int, pages);
+        const platform::FileItem item(file(name, bytes));
+        const QString helper = PictureDecoderProcess::helperPath();
+        const platform::ChildLimits limits = PictureDecoderProcess::limits();
+        const std::shared_ptr<PicList> there = PictureDecoderProcess::Take(
+            platform::ChildProcess::run(helper, PictureDecoderProcess::Request(item, page), limits), item, helper, limits);
+        const std::shared_ptr<PicList> here = LoadPicList(item, fixtures::FreshBudget());
+        QVERIFY(there);
+        QVERIFY(here);
+        QCOMPARE(there->type, here->type);
+        QCOMPARE(there->IsDocument(), pages > 0);
+        QCOMPARE(there->Count(), here->Count());
+        if (pages == 0)
+            return;
+        QCOMPARE(there->Count(), pages);
+        QCOMPARE(there->HeldPage(), page);
+        for (int i = 0; i < pages; ++i)
+            QCOMPARE(there->Get(i).isNull(), i != page);
+        QUORVELLE_COMPARE_PIXELS(there->Get(page), here->Get(page));
+    }
+
+    void aPageBeyondTheDocumentIsAReadError()
+    {
+        const platform::FileItem item(file(QStringLiteral("two.pdf"),
+                                           fixtures::pdf({{"/MediaBox [0 0 60 40]", "0 0 1 rg 0 0 60 40 re f"},
+                                                          {"/MediaBox [0 0 20 30]", "1 0 0 rg 0 0 20 30 re f"}})));
+        const QString helper = PictureDecoderProcess::helperPath();
+        const platform::ChildLimits limits = PictureDecoderProcess::limits();
+        QString reason;
+        QVERIFY(!PictureDecoderProcess::Take(
+            platform::ChildProcess::run(helper, PictureDecoderProcess::Request(item, 2), limits), item, helper, limits,
+            &reason));
+        QCOMPARE(reason, QStringLiteral("no page 2"));
     }
 
     void aFileNoReaderReadsIsAReadError()

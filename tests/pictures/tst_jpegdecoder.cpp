@@ -1,6 +1,7 @@
 #include "pictures/readers/JpegDecoder.h"
 #include "platform/PictureLimits.h"
 
+#include "CmykJpeg.h"
 #include "ProfileFixtures.h"
 #include "ReaderFixtures.h"
 
@@ -10,9 +11,6 @@
 #include <QTest>
 
 #include <cstdio>
-#include <vector>
-
-#include <jpeglib.h>
 
 namespace {
 
@@ -44,41 +42,11 @@ QByteArray savedByQt(const QImage& image, bool progressive)
     return bytes;
 }
 
-// A 4-channel JPEG written by libjpeg with Adobe's marker, its samples stored inverted as
-// Adobe's encoders store them (0 is full ink); YCCK when asked.
+// A row of flat blocks of the given inks, blockSide pixels square.
 QByteArray adobeCmyk(const QList<std::array<int, 4>>& inks, int blockSide, bool ycck)
 {
-    const int width = int(inks.size()) * blockSide;
-    const int height = blockSide;
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, ycck ? JCS_YCCK : JCS_CMYK);
-    jpeg_set_quality(&cinfo, 98, TRUE);
-    cinfo.write_Adobe_marker = TRUE;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(size_t(width) * 4);
-    for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 4; ++c)
-            row[size_t(x) * 4 + size_t(c)] = JSAMPLE(255 - inks[x / blockSide][size_t(c)]);
-    for (int y = 0; y < height; ++y) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
-    std::free(out);
-    return bytes;
+    return fixtures::adobeCmykJpeg(int(inks.size()) * blockSide, blockSide,
+                                   [&](int x, int) { return inks[x / blockSide]; }, 98, ycck);
 }
 
 // A baseline JPEG whose frame header declares the given size (the scan is one of 8 x 8).

@@ -1,12 +1,16 @@
 // The page chooser, driven as a player drives it: mouse clicks and keys on its own widgets inside
-// its modal loop, on PDFs of 2 and 300 pages made here.
+// its modal loop, on PDFs of 2 and 300 pages made here, read whole or by the page.
 #include "board/GameGlobals.h"
 #include "controls/CEditNum.h"
 #include "controls/CombiEditNumStd.h"
 #include "controls/STText.h"
 #include "controls/UpDownArrows.h"
+#include "pictures/DocumentPages.h"
 #include "pictures/PicList.h"
+#include "pictures/PictureChooser.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureReaders.h"
+#include "pictures/PictureTypes.h"
 #include "pictures/WChooseThePage.h"
 #include "platform/Conversions.h"
 
@@ -17,9 +21,11 @@
 #include "WindowFixtures.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -74,6 +80,40 @@ bool shows(WChooseThePage& w, int page)
 
 using fixtures::flat;
 
+// The colour of each page of the PDFs made here.
+QColor pageColour(int page)
+{
+    return QColor::fromHsv(page * 7 % 360, 255, page % 2 ? 140 : 250);
+}
+
+QRgb centreOf(const QImage& image)
+{
+    return image.pixel(image.width() / 2, image.height() / 2);
+}
+
+bool near(QRgb a, QColor b)
+{
+    return std::abs(qRed(a) - b.red()) <= 2 && std::abs(qGreen(a) - b.green()) <= 2
+        && std::abs(qBlue(a) - b.blue()) <= 2;
+}
+
+// What the fake decoder renders for a page.
+QRgb fakePageColour(int page)
+{
+    return qRgb(page % 256, page / 256, 77);
+}
+
+// Page 0 of a document of `pages` as the fake decoder hands it back, read by the page.
+std::shared_ptr<PicList> fakeDocument(int pages)
+{
+    auto list = std::make_shared<PicList>(QStringLiteral("PDF"));
+    list->SetPageCount(pages);
+    QImage first(8, 6, QImage::Format_RGB32);
+    first.fill(fakePageColour(0));
+    list->Hold(0, first);
+    return list;
+}
+
 } // namespace
 
 class TestPageChooser : public QObject {
@@ -84,15 +124,24 @@ private:
     QHash<int, std::shared_ptr<PicList>> m_read;
 
     // A PDF of `pages` pages of 100 x 80 points, each of its own colour.
-    void loadPdf(int pages)
+    QString pdfOf(int pages)
     {
         const QString path = m_dir.filePath(QStringLiteral("pages%1.pdf").arg(pages));
         if (!QFile::exists(path)) {
             QList<QColor> colours;
             for (int i = 0; i < pages; ++i)
-                colours.append(QColor::fromHsv(i * 7 % 360, 255, i % 2 ? 140 : 250));
-            QVERIFY(fixtures::writePdf(path, colours));
+                colours.append(pageColour(i));
+            if (!fixtures::writePdf(path, colours))
+                return {};
         }
+        return path;
+    }
+
+    // The same read whole, in the test, as the chosen list.
+    void loadPdf(int pages)
+    {
+        const QString path = pdfOf(pages);
+        QVERIFY(!path.isEmpty());
         // Read once per length: the lists are only read from.
         std::shared_ptr<PicList>& read = m_read[pages];
         if (!read)
@@ -122,11 +171,18 @@ private Q_SLOTS:
     void initTestCase()
     {
         fixtures::applyEnglishTexts();
+        RegisterPictureTypes();
+        RegisterPictureTypes2();
     }
 
     void cleanupTestCase() { WChooseThePage::destroyInstance(); }
 
-    void cleanup() { GameGlobals::ChosenPicList.reset(); }
+    void cleanup()
+    {
+        GameGlobals::ChosenPicList.reset();
+        PictureOpenDialogHook = nullptr;
+        WChooseThePage::instance()->SetPages(nullptr);
+    }
 
     void designAndLayout_data()
     {
@@ -495,6 +551,145 @@ private Q_SLOTS:
             QCOMPARE(canvas(w).pixel(10, 218), kGrey);
             QCOMPARE(QColor(canvas(w).pixel(223, 218)), QColor(Qt::blue));
         }));
+    }
+
+    // A long document chosen as a player does: the chooser opens with the first page while the
+    // other pages are not rendered, the page typed is rendered in the decoding process and
+    // shown, and only the page chosen is kept.
+    void theTypedPageOfALongDocumentIsShown()
+    {
+        TestServices services;
+        const QString path = pdfOf(300);
+        QVERIFY(!path.isEmpty());
+        PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
+        bool ran = false;
+        WhenShown<WChooseThePage> inside([&](WChooseThePage& w) {
+            ran = true;
+            const PicList* list = GameGlobals::ChosenPicList.get();
+            QVERIFY(list && list->IsDocument());
+            QCOMPARE(list->Count(), 300);
+            QCOMPARE(list->HeldPage(), 0);
+            QVERIFY(near(centreOf(canvas(w)), pageColour(0)));
+            // Each keystroke asks for a page; the last one asked for is the one shown.
+            emptyField(w);
+            QTest::keyClicks(field(w), QStringLiteral("150"));
+            QCOMPARE(w.page, 150);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(w, 150), PictureDecoderProcess::DeadlineMilliseconds);
+            QVERIFY(near(centreOf(canvas(w)), pageColour(150)));
+            QVERIFY(near(centreOf(w.Pict), pageColour(150)));
+            QCOMPARE(w.Pict.size(), QSize(100, 80));
+            clickDown(w);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(w, 149), PictureDecoderProcess::DeadlineMilliseconds);
+            QVERIFY(near(centreOf(canvas(w)), pageColour(149)));
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        });
+        std::optional<QImage> chosen;
+        bool answered = false;
+        ChooseAPicture([&](const std::optional<QImage>& p) {
+            answered = true;
+            chosen = p;
+        });
+        QDeadlineTimer deadline(4 * PictureDecoderProcess::DeadlineMilliseconds);
+        while (ChoosingAPicture() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QVERIFY(ran);
+        QVERIFY(answered);
+        QVERIFY(chosen.has_value());
+        QVERIFY(near(centreOf(*chosen), pageColour(149)));
+        // The list keeps the page chosen and no other.
+        const PicList* list = GameGlobals::ChosenPicList.get();
+        QCOMPARE(list->HeldPage(), 149);
+        QVERIFY(list->Get(150).isNull());
+        QVERIFY(list->Get(0).isNull());
+        QVERIFY(services.messages.shown.isEmpty());
+    }
+
+    // A page whose decoding process dies gives the read error; the chooser goes back to the page
+    // it showed, and the player may step on or leave.
+    void aPageWhoseDecoderDiesIsAReadError_data()
+    {
+        QTest::addColumn<bool>("stepOn");
+        QTest::newRow("then another page") << true;
+        QTest::newRow("then Cancel") << false;
+    }
+    void aPageWhoseDecoderDiesIsAReadError()
+    {
+        QFETCH(bool, stepOn);
+        TestServices services;
+        const QString path = m_dir.filePath(QStringLiteral("dies.pdf"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("document 300 crash 5");
+        }
+        GameGlobals::ChosenPicList = fakeDocument(300);
+        DocumentPages pages(GameGlobals::ChosenPicList, platform::FileItem(path), QStringLiteral(QUORVELLE_FAKE_DECODER),
+                            PictureDecoderProcess::limits());
+        WChooseThePage::instance()->SetPages(&pages);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            emptyField(w);
+            QTest::keyClick(field(w), '5');
+            QTRY_COMPARE_WITH_TIMEOUT(services.messages.shown.size(), 1, PictureDecoderProcess::DeadlineMilliseconds);
+            QCOMPARE(services.messages.shown.first().text, QStringLiteral("Read error.dies.pdf"));
+            QVERIFY(w.isVisible());
+            // Back to the page shown before, the field too.
+            QCOMPARE(w.page, 0);
+            QCOMPARE(field(w)->text(), QStringLiteral("0"));
+            QTRY_VERIFY_WITH_TIMEOUT(shows(w, 0), PictureDecoderProcess::DeadlineMilliseconds);
+            if (!stepOn) {
+                QTest::mouseClick(w.PBCancel, Qt::LeftButton);
+                return;
+            }
+            clickUp(w);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(w, 1), PictureDecoderProcess::DeadlineMilliseconds);
+            QCOMPARE(centreOf(canvas(w)), fakePageColour(1));
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        }));
+        QCOMPARE(WChooseThePage::instance()->IsOk, stepOn);
+        if (stepOn)
+            QCOMPARE(WChooseThePage::instance()->page, 1);
+        QCOMPARE(services.messages.shown.size(), 1);
+    }
+
+    // A page still rendering when the player asks for another never shows: the later one does,
+    // and OK pressed before it arrives takes it.
+    void theLastRequestWins()
+    {
+        TestServices services;
+        const QString path = m_dir.filePath(QStringLiteral("slow.pdf"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("document 300 slow 1 slow 3");
+        }
+        GameGlobals::ChosenPicList = fakeDocument(300);
+        DocumentPages pages(GameGlobals::ChosenPicList, platform::FileItem(path), QStringLiteral(QUORVELLE_FAKE_DECODER),
+                            PictureDecoderProcess::limits());
+        QSignalSpy arrived(&pages, &DocumentPages::pageReady);
+        WChooseThePage::instance()->SetPages(&pages);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            clickUp(w);
+            QCOMPARE(pages.pending(), 1);
+            clickUp(w);
+            QCOMPARE(pages.pending(), 2);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(w, 2), PictureDecoderProcess::DeadlineMilliseconds);
+            // Longer than page 1 would have taken: it never comes.
+            QTest::qWait(2500);
+            QVERIFY(shows(w, 2));
+            QCOMPARE(centreOf(canvas(w)), fakePageColour(2));
+            QCOMPARE(arrived.size(), 1);
+            QCOMPARE(arrived.first().first().toInt(), 2);
+            // OK before the page asked for has come: it is taken when it comes.
+            clickUp(w);
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+            QVERIFY(w.isVisible());
+            QVERIFY(!w.IsOk);
+            QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), PictureDecoderProcess::DeadlineMilliseconds);
+        }));
+        QVERIFY(WChooseThePage::instance()->IsOk);
+        QCOMPARE(WChooseThePage::instance()->page, 3);
+        QCOMPARE(GameGlobals::ChosenPicList->Get(3).pixel(0, 0), fakePageColour(3));
+        QVERIFY(services.messages.shown.isEmpty());
     }
 };
 

@@ -28,6 +28,7 @@
 #include "shell/MenuHandlers.h"
 #include "update/ModUpdate.h"
 
+#include "BoardFixtures.h"
 #include "PictureFixtures.h"
 #include "ScratchDir.h"
 #include "TestServices.h"
@@ -65,16 +66,7 @@ namespace {
 
 constexpr int kBuiltIns = 3;
 
-QImage gradient(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            line[x] = qRgb(20 + (x * 200) / w, 20 + (y * 200) / h, 120);
-    }
-    return img;
-}
+using BoardFixtures::gradientBoard;
 
 using fixtures::flat;
 
@@ -185,7 +177,7 @@ struct World {
     QString writeJpeg(const QString& name) const
     {
         const QString path = dir.filePath(name);
-        gradient(64, 48).save(path, "JPEG");
+        gradientBoard(64, 48).save(path, "JPEG");
         return path;
     }
 
@@ -236,7 +228,7 @@ private Q_SLOTS:
         InstallLanguageListeners();
         RegisterPictureTypes();
         MW* w = MW::instance();
-        w->setBoardPicture(gradient(2000, 1400));
+        w->setBoardPicture(gradientBoard(2000, 1400));
         w->setMenuBar(MainMenuBar::instance()->createBar());
     }
 
@@ -689,6 +681,8 @@ private Q_SLOTS:
             QCOMPARE(w.windowTitle(), QStringLiteral("Séletion de page"));
             w.CombiEditNumStd1->EditNumC()->setText(QStringLiteral("2"));
             QCOMPARE(w.page, 2);
+            // The page is rendered when it is asked for.
+            QTRY_VERIFY_WITH_TIMEOUT(!w.Pict.isNull(), PictureDecoderProcess::limits().wallMilliseconds);
             w.PBOk_Action();
         };
         std::optional<QImage> picture;
