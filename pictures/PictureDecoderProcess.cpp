@@ -1,5 +1,6 @@
 #include "pictures/PictureDecoderProcess.h"
 
+#include "pictures/PdfPages.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
@@ -13,7 +14,10 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
+#include <cstdio>
 #include <cstring>
+#include <malloc.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDecoder, "quorvelle.pictures.decoder", QtWarningMsg)
 
@@ -36,6 +40,8 @@ constexpr qint64 EntryBytes = 24;  // format, width, height, bytes per line, off
 constexpr qint64 Alignment = 64;
 constexpr quint32 MaxTypeBytes = 64;
 constexpr quint32 MaxReasonBytes = 1024;
+// The largest buffer a process may take from its heap (glibc's ceiling).
+constexpr int MaxHeapBuffer = 32 * 1024 * 1024;
 // No reader keeps more pictures than that.
 constexpr qint64 MaxCount = PictureLimits::MaxPictures;
 
@@ -132,9 +138,11 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
     return Take(platform::ChildProcess::run(helper, Request(f), childLimits), f, helper, childLimits, &why);
 }
 
-QStringList AheadArguments()
+QStringList AheadArguments(const platform::FileItem& document)
 {
-    return {QLatin1String(Ahead)};
+    if (document.path().isEmpty())
+        return {QLatin1String(Ahead)};
+    return {QLatin1String(Ahead), document.path()};
 }
 
 QStringList Request(const platform::FileItem& f, int page)
@@ -317,7 +325,7 @@ int ChildMain(int argc, char** argv)
     const int fd = platform::ChildProcess::enterChild();
     if (fd < 0 || argc < 2)
         return 2;
-    const bool ahead = argc == 2 && qstrcmp(argv[1], Ahead) == 0;
+    const bool ahead = (argc == 2 || argc == 3) && qstrcmp(argv[1], Ahead) == 0;
     // Text in pictures is drawn with the system's fonts, which take a GUI application. It sees
     // none of the arguments: a file name is no option of Qt's.
     int appArgc = 1;
@@ -327,6 +335,14 @@ int ChildMain(int argc, char** argv)
     RegisterPictureTypes2();
     QStringList args;
     if (ahead) {
+        // Started for a document: it is opened while the request is awaited. Picture buffers
+        // then come from memory touched once and kept, not from new mappings, each page of
+        // which would cost a fault on first use.
+        if (argc == 3) {
+            mallopt(M_MMAP_THRESHOLD, MaxHeapBuffer);
+            mallopt(M_TRIM_THRESHOLD, int(PictureLimits::MaxBytes));
+            OpenPdfAhead(platform::FileItem(QFile::decodeName(argv[2])));
+        }
         // Started up: now the file.
         args = platform::ChildProcess::readRequest();
         if (args.isEmpty())
@@ -353,7 +369,12 @@ int ChildMain(int argc, char** argv)
     QString reason;
     const std::shared_ptr<PicList> list = loadLogged(platform::FileItem(args.constLast()), page, &reason);
     const bool written = list ? Write(fd, *list, reason) : WriteRefusal(fd, reason);
-    return written ? 0 : 3;
+    if (!written)
+        return 3;
+    // The result is whole: the parent waits for the exit, not for the libraries to wind down
+    // (taking the application down starts up the font configuration, tens of milliseconds).
+    std::fflush(nullptr);
+    ::_exit(0);
 }
 
 } // namespace PictureDecoderProcess
