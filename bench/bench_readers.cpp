@@ -1,10 +1,12 @@
 // Decoding speed of our picture readers on 4000 x 3000 pictures: PSD (raw and PackBits) and
 // JPEG 2000, the latter side by side with libopenjp2's own command-line decoder; and what reading
-// in the decoder's child process costs over reading in the game, on a JPEG and a PDF page.
+// in the decoder's child process costs over reading in the game, on a tiny PNG, a JPEG and a PDF
+// page.
 
 #include "BenchPictures.h"
 
 #include "pictures/PicList.h"
+#include "pictures/PictureDecoder.h"
 #include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/readers/FileImporter.h"
@@ -16,11 +18,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,9 +79,40 @@ QByteArray makePsd(bool rle)
     return w.data();
 }
 
-// The same file read in the game and in the child, runs alternating; the list must hold one
-// picture of the expected width.
-void inGameVersusChild(const char* what, const QString& path, int width)
+// The game's road from the chosen file to its pictures: the helper started ahead, as
+// PictureDecoder does while the open dialog is open, then the request, the decode and the
+// pictures over the mapping. Only the time from the choice on counts.
+std::shared_ptr<PicList> throughTheRoad(const platform::FileItem& file, const QString& helper, double* ms)
+{
+    PictureDecoder decoder(helper, PictureDecoderProcess::limits());
+    // The player takes longer than this to choose: the helper has started up and waits.
+    QThread::msleep(400);
+    std::shared_ptr<PicList> result;
+    bool done = false;
+    QEventLoop loop;
+    QElapsedTimer t;
+    t.start();
+    decoder.load(file, [&](std::shared_ptr<PicList> list) {
+        result = std::move(list);
+        done = true;
+        loop.quit();
+    });
+    if (!done)
+        loop.exec();
+    *ms = double(t.nsecsElapsed()) / 1e6;
+    return result;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The same file read in the game, through the game's road (the helper started ahead) and by a
+// helper started at the request, runs alternating; the list must hold one picture of the
+// expected width.
+void inGameVersusChild(const char* what, const QString& path, int width, const char* target)
 {
     const platform::FileItem file(path);
     const QString helper = PictureDecoderProcess::helperPath();
@@ -86,23 +121,28 @@ void inGameVersusChild(const char* what, const QString& path, int width)
         return;
     }
     auto good = [&](const std::shared_ptr<PicList>& list) { return list && list->Count() >= 1 && list->Get(0).width() == width; };
-    std::vector<double> here, there;
+    std::vector<double> here, road, cold;
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer t;
         t.start();
         if (!good(LoadPicList(file, fixtures::FreshBudget())))
             return;
         here.push_back(double(t.nsecsElapsed()) / 1e6);
+        double ms = 0;
+        if (!good(throughTheRoad(file, helper, &ms)))
+            return;
+        road.push_back(ms);
         t.restart();
         if (!good(PictureDecoderProcess::Load(file, helper, PictureDecoderProcess::limits())))
             return;
-        there.push_back(double(t.nsecsElapsed()) / 1e6);
+        cold.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    std::sort(here.begin(), here.end());
-    std::sort(there.begin(), there.end());
-    const double a = here[here.size() / 2];
-    const double b = there[there.size() / 2];
-    std::printf("%-28s in the game %8.1f ms, in the child %8.1f ms (+%.1f ms, x%.2f)\n", what, a, b, b - a, b / a);
+    const double a = median(here);
+    const double b = median(road);
+    const double c = median(cold);
+    std::printf("%-22s in the game %7.1f ms, the road (helper ahead) %7.1f ms (x%.2f, target %s), "
+                "helper started at the request %7.1f ms (x%.2f)\n",
+                what, a, b, b / a, target, c, c / a);
 }
 
 } // namespace
@@ -124,9 +164,9 @@ int main(int argc, char** argv)
             || !pdfFile.open(QIODevice::WriteOnly) || pdfFile.write(bench::pdfHoldingJpeg(jpegFile.readAll())) <= 0)
             return 1;
         pdfFile.close();
-        inGameVersusChild("PNG 1 x 1 (start-up alone)", tiny, 1);
-        inGameVersusChild("JPEG 4000 x 3000", jpeg, kWidth);
-        inGameVersusChild("PDF page 4000 x 3000", pdf, kWidth);
+        inGameVersusChild("PNG 1 x 1", tiny, 1, "<= 10 ms");
+        inGameVersusChild("JPEG 4000 x 3000", jpeg, kWidth, "<= x1.15");
+        inGameVersusChild("PDF page 4000 x 3000", pdf, kWidth, "<= x1.10");
     }
 
     for (bool rle : { false, true }) {
@@ -179,10 +219,6 @@ int main(int argc, char** argv)
         theirs.push_back(reported);
         theirsWall.push_back(wall);
     }
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     std::printf("JP2 RGB lossless  %6.1f MB  %8.1f ms (ours, to a QImage, all cores)\n", double(jp2.size()) / 1e6, median(ours));
     std::printf("opj_decompress -threads ALL_CPUS   %8.1f ms decode as it reports (%.1f ms wall with file output)\n",
                 median(theirs), median(theirsWall));

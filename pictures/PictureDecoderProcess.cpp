@@ -369,12 +369,10 @@ int ChildMain(int argc, char** argv)
     QString reason;
     const std::shared_ptr<PicList> list = loadLogged(platform::FileItem(args.constLast()), page, &reason);
     const bool written = list ? Write(fd, *list, reason) : WriteRefusal(fd, reason);
-    if (!written)
-        return 3;
-    // The result is whole: the parent waits for the exit, not for the libraries to wind down
-    // (taking the application down starts up the font configuration, tens of milliseconds).
+    // The result is whole. Taking the application down (its fonts are set up on the way out)
+    // and freeing the pictures would only keep the game waiting for the end.
     std::fflush(nullptr);
-    ::_exit(0);
+    ::_exit(written ? 0 : 3);
 }
 
 } // namespace PictureDecoderProcess

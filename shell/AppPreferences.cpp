@@ -193,9 +193,21 @@ void App::ReadPreferences()
     if (read) {
         QFile file(PrefFile);
         read = file.open(QIODevice::ReadOnly);
+        // A buffer of the file's own size: read(MaxFileSize + 1) would allocate the cap whatever
+        // the file holds.
+        const qint64 size = read ? file.size() : -1;
+        read = size >= 0 && size <= PreferencesFile::MaxFileSize;
         if (read) {
-            bytes = file.read(PreferencesFile::MaxFileSize + 1);
-            read = file.error() == QFileDevice::NoError && bytes.size() <= PreferencesFile::MaxFileSize;
+            bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
+            qint64 done = 0;
+            while (done < size) {
+                const qint64 n = file.read(bytes.data() + done, size - done);
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+            bytes.truncate(qsizetype(done));
+            read = file.error() == QFileDevice::NoError;
         }
     }
     if (!read) {
