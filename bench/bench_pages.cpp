@@ -179,14 +179,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Here too each page after the same moment of rest as on the road: an idle processor
+    // slows down, and both roads pay for that alike.
     std::vector<double> firstHere, typedHere;
     for (int run = 0; run < Runs; ++run) {
+        pause(400);
         QElapsedTimer t;
         t.start();
         if (!renderHere(file, 0))
             return 1;
         firstHere.push_back(msSince(t));
         for (int page : Typed) {
+            pause(300);
             t.restart();
             if (!renderHere(file, page))
                 return 1;

@@ -25,7 +25,7 @@ DocumentPages::~DocumentPages() = default;
 void DocumentPages::startNext()
 {
     if (!m_next && !m_helper.isEmpty())
-        m_next = platform::ChildRun::ahead(m_helper, PictureDecoderProcess::AheadArguments(), m_limits);
+        m_next = platform::ChildRun::ahead(m_helper, PictureDecoderProcess::AheadArguments(m_file), m_limits);
 }
 
 void DocumentPages::request(int page)

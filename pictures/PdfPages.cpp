@@ -85,22 +85,15 @@ std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 
 
 namespace {
 
-// The document within the budget, ready to render; nullptr (with the budget's reason) when it
+// The document of those bytes, ready to render; nullptr (with the budget's reason) when it
 // cannot be read.
-std::unique_ptr<Poppler::Document> openDocument(const platform::FileItem& f, platform::PictureBudget& budget)
+std::unique_ptr<Poppler::Document> openDocument(const QByteArray& bytes, platform::PictureBudget& budget)
 {
     static const bool quiet = [] {
         Poppler::setDebugErrorFunction(quietPoppler, QVariant());
         return true;
     }();
     Q_UNUSED(quiet);
-    if (QFileInfo(f.path()).isDir()) {
-        budget.refuse(QStringLiteral("a folder"));
-        return nullptr;
-    }
-    const QByteArray bytes = budget.readFile(f.path());
-    if (bytes.isEmpty())
-        return nullptr;
     popplerComplaint.clear();
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(bytes);
     if (!doc) {
@@ -115,6 +108,19 @@ std::unique_ptr<Poppler::Document> openDocument(const platform::FileItem& f, pla
     doc->setRenderHint(Poppler::Document::Antialiasing, true);
     doc->setRenderHint(Poppler::Document::TextAntialiasing, true);
     return doc;
+}
+
+// The document of the file within the budget.
+std::unique_ptr<Poppler::Document> openDocument(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    if (QFileInfo(f.path()).isDir()) {
+        budget.refuse(QStringLiteral("a folder"));
+        return nullptr;
+    }
+    const QByteArray bytes = budget.readFile(f.path());
+    if (bytes.isEmpty())
+        return nullptr;
+    return openDocument(bytes, budget);
 }
 
 } // namespace
@@ -145,11 +151,47 @@ std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f, platform::Pic
     return list;
 }
 
+namespace {
+
+// The document a decoding process opened while it waited for its request.
+struct Ahead {
+    QString path;
+    qint64 bytes = 0;
+    std::unique_ptr<Poppler::Document> doc;
+};
+Ahead ahead;
+
+} // namespace
+
+void OpenPdfAhead(const platform::FileItem& f)
+{
+    platform::PictureBudget budget;
+    std::unique_ptr<Poppler::Document> doc = openDocument(f, budget);
+    if (!doc)
+        return;
+    // The first page drawn sets up the renderer and the fonts the document shares, and leaves
+    // the memory a page takes ready for the next.
+    if (const std::unique_ptr<Poppler::Page> first = doc->numPages() > 0 ? doc->page(0) : nullptr)
+        renderPage(*first, PictureLimits::MaxBytes, budget.deadline());
+    if (budget.expired())
+        return;
+    ahead = {f.path(), std::max<qint64>(0, QFileInfo(f.path()).size()), std::move(doc)};
+}
+
 std::shared_ptr<PicList> LoadPDFPage(const platform::FileItem& f, platform::PictureBudget& budget, int index,
                                      bool* opened)
 {
     *opened = false;
-    const std::unique_ptr<Poppler::Document> doc = openDocument(f, budget);
+    std::unique_ptr<Poppler::Document> doc;
+    // Opened ahead, the document's bytes count as if read now.
+    if (ahead.doc && ahead.path == f.path()) {
+        Ahead taken = std::exchange(ahead, Ahead());
+        if (!budget.takeBytes(taken.bytes))
+            return nullptr;
+        doc = std::move(taken.doc);
+    } else {
+        doc = openDocument(f, budget);
+    }
     if (!doc)
         return nullptr;
     *opened = true;

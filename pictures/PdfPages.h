@@ -18,6 +18,11 @@ std::shared_ptr<PicList> LoadPDFPages(const platform::FileItem& f, platform::Pic
 // when the file is no readable PDF (opened false) or the page cannot be drawn (opened true).
 std::shared_ptr<PicList> LoadPDFPage(const platform::FileItem& f, platform::PictureBudget& budget, int index,
                                      bool* opened);
+// In a decoding process waiting for its request: opens the PDF and draws its first page once,
+// so that the document, the library, the fonts and the memory a page takes are ready when a
+// page of it is asked for (LoadPDFPage takes it from there). Does nothing for a file that is no
+// readable PDF.
+void OpenPdfAhead(const platform::FileItem& f);
 // The same within totalBytes for all pages together: when they need more, pages are rendered
 // smaller, and pages beyond totalBytes / PictureLimits::MinShareBytes are left out.
 std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 totalBytes);

@@ -1,5 +1,6 @@
 #include "pictures/PictureDecoderProcess.h"
 
+#include "pictures/PdfPages.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDecoder, "quorvelle.pictures.decoder", QtWarningMsg)
@@ -41,6 +43,8 @@ constexpr qint64 EntryBytes = 24;  // format, width, height, bytes per line, off
 constexpr qint64 Alignment = 64;
 constexpr quint32 MaxTypeBytes = 64;
 constexpr quint32 MaxReasonBytes = 1024;
+// The largest buffer a process may take from its heap (glibc's ceiling).
+constexpr int MaxHeapBuffer = 32 * 1024 * 1024;
 // No reader keeps more pictures than that.
 constexpr qint64 MaxCount = PictureLimits::MaxPictures;
 // The most the header, texts and table take: the pictures made in the result file lie behind.
@@ -141,9 +145,11 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
     return Take(platform::ChildProcess::run(helper, Request(f), childLimits), f, helper, childLimits, &why);
 }
 
-QStringList AheadArguments()
+QStringList AheadArguments(const platform::FileItem& document)
 {
-    return {QLatin1String(Ahead)};
+    if (document.path().isEmpty())
+        return {QLatin1String(Ahead)};
+    return {QLatin1String(Ahead), document.path()};
 }
 
 QStringList Request(const platform::FileItem& f, int page)
@@ -351,7 +357,7 @@ int ChildMain(int argc, char** argv)
     const int fd = platform::ChildProcess::enterChild();
     if (fd < 0 || argc < 2)
         return 2;
-    const bool ahead = argc == 2 && qstrcmp(argv[1], Ahead) == 0;
+    const bool ahead = (argc == 2 || argc == 3) && qstrcmp(argv[1], Ahead) == 0;
     // Text in pictures is drawn with the system's fonts, which take a GUI application. It sees
     // none of the arguments: a file name is no option of Qt's.
     int appArgc = 1;
@@ -364,6 +370,14 @@ int ChildMain(int argc, char** argv)
     platform::ResultPixels::install(fd, MaxHeadBytes);
     QStringList args;
     if (ahead) {
+        // Started for a document: it is opened while the request is awaited. Picture buffers
+        // then come from memory touched once and kept, not from new mappings, each page of
+        // which would cost a fault on first use.
+        if (argc == 3) {
+            mallopt(M_MMAP_THRESHOLD, MaxHeapBuffer);
+            mallopt(M_TRIM_THRESHOLD, int(PictureLimits::MaxBytes));
+            OpenPdfAhead(platform::FileItem(QFile::decodeName(argv[2])));
+        }
         // Started up: now the file.
         args = platform::ChildProcess::readRequest();
         if (args.isEmpty())

@@ -14,6 +14,7 @@
 #include "pictures/WChooseThePage.h"
 #include "platform/Conversions.h"
 
+#include "OwnChildren.h"
 #include "PictureFixtures.h"
 #include "ReaderFixtures.h"
 #include "TestServices.h"
@@ -689,6 +690,36 @@ private Q_SLOTS:
         QVERIFY(WChooseThePage::instance()->IsOk);
         QCOMPARE(WChooseThePage::instance()->page, 3);
         QCOMPARE(GameGlobals::ChosenPicList->Get(3).pixel(0, 0), fakePageColour(3));
+        QVERIFY(services.messages.shown.isEmpty());
+    }
+
+    // The chooser left while a page renders: its process, and the one started ahead of the next
+    // request, are ended with the pages, and nothing of them is left.
+    void leavingWhileAPageRendersLeavesNoProcess()
+    {
+        TestServices services;
+        const QString path = m_dir.filePath(QStringLiteral("slower.pdf"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("document 300 slow 1");
+        }
+        const QList<qint64> before = fixtures::ownChildren();
+        GameGlobals::ChosenPicList = fakeDocument(300);
+        {
+            DocumentPages pages(GameGlobals::ChosenPicList, platform::FileItem(path),
+                                QStringLiteral(QUORVELLE_FAKE_DECODER), PictureDecoderProcess::limits());
+            WChooseThePage::instance()->SetPages(&pages);
+            QVERIFY(choose([&](WChooseThePage& w) {
+                clickUp(w);
+                QCOMPARE(pages.pending(), 1);
+                // The page rendering and the next child waiting.
+                QCOMPARE(fixtures::ownChildren().size(), before.size() + 2);
+                QTest::mouseClick(w.PBCancel, Qt::LeftButton);
+            }));
+            QVERIFY(!WChooseThePage::instance()->IsOk);
+        }
+        QCOMPARE(fixtures::ownChildren(), before);
         QVERIFY(services.messages.shown.isEmpty());
     }
 };

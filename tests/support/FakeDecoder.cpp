@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     if (fd < 0 || argc < 2)
         return 2;
     QStringList args;
-    if (argc == 2 && qstrcmp(argv[1], "--ahead") == 0) {
+    if (qstrcmp(argv[1], "--ahead") == 0) {
         args = platform::ChildProcess::readRequest();
         if (args.isEmpty())
             return 0;
