@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -426,6 +427,30 @@ private Q_SLOTS:
             QVERIFY2(at >= 4096 && at % 4096 == 0 && at < child.output().size(), QByteArray::number(at).constData());
             QUORVELLE_COMPARE_PIXELS(there->Get(i), here->Get(i));
         }
+    }
+
+    // The result file grows no further than the child's file size limit: a picture that would
+    // take it past comes from the heap (and is written, or ends the child, as before).
+    void aPictureBeyondTheFileLimitComesFromTheHeap()
+    {
+        rlimit before {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit lowered = before;
+        lowered.rlim_cur = 64 * 1024;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+        const struct Restore {
+            rlimit limit;
+            ~Restore() { ::setrlimit(RLIMIT_FSIZE, &limit); }
+        } restore {before};
+        const ResultFile result;
+        QVERIFY(result.installed);
+        const QImage small = PictureLimits::allocateImage(40, 40, QImage::Format_RGB32);
+        const QImage large = PictureLimits::allocateImage(120, 120, QImage::Format_RGB32);
+        QVERIFY(!small.isNull());
+        QVERIFY(!large.isNull());
+        QVERIFY(platform::ResultPixels::offsetOf(small) > 0);
+        QCOMPARE(platform::ResultPixels::offsetOf(large), qint64(-1));
+        QVERIFY(result.size() <= 64 * 1024);
     }
 
     // A page asked for of a document comes alone, as the game would render it, with the page
