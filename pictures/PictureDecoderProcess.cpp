@@ -6,6 +6,7 @@
 #include "pictures/PictureTypes.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
+#include "platform/ResultPixels.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +15,8 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
@@ -44,6 +47,11 @@ constexpr quint32 MaxReasonBytes = 1024;
 constexpr int MaxHeapBuffer = 32 * 1024 * 1024;
 // No reader keeps more pictures than that.
 constexpr qint64 MaxCount = PictureLimits::MaxPictures;
+// The most the header, texts and table take: the pictures made in the result file lie behind.
+constexpr qint64 MaxHeadBytes = HeaderBytes + MaxTypeBytes + MaxReasonBytes + MaxCount * EntryBytes;
+// What a picture made in the result file may take beyond its pixels: the rest of its last page
+// (pages of up to 64 KiB).
+constexpr qint64 MaxPagePadding = 64 * 1024;
 
 // LoadPicList, with the reason of a refusal in the log (never in the game's message): it is what
 // stands behind the player's "Read error.", so it shows without being asked for.
@@ -115,8 +123,7 @@ platform::ChildLimits limits()
     l.wallMilliseconds = DeadlineMilliseconds;
     l.sanitizerMaxAllocationMB = 2 * PictureLimits::AllocationLimitMB;
     l.sanitizerRssLimitMB = 4096;
-    l.maxResultBytes
-        = PictureLimits::MaxTotalBytes + alignUp(HeaderBytes + MaxTypeBytes + MaxReasonBytes + MaxCount * (EntryBytes + Alignment));
+    l.maxResultBytes = PictureLimits::MaxTotalBytes + MaxPagePadding + alignUp(MaxHeadBytes) + MaxCount * MaxPagePadding;
     return l;
 }
 
@@ -193,8 +200,27 @@ std::shared_ptr<PicList> Take(const platform::ChildProcess& child, const platfor
 
 namespace {
 
+// Writes all of the bytes at the offset; false on an error.
+bool writeAt(int fd, const void* data, qint64 size, qint64 offset)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, p, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
 bool writeBlock(int fd, const PicList* list, const QString& reason)
 {
+    // The pictures a reader made in this file stay where they are; the others are written behind.
+    const qint64 sharedEnd = platform::ResultPixels::finish(fd);
     QList<QImage> pictures;
     // Of a document, the page held alone.
     const int document = list && list->IsDocument() ? list->Count() : 0;
@@ -222,25 +248,31 @@ bool writeBlock(int fd, const PicList* list, const QString& reason)
     put(head, quint32(held));
     head.append(type);
     head.append(why);
-    qint64 offset = alignUp(head.size() + pictures.size() * EntryBytes);
+    // In list order and apart, as Parse takes them: a picture that lies before the end of the one
+    // ahead of it (or twice in the list) is written anew.
+    qint64 end = alignUp(head.size() + pictures.size() * EntryBytes);
+    qint64 behind = std::max(end, sharedEnd);
+    QList<std::pair<QImage, qint64>> copies;
     for (const QImage& p : pictures) {
+        const qint64 inPlace = sharedEnd >= 0 ? platform::ResultPixels::offsetOf(p) : -1;
+        qint64 offset = inPlace;
+        if (inPlace < end || inPlace % Alignment != 0) {
+            offset = alignUp(behind);
+            copies.append({p, offset});
+            behind = offset + p.sizeInBytes();
+        }
         put(head, quint32(p.format()));
         put(head, qint32(p.width()));
         put(head, qint32(p.height()));
         put(head, quint32(p.bytesPerLine()));
         put(head, quint64(offset));
-        offset = alignUp(offset + p.sizeInBytes());
+        end = offset + p.sizeInBytes();
     }
-    if (!platform::ChildProcess::writeAll(fd, head.constData(), size_t(head.size())))
+    if (!writeAt(fd, head.constData(), head.size(), 0))
         return false;
-    qint64 written = head.size();
-    static const char zeros[Alignment] = {};
-    for (const QImage& p : pictures) {
-        const qint64 pad = alignUp(written) - written;
-        if (!platform::ChildProcess::writeAll(fd, zeros, size_t(pad))
-            || !platform::ChildProcess::writeAll(fd, p.constBits(), size_t(p.sizeInBytes())))
+    for (const auto& [p, offset] : copies) {
+        if (!writeAt(fd, p.constBits(), p.sizeInBytes(), offset))
             return false;
-        written += pad + p.sizeInBytes();
     }
     return true;
 }
@@ -333,6 +365,9 @@ int ChildMain(int argc, char** argv)
     // Files are typed as the game types them.
     RegisterPictureTypes();
     RegisterPictureTypes2();
+    // The readers make their pictures in the result itself, behind the room its header may take
+    // (failing that, on the heap, and they are written there).
+    platform::ResultPixels::install(fd, MaxHeadBytes);
     QStringList args;
     if (ahead) {
         // Started for a document: it is opened while the request is awaited. Picture buffers

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ResultPixels.h"
+
 #include <QImage>
 #include <QtGlobal>
 
@@ -66,11 +68,15 @@ inline double fitScale(double w, double h, qint64 maxBytes = MaxBytes) noexcept
     return s < 1.0 ? s * 0.999999 : s;
 }
 
-// A w x h image of the format, or a null image when the size does not fit or memory runs out.
+// A w x h image of the format, or a null image when the size does not fit or memory runs out. In
+// the decoding child it lies in the file handed back, when it can.
 inline QImage allocateImage(qint64 w, qint64 h, QImage::Format format)
 {
     if (!fits(w, h))
         return {};
+    QImage shared = platform::ResultPixels::allocate(w, h, format);
+    if (!shared.isNull())
+        return shared;
     return QImage(int(w), int(h), format); // null when the allocation failed
 }
 

@@ -6,6 +6,7 @@
 #include "pictures/PictureTypes.h"
 #include "pictures/WLoadInfos.h"
 #include "platform/PictureLimits.h"
+#include "platform/ResultPixels.h"
 
 #include "PictureFixtures.h"
 #include "PixelCheck.h"
@@ -22,8 +23,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +101,57 @@ QByteArray patched(QByteArray block, int at, T value)
 {
     std::memcpy(block.data() + at, &value, sizeof value);
     return block;
+}
+
+// A result file that pictures are made in, as in the child, from its making to its end.
+struct ResultFile {
+    int fd = ::memfd_create("result", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    bool installed = platform::ResultPixels::install(fd, 8192);
+    ResultFile() = default;
+    ResultFile(const ResultFile&) = delete;
+    ResultFile& operator=(const ResultFile&) = delete;
+    ~ResultFile()
+    {
+        platform::ResultPixels::uninstall();
+        ::close(fd);
+    }
+    qint64 size() const
+    {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
+    }
+    // The file mapped as the game maps it: pictures over it keep it mapped.
+    std::shared_ptr<const uchar> mapping() const
+    {
+        const qint64 n = size();
+        void* p = n > 0 ? ::mmap(nullptr, size_t(n), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+        if (p == MAP_FAILED)
+            return nullptr;
+        return std::shared_ptr<const uchar>(static_cast<const uchar*>(p), [n](const uchar* q) { ::munmap(const_cast<uchar*>(q), size_t(n)); });
+    }
+    QByteArray bytes() const
+    {
+        QByteArray out(qsizetype(size()), Qt::Uninitialized);
+        return ::pread(fd, out.data(), size_t(out.size()), 0) == out.size() ? out : QByteArray();
+    }
+};
+
+// Two pictures made in a result file and written there: a block laid out as the child's.
+QByteArray writtenInPlace()
+{
+    const ResultFile result;
+    if (!result.installed)
+        return {};
+    PicList list(QStringLiteral("PNG"));
+    for (const QImage& source : {gradient(7, 5, QImage::Format_RGB32), gradient(3, 9, QImage::Format_ARGB32_Premultiplied)}) {
+        QImage picture = PictureLimits::allocateImage(source.width(), source.height(), source.format());
+        for (int y = 0; y < source.height(); ++y)
+            std::memcpy(picture.scanLine(y), source.constScanLine(y), size_t(source.width()) * 4);
+        list.Add(picture);
+    }
+    if (platform::ResultPixels::offsetOf(list.Get(1)) < 0 || !PictureDecoderProcess::Write(result.fd, list))
+        return {};
+    return result.bytes();
 }
 
 struct PaintCounter : QObject {
@@ -215,6 +269,19 @@ private Q_SLOTS:
         QTest::newRow("pictures overlapping") << patched(good, e + 24 + 16, quint64(64));
         for (qsizetype n : {qsizetype(0), qsizetype(3), qsizetype(15), qsizetype(e + 10), good.size() - 1})
             QTest::addRow("cut to %d bytes", int(n)) << good.left(n);
+        // Pictures made in the result lie a page or more behind the table, the gap unused.
+        const QByteArray inPlace = writtenInPlace();
+        QVERIFY(parsed(inPlace));
+        const quint64 first = qFromLittleEndian<quint64>(inPlace.constData() + e + 16);
+        const quint64 second = qFromLittleEndian<quint64>(inPlace.constData() + e + 24 + 16);
+        QVERIFY(first >= 4096 && second > first);
+        QTest::newRow("in place: offset into the header") << patched(inPlace, e + 16, quint64(0));
+        QTest::newRow("in place: offset into the table") << patched(inPlace, e + 16, quint64(64));
+        QTest::newRow("in place: second over the first") << patched(inPlace, e + 24 + 16, first);
+        QTest::newRow("in place: first over the second") << patched(inPlace, e + 16, second);
+        QTest::newRow("in place: second running past the end") << patched(inPlace, e + 24 + 8, qint32(2000));
+        QTest::newRow("in place: offset at the end") << patched(inPlace, e + 24 + 16, quint64(inPlace.size()));
+        QTest::newRow("in place: cut in the last picture") << inPlace.left(qsizetype(second) + 100);
         const QByteArray page = written(documentPage());
         QVERIFY(parsed(page));
         QTest::newRow("a page of a whole list") << patched(good, HeldPageAt, quint32(1));
@@ -293,6 +360,64 @@ private Q_SLOTS:
         QCOMPARE(there->Count(), here->Count());
         for (int i = 0; i < here->Count(); ++i) {
             QCOMPARE(there->Get(i).format(), here->Get(i).format());
+            QUORVELLE_COMPARE_PIXELS(there->Get(i), here->Get(i));
+        }
+    }
+
+    // A reader's pictures are made in the result file itself: writing the block adds no pixel to
+    // it, and the game's pictures lie in its mapping where the reader made them. The helper's do
+    // too: a page and more behind its table, where no copy is ever written.
+    void theReadersMakeTheirPicturesInTheResult_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("PNG") << "a.png" << fixtures::encode(gradient(33, 17, QImage::Format_RGB32), "png");
+        QTest::newRow("JPEG") << "b.jpg" << fixtures::encode(gradient(40, 30, QImage::Format_RGB32), "jpeg");
+    }
+    void theReadersMakeTheirPicturesInTheResult()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        const platform::FileItem item(file(name, bytes));
+        const std::shared_ptr<PicList> here = LoadPicList(item, fixtures::FreshBudget());
+        QVERIFY(here && here->Count() > 0);
+        {
+            const ResultFile result;
+            QVERIFY(result.installed);
+            const std::shared_ptr<PicList> list = LoadPicList(item, fixtures::FreshBudget());
+            QVERIFY(list);
+            QCOMPARE(list->Count(), here->Count());
+            QList<qint64> offsets;
+            for (int i = 0; i < list->Count(); ++i) {
+                offsets.append(platform::ResultPixels::offsetOf(list->Get(i)));
+                QVERIFY2(offsets.last() > 0, qPrintable(QStringLiteral("picture %1 not in the result").arg(i)));
+            }
+            // The file may grow no more, and the block is written all the same.
+            const qint64 before = result.size();
+            QCOMPARE(::fcntl(result.fd, F_ADD_SEALS, F_SEAL_GROW), 0);
+            QVERIFY(PictureDecoderProcess::Write(result.fd, *list));
+            QCOMPARE(result.size(), before);
+            const std::shared_ptr<const uchar> mapping = result.mapping();
+            QVERIFY(mapping);
+            const std::shared_ptr<PicList> back = PictureDecoderProcess::Parse(mapping.get(), before, mapping);
+            QVERIFY(back);
+            QCOMPARE(back->Count(), here->Count());
+            for (int i = 0; i < back->Count(); ++i) {
+                QCOMPARE(back->Get(i).constBits(), mapping.get() + offsets.at(i));
+                QCOMPARE(back->Get(i).format(), here->Get(i).format());
+                QUORVELLE_COMPARE_PIXELS(back->Get(i), here->Get(i));
+            }
+        }
+        const QString helper = PictureDecoderProcess::helperPath();
+        QVERIFY2(!helper.isEmpty(), "quorvelle-decode is built beside the tests");
+        const platform::ChildLimits limits = PictureDecoderProcess::limits();
+        const platform::ChildProcess child = platform::ChildProcess::run(helper, PictureDecoderProcess::Request(item), limits);
+        const std::shared_ptr<PicList> there = PictureDecoderProcess::Take(child, item, helper, limits);
+        QVERIFY(there);
+        QCOMPARE(there->Count(), here->Count());
+        for (int i = 0; i < there->Count(); ++i) {
+            const qint64 at = there->Get(i).constBits() - child.output().data();
+            QVERIFY2(at >= 4096 && at % 4096 == 0 && at < child.output().size(), QByteArray::number(at).constData());
             QUORVELLE_COMPARE_PIXELS(there->Get(i), here->Get(i));
         }
     }

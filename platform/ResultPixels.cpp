@@ -1,0 +1,201 @@
+#include "platform/ResultPixels.h"
+
+#include "platform/PictureLimits.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The file pictures are made in. Freed blocks are given back: the file shrinks when they lie at
+// its end and has their pages punched out otherwise, and a later picture reuses them.
+struct Arena {
+    int fd = -1;
+    qint64 reserved = 0;
+    qint64 limit = 0;
+    qint64 page = 4096;
+    qint64 end = 0;
+    bool frozen = false;
+    std::map<qint64, qint64> holes;                          // offset, length
+    std::map<const uchar*, std::pair<qint64, qint64>> blocks; // start, (offset, length)
+
+    ~Arena()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    qint64 take(qint64 length)
+    {
+        for (auto it = holes.begin(); it != holes.end(); ++it) {
+            if (it->second < length)
+                continue;
+            const qint64 offset = it->first;
+            const qint64 rest = it->second - length;
+            holes.erase(it);
+            if (rest > 0)
+                holes.emplace(offset + length, rest);
+            return offset;
+        }
+        // Past the limit the child's file size limit would end it (SIGXFSZ).
+        if (end > limit - length || ::ftruncate(fd, off_t(end + length)) != 0)
+            return -1;
+        const qint64 offset = end;
+        end += length;
+        return offset;
+    }
+
+    void giveBack(qint64 offset, qint64 length)
+    {
+        auto next = holes.lower_bound(offset);
+        if (next != holes.end() && next->first == offset + length) {
+            length += next->second;
+            next = holes.erase(next);
+        }
+        if (next != holes.begin()) {
+            const auto before = std::prev(next);
+            if (before->first + before->second == offset) {
+                offset = before->first;
+                length += before->second;
+                holes.erase(before);
+            }
+        }
+        if (offset + length == end) {
+            end = offset;
+            ::ftruncate(fd, off_t(end));
+            return;
+        }
+        // The pages go back to the system; the hole reads as zeros.
+        ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length));
+        holes.emplace(offset, length);
+    }
+};
+
+std::mutex lock;
+std::shared_ptr<Arena> current;
+
+struct Owner {
+    std::shared_ptr<Arena> arena;
+    uchar* start;
+};
+
+void release(void* info)
+{
+    const std::unique_ptr<Owner> owner(static_cast<Owner*>(info));
+    const std::lock_guard<std::mutex> guard(lock);
+    Arena& arena = *owner->arena;
+    const auto it = arena.blocks.find(owner->start);
+    if (it == arena.blocks.end())
+        return;
+    const auto [offset, length] = it->second;
+    arena.blocks.erase(it);
+    ::munmap(owner->start, size_t(length));
+    if (!arena.frozen)
+        arena.giveBack(offset, length);
+}
+
+} // namespace
+
+bool ResultPixels::install(int fd, qint64 reserved)
+{
+    struct stat st {};
+    if (fd < 0 || reserved < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    auto arena = std::make_shared<Arena>();
+    arena->page = std::max<qint64>(4096, ::sysconf(_SC_PAGESIZE));
+    arena->reserved = (reserved + arena->page - 1) / arena->page * arena->page;
+    arena->end = std::max<qint64>(arena->reserved, st.st_size);
+    rlimit fileLimit {};
+    arena->limit = ::getrlimit(RLIMIT_FSIZE, &fileLimit) == 0 && fileLimit.rlim_cur != RLIM_INFINITY
+        ? qint64(std::min<rlim_t>(fileLimit.rlim_cur, rlim_t(std::numeric_limits<qint64>::max())))
+        : std::numeric_limits<qint64>::max();
+    arena->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (arena->fd < 0)
+        return false;
+    const std::lock_guard<std::mutex> guard(lock);
+    current = std::move(arena);
+    return true;
+}
+
+void ResultPixels::uninstall()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    if (current)
+        current->frozen = true;
+    current.reset();
+}
+
+QImage ResultPixels::allocate(qint64 w, qint64 h, QImage::Format format)
+{
+    if (!PictureLimits::fits(w, h) || QImage::toPixelFormat(format).bitsPerPixel() != 32)
+        return {};
+    std::unique_lock<std::mutex> guard(lock);
+    if (!current || current->frozen)
+        return {};
+    const std::shared_ptr<Arena> arena = current;
+    const qint64 bytesPerLine = w * 4;
+    const qint64 length = (bytesPerLine * h + arena->page - 1) / arena->page * arena->page;
+    const qint64 offset = arena->take(length);
+    if (offset < 0)
+        return {};
+    void* start = ::mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED, arena->fd, off_t(offset));
+    if (start == MAP_FAILED) {
+        arena->giveBack(offset, length);
+        return {};
+    }
+    auto* bits = static_cast<uchar*>(start);
+    arena->blocks.emplace(bits, std::make_pair(offset, length));
+    guard.unlock();
+    auto* owner = new Owner {arena, bits};
+    QImage picture(bits, int(w), int(h), qsizetype(bytesPerLine), format, release, owner);
+    if (picture.isNull())
+        release(owner);
+    return picture;
+}
+
+qint64 ResultPixels::finish(int fd)
+{
+    struct stat ours {};
+    struct stat theirs {};
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!current || current->frozen || ::fstat(current->fd, &ours) != 0 || ::fstat(fd, &theirs) != 0
+        || ours.st_dev != theirs.st_dev || ours.st_ino != theirs.st_ino)
+        return -1;
+    Arena& arena = *current;
+    arena.frozen = true;
+    // Nothing beyond the last picture alive goes to the game.
+    qint64 end = arena.reserved;
+    for (const auto& [start, block] : arena.blocks)
+        end = std::max(end, block.first + block.second);
+    if (end < arena.end && ::ftruncate(arena.fd, off_t(end)) == 0)
+        arena.end = end;
+    return arena.end;
+}
+
+qint64 ResultPixels::offsetOf(const QImage& picture)
+{
+    if (picture.isNull())
+        return -1;
+    const uchar* bits = picture.constBits();
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!current)
+        return -1;
+    const auto it = current->blocks.find(bits);
+    if (it == current->blocks.end() || picture.sizeInBytes() > it->second.second)
+        return -1;
+    return it->second.first;
+}
+
+} // namespace platform

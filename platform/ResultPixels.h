@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+
+namespace platform {
+
+// Pictures made straight in the file a child hands back (ChildProcess::ResultFd), so that handing
+// them back copies no pixel: each lies page-aligned in the file, in a shared mapping of its own.
+// Behind the first `reserved` bytes (left for what goes in front of the pictures) the file grows
+// as pictures are made and gives back what they free, never past the file size limit the child
+// runs under (a picture that would go past it comes from the heap instead). Decoders make
+// pictures on several threads: every call may come from any of them.
+class ResultPixels {
+public:
+    // From now on allocate() makes pictures in fd (kept open by a duplicate of its own). False,
+    // and nothing changed, when fd is no file that can be mapped.
+    static bool install(int fd, qint64 reserved);
+    // New pictures come from the heap again; the file is left as it is.
+    static void uninstall();
+
+    // A w x h picture of a 32-bit format in the file; a null picture when none is installed, the
+    // size is beyond PictureLimits, the format is not 32-bit, the file would grow past its limit
+    // or the mapping fails.
+    static QImage allocate(qint64 w, qint64 h, QImage::Format format);
+
+    // Before the pictures in fd are handed back: the file is cut after the last picture alive,
+    // and from now on changes no more (a picture freed leaves its bytes, new ones come from the
+    // heap). Returns the end of the pictures in it, or -1 when fd is not the file pictures are
+    // made in.
+    static qint64 finish(int fd);
+    // Where the picture's pixels lie in the file: the offset of its first line, when the whole
+    // picture lies in a block allocate() made; -1 otherwise.
+    static qint64 offsetOf(const QImage& picture);
+};
+
+} // namespace platform
