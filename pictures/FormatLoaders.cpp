@@ -225,8 +225,9 @@ std::shared_ptr<PicList> LoadTIFFPage(const platform::FileItem& f, platform::Pic
 
 std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    const QImage image = decodeOneWithin(f, budget, readers::PngDecoder::read);
-    return listOfOne(QStringLiteral("PNG"), image.isNull() ? image : withMaskRule(image, MaskRule::FromAlpha));
+    QImage image = decodeOneWithin(f, budget, readers::PngDecoder::read);
+    // Handed over, so that a picture made in the decoding child's result is converted there.
+    return listOfOne(QStringLiteral("PNG"), image.isNull() ? image : withMaskRule(std::move(image), MaskRule::FromAlpha));
 }
 
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::PictureBudget& budget)

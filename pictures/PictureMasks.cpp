@@ -1,5 +1,7 @@
 #include "pictures/PictureMasks.h"
 
+#include "platform/ResultPixels.h"
+
 #include <QPainter>
 
 namespace PictureMasks {
@@ -38,16 +40,18 @@ QImage overWhite(const QImage& image)
     return onWhite(image, image.size());
 }
 
-QImage withMaskRule(const QImage& image, MaskRule rule)
+QImage withMaskRule(QImage image, MaskRule rule)
 {
     switch (rule) {
     case MaskRule::None:
         return opaqueCopy(image);
     case MaskRule::FromAlpha:
-        return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                       : image.convertToFormat(QImage::Format_RGB32);
+        platform::ResultPixels::convert(image, image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                       : QImage::Format_RGB32);
+        return image;
     case MaskRule::Always:
-        return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        platform::ResultPixels::convert(image, QImage::Format_ARGB32_Premultiplied);
+        return image;
     }
     return {};
 }

@@ -18,7 +18,8 @@ QImage opaqueCopy(const QImage& image);
 QImage onWhite(const QImage& image, QSize size);
 // What shows of a picture over white, without a mask.
 QImage overWhite(const QImage& image);
-QImage withMaskRule(const QImage& image, MaskRule rule);
+// The picture as the rule says; one handed over is converted where it lies.
+QImage withMaskRule(QImage image, MaskRule rule);
 
 } // namespace PictureMasks
 

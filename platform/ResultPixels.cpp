@@ -3,6 +3,7 @@
 #include "platform/PictureLimits.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -163,6 +164,38 @@ QImage ResultPixels::allocate(qint64 w, qint64 h, QImage::Format format)
     if (picture.isNull())
         release(owner);
     return picture;
+}
+
+void ResultPixels::convert(QImage& picture, QImage::Format format)
+{
+    if (picture.format() == format)
+        return;
+    if (!picture.isDetached() || picture.depth() != 32 || QImage::toPixelFormat(format).bitsPerPixel() != 32
+        || offsetOf(picture) < 0) {
+        picture.convertTo(format);
+        return;
+    }
+    const QImage::Format from = picture.format();
+    const int w = picture.width();
+    const int h = picture.height();
+    const qsizetype bytesPerLine = picture.bytesPerLine();
+    uchar* bits = picture.bits();
+    constexpr int Lines = 64;
+    for (int y = 0; y < h; y += Lines) {
+        const int n = std::min(Lines, h - y);
+        const QImage part = QImage(bits + y * bytesPerLine, w, n, bytesPerLine, from).convertToFormat(format);
+        if (part.isNull()) {
+            picture = QImage();
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            std::memcpy(bits + (y + i) * bytesPerLine, part.constScanLine(i), size_t(w) * 4);
+    }
+    // The same lines seen in the new format; the block goes with the last of them.
+    auto* keep = new QImage(std::move(picture));
+    picture = QImage(bits, w, h, bytesPerLine, format, [](void* info) { delete static_cast<QImage*>(info); }, keep);
+    if (picture.isNull())
+        delete keep;
 }
 
 qint64 ResultPixels::finish(int fd)

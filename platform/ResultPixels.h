@@ -23,6 +23,11 @@ public:
     // or the mapping fails.
     static QImage allocate(qint64 w, qint64 h, QImage::Format format);
 
+    // The picture in another 32-bit format, as QImage::convertTo makes it. Qt converts in place
+    // only memory of its own: a picture alone in the result file is converted here where it
+    // lies, line by line, instead of into a copy on the heap.
+    static void convert(QImage& picture, QImage::Format format);
+
     // Before the pictures in fd are handed back: the file is cut after the last picture alive,
     // and from now on changes no more (a picture freed leaves its bytes, new ones come from the
     // heap). Returns the end of the pictures in it, or -1 when fd is not the file pictures are

@@ -1,5 +1,7 @@
 #include "pictures/readers/ColorProfile.h"
 
+#include "platform/ResultPixels.h"
+
 #include <QColorSpace>
 
 #include <lcms2.h>
@@ -177,7 +179,7 @@ QString ColorProfile::toSrgb(QImage& image, QByteArrayView icc)
     const QImage::Format format = image.format();
     const bool alpha = image.hasAlphaChannel();
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32)
-        image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        platform::ResultPixels::convert(image, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         return QStringLiteral("limit exceeded");
     for (int y = 0; y < image.height(); ++y) {
@@ -185,7 +187,7 @@ QString ColorProfile::toSrgb(QImage& image, QByteArrayView icc)
         profile.convert(line, line, image.width());
     }
     if (image.format() != format)
-        image.convertTo(format);
+        platform::ResultPixels::convert(image, format);
     return {};
 }
 

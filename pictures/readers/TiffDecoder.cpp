@@ -1,6 +1,7 @@
 #include "pictures/readers/TiffDecoder.h"
 
 #include "pictures/readers/ColorProfile.h"
+#include "platform/ResultPixels.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -237,7 +238,7 @@ QImage decodePage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason)
     }
     if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(page.bits()), width, height))
         return {};
-    page.convertTo(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    platform::ResultPixels::convert(page, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     reason = ColorProfile::toSrgb(page, icc);
     if (!reason.isEmpty())
         return {};

@@ -373,6 +373,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("PNG") << "a.png" << fixtures::encode(gradient(33, 17, QImage::Format_RGB32), "png");
         QTest::newRow("JPEG") << "b.jpg" << fixtures::encode(gradient(40, 30, QImage::Format_RGB32), "jpeg");
+        // Converted where they lie.
+        QTest::newRow("PNG with alpha") << "c.png" << fixtures::encode(gradient(33, 17, QImage::Format_ARGB32), "png");
+        QTest::newRow("TIFF of two pages")
+            << "d.tif"
+            << fixtures::tiffPages({gradient(20, 10, QImage::Format_RGB32), gradient(8, 12, QImage::Format_RGB32)}, false);
+        QTest::newRow("TIFF with alpha") << "e.tif" << fixtures::tiff(gradient(20, 10, QImage::Format_ARGB32), true, true);
     }
     void theReadersMakeTheirPicturesInTheResult()
     {
