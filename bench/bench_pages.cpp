@@ -5,6 +5,7 @@
 // 1.0 s at most, a typed page in at most 1.2 times its render in the process.
 
 #include "board/GameGlobals.h"
+#include "pictures/PdfPages.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureChooser.h"
 #include "pictures/PictureDecoderProcess.h"
@@ -47,8 +48,9 @@ double msSince(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// A page of a report: a title, lines of text, a chart of bars, each page its own.
-bool writeDocument(const QString& path)
+// A page of a report: a title, lines of text, a chart of bars, each page its own; a heavy page
+// has a drawing of some hundreds of shapes under it, as a map or a plan.
+bool writeDocument(const QString& path, bool heavy)
 {
     QPdfWriter pdf(path);
     pdf.setResolution(72);
@@ -59,6 +61,12 @@ bool writeDocument(const QString& path)
         if (i > 0)
             pdf.newPage();
         p.fillRect(QRect(0, 0, 595, 842), QColor::fromHsv(i * 7 % 360, 60, 250));
+        for (int shape = 0; heavy && shape < 800; ++shape) {
+            p.setPen(QColor::fromHsv((shape * 37 + i) % 360, 120, 180));
+            p.setBrush(QColor::fromHsv((shape * 11 + i) % 360, 80, 230, 160));
+            p.drawEllipse(QPointF((shape * 97 + i * 13) % 595, (shape * 61 + i * 7) % 842), 6 + shape % 23, 4 + shape % 17);
+        }
+        p.setBrush(Qt::NoBrush);
         p.setPen(Qt::black);
         p.setFont(QFont(QStringLiteral("DejaVu Sans"), 28));
         p.drawText(QRect(40, 40, 515, 60), Qt::AlignLeft, QStringLiteral("Page %1").arg(i));
@@ -112,24 +120,11 @@ qint64 peakResidentKB()
     return -1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The road and the same pages here for one document; false when the road failed.
+bool measure(const QString& what, const QString& path, bool readWhole)
 {
-    QApplication app(argc, argv);
-    RegisterPictureTypes();
-    RegisterPictureTypes2();
-    if (PictureDecoderProcess::helperPath().isEmpty()) {
-        std::printf("%s not built beside the benchmark\n", PictureDecoderProcess::ProgramName);
-        return 1;
-    }
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("report.pdf"));
-    if (!writeDocument(path))
-        return 1;
     const platform::FileItem file(path);
-    std::printf("A PDF of %d A4 pages (%.1f MB), the chooser driven as a player does, median of %d runs\n", Pages,
-                double(QFile(path).size()) / 1e6, Runs);
+    std::printf("%s: %d A4 pages (%.1f MB)\n", qPrintable(what), Pages, double(QFile(path).size()) / 1e6);
 
     // Through the game's road: the child started while the player chooses, page 0 with the
     // page count, the chooser up; then pages typed, each a moment after the last.
@@ -176,40 +171,74 @@ int main(int argc, char** argv)
     const qint64 peakAfter = peakResidentKB();
     if (failed || toChooser.empty()) {
         std::printf("the road failed\n");
-        return 1;
+        return false;
     }
 
     // Here too each page after the same moment of rest as on the road: an idle processor
     // slows down, and both roads pay for that alike.
-    std::vector<double> firstHere, typedHere;
+    std::vector<double> firstHere, typedHere, typedOpenHere;
     for (int run = 0; run < Runs; ++run) {
         pause(400);
         QElapsedTimer t;
         t.start();
         if (!renderHere(file, 0))
-            return 1;
+            return false;
         firstHere.push_back(msSince(t));
         for (int page : Typed) {
             pause(300);
             t.restart();
             if (!renderHere(file, page))
-                return 1;
+                return false;
             typedHere.push_back(msSince(t));
         }
+        // And with the document opened before, as the child started ahead has it.
+        for (int page : Typed) {
+            OpenPdfAhead(file, nullptr);
+            pause(300);
+            QElapsedTimer t2;
+            t2.start();
+            if (!renderHere(file, page))
+                return false;
+            typedOpenHere.push_back(msSince(t2));
+        }
     }
-    QElapsedTimer whole;
-    whole.start();
-    platform::PictureBudget budget;
-    const std::shared_ptr<PicList> all = LoadPicList(file, budget);
-    const double wholeMs = msSince(whole);
-
-    std::printf("  chosen file to the chooser with page 0   %8.1f ms   (target 1000 ms; page 0 alone here %.1f ms, "
-                "the document read whole here %.0f ms, %d pages)\n",
-                median(toChooser), median(firstHere), wholeMs, all ? all->Count() : 0);
-    std::printf("  typed page to the chooser showing it      %8.1f ms   (that page alone here %.1f ms: x%.2f, "
-                "target x1.20)\n",
-                median(typedThere), median(typedHere), median(typedThere) / median(typedHere));
+    QString whole = QStringLiteral("not read whole here");
+    if (readWhole) {
+        QElapsedTimer t;
+        t.start();
+        platform::PictureBudget budget;
+        const std::shared_ptr<PicList> all = LoadPicList(file, budget);
+        whole = QStringLiteral("the document read whole here %1 ms, %2 pages")
+                    .arg(msSince(t), 0, 'f', 0)
+                    .arg(all ? all->Count() : 0);
+    }
+    std::printf("  chosen file to the chooser with page 0   %8.1f ms   (target 1000 ms; page 0 alone here %.1f ms, %s)\n",
+                median(toChooser), median(firstHere), qPrintable(whole));
+    std::printf("  typed page to the chooser showing it      %8.1f ms   (that page here: %.1f ms opening the document, "
+                "x%.2f; %.1f ms with it open, x%.2f; target x1.20)\n",
+                median(typedThere), median(typedHere), median(typedThere) / median(typedHere), median(typedOpenHere),
+                median(typedThere) / median(typedOpenHere));
     std::printf("  the game's peak resident size grew by     %8.1f MB   over the %d choices (one page %.1f MB)\n",
                 double(peakAfter - peakBefore) / 1024, Runs, double(pageBytes) / (1 << 20));
-    return 0;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    RegisterPictureTypes();
+    RegisterPictureTypes2();
+    if (PictureDecoderProcess::helperPath().isEmpty()) {
+        std::printf("%s not built beside the benchmark\n", PictureDecoderProcess::ProgramName);
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString light = dir.filePath(QStringLiteral("report.pdf"));
+    const QString heavy = dir.filePath(QStringLiteral("plans.pdf"));
+    if (!writeDocument(light, false) || !writeDocument(heavy, true))
+        return 1;
+    std::printf("Long documents chosen as a player chooses them, median of %d runs\n", Runs);
+    return measure(QStringLiteral("A report"), light, true) && measure(QStringLiteral("Plans"), heavy, false) ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <poppler-qt6.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -28,8 +29,13 @@ void quietPoppler(const QString& message, const QVariant&)
         popplerComplaint = message;
 }
 
+// Ends a drawing early when it says so (a page drawn ahead of a request that has come).
+thread_local std::function<bool()> stopDrawing;
+
 bool pastDeadline(const QVariant& deadline)
 {
+    if (stopDrawing && stopDrawing())
+        return true;
     QDeadlineTimer timer;
     timer.setDeadline(deadline.toLongLong());
     return timer.hasExpired();
@@ -163,7 +169,7 @@ Ahead ahead;
 
 } // namespace
 
-void OpenPdfAhead(const platform::FileItem& f)
+void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop)
 {
     platform::PictureBudget budget;
     std::unique_ptr<Poppler::Document> doc = openDocument(f, budget);
@@ -171,8 +177,11 @@ void OpenPdfAhead(const platform::FileItem& f)
         return;
     // The first page drawn sets up the renderer and the fonts the document shares, and leaves
     // the memory a page takes ready for the next.
-    if (const std::unique_ptr<Poppler::Page> first = doc->numPages() > 0 ? doc->page(0) : nullptr)
+    if (const std::unique_ptr<Poppler::Page> first = doc->numPages() > 0 ? doc->page(0) : nullptr) {
+        stopDrawing = stop;
         renderPage(*first, PictureLimits::MaxBytes, budget.deadline());
+        stopDrawing = nullptr;
+    }
     if (budget.expired())
         return;
     ahead = {f.path(), std::max<qint64>(0, QFileInfo(f.path()).size()), std::move(doc)};

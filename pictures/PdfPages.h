@@ -2,6 +2,7 @@
 
 #include "platform/FileItem.h"
 
+#include <functional>
 #include <memory>
 
 class PicList;
@@ -21,8 +22,8 @@ std::shared_ptr<PicList> LoadPDFPage(const platform::FileItem& f, platform::Pict
 // In a decoding process waiting for its request: opens the PDF and draws its first page once,
 // so that the document, the library, the fonts and the memory a page takes are ready when a
 // page of it is asked for (LoadPDFPage takes it from there). Does nothing for a file that is no
-// readable PDF.
-void OpenPdfAhead(const platform::FileItem& f);
+// readable PDF. The drawing ends early once stop says so (the request has come).
+void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop);
 // The same within totalBytes for all pages together: when they need more, pages are rendered
 // smaller, and pages beyond totalBytes / PictureLimits::MinShareBytes are left out.
 std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 totalBytes);

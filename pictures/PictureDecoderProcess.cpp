@@ -376,7 +376,7 @@ int ChildMain(int argc, char** argv)
         if (argc == 3) {
             mallopt(M_MMAP_THRESHOLD, MaxHeapBuffer);
             mallopt(M_TRIM_THRESHOLD, int(PictureLimits::MaxBytes));
-            OpenPdfAhead(platform::FileItem(QFile::decodeName(argv[2])));
+            OpenPdfAhead(platform::FileItem(QFile::decodeName(argv[2])), platform::ChildProcess::requestWaiting);
         }
         // Started up: now the file.
         args = platform::ChildProcess::readRequest();

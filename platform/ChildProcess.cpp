@@ -337,6 +337,12 @@ QStringList ChildProcess::readRequest()
     return fields;
 }
 
+bool ChildProcess::requestWaiting()
+{
+    pollfd request{0, POLLIN, 0};
+    return ::poll(&request, 1, 0) > 0;
+}
+
 bool ChildProcess::writeAll(int fd, const void* data, std::size_t size)
 {
     const char* p = static_cast<const char*>(data);

@@ -85,6 +85,8 @@ public:
     // returns its fields; the deadline counts from here. Empty when the parent closed the request
     // without one (the child was not needed) or sent something malformed.
     static QStringList readRequest();
+    // Whether the request (or the end of it) is there to be read, without waiting for it.
+    static bool requestWaiting();
 
     // Writes all of the bytes to fd; false on an error.
     static bool writeAll(int fd, const void* data, std::size_t size);
