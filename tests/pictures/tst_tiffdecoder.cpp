@@ -280,6 +280,48 @@ private Q_SLOTS:
         QVERIFY(readers::TiffDecoder::read(file, 399).isEmpty());
     }
 
+    // A page of a document read alone, as the page chooser asks for it, is the page libtiff's own
+    // tool reads; the count comes without reading any page.
+    void aPageAloneAsLibtiffToolsReadIt()
+    {
+        Page rgb;
+        rgb.width = 30, rgb.height = 20, rgb.samples = 3, rgb.photometric = PHOTOMETRIC_RGB;
+        rgb.compression = COMPRESSION_LZW;
+        rgb.sample = [](int x, int y, int s) { return (x * 8 + y * 5 + s * 70) & 0xFF; };
+        Page grey;
+        grey.width = 17, grey.height = 33, grey.compression = COMPRESSION_ADOBE_DEFLATE, grey.rowsPerStrip = 5;
+        grey.sample = [](int x, int y, int) { return (x * 15 + y * 7) & 0xFF; };
+        const QByteArray file = writeTiff({faxPage(COMPRESSION_CCITTFAX4, -1), rgb, grey});
+        QVERIFY(!file.isEmpty());
+        fixtures::keepAsSeed("tiff", file);
+        REQUIRE_REFERENCE_TOOL(tiff2rgba, "tiff2rgba");
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("scan.tif")), out = dir.filePath(QStringLiteral("reference.tif"));
+        QVERIFY(fixtures::writeFile(in, file));
+        const QString failure = fixtures::runTool(tiff2rgba, {QStringLiteral("-n"), in, out});
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QFile reference(out);
+        QVERIFY(reference.open(QIODevice::ReadOnly));
+        const QList<QImage> expected = readers::TiffDecoder::read(reference.readAll());
+        QCOMPARE(expected.size(), 3);
+
+        QCOMPARE(readers::TiffDecoder::pageCount(file, 1024), 3);
+        QCOMPARE(readers::TiffDecoder::pageCount(file, 2), 2);
+        for (int i = 2; i >= 0; --i) {
+            QString reason;
+            const QImage page = readers::TiffDecoder::readPage(file, i, PictureLimits::MaxBytes, &reason);
+            QVERIFY2(!page.isNull(), qPrintable(reason));
+            QCOMPARE(page.size(), expected.at(i).size());
+            const double difference = fixtures::meanDifferenceOnWhite(page, expected.at(i));
+            QVERIFY2(difference == 0, qPrintable(QStringLiteral("page %1: %2 apart on average").arg(i).arg(difference)));
+        }
+        QString reason;
+        QVERIFY(readers::TiffDecoder::readPage(file, 3, PictureLimits::MaxBytes, &reason).isNull());
+        QCOMPARE(reason, QStringLiteral("no page 3"));
+        QVERIFY(readers::TiffDecoder::readPage(file, 1, 30 * 20 * 4 - 1, &reason).isNull());
+        QCOMPARE(readers::TiffDecoder::pageCount("not a tiff", 1024), 0);
+    }
+
     void wideGamutProfileIsConvertedToSrgb()
     {
         const QRgb stored = fixtures::WideGreen;
