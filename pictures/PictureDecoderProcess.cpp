@@ -407,6 +407,7 @@ int ChildMain(int argc, char** argv)
     // The result is whole. Taking the application down (its fonts are set up on the way out)
     // and freeing the pictures would only keep the game waiting for the end.
     std::fflush(nullptr);
+    platform::ResultPixels::unmapAll();
     ::_exit(written ? 0 : 3);
 }
 

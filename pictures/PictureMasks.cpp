@@ -1,5 +1,6 @@
 #include "pictures/PictureMasks.h"
 
+#include "platform/PictureLimits.h"
 #include "platform/ResultPixels.h"
 
 #include <QPainter>
@@ -23,7 +24,8 @@ QImage opaqueCopy(const QImage& image)
 
 QImage onWhite(const QImage& image, QSize size)
 {
-    QImage result(size, QImage::Format_RGB32);
+    // In the decoding child, drawn straight into its result.
+    QImage result = PictureLimits::allocateImage(size.width(), size.height(), QImage::Format_RGB32);
     if (result.isNull())
         return {};
     result.fill(Qt::white);

@@ -217,6 +217,17 @@ qint64 ResultPixels::finish(int fd)
     return arena.end;
 }
 
+void ResultPixels::unmapAll()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!current)
+        return;
+    current->frozen = true;
+    for (const auto& [start, block] : current->blocks)
+        ::munmap(const_cast<uchar*>(start), size_t(block.second));
+    current->blocks.clear();
+}
+
 qint64 ResultPixels::offsetOf(const QImage& picture)
 {
     if (picture.isNull())

@@ -33,6 +33,11 @@ public:
     // heap). Returns the end of the pictures in it, or -1 when fd is not the file pictures are
     // made in.
     static qint64 finish(int fd);
+    // Just before the child ends, its result written: every mapping of the file goes now, the
+    // pictures over them with it (none may be touched again). A writable mapping that outlives
+    // the child's end, however briefly, would keep the game from sealing the file.
+    static void unmapAll();
+
     // Where the picture's pixels lie in the file: the offset of its first line, when the whole
     // picture lies in a block allocate() made; -1 otherwise.
     static qint64 offsetOf(const QImage& picture);

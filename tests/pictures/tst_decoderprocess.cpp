@@ -8,6 +8,7 @@
 #include "platform/PictureLimits.h"
 #include "platform/ResultPixels.h"
 
+#include "Jp2Encoder.h"
 #include "PictureFixtures.h"
 #include "PixelCheck.h"
 #include "ReaderFixtures.h"
@@ -102,6 +103,12 @@ QByteArray patched(QByteArray block, int at, T value)
 {
     std::memcpy(block.data() + at, &value, sizeof value);
     return block;
+}
+
+// A sample of a JPEG 2000 channel; alpha (channel 3) partly clear.
+int jp2SampleAt(int x, int y, int c)
+{
+    return c == 3 ? qBound(0, (x - 4) * 40, 255) : (x * 23 + y * 41 + c * 70) & 0xFF;
 }
 
 // A result file that pictures are made in, as in the child, from its making to its end.
@@ -380,6 +387,10 @@ private Q_SLOTS:
             << "d.tif"
             << fixtures::tiffPages({gradient(20, 10, QImage::Format_RGB32), gradient(8, 12, QImage::Format_RGB32)}, false);
         QTest::newRow("TIFF with alpha") << "e.tif" << fixtures::tiff(gradient(20, 10, QImage::Format_ARGB32), true, true);
+        // Through the importer's stand-in; with alpha, drawn over white into the result.
+        QTest::newRow("JPEG 2000") << "f.jp2" << fixtures::encodeJpeg2000(fixtures::componentsOf(13, 7, 3, jp2SampleAt), false);
+        QTest::newRow("JPEG 2000 with alpha")
+            << "g.jp2" << fixtures::encodeJpeg2000(fixtures::componentsOf(13, 7, 4, jp2SampleAt), false);
     }
     void theReadersMakeTheirPicturesInTheResult()
     {
@@ -419,8 +430,9 @@ private Q_SLOTS:
         QVERIFY2(!helper.isEmpty(), "quorvelle-decode is built beside the tests");
         const platform::ChildLimits limits = PictureDecoderProcess::limits();
         const platform::ChildProcess child = platform::ChildProcess::run(helper, PictureDecoderProcess::Request(item), limits);
-        const std::shared_ptr<PicList> there = PictureDecoderProcess::Take(child, item, helper, limits);
-        QVERIFY(there);
+        QString reason;
+        const std::shared_ptr<PicList> there = PictureDecoderProcess::Take(child, item, helper, limits, &reason);
+        QVERIFY2(there, qPrintable(reason));
         QCOMPARE(there->Count(), here->Count());
         for (int i = 0; i < there->Count(); ++i) {
             const qint64 at = there->Get(i).constBits() - child.output().data();
