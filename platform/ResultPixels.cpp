@@ -172,8 +172,12 @@ void ResultPixels::convert(QImage& picture, QImage::Format format)
 {
     if (picture.format() == format)
         return;
-    if (!picture.isDetached() || picture.depth() != 32 || QImage::toPixelFormat(format).bitsPerPixel() != 32
-        || offsetOf(picture) < 0) {
+    // A picture shared with another is converted into a copy, never under the other's eyes.
+    if (!picture.isDetached()) {
+        picture = picture.convertToFormat(format);
+        return;
+    }
+    if (picture.depth() != 32 || QImage::toPixelFormat(format).bitsPerPixel() != 32 || offsetOf(picture) < 0) {
         picture.convertTo(format);
         return;
     }
