@@ -157,6 +157,8 @@ QImage ResultPixels::allocate(qint64 w, qint64 h, QImage::Format format)
         return {};
     }
     auto* bits = static_cast<uchar*>(start);
+    // A process started from here would hold the file writable and keep the game from sealing it.
+    ::madvise(start, size_t(length), MADV_DONTFORK);
     arena->blocks.emplace(bits, std::make_pair(offset, length));
     guard.unlock();
     auto* owner = new Owner {arena, bits};
