@@ -5,6 +5,7 @@
 #include "common/AppLink.h"
 #include "platform/ByteCursor.h"
 #include "platform/ByteWriter.h"
+#include "platform/FileBytes.h"
 #include "platform/FileItem.h"
 #include "platform/MessageService.h"
 #include "platform/ModuleState.h"
@@ -298,10 +299,8 @@ void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const
             // block over 32 MiB afresh on every read, never raising its threshold, so the file's
             // pages and the decoded pictures' all fault again each time.
             const qint64 size = std::min(file.size(), DataFileLimits::MaxFileBytes);
-            QByteArray data(qsizetype(size), Qt::Uninitialized);
-            const qint64 got = file.read(data.data(), size);
-            data.truncate(qsizetype(std::max<qint64>(got, 0)));
-            if (got < 0 || file.error() != QFileDevice::NoError)
+            QByteArray data = platform::readFileBytes(file, size);
+            if (file.error() != QFileDevice::NoError)
                 reportFileError(path, errno, platform::FileItem::OtherErrorBase + EIO);
             else {
                 // The records keep their own bytes: the file's are let go before the decoding.

@@ -1,5 +1,7 @@
 #include "platform/PictureBudget.h"
 
+#include "platform/FileBytes.h"
+
 #include <QFile>
 
 namespace platform {
@@ -56,16 +58,9 @@ QByteArray PictureBudget::readFile(const QString& path)
         refuse(QStringLiteral("limit exceeded"));
         return {};
     }
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 n = file.read(bytes.data() + done, size - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    if (done != size) {
-        refuse(QStringLiteral("truncated at byte %1").arg(done));
+    QByteArray bytes = readFileBytes(file, size);
+    if (bytes.size() != size) {
+        refuse(QStringLiteral("truncated at byte %1").arg(bytes.size()));
         return {};
     }
     return bytes;

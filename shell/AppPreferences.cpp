@@ -7,6 +7,7 @@
 #include "common/UITexts.h"
 #include "dialogs/PrefsDlg.h"
 #include "platform/Environment.h"
+#include "platform/FileBytes.h"
 #include "platform/MessageService.h"
 #include "platform/MouseCursor.h"
 #include "shell/BoardPrefsLink.h"
@@ -193,20 +194,10 @@ void App::ReadPreferences()
     if (read) {
         QFile file(PrefFile);
         read = file.open(QIODevice::ReadOnly);
-        // A buffer of the file's own size: read(MaxFileSize + 1) would allocate the cap whatever
-        // the file holds.
         const qint64 size = read ? file.size() : -1;
         read = size >= 0 && size <= PreferencesFile::MaxFileSize;
         if (read) {
-            bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
-            qint64 done = 0;
-            while (done < size) {
-                const qint64 n = file.read(bytes.data() + done, size - done);
-                if (n <= 0)
-                    break;
-                done += n;
-            }
-            bytes.truncate(qsizetype(done));
+            bytes = platform::readFileBytes(file, size);
             read = file.error() == QFileDevice::NoError;
         }
     }

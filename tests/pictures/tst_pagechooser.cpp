@@ -618,11 +618,8 @@ private Q_SLOTS:
         QFETCH(bool, stepOn);
         TestServices services;
         const QString path = m_dir.filePath(QStringLiteral("dies.pdf"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("document 300 crash 5");
-        }
+        // What the fake decoder is to do, in place of a document.
+        QVERIFY(fixtures::writeFile(path, "document 300 crash 5"));
         GameGlobals::ChosenPicList = fakeDocument(300);
         DocumentPages pages(GameGlobals::ChosenPicList, platform::FileItem(path), QStringLiteral(QUORVELLE_FAKE_DECODER),
                             PictureDecoderProcess::limits());
@@ -658,11 +655,7 @@ private Q_SLOTS:
     {
         TestServices services;
         const QString path = m_dir.filePath(QStringLiteral("slow.pdf"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("document 300 slow 1 slow 3");
-        }
+        QVERIFY(fixtures::writeFile(path, "document 300 slow 1 slow 3"));
         GameGlobals::ChosenPicList = fakeDocument(300);
         DocumentPages pages(GameGlobals::ChosenPicList, platform::FileItem(path), QStringLiteral(QUORVELLE_FAKE_DECODER),
                             PictureDecoderProcess::limits());
@@ -699,11 +692,7 @@ private Q_SLOTS:
     {
         TestServices services;
         const QString path = m_dir.filePath(QStringLiteral("slower.pdf"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("document 300 slow 1");
-        }
+        QVERIFY(fixtures::writeFile(path, "document 300 slow 1"));
         const QList<qint64> before = fixtures::ownChildren();
         GameGlobals::ChosenPicList = fakeDocument(300);
         {
