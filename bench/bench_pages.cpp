@@ -197,7 +197,9 @@ bool measure(const QString& what, const QString& path, bool readWhole)
             pause(300);
             QElapsedTimer t2;
             t2.start();
-            if (!renderHere(file, page))
+            const bool rendered = renderHere(file, page);
+            ClosePdfAhead();
+            if (!rendered)
                 return false;
             typedOpenHere.push_back(msSince(t2));
         }

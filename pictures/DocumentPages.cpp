@@ -1,5 +1,6 @@
 #include "pictures/DocumentPages.h"
 
+#include "pictures/PageServer.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoderProcess.h"
 
@@ -7,6 +8,14 @@
 #include <QTimer>
 
 Q_LOGGING_CATEGORY(lcDocumentPages, "quorvelle.pictures.pages", QtWarningMsg)
+
+namespace {
+
+// CPU time counts over a process's whole life: a server that has used half of what it may use
+// is replaced before a page could run it out.
+constexpr double RetireAtCpuShare = 0.5;
+
+} // namespace
 
 DocumentPages::DocumentPages(std::shared_ptr<PicList> list, const platform::FileItem& f)
     : DocumentPages(std::move(list), f, PictureDecoderProcess::helperPath(), PictureDecoderProcess::limits())
@@ -17,24 +26,32 @@ DocumentPages::DocumentPages(std::shared_ptr<PicList> list, const platform::File
                              const platform::ChildLimits& limits)
     : m_list(std::move(list)), m_file(f), m_helper(helper), m_limits(limits)
 {
-    startNext();
+    startSpare();
 }
 
 DocumentPages::~DocumentPages() = default;
 
-void DocumentPages::startNext()
+void DocumentPages::startSpare()
 {
-    if (!m_next && !m_helper.isEmpty())
-        m_next = platform::ChildRun::ahead(m_helper, PictureDecoderProcess::AheadArguments(m_file), m_limits);
+    if (!m_spare && !m_helper.isEmpty())
+        m_spare = platform::ChildServer::start(m_helper, PageServer::Arguments(m_file), m_limits,
+                                               PageServer::AnswerBytes());
+}
+
+void DocumentPages::retire()
+{
+    if (!m_server)
+        return;
+    m_server->end();
+    // Deleted later: this may run inside the server's own signal.
+    m_server.release()->deleteLater();
 }
 
 void DocumentPages::request(int page)
 {
     // The page that was asked for before is of no use any more.
-    if (m_run) {
-        m_run->end();
-        m_run.reset();
-    }
+    if (m_server && m_server->isBusy())
+        retire();
     m_page = -1;
     if (!m_list || !m_list->IsDocument())
         return;
@@ -43,33 +60,60 @@ void DocumentPages::request(int page)
         QTimer::singleShot(0, this, [this, page] { Q_EMIT pageFailed(page); });
         return;
     }
-    startNext();
-    m_run = std::move(m_next);
+    if (m_server && (!m_server->isAlive() || m_server->cpuSeconds() > RetireAtCpuShare * m_limits.cpuSeconds))
+        retire();
+    if (!m_server) {
+        startSpare();
+        m_server = std::move(m_spare);
+        connect(m_server.get(), &platform::ChildServer::answered, this, &DocumentPages::onAnswered);
+        connect(m_server.get(), &platform::ChildServer::failed, this, &DocumentPages::onFailed);
+    }
     m_page = page;
-    connect(m_run.get(), &platform::ChildRun::finished, this, &DocumentPages::onFinished);
-    m_run->start(PictureDecoderProcess::Request(m_file, page));
-    // The one after it starts up while this page renders.
-    startNext();
+    if (!m_server->ask(page)) {
+        // Never started (or gone before it was asked): the page fails as a dead one does.
+        retire();
+        QTimer::singleShot(0, this, [this, page] {
+            if (m_page == page)
+                onFailed(page, QStringLiteral("the decoder could not be started"));
+        });
+    }
+    // The one to take over from it starts up while this page renders.
+    startSpare();
 }
 
-void DocumentPages::onFinished()
+void DocumentPages::onAnswered(qint32 page, const QByteArray& bytes)
 {
-    // Deleted later: this runs inside the run's own signal.
-    platform::ChildRun* run = m_run.release();
-    run->deleteLater();
-    const int page = std::exchange(m_page, -1);
+    if (page != m_page)
+        return;
+    m_page = -1;
+    // The copy is ours: the pictures lie over it, and it goes with the last of them.
+    const auto held = std::make_shared<QByteArray>(bytes);
     QString reason;
-    const std::shared_ptr<PicList> got
-        = PictureDecoderProcess::Take(run->result(), m_file, m_helper, m_limits, &reason);
+    const std::shared_ptr<PicList> got = PictureDecoderProcess::Parse(
+        reinterpret_cast<const uchar*>(held->constData()), held->size(), held, &reason);
     // Only the page asked for, of the same document, is taken.
     const QImage picture = got && got->IsDocument() && got->Count() == m_list->Count() && got->HeldPage() == page
                                ? got->Get(page)
                                : QImage();
     if (picture.isNull()) {
-        qCWarning(lcDocumentPages).noquote() << "page" << page << "of" << m_file.path() << "not read:" << reason;
+        // A page refused is an answer; anything malformed ends the server that sent it.
+        if (got || reason.isEmpty())
+            retire();
+        qCWarning(lcDocumentPages).noquote() << "page" << page << "of" << m_file.path() << "not read:"
+                                             << (reason.isEmpty() ? QStringLiteral("a malformed answer") : reason);
         Q_EMIT pageFailed(page);
         return;
     }
     m_list->Hold(page, picture);
     Q_EMIT pageReady(page);
+}
+
+void DocumentPages::onFailed(qint32 page, const QString& why)
+{
+    retire();
+    if (page != m_page)
+        return;
+    m_page = -1;
+    qCWarning(lcDocumentPages).noquote() << "page" << page << "of" << m_file.path() << "not read:" << why;
+    Q_EMIT pageFailed(page);
 }

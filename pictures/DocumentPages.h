@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ChildProcess.h"
+#include "platform/ChildServer.h"
 #include "platform/FileItem.h"
 
 #include <QObject>
@@ -9,11 +10,12 @@
 
 class PicList;
 
-// The pages of a document read by the page (PicList::IsDocument), each rendered in the decoding
-// process when it is asked for, under the limits a whole file has. The last request wins: a page
-// still rendering when another is asked for is ended, and never arrives. The list holds only the
-// page that arrived last. The next child is started ahead, so that a request costs only its
-// rendering; whatever runs when the object goes is ended, leaving nothing behind.
+// The pages of a document read by the page (PicList::IsDocument), each rendered when it is
+// asked for by a decoding process that serves the document's pages one after another (see
+// PageServer), each page under the limits a whole file has. The last request wins: a page still
+// rendering when another is asked for is ended with its process, and never arrives; a spare
+// process, started ahead with the document open, takes over. The list holds only the page that
+// arrived last. Whatever runs when the object goes is ended, leaving nothing behind.
 class DocumentPages : public QObject {
     Q_OBJECT
 
@@ -38,14 +40,17 @@ Q_SIGNALS:
     void pageFailed(int page);
 
 private:
-    void onFinished();
-    void startNext();
+    void onAnswered(qint32 page, const QByteArray& bytes);
+    void onFailed(qint32 page, const QString& why);
+    void startSpare();
+    // The server is done with: ended now, deleted from the event loop.
+    void retire();
 
     std::shared_ptr<PicList> m_list;
     platform::FileItem m_file;
     QString m_helper;
     platform::ChildLimits m_limits;
-    std::unique_ptr<platform::ChildRun> m_next;
-    std::unique_ptr<platform::ChildRun> m_run;
+    std::unique_ptr<platform::ChildServer> m_spare;
+    std::unique_ptr<platform::ChildServer> m_server;
     int m_page = -1;
 };

@@ -187,19 +187,26 @@ void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop
     ahead = {f.path(), std::max<qint64>(0, QFileInfo(f.path()).size()), std::move(doc)};
 }
 
+void ClosePdfAhead()
+{
+    ahead = Ahead();
+}
+
 std::shared_ptr<PicList> LoadPDFPage(const platform::FileItem& f, platform::PictureBudget& budget, int index,
                                      bool* opened)
 {
     *opened = false;
-    std::unique_ptr<Poppler::Document> doc;
-    // Opened ahead, the document's bytes count as if read now.
+    std::unique_ptr<Poppler::Document> ownDoc;
+    Poppler::Document* doc = nullptr;
+    // Opened ahead, the document's bytes count as if read now; it stays open for the next page
+    // a serving process is asked for.
     if (ahead.doc && ahead.path == f.path()) {
-        Ahead taken = std::exchange(ahead, Ahead());
-        if (!budget.takeBytes(taken.bytes))
+        if (!budget.takeBytes(ahead.bytes))
             return nullptr;
-        doc = std::move(taken.doc);
+        doc = ahead.doc.get();
     } else {
-        doc = openDocument(f, budget);
+        ownDoc = openDocument(f, budget);
+        doc = ownDoc.get();
     }
     if (!doc)
         return nullptr;

@@ -21,9 +21,11 @@ std::shared_ptr<PicList> LoadPDFPage(const platform::FileItem& f, platform::Pict
                                      bool* opened);
 // In a decoding process waiting for its request: opens the PDF and draws its first page once,
 // so that the document, the library, the fonts and the memory a page takes are ready when a
-// page of it is asked for (LoadPDFPage takes it from there). Does nothing for a file that is no
+// page of it is asked for (LoadPDFPage renders its pages from there on). Does nothing for a file that is no
 // readable PDF. The drawing ends early once stop says so (the request has come).
 void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop);
+// Closes the document opened ahead: pages of it are read from the file again.
+void ClosePdfAhead();
 // The same within totalBytes for all pages together: when they need more, pages are rendered
 // smaller, and pages beyond totalBytes / PictureLimits::MinShareBytes are left out.
 std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 totalBytes);

@@ -1,5 +1,6 @@
 #include "pictures/PictureDecoderProcess.h"
 
+#include "pictures/PageServer.h"
 #include "pictures/PdfPages.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
@@ -217,7 +218,8 @@ bool writeAt(int fd, const void* data, qint64 size, qint64 offset)
     return true;
 }
 
-bool writeBlock(int fd, const PicList* list, const QString& reason)
+// The end of the block written, -1 on an error.
+qint64 writeBlock(int fd, const PicList* list, const QString& reason)
 {
     // The pictures a reader made in this file stay where they are; the others are written behind.
     const qint64 sharedEnd = platform::ResultPixels::finish(fd);
@@ -226,13 +228,13 @@ bool writeBlock(int fd, const PicList* list, const QString& reason)
     const int document = list && list->IsDocument() ? list->Count() : 0;
     const int held = list && list->IsDocument() ? list->HeldPage() : 0;
     if (document > 0 && (document > MaxCount || held < 0))
-        return false;
+        return -1;
     for (int i = document > 0 ? held : 0; list && i < (document > 0 ? held + 1 : list->Count()); ++i) {
         QImage p = list->Get(i);
         if (!isSentFormat(quint32(p.format())))
             p = p.convertToFormat(p.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         if (p.isNull())
-            return false;
+            return -1;
         pictures.append(p);
     }
     const QByteArray type = list ? list->type.toUtf8().left(MaxTypeBytes) : QByteArray();
@@ -269,24 +271,29 @@ bool writeBlock(int fd, const PicList* list, const QString& reason)
         end = offset + p.sizeInBytes();
     }
     if (!writeAt(fd, head.constData(), head.size(), 0))
-        return false;
+        return -1;
     for (const auto& [p, offset] : copies) {
         if (!writeAt(fd, p.constBits(), p.sizeInBytes(), offset))
-            return false;
+            return -1;
     }
-    return true;
+    return std::max(end, qint64(head.size()));
 }
 
 } // namespace
 
 bool Write(int fd, const PicList& list, const QString& reason)
 {
-    return writeBlock(fd, &list, reason);
+    return writeBlock(fd, &list, reason) >= 0;
 }
 
 bool WriteRefusal(int fd, const QString& reason)
 {
-    return writeBlock(fd, nullptr, reason.isEmpty() ? QStringLiteral("no reader read the file") : reason);
+    return writeBlock(fd, nullptr, reason.isEmpty() ? QStringLiteral("no reader read the file") : reason) >= 0;
+}
+
+qint64 WriteAnswer(int fd, const PicList* list, const QString& reason)
+{
+    return writeBlock(fd, list, list || !reason.isEmpty() ? reason : QStringLiteral("no reader read the file"));
 }
 
 std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared_ptr<const void>& keepAlive, QString* reason)
@@ -365,6 +372,8 @@ int ChildMain(int argc, char** argv)
     // Files are typed as the game types them.
     RegisterPictureTypes();
     RegisterPictureTypes2();
+    if (PageServer::IsServing(argc, argv))
+        PageServer::Serve(fd, argc, argv);
     // The readers make their pictures in the result itself, behind the room its header may take
     // (failing that, on the heap, and they are written there).
     platform::ResultPixels::install(fd, MaxHeadBytes);

@@ -56,6 +56,9 @@ std::shared_ptr<PicList> Take(const platform::ChildProcess& child, const platfor
 // refused: false on a write error.
 bool Write(int fd, const PicList& list, const QString& reason = QString());
 bool WriteRefusal(int fd, const QString& reason);
+// The same at the start of fd (the list, or the refusal when list is none), for a process that
+// answers request after request in one file: the bytes the block takes, -1 on a write error.
+qint64 WriteAnswer(int fd, const PicList* list, const QString& reason);
 // The list from a block, its pictures over its bytes (kept alive by keepAlive); nullptr when the
 // block says the file was refused, or when any count, size, format or offset is out of bounds
 // (then `reason` is empty).

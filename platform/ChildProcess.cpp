@@ -358,6 +358,19 @@ bool ChildProcess::writeAll(int fd, const void* data, std::size_t size)
     return true;
 }
 
+pid_t ChildProcess::spawnServing(const QString& program, const QStringList& args, const ChildLimits& limits,
+                                 int resultFd, int inputFd)
+{
+    if (resultFd <= ResultFd || inputFd <= ResultFd)
+        return -1;
+    return spawn(program, args, limits, resultFd, inputFd);
+}
+
+qint64 ChildProcess::wallMilliseconds()
+{
+    return deferredWallMs;
+}
+
 std::unique_ptr<ChildRun> ChildRun::ahead(const QString& program, const QStringList& args, const ChildLimits& limits)
 {
     std::unique_ptr<ChildRun> run(new ChildRun);

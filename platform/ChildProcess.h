@@ -91,6 +91,14 @@ public:
     // Writes all of the bytes to fd; false on an error.
     static bool writeAll(int fd, const void* data, std::size_t size);
 
+    // Starts program with args within the limits, resultFd as its ResultFd and inputFd as its
+    // standard input, its request following as with ChildRun::ahead (both descriptors above
+    // ResultFd); the pid, or -1. For a child that serves request after request (ChildServer).
+    static pid_t spawnServing(const QString& program, const QStringList& args, const ChildLimits& limits,
+                              int resultFd, int inputFd);
+    // In the child, the wall deadline its parent set for a request (0 when none).
+    static qint64 wallMilliseconds();
+
 private:
     friend class ChildRun;
     // What the reaped child left: its status and, for an exit with 0, its sealed output.

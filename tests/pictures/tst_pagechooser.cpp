@@ -73,7 +73,7 @@ QImage canvas(const WChooseThePage& w)
 bool shows(WChooseThePage& w, int page)
 {
     const PicList* list = GameGlobals::ChosenPicList.get();
-    if (!list || w.page != page || w.Pict.cacheKey() != list->Get(page).cacheKey())
+    if (!list || w.page != page || w.Pict.isNull() || w.Pict.cacheKey() != list->Get(page).cacheKey())
         return false;
     const QImage shown = canvas(w);
     return shown.pixel(shown.width() / 2, shown.height() / 2) == w.Pict.pixel(w.Pict.width() / 2, w.Pict.height() / 2);
@@ -579,9 +579,12 @@ private Q_SLOTS:
             QVERIFY(near(centreOf(canvas(w)), pageColour(150)));
             QVERIFY(near(centreOf(w.Pict), pageColour(150)));
             QCOMPARE(w.Pict.size(), QSize(100, 80));
+            // The process that rendered it renders the next page too.
+            const QList<qint64> serving = fixtures::ownChildren();
             clickDown(w);
             QTRY_VERIFY_WITH_TIMEOUT(shows(w, 149), PictureDecoderProcess::DeadlineMilliseconds);
             QVERIFY(near(centreOf(canvas(w)), pageColour(149)));
+            QCOMPARE(fixtures::ownChildren(), serving);
             QTest::mouseClick(w.PBOk, Qt::LeftButton);
         });
         std::optional<QImage> chosen;
@@ -683,6 +686,139 @@ private Q_SLOTS:
         QVERIFY(WChooseThePage::instance()->IsOk);
         QCOMPARE(WChooseThePage::instance()->page, 3);
         QCOMPARE(GameGlobals::ChosenPicList->Get(3).pixel(0, 0), fakePageColour(3));
+        QVERIFY(services.messages.shown.isEmpty());
+    }
+
+    // Pages typed one after another are rendered by one process that stays: the same two
+    // processes (the one rendering and the spare) before and after, each page its own.
+    void pagesOneAfterAnotherAreRenderedByOneProcess()
+    {
+        TestServices services;
+        const QString path = m_dir.filePath(QStringLiteral("served.pdf"));
+        QVERIFY(fixtures::writeFile(path, "document 300"));
+        const QList<qint64> before = fixtures::ownChildren();
+        GameGlobals::ChosenPicList = fakeDocument(300);
+        DocumentPages pages(GameGlobals::ChosenPicList, platform::FileItem(path), QStringLiteral(QUORVELLE_FAKE_DECODER),
+                            PictureDecoderProcess::limits());
+        WChooseThePage::instance()->SetPages(&pages);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            QList<qint64> serving;
+            // Each key shows its page before the next one is typed (a key while a page renders
+            // ends its process: the last request wins).
+            const auto key = [&](int k) {
+                QTest::keyClick(field(w), Qt::Key(k));
+                QTRY_VERIFY_WITH_TIMEOUT(shows(w, w.page), PictureDecoderProcess::DeadlineMilliseconds);
+            };
+            for (const char* typed : {"5", "17", "250", "3"}) {
+                clickIntoField(w);
+                while (!field(w)->text().isEmpty())
+                    key(Qt::Key_Backspace);
+                for (const char* digit = typed; *digit; ++digit)
+                    key(*digit);
+                const int page = QByteArray(typed).toInt();
+                QVERIFY(shows(w, page));
+                QCOMPARE(centreOf(canvas(w)), fakePageColour(page));
+                if (serving.isEmpty())
+                    serving = fixtures::ownChildren();
+                QCOMPARE(serving.size(), before.size() + 2);
+                QCOMPARE(fixtures::ownChildren(), serving);
+            }
+            clickUp(w);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(w, 4), PictureDecoderProcess::DeadlineMilliseconds);
+            QCOMPARE(centreOf(canvas(w)), fakePageColour(4));
+            QCOMPARE(fixtures::ownChildren(), serving);
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        }));
+        QVERIFY(WChooseThePage::instance()->IsOk);
+        QCOMPARE(WChooseThePage::instance()->page, 4);
+        QVERIFY(services.messages.shown.isEmpty());
+    }
+
+    // A process that answers what it was not asked, more than its buffer holds, nonsense, or
+    // nothing in time gives the read error; it is ended, and the next page comes from a fresh
+    // one while the chooser stays usable.
+    void aServerThatMisbehavesIsAReadError_data()
+    {
+        QTest::addColumn<QByteArray>("how");
+        QTest::addColumn<int>("wallMs");
+        QTest::newRow("a size beyond the buffer") << QByteArray("oversize") << 15000;
+        QTest::newRow("another page handed back") << QByteArray("other") << 15000;
+        QTest::newRow("said to be another page") << QByteArray("stale") << 15000;
+        QTest::newRow("nonsense on the socket") << QByteArray("garbage") << 15000;
+        QTest::newRow("junk for the page") << QByteArray("junk") << 15000;
+        QTest::newRow("killed mid-page") << QByteArray("crash") << 15000;
+        QTest::newRow("past the deadline") << QByteArray("slow") << 500;
+    }
+    void aServerThatMisbehavesIsAReadError()
+    {
+        QFETCH(QByteArray, how);
+        QFETCH(int, wallMs);
+        TestServices services;
+        const QString path = m_dir.filePath(QStringLiteral("bad.pdf"));
+        QVERIFY(fixtures::writeFile(path, "document 300 " + how + " 5"));
+        const QList<qint64> before = fixtures::ownChildren();
+        GameGlobals::ChosenPicList = fakeDocument(300);
+        platform::ChildLimits limits = PictureDecoderProcess::limits();
+        limits.wallMilliseconds = wallMs;
+        DocumentPages pages(GameGlobals::ChosenPicList, platform::FileItem(path), QStringLiteral(QUORVELLE_FAKE_DECODER),
+                            limits);
+        WChooseThePage::instance()->SetPages(&pages);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            // The spare started ahead is the one asked for page 5.
+            const QList<qint64> first = fixtures::ownChildren();
+            QCOMPARE(first.size(), before.size() + 1);
+            emptyField(w);
+            QTest::keyClick(field(w), '5');
+            QTRY_COMPARE_WITH_TIMEOUT(services.messages.shown.size(), 1, PictureDecoderProcess::DeadlineMilliseconds);
+            QCOMPARE(services.messages.shown.first().text, QStringLiteral("Read error.bad.pdf"));
+            QVERIFY(w.isVisible());
+            QCOMPARE(w.page, 0);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(w, 0), PictureDecoderProcess::DeadlineMilliseconds);
+            // The one that misbehaved is gone, not even a zombie.
+            for (qint64 pid : first) {
+                if (!before.contains(pid))
+                    QVERIFY(!fixtures::ownChildren().contains(pid));
+            }
+            clickUp(w);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(w, 1), PictureDecoderProcess::DeadlineMilliseconds);
+            QCOMPARE(centreOf(canvas(w)), fakePageColour(1));
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        }));
+        QVERIFY(WChooseThePage::instance()->IsOk);
+        QCOMPARE(WChooseThePage::instance()->page, 1);
+        QCOMPARE(services.messages.shown.size(), 1);
+    }
+
+    // CPU time counts over a process's life: a server that has used much of it is replaced
+    // before a page could run it out, and the pages still come.
+    void aServerThatUsedItsCpuTimeIsReplaced()
+    {
+        TestServices services;
+        const QString path = m_dir.filePath(QStringLiteral("busy.pdf"));
+        QVERIFY(fixtures::writeFile(path, "document 300 spin 2"));
+        GameGlobals::ChosenPicList = fakeDocument(300);
+        platform::ChildLimits limits = PictureDecoderProcess::limits();
+        limits.cpuSeconds = 2;
+        DocumentPages pages(GameGlobals::ChosenPicList, platform::FileItem(path), QStringLiteral(QUORVELLE_FAKE_DECODER),
+                            limits);
+        WChooseThePage::instance()->SetPages(&pages);
+        QVERIFY(choose([&](WChooseThePage& w) {
+            clickUp(w);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(w, 1), PictureDecoderProcess::DeadlineMilliseconds);
+            const QList<qint64> light = fixtures::ownChildren();
+            // Page 2 takes more than half of the server's CPU seconds.
+            clickUp(w);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(w, 2), PictureDecoderProcess::DeadlineMilliseconds);
+            QCOMPARE(fixtures::ownChildren(), light);
+            clickUp(w);
+            QTRY_VERIFY_WITH_TIMEOUT(shows(w, 3), PictureDecoderProcess::DeadlineMilliseconds);
+            QCOMPARE(centreOf(canvas(w)), fakePageColour(3));
+            const QList<qint64> after = fixtures::ownChildren();
+            QCOMPARE(after.size(), light.size());
+            QVERIFY(after != light);
+            QTest::mouseClick(w.PBOk, Qt::LeftButton);
+        }));
+        QCOMPARE(WChooseThePage::instance()->page, 3);
         QVERIFY(services.messages.shown.isEmpty());
     }
 
