@@ -7,6 +7,7 @@
 #include "platform/Conversions.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
+#include "platform/ResultPixels.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -50,8 +51,20 @@ QImage renderOpaque(const Poppler::Page& page, double resolution, int w, int h, 
     // An aborted rendering still returns what it drew so far.
     if (rendered.isNull() || deadline.hasExpired())
         return {};
-    if (rendered.width() == w && rendered.height() == h)
-        return PictureMasks::opaqueCopy(rendered);
+    if (rendered.width() == w && rendered.height() == h) {
+        // In the decoding process the page is copied into room readied for it, which costs less
+        // than handing the library's own memory over.
+        QImage ready = platform::ResultPixels::allocateWarm(w, h, QImage::Format_RGB32);
+        if (ready.isNull() || (rendered.format() != QImage::Format_RGB32 && rendered.format() != QImage::Format_ARGB32))
+            return PictureMasks::opaqueCopy(rendered);
+        for (int y = 0; y < h; ++y) {
+            const auto* from = reinterpret_cast<const QRgb*>(rendered.constScanLine(y));
+            auto* to = reinterpret_cast<QRgb*>(ready.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                to[x] = from[x] | 0xFF000000u;
+        }
+        return ready;
+    }
     // A box a fraction of a point larger than its rendering: pad with paper.
     return PictureMasks::onWhite(rendered, QSize(w, h));
 }
