@@ -200,6 +200,36 @@ void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop
     ahead = {f.path(), std::max<qint64>(0, QFileInfo(f.path()).size()), std::move(doc)};
 }
 
+bool WarmUpPdf(const QByteArray& jpeg)
+{
+    // One page of 16 x 16 points, the photograph drawn over it.
+    const QList<QByteArray> objects {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 16 16] /Resources << /XObject << /Im0 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/Filter /DCTDecode /Length " + QByteArray::number(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream",
+        "<< /Length 30 >>\nstream\nq 16 0 0 16 0 0 cm /Im0 Do Q\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    platform::PictureBudget budget;
+    const std::unique_ptr<Poppler::Document> doc = openDocument(pdf, budget);
+    const std::unique_ptr<Poppler::Page> page = doc && doc->numPages() > 0 ? doc->page(0) : nullptr;
+    return page && renderPage(*page, PictureLimits::MaxBytes, budget.deadline()).size() == QSize(16, 16);
+}
+
 std::shared_ptr<PicList> LoadPDFPage(const platform::FileItem& f, platform::PictureBudget& budget, int index,
                                      bool* opened)
 {

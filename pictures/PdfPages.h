@@ -2,6 +2,8 @@
 
 #include "platform/FileItem.h"
 
+#include <QByteArray>
+
 #include <functional>
 #include <memory>
 
@@ -24,6 +26,10 @@ std::shared_ptr<PicList> LoadPDFPage(const platform::FileItem& f, platform::Pict
 // page of it is asked for (LoadPDFPage takes it from there). Does nothing for a file that is no
 // readable PDF. The drawing ends early once stop says so (the request has come).
 void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop);
+// In a decoding process waiting for a file: draws a small document holding the photograph
+// (JPEG bytes) once, so that the library and what it draws with are ready. False when the page
+// could not be drawn.
+bool WarmUpPdf(const QByteArray& jpeg);
 // The same within totalBytes for all pages together: when they need more, pages are rendered
 // smaller, and pages beyond totalBytes / PictureLimits::MinShareBytes are left out.
 std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 totalBytes);

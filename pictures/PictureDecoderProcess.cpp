@@ -368,6 +368,9 @@ int ChildMain(int argc, char** argv)
     // Files are typed as the game types them.
     RegisterPictureTypes();
     RegisterPictureTypes2();
+    // Started ahead of any file, the libraries are set up while the player chooses.
+    if (ahead && argc == 2)
+        WarmUpReaders();
     // The readers make their pictures in the result itself, behind the room its header may take
     // (failing that, on the heap, and they are written there).
     platform::ResultPixels::install(fd, MaxHeadBytes);

@@ -500,6 +500,12 @@ private Q_SLOTS:
         QCOMPARE(back.pixel(999, 499), qRgb(10, 200, 30));
     }
 
+    // What the helper reads while it waits is read (a warm-up that fails warms nothing).
+    void theWarmUpReadsEachOfItsPictures()
+    {
+        QVERIFY(WarmUpReaders());
+    }
+
     // A wait cut short keeps no room: the file is as it was.
     void aRoomCutShortIsGivenBack()
     {
