@@ -150,7 +150,12 @@ void inGameVersusChild(const char* what, const QString& path, int width, const c
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    std::printf("Picture readers, %d x %d, median of %d runs\n", kWidth, kHeight, kRuns);
+    // The helper's allocator takes huge pages (see ChildProcess); run with
+    // GLIBC_TUNABLES=glibc.malloc.hugetlb=1 the game's figures are taken with the same.
+    const bool roadOnly = app.arguments().contains(QStringLiteral("--road-only"));
+    const bool hugePages = qgetenv("GLIBC_TUNABLES").contains("glibc.malloc.hugetlb=1");
+    std::printf("Picture readers, %d x %d, median of %d runs; in the game with %s\n", kWidth, kHeight, kRuns,
+                hugePages ? "huge pages, as the helper allocates" : "the allocator's defaults (the helper takes huge pages)");
 
     {
         QTemporaryDir photoDir;
@@ -168,6 +173,8 @@ int main(int argc, char** argv)
         inGameVersusChild("JPEG 4000 x 3000", jpeg, kWidth, "<= x1.15");
         inGameVersusChild("PDF page 4000 x 3000", pdf, kWidth, "<= x1.10");
     }
+    if (roadOnly)
+        return 0;
 
     for (bool rle : { false, true }) {
         const QByteArray psd = makePsd(rle);

@@ -7,6 +7,7 @@
 #include "platform/Conversions.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
+#include "platform/ResultPixels.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -50,8 +51,20 @@ QImage renderOpaque(const Poppler::Page& page, double resolution, int w, int h, 
     // An aborted rendering still returns what it drew so far.
     if (rendered.isNull() || deadline.hasExpired())
         return {};
-    if (rendered.width() == w && rendered.height() == h)
-        return PictureMasks::opaqueCopy(rendered);
+    if (rendered.width() == w && rendered.height() == h) {
+        // In the decoding process the page is copied into room readied for it, which costs less
+        // than handing the library's own memory over.
+        QImage ready = platform::ResultPixels::allocateWarm(w, h, QImage::Format_RGB32);
+        if (ready.isNull() || (rendered.format() != QImage::Format_RGB32 && rendered.format() != QImage::Format_ARGB32))
+            return PictureMasks::opaqueCopy(rendered);
+        for (int y = 0; y < h; ++y) {
+            const auto* from = reinterpret_cast<const QRgb*>(rendered.constScanLine(y));
+            auto* to = reinterpret_cast<QRgb*>(ready.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                to[x] = from[x] | 0xFF000000u;
+        }
+        return ready;
+    }
     // A box a fraction of a point larger than its rendering: pad with paper.
     return PictureMasks::onWhite(rendered, QSize(w, h));
 }
@@ -190,6 +203,36 @@ void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop
 void ClosePdfAhead()
 {
     ahead = Ahead();
+}
+
+bool WarmUpPdf(const QByteArray& jpeg)
+{
+    // One page of 16 x 16 points, the photograph drawn over it.
+    const QList<QByteArray> objects {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 16 16] /Resources << /XObject << /Im0 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+        "/Filter /DCTDecode /Length " + QByteArray::number(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream",
+        "<< /Length 30 >>\nstream\nq 16 0 0 16 0 0 cm /Im0 Do Q\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    platform::PictureBudget budget;
+    const std::unique_ptr<Poppler::Document> doc = openDocument(pdf, budget);
+    const std::unique_ptr<Poppler::Page> page = doc && doc->numPages() > 0 ? doc->page(0) : nullptr;
+    return page && renderPage(*page, PictureLimits::MaxBytes, budget.deadline()).size() == QSize(16, 16);
 }
 
 std::shared_ptr<PicList> LoadPDFPage(const platform::FileItem& f, platform::PictureBudget& budget, int index,

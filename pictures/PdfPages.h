@@ -2,6 +2,8 @@
 
 #include "platform/FileItem.h"
 
+#include <QByteArray>
+
 #include <functional>
 #include <memory>
 
@@ -26,6 +28,10 @@ std::shared_ptr<PicList> LoadPDFPage(const platform::FileItem& f, platform::Pict
 void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop);
 // Closes the document opened ahead: pages of it are read from the file again.
 void ClosePdfAhead();
+// In a decoding process waiting for a file: draws a small document holding the photograph
+// (JPEG bytes) once, so that the library and what it draws with are ready. False when the page
+// could not be drawn.
+bool WarmUpPdf(const QByteArray& jpeg);
 // The same within totalBytes for all pages together: when they need more, pages are rendered
 // smaller, and pages beyond totalBytes / PictureLimits::MinShareBytes are left out.
 std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 totalBytes);

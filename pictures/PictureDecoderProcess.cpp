@@ -44,6 +44,9 @@ constexpr qint64 EntryBytes = 24;  // format, width, height, bytes per line, off
 constexpr qint64 Alignment = 64;
 constexpr quint32 MaxTypeBytes = 64;
 constexpr quint32 MaxReasonBytes = 1024;
+// The room for a picture readied while the helper waits for a file: a photograph of 16
+// megapixels.
+constexpr qint64 WarmBytes = qint64(64) << 20;
 // The largest buffer a process may take from its heap (glibc's ceiling).
 constexpr int MaxHeapBuffer = 32 * 1024 * 1024;
 // No reader keeps more pictures than that.
@@ -374,6 +377,9 @@ int ChildMain(int argc, char** argv)
     RegisterPictureTypes2();
     if (PageServer::IsServing(argc, argv))
         PageServer::Serve(fd, argc, argv);
+    // Started ahead of any file, the libraries are set up while the player chooses.
+    if (ahead && argc == 2)
+        WarmUpReaders();
     // The readers make their pictures in the result itself, behind the room its header may take
     // (failing that, on the heap, and they are written there).
     platform::ResultPixels::install(fd, MaxHeadBytes);
@@ -386,6 +392,8 @@ int ChildMain(int argc, char** argv)
             mallopt(M_MMAP_THRESHOLD, MaxHeapBuffer);
             mallopt(M_TRIM_THRESHOLD, int(PictureLimits::MaxBytes));
             OpenPdfAhead(platform::FileItem(QFile::decodeName(argv[2])), platform::ChildProcess::requestWaiting);
+        } else {
+            platform::ResultPixels::warm(WarmBytes, platform::ChildProcess::requestWaiting);
         }
         // Started up: now the file.
         args = platform::ChildProcess::readRequest();
@@ -413,9 +421,13 @@ int ChildMain(int argc, char** argv)
     QString reason;
     const std::shared_ptr<PicList> list = loadLogged(platform::FileItem(args.constLast()), page, &reason);
     const bool written = list ? Write(fd, *list, reason) : WriteRefusal(fd, reason);
-    // The result is whole. Taking the application down (its fonts are set up on the way out)
-    // and freeing the pictures would only keep the game waiting for the end.
+    // The result is whole: the game takes it now, and what remains to do here costs it nothing.
+    // Taking the application down (its fonts are set up on the way out) and freeing the
+    // pictures would only keep the game waiting.
     std::fflush(nullptr);
+    if (written)
+        platform::ChildProcess::sayDone();
+    platform::ResultPixels::releaseRoom();
     platform::ResultPixels::unmapAll();
     ::_exit(written ? 0 : 3);
 }

@@ -69,7 +69,7 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
 // --without-importer comes first, as PictureTypes::QuickTimePresent says in the game; one page
 // of a document after --page N) and writes its list to the result descriptor. Started with
 // --ahead (and a document to open meanwhile), it starts up and then takes those arguments as
-// its request (ending quietly when none comes). Exit codes: 0 written (the list, the refusal,
+// its request (ending quietly when none comes), and says when its result is done. Exit codes: 0 written (the list, the refusal,
 // or no request), 2 not started by the game, 3 write error. Once the result is written the
 // process ends at once, without returning.
 int ChildMain(int argc, char** argv);

@@ -3,7 +3,12 @@
 #include "pictures/PicList.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/PicturesLog.h"
+#include "pictures/readers/JpegDecoder.h"
+#include "pictures/readers/PngDecoder.h"
 #include "platform/PictureBudget.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <exception>
 #include <utility>
@@ -69,6 +74,23 @@ std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, platform::Pict
             budget.refuse(QStringLiteral("not a %1 file").arg(tag.toLower()));
     }
     return list;
+}
+
+bool WarmUpReaders()
+{
+    QImage photo(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            photo.setPixel(x, y, qRgb(x * 16, y * 16, (x + y) * 8));
+    QByteArray jpeg;
+    QByteArray png;
+    QBuffer jpegBuffer(&jpeg);
+    QBuffer pngBuffer(&png);
+    if (!photo.save(&jpegBuffer, "JPEG") || !photo.save(&pngBuffer, "PNG"))
+        return false;
+    const bool jpegRead = !readers::JpegDecoder::read(jpeg).isNull();
+    const bool pngRead = !readers::PngDecoder::read(png).isNull();
+    return WarmUpPdf(jpeg) && jpegRead && pngRead;
 }
 
 std::shared_ptr<PicList> LoadPicListPage(const platform::FileItem& f, platform::PictureBudget& budget, int page)

@@ -26,6 +26,11 @@ class PictureBudget;
 // read error.
 std::shared_ptr<PicList> LoadPicList(const platform::FileItem& f, platform::PictureBudget& budget);
 
+// In a decoding process waiting for its file: reads a small photograph as JPEG, PNG and PDF once,
+// so that the libraries have met their first use (code, tables, fonts) before the file comes.
+// False when any of them could not be read.
+bool WarmUpReaders();
+
 // LoadPicList for a document read by the page (a PDF, a TIFF of several pages): a list that
 // knows the page count and holds the page asked for (from 0), that page having the budget a
 // whole file has; nullptr when that page cannot be read (no whole read follows then). A file of

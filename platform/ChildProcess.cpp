@@ -44,6 +44,11 @@ constexpr const char* LimitsVariable = "QUORVELLE_CHILD_LIMITS";
 // The longest request a child takes: a few options and a path.
 constexpr qint64 MaxRequestBytes = 64 * 1024;
 
+// What a child started ahead says, on its request socket, when its result is whole.
+constexpr char DoneByte = 'D';
+// How long a child whose result is taken may take to end before it is killed.
+constexpr int AfterDoneMilliseconds = 250;
+
 // The deadline of a child started ahead, armed when its request comes.
 qint64 deferredWallMs = 0;
 
@@ -61,17 +66,22 @@ struct Fd {
 };
 
 // The child's environment: ours, with the limits, the sanitizer's allocation limits added to
-// its options, and no display: a decoder never shows anything.
+// its options, huge pages for its allocator, and no display: a decoder never shows anything.
 std::vector<QByteArray> childEnvironment(const ChildLimits& limits, bool requestFollows)
 {
     std::vector<QByteArray> env;
     QByteArray asanOptions;
+    QByteArray tunables;
     for (char** e = environ; e && *e; ++e) {
         const QByteArray entry(*e);
         const qsizetype eq = entry.indexOf('=');
         const QByteArray name = eq < 0 ? entry : entry.left(eq);
         if (name == "ASAN_OPTIONS") {
             asanOptions = entry.mid(eq + 1);
+            continue;
+        }
+        if (name == "GLIBC_TUNABLES") {
+            tunables = entry.mid(eq + 1);
             continue;
         }
         if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" || name == LimitsVariable)
@@ -85,6 +95,11 @@ std::vector<QByteArray> childEnvironment(const ChildLimits& limits, bool request
                    + QByteArray::number(limits.sanitizerMaxAllocationMB)
                    + ":hard_rss_limit_mb=" + QByteArray::number(limits.sanitizerRssLimitMB);
     env.push_back("ASAN_OPTIONS=" + asanOptions);
+    // The decoders' large buffers in huge pages: a fresh 48 MB buffer in small pages costs twelve
+    // thousand page faults, more than drawing a photograph into it.
+    if (!tunables.isEmpty())
+        tunables += ':';
+    env.push_back("GLIBC_TUNABLES=" + tunables + "glibc.malloc.hugetlb=1");
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back(QByteArray(LimitsVariable) + '=' + QByteArray::number(qint64(::getpid())) + ','
                   + QByteArray::number(limits.addressSpaceBytes) + ',' + QByteArray::number(limits.cpuSeconds) + ','
@@ -231,6 +246,31 @@ ChildProcess ChildProcess::collect(int waitStatus, int resultFd, const ChildLimi
     return result;
 }
 
+ChildProcess ChildProcess::collectDone(int resultFd, const ChildLimits& limits, qint64 elapsedMs)
+{
+    ChildProcess result;
+    result.m_elapsedMs = elapsedMs;
+    result.m_status = Status::Failed;
+    // The child may still run, so its own writable mapping stays: the size is sealed, so the
+    // game's mapping can never reach past the file's end, but the bytes are not (only pixels are
+    // read more than once, see ChildOutput).
+    struct stat st {};
+    if (::fcntl(resultFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0 || ::fstat(resultFd, &st) != 0
+        || st.st_size < 0 || st.st_size > limits.maxResultBytes)
+        return result;
+    auto map = std::make_shared<ChildOutput::Mapping>();
+    if (st.st_size > 0) {
+        void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, resultFd, 0);
+        if (p == MAP_FAILED)
+            return result;
+        map->data = static_cast<const uchar*>(p);
+        map->size = st.st_size;
+    }
+    result.m_output.m_map = std::move(map);
+    result.m_status = Status::Finished;
+    return result;
+}
+
 ChildProcess ChildProcess::run(const QString& program, const QStringList& args, const ChildLimits& limits)
 {
     QElapsedTimer clock;
@@ -319,7 +359,7 @@ QStringList ChildProcess::readRequest()
         if (request.size() > MaxRequestBytes)
             return {};
     }
-    ::close(0);
+    // The socket stays: the result is said to be done on it (sayDone).
     if (request.isEmpty() || deferredWallMs <= 0)
         return {};
     itimerval deadline{};
@@ -335,6 +375,16 @@ QStringList ChildProcess::readRequest()
     for (const QByteArray& field : request.split('\0'))
         fields.append(QFile::decodeName(field));
     return fields;
+}
+
+bool ChildProcess::sayDone()
+{
+    const char done = DoneByte;
+    ssize_t n;
+    do
+        n = ::send(0, &done, 1, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    return n == 1;
 }
 
 bool ChildProcess::requestWaiting()
@@ -423,7 +473,10 @@ void ChildRun::start(const QStringList& request)
         p += n;
         left -= n;
     }
-    ::close(std::exchange(m_requestFd, -1));
+    // The end of the request; the socket stays open for the word that the result is done.
+    ::shutdown(m_requestFd, SHUT_WR);
+    m_said = new QSocketNotifier(m_requestFd, QSocketNotifier::Read, this);
+    connect(m_said, &QSocketNotifier::activated, this, &ChildRun::onChildSaid);
 
     m_deadline = new QTimer(this);
     m_deadline->setSingleShot(true);
@@ -447,6 +500,25 @@ void ChildRun::onChildEnded()
         return;
     m_pid = -1;
     finish(ChildProcess::collect(status, m_resultFd, m_limits, m_clock.elapsed()));
+}
+
+void ChildRun::onChildSaid()
+{
+    char word = 0;
+    ssize_t n;
+    do
+        n = ::recv(m_requestFd, &word, 1, MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return;
+    // Said nothing more (or ended): its end tells.
+    m_said->setEnabled(false);
+    if (n != 1 || word != DoneByte || m_finished)
+        return;
+    // The result is whole: the child ends by itself, after giving back what it no longer needs,
+    // and is reaped when the run goes.
+    m_saidDone = true;
+    finish(ChildProcess::collectDone(m_resultFd, m_limits, m_clock.elapsed()));
 }
 
 void ChildRun::onDeadline()
@@ -474,7 +546,8 @@ void ChildRun::finish(const ChildProcess& result)
         return;
     m_finished = true;
     m_result = result;
-    closeDescriptors();
+    // A child that said it is done still runs: the descriptors to reap and seal stay.
+    closeDescriptors(m_saidDone);
     Q_EMIT finished();
 }
 
@@ -482,22 +555,34 @@ void ChildRun::end()
 {
     if (m_pid > 0) {
         int status = 0;
-        killAndReap(m_pid, &status);
+        // A child whose result is taken is let end by itself, briefly: killed, it would leave
+        // the memory it was giving back in the game's result.
+        QElapsedTimer waited;
+        waited.start();
+        if (!m_saidDone || !reapWithin(m_pid, AfterDoneMilliseconds, waited, &status))
+            killAndReap(m_pid, &status);
         m_pid = -1;
+        // Nobody maps the result writable any more: its bytes are sealed too.
+        if (m_saidDone && m_resultFd >= 0)
+            ::fcntl(m_resultFd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SEAL);
     }
     m_finished = true;
-    closeDescriptors();
+    closeDescriptors(false);
 }
 
-void ChildRun::closeDescriptors()
+void ChildRun::closeDescriptors(bool keepChild)
 {
     // Stopped, not deleted: this may run inside their own signal.
     if (m_notifier)
         m_notifier->setEnabled(false);
+    if (m_said)
+        m_said->setEnabled(false);
     if (m_deadline)
         m_deadline->stop();
     if (m_poller)
         m_poller->stop();
+    if (keepChild)
+        return;
     for (int* fd : {&m_requestFd, &m_pidFd, &m_resultFd}) {
         if (*fd >= 0)
             ::close(std::exchange(*fd, -1));

@@ -31,7 +31,9 @@ struct ChildLimits {
     qint64 maxResultBytes = qint64(1) << 30;
 };
 
-// What the child handed back: a read-only, sealed mapping of the bytes it wrote. Copies share the
+// What the child handed back: a read-only mapping of the bytes it wrote, whose size is sealed.
+// From a child that said its result is done the bytes may still change until it has ended:
+// read what the result says of itself once, and only pixels more than once. Copies share the
 // mapping, which goes with the last of them.
 class ChildOutput {
 public:
@@ -53,11 +55,12 @@ private:
 
 // A helper program of our own, run on input we do not trust: it may allocate, loop or crash, and
 // only the child pays. The parent hands it an anonymous memory file as descriptor ResultFd and
-// takes the file's bytes only from a child that exited with 0 before the deadline.
+// takes the file's bytes only from a child that exited with 0 before the deadline, or, started
+// ahead, said before it that its result is done (see ChildRun).
 class ChildProcess {
 public:
     enum class Status {
-        Finished,   // exited with 0; output() holds what it wrote
+        Finished,   // exited with 0 (or said it is done); output() holds what it wrote
         Failed,     // exited with another code, or wrote too much
         Killed,     // ended by a signal: a limit or a crash
         TimedOut,   // still running at the deadline, killed by us
@@ -85,6 +88,9 @@ public:
     // returns its fields; the deadline counts from here. Empty when the parent closed the request
     // without one (the child was not needed) or sent something malformed.
     static QStringList readRequest();
+    // In a child started ahead, once its result is whole: tells the parent, which takes the result
+    // at once instead of waiting for the child's end. False when nobody listens.
+    static bool sayDone();
     // Whether the request (or the end of it) is there to be read, without waiting for it.
     static bool requestWaiting();
 
@@ -103,6 +109,8 @@ private:
     friend class ChildRun;
     // What the reaped child left: its status and, for an exit with 0, its sealed output.
     static ChildProcess collect(int waitStatus, int resultFd, const ChildLimits& limits, qint64 elapsedMs);
+    // What a child that said its result is done handed back, while it may still run.
+    static ChildProcess collectDone(int resultFd, const ChildLimits& limits, qint64 elapsedMs);
 
     Status m_status = Status::NotStarted;
     int m_code = 0;
@@ -141,9 +149,10 @@ Q_SIGNALS:
 private:
     ChildRun() = default;
     void onChildEnded();
+    void onChildSaid();
     void onDeadline();
     void finish(const ChildProcess& result);
-    void closeDescriptors();
+    void closeDescriptors(bool keepChild);
 
     pid_t m_pid = -1;
     int m_resultFd = -1;
@@ -153,7 +162,9 @@ private:
     QElapsedTimer m_clock;
     bool m_started = false;
     bool m_finished = false;
+    bool m_saidDone = false;
     QSocketNotifier* m_notifier = nullptr;
+    QSocketNotifier* m_said = nullptr;
     QTimer* m_deadline = nullptr;
     QTimer* m_poller = nullptr;
     ChildProcess m_result;

@@ -31,6 +31,13 @@ struct Arena {
     bool frozen = false;
     std::map<qint64, qint64> holes;                          // offset, length
     std::map<const uchar*, std::pair<qint64, qint64>> blocks; // start, (offset, length)
+    // The room warm() readied, mapped and touched: the first picture that fits takes its head;
+    // the rest stays in the file until releaseRoom().
+    uchar* roomBits = nullptr;
+    qint64 roomOffset = 0;
+    qint64 roomLength = 0;
+    qint64 roomTaken = 0;
+    bool roomOpen = false;
 
     ~Arena()
     {
@@ -82,6 +89,20 @@ struct Arena {
         ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length));
         holes.emplace(offset, length);
     }
+
+    // What of the room no picture took goes: unmapped, and back to the system when `giveBack`.
+    void dropRoom(bool giveBackPages)
+    {
+        if (!roomBits)
+            return;
+        if (roomTaken < roomLength) {
+            ::munmap(roomBits + roomTaken, size_t(roomLength - roomTaken));
+            if (giveBackPages)
+                giveBack(roomOffset + roomTaken, roomLength - roomTaken);
+        }
+        roomBits = nullptr;
+        roomOpen = false;
+    }
 };
 
 std::mutex lock;
@@ -91,6 +112,11 @@ struct Owner {
     std::shared_ptr<Arena> arena;
     uchar* start;
 };
+
+// Below this a picture is made as fast in fresh memory.
+constexpr qint64 SmallestWarm = qint64(1) << 20;
+// Each step of warm() between looks at whether to stop.
+constexpr qint64 WarmStep = qint64(2) << 20;
 
 void release(void* info)
 {
@@ -133,12 +159,71 @@ bool ResultPixels::install(int fd, qint64 reserved)
 void ResultPixels::uninstall()
 {
     const std::lock_guard<std::mutex> guard(lock);
-    if (current)
+    if (current) {
+        current->dropRoom(!current->frozen);
         current->frozen = true;
+    }
     current.reset();
 }
 
+void ResultPixels::warm(qint64 bytes, const std::function<bool()>& stop)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    if (!current || current->frozen || current->roomBits || bytes <= 0)
+        return;
+    const std::shared_ptr<Arena> arena = current;
+    const qint64 length = (bytes + arena->page - 1) / arena->page * arena->page;
+    const qint64 offset = arena->take(length);
+    if (offset < 0)
+        return;
+    void* start = ::mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED, arena->fd, off_t(offset));
+    if (start == MAP_FAILED) {
+        arena->giveBack(offset, length);
+        return;
+    }
+    ::madvise(start, size_t(length), MADV_DONTFORK);
+    guard.unlock();
+    // The kernel makes the pages, and one write a page makes the mapping of each known: only
+    // then is a decoder's first write to it as fast as any other. Nobody sees this room yet.
+    auto* bits = static_cast<uchar*>(start);
+    qint64 done = 0;
+    while (done < length && !(stop && stop())) {
+        const qint64 step = std::min(WarmStep, length - done);
+        ::madvise(bits + done, size_t(step), MADV_POPULATE_WRITE);
+        for (qint64 at = done; at < done + step; at += arena->page)
+            static_cast<volatile uchar*>(bits)[at] = 0;
+        done += step;
+    }
+    guard.lock();
+    if (arena->frozen || current != arena || done < SmallestWarm) {
+        ::munmap(bits, size_t(length));
+        if (!arena->frozen)
+            arena->giveBack(offset, length);
+        return;
+    }
+    // Only the part touched is kept.
+    if (done < length) {
+        ::munmap(bits + done, size_t(length - done));
+        arena->giveBack(offset + done, length - done);
+    }
+    arena->roomBits = bits;
+    arena->roomOffset = offset;
+    arena->roomLength = done;
+    arena->roomTaken = 0;
+    arena->roomOpen = true;
+}
+
 QImage ResultPixels::allocate(qint64 w, qint64 h, QImage::Format format)
+{
+    return make(w, h, format, false);
+}
+
+QImage ResultPixels::allocateWarm(qint64 w, qint64 h, QImage::Format format)
+{
+    return make(w, h, format, true);
+}
+
+QImage ResultPixels::make(qint64 w, qint64 h, QImage::Format format, bool onlyWarm)
 {
     if (!PictureLimits::fits(w, h) || QImage::toPixelFormat(format).bitsPerPixel() != 32)
         return {};
@@ -148,17 +233,30 @@ QImage ResultPixels::allocate(qint64 w, qint64 h, QImage::Format format)
     const std::shared_ptr<Arena> arena = current;
     const qint64 bytesPerLine = w * 4;
     const qint64 length = (bytesPerLine * h + arena->page - 1) / arena->page * arena->page;
-    const qint64 offset = arena->take(length);
-    if (offset < 0)
-        return {};
-    void* start = ::mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED, arena->fd, off_t(offset));
-    if (start == MAP_FAILED) {
-        arena->giveBack(offset, length);
-        return {};
+    uchar* bits = nullptr;
+    qint64 offset = -1;
+    if (arena->roomOpen && length >= SmallestWarm && length <= arena->roomLength) {
+        // The readied room: its head is the picture. Giving the rest back would cost as much as
+        // making the picture in fresh pages, so it waits until the result is handed over.
+        bits = arena->roomBits;
+        offset = arena->roomOffset;
+        arena->roomTaken = length;
+        arena->roomOpen = false;
+    } else {
+        if (onlyWarm)
+            return {};
+        offset = arena->take(length);
+        if (offset < 0)
+            return {};
+        void* start = ::mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_SHARED, arena->fd, off_t(offset));
+        if (start == MAP_FAILED) {
+            arena->giveBack(offset, length);
+            return {};
+        }
+        bits = static_cast<uchar*>(start);
+        // A process started from here would hold the file writable and keep the game from sealing it.
+        ::madvise(start, size_t(length), MADV_DONTFORK);
     }
-    auto* bits = static_cast<uchar*>(start);
-    // A process started from here would hold the file writable and keep the game from sealing it.
-    ::madvise(start, size_t(length), MADV_DONTFORK);
     arena->blocks.emplace(bits, std::make_pair(offset, length));
     guard.unlock();
     auto* owner = new Owner {arena, bits};
@@ -213,9 +311,11 @@ qint64 ResultPixels::finish(int fd)
         || ours.st_dev != theirs.st_dev || ours.st_ino != theirs.st_ino)
         return -1;
     Arena& arena = *current;
+    arena.roomOpen = false;
     arena.frozen = true;
-    // Nothing beyond the last picture alive goes to the game.
-    qint64 end = arena.reserved;
+    // Nothing beyond the last picture alive goes to the game, but for the room, which
+    // releaseRoom() empties later.
+    qint64 end = arena.roomBits ? arena.roomOffset + arena.roomLength : arena.reserved;
     for (const auto& [start, block] : arena.blocks)
         end = std::max(end, block.first + block.second);
     if (end < arena.end && ::ftruncate(arena.fd, off_t(end)) == 0)
@@ -228,10 +328,25 @@ void ResultPixels::unmapAll()
     const std::lock_guard<std::mutex> guard(lock);
     if (!current)
         return;
+    current->dropRoom(false);
     current->frozen = true;
     for (const auto& [start, block] : current->blocks)
         ::munmap(const_cast<uchar*>(start), size_t(block.second));
     current->blocks.clear();
+}
+
+void ResultPixels::releaseRoom()
+{
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!current || !current->roomBits)
+        return;
+    Arena& arena = *current;
+    const qint64 from = arena.roomOffset + arena.roomTaken;
+    const qint64 rest = arena.roomLength - arena.roomTaken;
+    arena.dropRoom(false);
+    // The file keeps its size (the game may have sealed it so); the pages go.
+    if (rest > 0)
+        ::fallocate(arena.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(from), off_t(rest));
 }
 
 qint64 ResultPixels::offsetOf(const QImage& picture)

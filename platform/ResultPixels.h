@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <functional>
+
 namespace platform {
 
 // Pictures made straight in the file a child hands back (ChildProcess::ResultFd), so that handing
@@ -18,10 +20,18 @@ public:
     // New pictures come from the heap again; the file is left as it is.
     static void uninstall();
 
+    // Readies room for a picture of up to `bytes` while the child waits for its file: memory met
+    // for the first time costs more than decoding into it, so the first picture of 1 MiB or more
+    // that fits lies in these pages, touched once already. Stops early when `stop` says so. What
+    // no picture takes stays in the file (and finish() keeps it) until releaseRoom().
+    static void warm(qint64 bytes, const std::function<bool()>& stop);
+
     // A w x h picture of a 32-bit format in the file; a null picture when none is installed, the
     // size is beyond PictureLimits, the format is not 32-bit, the file would grow past its limit
     // or the mapping fails.
     static QImage allocate(qint64 w, qint64 h, QImage::Format format);
+    // As allocate, but only in the room warm() readied; a null picture otherwise.
+    static QImage allocateWarm(qint64 w, qint64 h, QImage::Format format);
 
     // The picture in another 32-bit format, as QImage::convertTo makes it. Qt converts in place
     // only memory of its own: a picture alone in the result file is converted here where it
@@ -33,6 +43,9 @@ public:
     // heap). Returns the end of the pictures in it, or -1 when fd is not the file pictures are
     // made in.
     static qint64 finish(int fd);
+    // Once the game has the result: the room warm() readied that no picture took goes back to
+    // the system, the file keeping its size.
+    static void releaseRoom();
     // Just before the child ends, its result written: every mapping of the file goes now, the
     // pictures over them with it (none may be touched again). A writable mapping that outlives
     // the child's end, however briefly, would keep the game from sealing the file.
@@ -41,6 +54,9 @@ public:
     // Where the picture's pixels lie in the file: the offset of its first line, when the whole
     // picture lies in a block allocate() made; -1 otherwise.
     static qint64 offsetOf(const QImage& picture);
+
+private:
+    static QImage make(qint64 w, qint64 h, QImage::Format format, bool onlyWarm);
 };
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "pictures/readers/LargeImage.h"
 
 #include "platform/PictureLimits.h"
+#include "platform/ResultPixels.h"
 
 #include <algorithm>
 
@@ -41,6 +42,10 @@ void warm(const std::stop_token& stop, uchar* start, qint64 length)
 LargeImage::LargeImage(qint64 w, qint64 h, QImage::Format format)
 {
     if (!PictureLimits::fits(w, h))
+        return;
+    // In the decoding process, room readied while it waited is faster still.
+    m_image = platform::ResultPixels::allocateWarm(w, h, format);
+    if (!m_image.isNull())
         return;
     const qint64 bytes = w * h * 4;
     if (bytes < SmallestMapped || QImage::toPixelFormat(format).bitsPerPixel() != 32) {

@@ -465,6 +465,84 @@ private Q_SLOTS:
         QVERIFY(result.size() <= 64 * 1024);
     }
 
+    // Room readied while the child waits takes the first large picture where it lies; small
+    // pictures and later ones go elsewhere; the file keeps the room's size through the finish,
+    // and what no picture took goes back afterwards without touching the picture.
+    void theReadiedRoomTakesTheFirstLargePicture()
+    {
+        constexpr qint64 Room = qint64(4) << 20;
+        const ResultFile result;
+        QVERIFY(result.installed);
+        platform::ResultPixels::warm(Room, nullptr);
+        QCOMPARE(result.size(), 8192 + Room);
+        const QImage small = PictureLimits::allocateImage(10, 10, QImage::Format_RGB32);
+        QImage large = PictureLimits::allocateImage(1000, 500, QImage::Format_RGB32);
+        const QImage second = PictureLimits::allocateImage(1000, 500, QImage::Format_RGB32);
+        QVERIFY(platform::ResultPixels::offsetOf(small) >= 8192 + Room);
+        QCOMPARE(platform::ResultPixels::offsetOf(large), qint64(8192));
+        QVERIFY(platform::ResultPixels::offsetOf(second) >= 8192 + Room);
+        large.fill(qRgb(10, 200, 30));
+        const qint64 end = platform::ResultPixels::finish(result.fd);
+        QCOMPARE(end, result.size());
+        struct stat before {};
+        QCOMPARE(::fstat(result.fd, &before), 0);
+        platform::ResultPixels::releaseRoom();
+        struct stat after {};
+        QCOMPARE(::fstat(result.fd, &after), 0);
+        QCOMPARE(after.st_size, before.st_size);
+        // The untaken half of the room is no longer held.
+        QVERIFY2(qint64(before.st_blocks - after.st_blocks) * 512 >= Room - 2000 * 1024,
+                 qPrintable(QStringLiteral("%1 -> %2 blocks").arg(before.st_blocks).arg(after.st_blocks)));
+        const std::shared_ptr<const uchar> mapping = result.mapping();
+        QVERIFY(mapping);
+        const QImage back(mapping.get() + 8192, 1000, 500, 4000, QImage::Format_RGB32);
+        QCOMPARE(back.pixel(0, 0), qRgb(10, 200, 30));
+        QCOMPARE(back.pixel(999, 499), qRgb(10, 200, 30));
+    }
+
+    // What the helper reads while it waits is read (a warm-up that fails warms nothing).
+    void theWarmUpReadsEachOfItsPictures()
+    {
+        QVERIFY(WarmUpReaders());
+    }
+
+    // A wait cut short keeps no room: the file is as it was.
+    void aRoomCutShortIsGivenBack()
+    {
+        const ResultFile result;
+        QVERIFY(result.installed);
+        platform::ResultPixels::warm(qint64(4) << 20, [] { return true; });
+        QVERIFY(result.size() <= 8192);
+        const QImage large = PictureLimits::allocateImage(1000, 500, QImage::Format_RGB32);
+        QCOMPARE(platform::ResultPixels::offsetOf(large), qint64(8192));
+        QCOMPARE(result.size(), qint64(8192 + (2000000 + 4095) / 4096 * 4096));
+    }
+
+    // Through the helper started ahead, as the game reads a chosen file: a photograph made in the
+    // room comes back whole, also after the helper has given the rest of the room back and ended.
+    void aLargePictureThroughTheHelperStartedAhead()
+    {
+        const QString helper = PictureDecoderProcess::helperPath();
+        QVERIFY2(!helper.isEmpty(), "quorvelle-decode is built beside the tests");
+        const platform::FileItem item(file(QStringLiteral("large.jpg"), fixtures::encode(gradient(900, 600, QImage::Format_RGB32), "jpeg")));
+        const std::shared_ptr<PicList> here = LoadPicList(item, fixtures::FreshBudget());
+        QVERIFY(here && here->Count() == 1);
+        std::shared_ptr<PicList> there;
+        {
+            PictureDecoder decoder(helper, PictureDecoderProcess::limits());
+            // As a player does, the file comes after the helper had time to ready its room.
+            QTest::qWait(500);
+            bool answered = false;
+            decoder.load(item, [&](std::shared_ptr<PicList> list) {
+                there = std::move(list);
+                answered = true;
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(answered, PictureDecoderProcess::limits().wallMilliseconds);
+        }
+        QVERIFY(there && there->Count() == 1);
+        QUORVELLE_COMPARE_PIXELS(there->Get(0), here->Get(0));
+    }
+
     // A page asked for of a document comes alone, as the game would render it, with the page
     // count; any other file comes whole.
     void theHelperReadsADocumentByThePage_data()

@@ -97,6 +97,22 @@ private Q_SLOTS:
             QVERIFY2(fd.toInt() <= 4, fd.constData());
     }
 
+    // The child's allocator takes huge pages for its large buffers; tunables of the game's own
+    // are kept.
+    void theChildAllocatesInHugePages()
+    {
+        const QByteArray before = qgetenv("GLIBC_TUNABLES");
+        qputenv("GLIBC_TUNABLES", "glibc.malloc.perturb=0");
+        const ChildProcess child = shell(QStringLiteral("printf %s \"$GLIBC_TUNABLES\" >&3"));
+        if (before.isNull())
+            qunsetenv("GLIBC_TUNABLES");
+        else
+            qputenv("GLIBC_TUNABLES", before);
+        QCOMPARE(child.status(), ChildProcess::Status::Finished);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(child.output().data()), int(child.output().size())),
+                 QByteArray("glibc.malloc.perturb=0:glibc.malloc.hugetlb=1"));
+    }
+
     // The wait blocks nothing: timers (the loading window's wheel) run, and the end comes once.
     void aRunStartedAheadTakesItsRequestAndEndsOnce()
     {
@@ -117,6 +133,44 @@ private Q_SLOTS:
         QVERIFY2(ticks >= 3, QByteArray::number(ticks).constData());
         QTest::qWait(50);
         QCOMPARE(ends, 1);
+    }
+
+    // A child started ahead that says its result is done is taken at once, while it still runs;
+    // it may no longer change the result's size (the game's mapping could fault past the end),
+    // and when the run goes it is reaped.
+    void aRunThatSaysDoneIsTakenWhileItRuns()
+    {
+        auto run = ChildRun::ahead(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("cat >/dev/null; printf 'picture' >&3; printf D >&0; "
+                                                  "sleep 0.3; truncate -s 0 /proc/self/fd/3 2>/dev/null; exec sleep 30")},
+            ChildLimits());
+        const qint64 pid = run->pid();
+        QSignalSpy ended(run.get(), &ChildRun::finished);
+        run->start({QStringLiteral("file")});
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(run->result().status(), ChildProcess::Status::Finished);
+        QVERIFY(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        QTest::qWait(600);
+        const ChildOutput out = run->result().output();
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size())), QByteArray("picture"));
+        run.reset();
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size())), QByteArray("picture"));
+    }
+
+    // Anything else said is no word that the result is done: the end decides.
+    void aRunThatSaysSomethingElseIsJudgedByItsEnd()
+    {
+        const auto run = ChildRun::ahead(QStringLiteral("/bin/sh"),
+                                         {QStringLiteral("-c"), QStringLiteral("cat >/dev/null; printf abc >&3; printf X >&0; exit 7")},
+                                         ChildLimits());
+        QSignalSpy ended(run.get(), &ChildRun::finished);
+        run->start({QStringLiteral("file")});
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(run->result().status(), ChildProcess::Status::Failed);
+        QCOMPARE(run->result().code(), 7);
+        QCOMPARE(run->result().output().size(), 0);
     }
 
     void aRunPastItsDeadlineIsKilled()
