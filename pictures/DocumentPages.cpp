@@ -81,16 +81,14 @@ void DocumentPages::request(int page)
     startSpare();
 }
 
-void DocumentPages::onAnswered(qint32 page, const QByteArray& bytes)
+void DocumentPages::onAnswered(qint32 page, const platform::ChildAnswer& answer)
 {
     if (page != m_page)
         return;
     m_page = -1;
     // The copy is ours: the pictures lie over it, and it goes with the last of them.
-    const auto held = std::make_shared<QByteArray>(bytes);
     QString reason;
-    const std::shared_ptr<PicList> got = PictureDecoderProcess::Parse(
-        reinterpret_cast<const uchar*>(held->constData()), held->size(), held, &reason);
+    const std::shared_ptr<PicList> got = PictureDecoderProcess::Parse(answer.data, answer.size, answer.keepAlive, &reason);
     // Only the page asked for, of the same document, is taken.
     const QImage picture = got && got->IsDocument() && got->Count() == m_list->Count() && got->HeldPage() == page
                                ? got->Get(page)

@@ -40,7 +40,7 @@ Q_SIGNALS:
     void pageFailed(int page);
 
 private:
-    void onAnswered(qint32 page, const QByteArray& bytes);
+    void onAnswered(qint32 page, const platform::ChildAnswer& answer);
     void onFailed(qint32 page, const QString& why);
     void startSpare();
     // The server is done with: ended now, deleted from the event loop.

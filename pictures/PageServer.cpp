@@ -62,7 +62,16 @@ void Serve(int fd, int argc, char** argv)
     // which would cost a fault on first use.
     mallopt(M_MMAP_THRESHOLD, MaxHeapBuffer);
     mallopt(M_TRIM_THRESHOLD, int(PictureLimits::MaxBytes));
-    OpenPdfAhead(document, platform::ChildProcess::requestWaiting);
+    QImage first;
+    OpenPdfAhead(document, platform::ChildProcess::requestWaiting, &first);
+    // Written once unasked, so that the memory file has the pages an answer takes: the first
+    // write to a fresh page of it costs far more than a write over one.
+    if (!first.isNull() && !platform::ChildProcess::requestWaiting()) {
+        PicList warm(QStringLiteral("PDF"));
+        warm.Add(first);
+        first = QImage();
+        PictureDecoderProcess::WriteAnswer(fd, &warm, QString());
+    }
     qint32 page = -1;
     while (platform::ChildServer::nextRequest(&page)) {
         std::shared_ptr<PicList> list;

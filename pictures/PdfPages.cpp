@@ -182,7 +182,7 @@ Ahead ahead;
 
 } // namespace
 
-void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop)
+void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop, QImage* first)
 {
     platform::PictureBudget budget;
     std::unique_ptr<Poppler::Document> doc = openDocument(f, budget);
@@ -190,10 +190,12 @@ void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop
         return;
     // The first page drawn sets up the renderer and the fonts the document shares, and leaves
     // the memory a page takes ready for the next.
-    if (const std::unique_ptr<Poppler::Page> first = doc->numPages() > 0 ? doc->page(0) : nullptr) {
+    if (const std::unique_ptr<Poppler::Page> page = doc->numPages() > 0 ? doc->page(0) : nullptr) {
         stopDrawing = stop;
-        renderPage(*first, PictureLimits::MaxBytes, budget.deadline());
+        QImage drawn = renderPage(*page, PictureLimits::MaxBytes, budget.deadline());
         stopDrawing = nullptr;
+        if (first)
+            *first = std::move(drawn);
     }
     if (budget.expired())
         return;

@@ -3,6 +3,7 @@
 #include "platform/FileItem.h"
 
 #include <QByteArray>
+#include <QImage>
 
 #include <functional>
 #include <memory>
@@ -23,9 +24,10 @@ std::shared_ptr<PicList> LoadPDFPage(const platform::FileItem& f, platform::Pict
                                      bool* opened);
 // In a decoding process waiting for its request: opens the PDF and draws its first page once,
 // so that the document, the library, the fonts and the memory a page takes are ready when a
-// page of it is asked for (LoadPDFPage renders its pages from there on). Does nothing for a file that is no
-// readable PDF. The drawing ends early once stop says so (the request has come).
-void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop);
+// page of it is asked for (LoadPDFPage renders its pages from there on). Does nothing for a file
+// that is no readable PDF. The drawing ends early once stop says so (the request has come). The
+// first page drawn goes to `first` when given (null when it was not drawn).
+void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop, QImage* first = nullptr);
 // Closes the document opened ahead: pages of it are read from the file again.
 void ClosePdfAhead();
 // In a decoding process waiting for a file: draws a small document holding the photograph

@@ -46,6 +46,50 @@ bool armDeadline(qint64 ms)
     return ::setitimer(ITIMER_REAL, &deadline, nullptr) == 0;
 }
 
+// Memory the answers are copied into.
+struct Room {
+    void* base = MAP_FAILED;
+    size_t length = 0;
+    uchar* data = nullptr;
+    qint64 capacity = 0;
+    Room() = default;
+    Room(const Room&) = delete;
+    Room& operator=(const Room&) = delete;
+    ~Room()
+    {
+        if (base != MAP_FAILED)
+            ::munmap(base, length);
+    }
+};
+
+constexpr qint64 HugePage = 2 * 1024 * 1024;
+
+// The last room, for the next answer; gone with the last server.
+std::shared_ptr<Room> lastRoom;
+int servers = 0;
+
+// Room for size bytes: the last one when nothing holds it any more and it is big enough, or a
+// new one, aligned to huge pages and asked for them: touching a fresh small page for the first
+// time costs far more than the copy into it. nullptr when no memory can be mapped.
+std::shared_ptr<Room> roomFor(qint64 size)
+{
+    if (lastRoom && lastRoom.use_count() == 1 && lastRoom->capacity >= size)
+        return lastRoom;
+    lastRoom.reset();
+    auto room = std::make_shared<Room>();
+    room->capacity = std::max<qint64>(HugePage, (size + HugePage - 1) / HugePage * HugePage);
+    room->length = size_t(room->capacity + HugePage);
+    room->base = ::mmap(nullptr, room->length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room->base == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<quintptr>(room->base);
+    room->data = static_cast<uchar*>(room->base) + ((quintptr(HugePage) - start % quintptr(HugePage)) % quintptr(HugePage));
+    // Only a hint: without huge pages the room works all the same.
+    ::madvise(room->data, size_t(room->capacity), MADV_HUGEPAGE);
+    lastRoom = room;
+    return room;
+}
+
 bool readFully(int fd, char* p, qsizetype size)
 {
     while (size > 0) {
@@ -66,6 +110,7 @@ std::unique_ptr<ChildServer> ChildServer::start(const QString& program, const QS
                                                  const ChildLimits& limits, qint64 bufferBytes)
 {
     std::unique_ptr<ChildServer> server(new ChildServer);
+    ++servers;
     server->m_limits = limits;
     server->m_bufferBytes = std::max<qint64>(0, std::min(bufferBytes, limits.maxResultBytes));
     // Above the child's standard descriptors and ResultFd, so that spawning copies them.
@@ -122,6 +167,9 @@ std::unique_ptr<ChildServer> ChildServer::start(const QString& program, const QS
 ChildServer::~ChildServer()
 {
     end();
+    // What answers are kept holds their room; the spare one goes.
+    if (--servers == 0)
+        lastRoom.reset();
 }
 
 double ChildServer::cpuSeconds() const
@@ -174,10 +222,10 @@ void ChildServer::onReadable()
     if (m_socket < 0)
         return;
     char bytes[AnswerBytes + 1];
-    const qsizetype room = AnswerBytes + 1 - m_reply.size();
+    const qsizetype space = AnswerBytes + 1 - m_reply.size();
     ssize_t n;
     do
-        n = ::recv(m_socket, bytes, size_t(room), MSG_DONTWAIT);
+        n = ::recv(m_socket, bytes, size_t(space), MSG_DONTWAIT);
     while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return;
@@ -204,10 +252,14 @@ void ChildServer::onReadable()
         return;
     }
     // Ours from here: the child cannot change what is checked and kept.
-    QByteArray copy(qsizetype(size), Qt::Uninitialized);
+    const std::shared_ptr<Room> room = roomFor(size);
+    if (!room) {
+        fail(QStringLiteral("no memory for the answer"));
+        return;
+    }
     qint64 done = 0;
     while (done < size) {
-        const ssize_t got = ::pread(m_buffer, copy.data() + done, size_t(size - done), off_t(done));
+        const ssize_t got = ::pread(m_buffer, room->data + done, size_t(size - done), off_t(done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -222,7 +274,7 @@ void ChildServer::onReadable()
     m_asked = false;
     m_reply.clear();
     ++m_answers;
-    Q_EMIT answered(request, copy);
+    Q_EMIT answered(request, ChildAnswer{room->data, size, room});
 }
 
 void ChildServer::onChildEnded()

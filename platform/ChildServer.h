@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QtGlobal>
+
 #include <memory>
 #include <sys/types.h>
 
@@ -15,6 +17,14 @@ class QSocketNotifier;
 class QTimer;
 
 namespace platform {
+
+// An answer copied out of a ChildServer's memory file into memory of the parent's own: the
+// bytes stay as long as keepAlive (or a copy of it) does.
+struct ChildAnswer {
+    const uchar* data = nullptr;
+    qint64 size = 0;
+    std::shared_ptr<const void> keepAlive;
+};
 
 // A helper of our own that answers requests one after another without ending, each within the
 // wall deadline of the limits; its address space and CPU time hold for its whole life, so a
@@ -27,7 +37,9 @@ namespace platform {
 // file, but what the caller checks and keeps is out of its reach. The memory file is reused for
 // every answer: its pages, touched once, cost nothing the next time (a fresh file or mapping per
 // answer pays a fault for every page on both sides). Sealed against growing and shrinking, it
-// never holds more than its size, whatever the child writes.
+// never holds more than its size, whatever the child writes. The parent's copy goes to anonymous
+// memory in huge pages where the system has them, reused for the next answer once nothing holds
+// the last one.
 //
 // A child that answers another request, a size beyond the file, anything that is no answer, or
 // nothing by the deadline is killed; so is one that dies: the request fails and the server is
@@ -66,7 +78,7 @@ public:
 
 Q_SIGNALS:
     // What the child wrote for the request, copied out of the memory file.
-    void answered(qint32 request, const QByteArray& bytes);
+    void answered(qint32 request, const platform::ChildAnswer& answer);
     // The child is gone: killed past the deadline or for a malformed answer, or dead.
     void failed(qint32 request, const QString& why);
 
