@@ -60,7 +60,7 @@ void DocumentPages::request(int page)
         QTimer::singleShot(0, this, [this, page] { Q_EMIT pageFailed(page); });
         return;
     }
-    if (m_server && (!m_server->isAlive() || m_server->cpuSeconds() > RetireAtCpuShare * m_limits.cpuSeconds))
+    if (m_server && !m_server->isAlive())
         retire();
     if (!m_server) {
         startSpare();
@@ -104,6 +104,10 @@ void DocumentPages::onAnswered(qint32 page, const platform::ChildAnswer& answer)
     }
     m_list->Hold(page, picture);
     Q_EMIT pageReady(page);
+    // Checked once the page is shown, out of the player's way (unless a page was asked for
+    // meanwhile: that one is on its way).
+    if (m_server && !m_server->isBusy() && m_server->cpuSeconds() > RetireAtCpuShare * m_limits.cpuSeconds)
+        retire();
 }
 
 void DocumentPages::onFailed(qint32 page, const QString& why)

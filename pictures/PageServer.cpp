@@ -86,9 +86,9 @@ void Serve(int fd, int argc, char** argv)
         const qint64 bytes = PictureDecoderProcess::WriteAnswer(fd, list.get(), budget.reason());
         if (bytes < 0 || bytes > AnswerBytes())
             ::_exit(3);
-        list.reset();
         if (!platform::ChildServer::answer(page, bytes))
             break;
+        list.reset();
     }
     std::fflush(nullptr);
     ::_exit(0);

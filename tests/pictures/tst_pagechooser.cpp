@@ -806,16 +806,23 @@ private Q_SLOTS:
             clickUp(w);
             QTRY_VERIFY_WITH_TIMEOUT(shows(w, 1), PictureDecoderProcess::DeadlineMilliseconds);
             const QList<qint64> light = fixtures::ownChildren();
-            // Page 2 takes more than half of the server's CPU seconds.
+            // Page 2 takes more than half of the server's CPU seconds: shown, and its server
+            // ended; the spare is left.
             clickUp(w);
             QTRY_VERIFY_WITH_TIMEOUT(shows(w, 2), PictureDecoderProcess::DeadlineMilliseconds);
-            QCOMPARE(fixtures::ownChildren(), light);
+            QCOMPARE(centreOf(canvas(w)), fakePageColour(2));
+            const QList<qint64> left = fixtures::ownChildren();
+            QCOMPARE(left.size(), light.size() - 1);
+            for (qint64 pid : left)
+                QVERIFY(light.contains(pid));
+            // The spare takes over, and a new spare starts.
             clickUp(w);
             QTRY_VERIFY_WITH_TIMEOUT(shows(w, 3), PictureDecoderProcess::DeadlineMilliseconds);
             QCOMPARE(centreOf(canvas(w)), fakePageColour(3));
             const QList<qint64> after = fixtures::ownChildren();
             QCOMPARE(after.size(), light.size());
-            QVERIFY(after != light);
+            for (qint64 pid : light)
+                QCOMPARE(after.contains(pid), left.contains(pid));
             QTest::mouseClick(w.PBOk, Qt::LeftButton);
         }));
         QCOMPARE(WChooseThePage::instance()->page, 3);
