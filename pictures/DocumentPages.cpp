@@ -50,8 +50,10 @@ void DocumentPages::retire()
 void DocumentPages::request(int page)
 {
     // The page that was asked for before is of no use any more.
-    if (m_server && m_server->isBusy())
+    if (m_server && m_server->isBusy()) {
         retire();
+        spareGoesOn();
+    }
     m_page = -1;
     if (!m_list || !m_list->IsDocument())
         return;
@@ -64,6 +66,7 @@ void DocumentPages::request(int page)
         retire();
     if (!m_server) {
         startSpare();
+        spareGoesOn();
         m_server = std::move(m_spare);
         connect(m_server.get(), &platform::ChildServer::answered, this, &DocumentPages::onAnswered);
         connect(m_server.get(), &platform::ChildServer::failed, this, &DocumentPages::onFailed);
@@ -77,12 +80,22 @@ void DocumentPages::request(int page)
                 onFailed(page, QStringLiteral("the decoder could not be started"));
         });
     }
-    // The one to take over from it starts up while this page renders.
+    // The one to take over from it is there at once, should the player ask for another page
+    // meanwhile; it starts up once this page is in (see spareGoesOn).
     startSpare();
+    if (m_spare && m_server && m_server->isBusy())
+        m_spare->hold();
+}
+
+void DocumentPages::spareGoesOn()
+{
+    if (m_spare)
+        m_spare->release();
 }
 
 void DocumentPages::onAnswered(qint32 page, const platform::ChildAnswer& answer)
 {
+    spareGoesOn();
     if (page != m_page)
         return;
     m_page = -1;
@@ -112,6 +125,7 @@ void DocumentPages::onAnswered(qint32 page, const platform::ChildAnswer& answer)
 
 void DocumentPages::onFailed(qint32 page, const QString& why)
 {
+    spareGoesOn();
     retire();
     if (page != m_page)
         return;

@@ -43,6 +43,8 @@ private:
     void onAnswered(qint32 page, const platform::ChildAnswer& answer);
     void onFailed(qint32 page, const QString& why);
     void startSpare();
+    // The spare held while a page renders goes on starting up.
+    void spareGoesOn();
     // The server is done with: ended now, deleted from the event loop.
     void retire();
 

@@ -197,6 +197,7 @@ bool ChildServer::ask(qint32 request)
 {
     if (m_pid <= 0 || m_asked)
         return false;
+    release();
     m_asked = true;
     m_request = request;
     m_reply.clear();
@@ -327,6 +328,19 @@ void ChildServer::end()
         if (*fd >= 0)
             ::close(std::exchange(*fd, -1));
     }
+}
+
+void ChildServer::hold()
+{
+    if (m_pid > 0 && !m_held)
+        m_held = ::kill(m_pid, SIGSTOP) == 0;
+}
+
+void ChildServer::release()
+{
+    if (m_pid > 0 && m_held)
+        ::kill(m_pid, SIGCONT);
+    m_held = false;
 }
 
 bool ChildServer::nextRequest(qint32* request)

@@ -67,6 +67,10 @@ public:
     bool ask(qint32 request);
     // Kills and reaps the child now; no signal follows.
     void end();
+    // Stops the child where it is, and lets it go on: a spare starting up takes no processor
+    // from the one serving a page meanwhile.
+    void hold();
+    void release();
 
     // In the child: waits for the next request and arms its deadline (the child ends itself
     // past it should the parent be slow to act); false when the parent closed the socket or
@@ -96,6 +100,7 @@ private:
     qint64 m_bufferBytes = 0;
     ChildLimits m_limits;
     bool m_asked = false;
+    bool m_held = false;
     qint32 m_request = -1;
     int m_answers = 0;
     QByteArray m_reply;

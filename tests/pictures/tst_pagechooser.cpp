@@ -104,6 +104,21 @@ QRgb fakePageColour(int page)
     return qRgb(page % 256, page / 256, 77);
 }
 
+// How many of the processes this one started are stopped (held spares).
+qsizetype stoppedChildren()
+{
+    qsizetype stopped = 0;
+    for (qint64 pid : fixtures::ownChildren()) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        if (line.mid(line.lastIndexOf(')') + 2, 1) == "T")
+            ++stopped;
+    }
+    return stopped;
+}
+
 // Page 0 of a document of `pages` as the fake decoder hands it back, read by the page.
 std::shared_ptr<PicList> fakeDocument(int pages)
 {
@@ -722,6 +737,8 @@ private Q_SLOTS:
                     serving = fixtures::ownChildren();
                 QCOMPARE(serving.size(), before.size() + 2);
                 QCOMPARE(fixtures::ownChildren(), serving);
+                // The spare, held while the page rendered, goes on once it is in.
+                QCOMPARE(stoppedChildren(), 0);
             }
             clickUp(w);
             QTRY_VERIFY_WITH_TIMEOUT(shows(w, 4), PictureDecoderProcess::DeadlineMilliseconds);
@@ -845,8 +862,9 @@ private Q_SLOTS:
             QVERIFY(choose([&](WChooseThePage& w) {
                 clickUp(w);
                 QCOMPARE(pages.pending(), 1);
-                // The page rendering and the next child waiting.
+                // The page rendering and the next child waiting, held meanwhile.
                 QCOMPARE(fixtures::ownChildren().size(), before.size() + 2);
+                QTRY_COMPARE_WITH_TIMEOUT(stoppedChildren(), 1, 1000);
                 QTest::mouseClick(w.PBCancel, Qt::LeftButton);
             }));
             QVERIFY(!WChooseThePage::instance()->IsOk);
