@@ -764,7 +764,7 @@ private Q_SLOTS:
         QTest::newRow("nonsense on the socket") << QByteArray("garbage") << 15000;
         QTest::newRow("junk for the page") << QByteArray("junk") << 15000;
         QTest::newRow("killed mid-page") << QByteArray("crash") << 15000;
-        QTest::newRow("past the deadline") << QByteArray("slow") << 500;
+        QTest::newRow("past the deadline") << QByteArray("slow") << 1500;
     }
     void aServerThatMisbehavesIsAReadError()
     {
