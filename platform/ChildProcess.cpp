@@ -229,20 +229,7 @@ ChildProcess ChildProcess::collect(int waitStatus, int resultFd, const ChildLimi
 
     // The child is gone, but what it started may still hold the file: sealed, it cannot change
     // under the mapping any more.
-    struct stat st {};
-    if (::fcntl(resultFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0
-        || ::fstat(resultFd, &st) != 0 || st.st_size < 0 || st.st_size > limits.maxResultBytes)
-        return result;
-    auto map = std::make_shared<ChildOutput::Mapping>();
-    if (st.st_size > 0) {
-        void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, resultFd, 0);
-        if (p == MAP_FAILED)
-            return result;
-        map->data = static_cast<const uchar*>(p);
-        map->size = st.st_size;
-    }
-    result.m_output.m_map = std::move(map);
-    result.m_status = Status::Finished;
+    result.takeOutput(resultFd, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL, limits);
     return result;
 }
 
@@ -254,21 +241,26 @@ ChildProcess ChildProcess::collectDone(int resultFd, const ChildLimits& limits, 
     // The child may still run, so its own writable mapping stays: the size is sealed, so the
     // game's mapping can never reach past the file's end, but the bytes are not (only pixels are
     // read more than once, see ChildOutput).
+    result.takeOutput(resultFd, F_SEAL_SHRINK | F_SEAL_GROW, limits);
+    return result;
+}
+
+void ChildProcess::takeOutput(int resultFd, int seals, const ChildLimits& limits)
+{
     struct stat st {};
-    if (::fcntl(resultFd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0 || ::fstat(resultFd, &st) != 0
-        || st.st_size < 0 || st.st_size > limits.maxResultBytes)
-        return result;
+    if (::fcntl(resultFd, F_ADD_SEALS, seals) != 0 || ::fstat(resultFd, &st) != 0 || st.st_size < 0
+        || st.st_size > limits.maxResultBytes)
+        return;
     auto map = std::make_shared<ChildOutput::Mapping>();
     if (st.st_size > 0) {
         void* p = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_SHARED, resultFd, 0);
         if (p == MAP_FAILED)
-            return result;
+            return;
         map->data = static_cast<const uchar*>(p);
         map->size = st.st_size;
     }
-    result.m_output.m_map = std::move(map);
-    result.m_status = Status::Finished;
-    return result;
+    m_output.m_map = std::move(map);
+    m_status = Status::Finished;
 }
 
 ChildProcess ChildProcess::run(const QString& program, const QStringList& args, const ChildLimits& limits)

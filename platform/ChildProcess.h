@@ -111,6 +111,9 @@ private:
     static ChildProcess collect(int waitStatus, int resultFd, const ChildLimits& limits, qint64 elapsedMs);
     // What a child that said its result is done handed back, while it may still run.
     static ChildProcess collectDone(int resultFd, const ChildLimits& limits, qint64 elapsedMs);
+    // The result file sealed with `seals` and mapped: Finished with it, unless it is too large or
+    // cannot be sealed or mapped.
+    void takeOutput(int resultFd, int seals, const ChildLimits& limits);
 
     Status m_status = Status::NotStarted;
     int m_code = 0;
