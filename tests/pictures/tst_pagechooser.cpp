@@ -752,13 +752,14 @@ private Q_SLOTS:
     }
 
     // A process that answers what it was not asked, more than its buffer holds, nonsense, or
-    // nothing in time gives the read error; it is ended, and the next page comes from a fresh
+    // nothing in time, or writes past its buffer, gives the read error; it is ended, and the next page comes from a fresh
     // one while the chooser stays usable.
     void aServerThatMisbehavesIsAReadError_data()
     {
         QTest::addColumn<QByteArray>("how");
         QTest::addColumn<int>("wallMs");
         QTest::newRow("a size beyond the buffer") << QByteArray("oversize") << 15000;
+        QTest::newRow("a write beyond the buffer") << QByteArray("beyond") << 15000;
         QTest::newRow("another page handed back") << QByteArray("other") << 15000;
         QTest::newRow("said to be another page") << QByteArray("stale") << 15000;
         QTest::newRow("nonsense on the socket") << QByteArray("garbage") << 15000;

@@ -8,7 +8,8 @@
 //                           and "slow" answers after two seconds; serving, "oversize" answers
 //                           with more bytes than the buffer holds, "other" hands back page K + 1,
 //                           "stale" says it answers page K + 1, "garbage" says nonsense on the
-//                           socket, "junk" writes junk as the page, "spin" takes 1.5 s of CPU
+//                           socket, "junk" writes junk as the page, "spin" takes 1.5 s of CPU,
+//                           "beyond" writes past the end of the buffer first
 #include "pictures/PageServer.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoderProcess.h"
@@ -79,6 +80,9 @@ int serve(int fd, const QString& path)
             ::send(0, nonsense, sizeof nonsense, MSG_NOSIGNAL);
             continue;
         }
+        // Carries on as if nothing happened when the write goes through.
+        if (how == "beyond" && ::pwrite(fd, "x", 1, off_t(PageServer::AnswerBytes() + 4096)) != 1)
+            return 3;
         qint64 bytes = 0;
         if (how == "junk") {
             const QByteArray junk(4096, '\x5a');
