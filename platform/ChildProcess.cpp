@@ -488,10 +488,23 @@ void ChildRun::start(const QStringList& request)
 void ChildRun::onChildEnded()
 {
     int status = 0;
-    if (m_finished || !reap(m_pid, &status, WNOHANG))
+    if (m_pid <= 0 || !reap(m_pid, &status, WNOHANG))
         return;
     m_pid = -1;
-    finish(ChildProcess::collect(status, m_resultFd, m_limits, m_clock.elapsed()));
+    if (!m_finished) {
+        finish(ChildProcess::collect(status, m_resultFd, m_limits, m_clock.elapsed()));
+        return;
+    }
+    // Its result was taken when it said so; ended now, it is reaped at once (no zombie waits for
+    // the run to go) and the bytes are sealed too.
+    sealTaken();
+    closeDescriptors(false);
+}
+
+void ChildRun::sealTaken()
+{
+    if (m_saidDone && m_resultFd >= 0)
+        ::fcntl(m_resultFd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SEAL);
 }
 
 void ChildRun::onChildSaid()
@@ -555,8 +568,7 @@ void ChildRun::end()
             killAndReap(m_pid, &status);
         m_pid = -1;
         // Nobody maps the result writable any more: its bytes are sealed too.
-        if (m_saidDone && m_resultFd >= 0)
-            ::fcntl(m_resultFd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SEAL);
+        sealTaken();
     }
     m_finished = true;
     closeDescriptors(false);
@@ -564,15 +576,16 @@ void ChildRun::end()
 
 void ChildRun::closeDescriptors(bool keepChild)
 {
-    // Stopped, not deleted: this may run inside their own signal.
-    if (m_notifier)
+    // Stopped, not deleted: this may run inside their own signal. A child still running after
+    // its result was taken is still watched for its end.
+    if (m_notifier && !keepChild)
         m_notifier->setEnabled(false);
+    if (m_poller && !keepChild)
+        m_poller->stop();
     if (m_said)
         m_said->setEnabled(false);
     if (m_deadline)
         m_deadline->stop();
-    if (m_poller)
-        m_poller->stop();
     if (keepChild)
         return;
     for (int* fd : {&m_requestFd, &m_pidFd, &m_resultFd}) {

@@ -155,6 +155,7 @@ private:
     void onChildSaid();
     void onDeadline();
     void finish(const ChildProcess& result);
+    void sealTaken();
     void closeDescriptors(bool keepChild);
 
     pid_t m_pid = -1;

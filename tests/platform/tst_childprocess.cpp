@@ -159,6 +159,24 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size())), QByteArray("picture"));
     }
 
+    // A child that ends by itself after saying so is reaped at once, while the run and its result
+    // live on: no zombie waits for the run to go.
+    void aChildEndedAfterItsWordIsReapedAtOnce()
+    {
+        const auto run = ChildRun::ahead(QStringLiteral("/bin/sh"),
+                                         {QStringLiteral("-c"), QStringLiteral("cat >/dev/null; printf abc >&3; printf D >&0; sleep 0.2")},
+                                         ChildLimits());
+        const qint64 pid = run->pid();
+        QSignalSpy ended(run.get(), &ChildRun::finished);
+        run->start({QStringLiteral("file")});
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(run->result().status(), ChildProcess::Status::Finished);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 5000);
+        QCOMPARE(ended.size(), 1);
+        const ChildOutput& out = run->result().output();
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size())), QByteArray("abc"));
+    }
+
     // Anything else said is no word that the result is done: the end decides.
     void aRunThatSaysSomethingElseIsJudgedByItsEnd()
     {
