@@ -204,23 +204,6 @@ std::shared_ptr<PicList> Take(const platform::ChildProcess& child, const platfor
 
 namespace {
 
-// Writes all of the bytes at the offset; false on an error.
-bool writeAt(int fd, const void* data, qint64 size, qint64 offset)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, p, size_t(size), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
 // The end of the block written, -1 on an error.
 qint64 writeBlock(int fd, const PicList* list, const QString& reason)
 {
@@ -273,10 +256,10 @@ qint64 writeBlock(int fd, const PicList* list, const QString& reason)
         put(head, quint64(offset));
         end = offset + p.sizeInBytes();
     }
-    if (!writeAt(fd, head.constData(), head.size(), 0))
+    if (!platform::ChildProcess::writeAll(fd, head.constData(), size_t(head.size()), 0))
         return -1;
     for (const auto& [p, offset] : copies) {
-        if (!writeAt(fd, p.constBits(), p.sizeInBytes(), offset))
+        if (!platform::ChildProcess::writeAll(fd, p.constBits(), size_t(p.sizeInBytes()), offset))
             return -1;
     }
     return std::max(end, qint64(head.size()));

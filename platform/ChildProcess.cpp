@@ -385,17 +385,19 @@ bool ChildProcess::requestWaiting()
     return ::poll(&request, 1, 0) > 0;
 }
 
-bool ChildProcess::writeAll(int fd, const void* data, std::size_t size)
+bool ChildProcess::writeAll(int fd, const void* data, std::size_t size, qint64 offset)
 {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
+        const ssize_t n = offset < 0 ? ::write(fd, p, size) : ::pwrite(fd, p, size, off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
         p += n;
         size -= std::size_t(n);
+        if (offset >= 0)
+            offset += n;
     }
     return true;
 }

@@ -94,8 +94,8 @@ public:
     // Whether the request (or the end of it) is there to be read, without waiting for it.
     static bool requestWaiting();
 
-    // Writes all of the bytes to fd; false on an error.
-    static bool writeAll(int fd, const void* data, std::size_t size);
+    // Writes all of the bytes to fd (at the offset, when one is given); false on an error.
+    static bool writeAll(int fd, const void* data, std::size_t size, qint64 offset = -1);
 
     // Starts program with args within the limits, resultFd as its ResultFd and inputFd as its
     // standard input, its request following as with ChildRun::ahead (both descriptors above

@@ -20,6 +20,26 @@ ChildProcess shell(const QString& script, const ChildLimits& limits = ChildLimit
     return ChildProcess::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, limits);
 }
 
+QByteArray bytesOf(const ChildOutput& out)
+{
+    return QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size()));
+}
+
+// The script started ahead as a helper is, given its request (read to its end first) and
+// waited for until the run finished; nullptr when it did not. Its pid goes to *pid.
+std::unique_ptr<ChildRun> finishedAhead(const QString& script, qint64* pid = nullptr)
+{
+    auto run = ChildRun::ahead(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("cat >/dev/null; ") + script},
+                               ChildLimits());
+    if (pid)
+        *pid = run->pid();
+    QSignalSpy ended(run.get(), &ChildRun::finished);
+    run->start({QStringLiteral("file")});
+    if (!ended.wait(5000) || ended.size() != 1)
+        return nullptr;
+    return run;
+}
+
 } // namespace
 
 class TestChildProcess : public QObject {
@@ -140,52 +160,40 @@ private Q_SLOTS:
     // and when the run goes it is reaped.
     void aRunThatSaysDoneIsTakenWhileItRuns()
     {
-        auto run = ChildRun::ahead(
-            QStringLiteral("/bin/sh"),
-            {QStringLiteral("-c"), QStringLiteral("cat >/dev/null; printf 'picture' >&3; printf D >&0; "
-                                                  "sleep 0.3; truncate -s 0 /proc/self/fd/3 2>/dev/null; exec sleep 30")},
-            ChildLimits());
-        const qint64 pid = run->pid();
-        QSignalSpy ended(run.get(), &ChildRun::finished);
-        run->start({QStringLiteral("file")});
-        QVERIFY(ended.wait(5000));
+        qint64 pid = 0;
+        auto run = finishedAhead(QStringLiteral("printf 'picture' >&3; printf D >&0; sleep 0.3; "
+                                                "truncate -s 0 /proc/self/fd/3 2>/dev/null; exec sleep 30"),
+                                 &pid);
+        QVERIFY(run);
         QCOMPARE(run->result().status(), ChildProcess::Status::Finished);
         QVERIFY(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
         QTest::qWait(600);
         const ChildOutput out = run->result().output();
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size())), QByteArray("picture"));
+        QCOMPARE(bytesOf(out), QByteArray("picture"));
         run.reset();
         QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size())), QByteArray("picture"));
+        QCOMPARE(bytesOf(out), QByteArray("picture"));
     }
 
     // A child that ends by itself after saying so is reaped at once, while the run and its result
     // live on: no zombie waits for the run to go.
     void aChildEndedAfterItsWordIsReapedAtOnce()
     {
-        const auto run = ChildRun::ahead(QStringLiteral("/bin/sh"),
-                                         {QStringLiteral("-c"), QStringLiteral("cat >/dev/null; printf abc >&3; printf D >&0; sleep 0.2")},
-                                         ChildLimits());
-        const qint64 pid = run->pid();
-        QSignalSpy ended(run.get(), &ChildRun::finished);
-        run->start({QStringLiteral("file")});
-        QVERIFY(ended.wait(5000));
+        qint64 pid = 0;
+        const auto run = finishedAhead(QStringLiteral("printf abc >&3; printf D >&0; sleep 0.2"), &pid);
+        QVERIFY(run);
         QCOMPARE(run->result().status(), ChildProcess::Status::Finished);
+        QSignalSpy again(run.get(), &ChildRun::finished);
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)), 5000);
-        QCOMPARE(ended.size(), 1);
-        const ChildOutput& out = run->result().output();
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size())), QByteArray("abc"));
+        QCOMPARE(again.size(), 0);
+        QCOMPARE(bytesOf(run->result().output()), QByteArray("abc"));
     }
 
     // Anything else said is no word that the result is done: the end decides.
     void aRunThatSaysSomethingElseIsJudgedByItsEnd()
     {
-        const auto run = ChildRun::ahead(QStringLiteral("/bin/sh"),
-                                         {QStringLiteral("-c"), QStringLiteral("cat >/dev/null; printf abc >&3; printf X >&0; exit 7")},
-                                         ChildLimits());
-        QSignalSpy ended(run.get(), &ChildRun::finished);
-        run->start({QStringLiteral("file")});
-        QVERIFY(ended.wait(5000));
+        const auto run = finishedAhead(QStringLiteral("printf abc >&3; printf X >&0; exit 7"));
+        QVERIFY(run);
         QCOMPARE(run->result().status(), ChildProcess::Status::Failed);
         QCOMPARE(run->result().code(), 7);
         QCOMPARE(run->result().output().size(), 0);
