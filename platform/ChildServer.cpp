@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -64,18 +65,23 @@ struct Room {
 
 constexpr qint64 HugePage = 2 * 1024 * 1024;
 
-// The last room, for the next answer; gone with the last server.
-std::shared_ptr<Room> lastRoom;
+// The rooms answers were copied into, kept for the next answers (the page on screen holds one
+// while the next comes into the other); gone with the last server.
+constexpr std::size_t KeptRooms = 2;
+std::vector<std::shared_ptr<Room>> keptRooms;
 int servers = 0;
 
-// Room for size bytes: the last one when nothing holds it any more and it is big enough, or a
+// Room for size bytes: a kept one that nothing holds any more and is big enough, or a
 // new one, aligned to huge pages and asked for them: touching a fresh small page for the first
 // time costs far more than the copy into it. nullptr when no memory can be mapped.
 std::shared_ptr<Room> roomFor(qint64 size)
 {
-    if (lastRoom && lastRoom.use_count() == 1 && lastRoom->capacity >= size)
-        return lastRoom;
-    lastRoom.reset();
+    for (const std::shared_ptr<Room>& kept : keptRooms) {
+        if (kept.use_count() == 1 && kept->capacity >= size)
+            return kept;
+    }
+    // Free ones too small make way.
+    std::erase_if(keptRooms, [](const std::shared_ptr<Room>& kept) { return kept.use_count() == 1; });
     auto room = std::make_shared<Room>();
     room->capacity = std::max<qint64>(HugePage, (size + HugePage - 1) / HugePage * HugePage);
     room->length = size_t(room->capacity + HugePage);
@@ -86,7 +92,8 @@ std::shared_ptr<Room> roomFor(qint64 size)
     room->data = static_cast<uchar*>(room->base) + ((quintptr(HugePage) - start % quintptr(HugePage)) % quintptr(HugePage));
     // Only a hint: without huge pages the room works all the same.
     ::madvise(room->data, size_t(room->capacity), MADV_HUGEPAGE);
-    lastRoom = room;
+    if (keptRooms.size() < KeptRooms)
+        keptRooms.push_back(room);
     return room;
 }
 
@@ -169,7 +176,7 @@ ChildServer::~ChildServer()
     end();
     // What answers are kept holds their room; the spare one goes.
     if (--servers == 0)
-        lastRoom.reset();
+        keptRooms.clear();
 }
 
 double ChildServer::cpuSeconds() const
