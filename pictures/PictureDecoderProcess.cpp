@@ -1,7 +1,6 @@
 #include "pictures/PictureDecoderProcess.h"
 
 #include "pictures/PageServer.h"
-#include "pictures/PdfPages.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
@@ -20,7 +19,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <malloc.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDecoder, "quorvelle.pictures.decoder", QtWarningMsg)
@@ -47,8 +45,6 @@ constexpr quint32 MaxReasonBytes = 1024;
 // The room for a picture readied while the helper waits for a file: a photograph of 16
 // megapixels.
 constexpr qint64 WarmBytes = qint64(64) << 20;
-// The largest buffer a process may take from its heap (glibc's ceiling).
-constexpr int MaxHeapBuffer = 32 * 1024 * 1024;
 // No reader keeps more pictures than that.
 constexpr qint64 MaxCount = PictureLimits::MaxPictures;
 // The most the header, texts and table take: the pictures made in the result file lie behind.
@@ -149,11 +145,9 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
     return Take(platform::ChildProcess::run(helper, Request(f), childLimits), f, helper, childLimits, &why);
 }
 
-QStringList AheadArguments(const platform::FileItem& document)
+QStringList AheadArguments()
 {
-    if (document.path().isEmpty())
-        return {QLatin1String(Ahead)};
-    return {QLatin1String(Ahead), document.path()};
+    return {QLatin1String(Ahead)};
 }
 
 QStringList Request(const platform::FileItem& f, int page)
@@ -350,7 +344,7 @@ int ChildMain(int argc, char** argv)
     const int fd = platform::ChildProcess::enterChild();
     if (fd < 0 || argc < 2)
         return 2;
-    const bool ahead = (argc == 2 || argc == 3) && qstrcmp(argv[1], Ahead) == 0;
+    const bool ahead = argc == 2 && qstrcmp(argv[1], Ahead) == 0;
     // Text in pictures is drawn with the system's fonts, which take a GUI application. It sees
     // none of the arguments: a file name is no option of Qt's.
     int appArgc = 1;
@@ -360,24 +354,15 @@ int ChildMain(int argc, char** argv)
     RegisterPictureTypes2();
     if (PageServer::IsServing(argc, argv))
         PageServer::Serve(fd, argc, argv);
-    // Started ahead of any file, the libraries are set up while the player chooses.
-    if (ahead && argc == 2)
+    // Started ahead of its file, the libraries are set up while the player chooses.
+    if (ahead)
         WarmUpReaders();
     // The readers make their pictures in the result itself, behind the room its header may take
     // (failing that, on the heap, and they are written there).
     platform::ResultPixels::install(fd, MaxHeadBytes);
     QStringList args;
     if (ahead) {
-        // Started for a document: it is opened while the request is awaited. Picture buffers
-        // then come from memory touched once and kept, not from new mappings, each page of
-        // which would cost a fault on first use.
-        if (argc == 3) {
-            mallopt(M_MMAP_THRESHOLD, MaxHeapBuffer);
-            mallopt(M_TRIM_THRESHOLD, int(PictureLimits::MaxBytes));
-            OpenPdfAhead(platform::FileItem(QFile::decodeName(argv[2])), platform::ChildProcess::requestWaiting);
-        } else {
-            platform::ResultPixels::warm(WarmBytes, platform::ChildProcess::requestWaiting);
-        }
+        platform::ResultPixels::warm(WarmBytes, platform::ChildProcess::requestWaiting);
         // Started up: now the file.
         args = platform::ChildProcess::readRequest();
         if (args.isEmpty())

@@ -42,10 +42,9 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
 // The helper's arguments when it is started ahead of its file (see PictureDecoder), and the
 // request that names the file then: the whole file, or with a page (from 0) the page of a
 // document alone, the list then knowing the document's page count (PicList::IsDocument); any
-// other file is read whole all the same.
-// Started for a document, the helper opens it while it waits (its pages are asked for one by
-// one, see DocumentPages).
-QStringList AheadArguments(const platform::FileItem& document = platform::FileItem());
+// other file is read whole all the same. (The pages of a document shown one by one come from a
+// serving helper, see DocumentPages.)
+QStringList AheadArguments();
 QStringList Request(const platform::FileItem& f, int page = -1);
 // The list the ended helper handed back for the file; nullptr a read error (logged, and said in
 // `reason` when given).
@@ -68,10 +67,11 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
 // The helper's main: reads the file named last (with the system importer's stand-in unless
 // --without-importer comes first, as PictureTypes::QuickTimePresent says in the game; one page
 // of a document after --page N) and writes its list to the result descriptor. Started with
-// --ahead (and a document to open meanwhile), it starts up and then takes those arguments as
-// its request (ending quietly when none comes), and says when its result is done. Exit codes: 0 written (the list, the refusal,
-// or no request), 2 not started by the game, 3 write error. Once the result is written the
-// process ends at once, without returning.
+// --ahead, it starts up, readies its readers and room for a picture, then takes those arguments
+// as its request (ending quietly when none comes), and says when its result is done. Started
+// to serve the pages of a document, it does that instead (see PageServer). Exit codes: 0
+// written (the list, the refusal, or no request), 2 not started by the game, 3 write error.
+// Once the result is written the process ends at once, without returning.
 int ChildMain(int argc, char** argv);
 
 } // namespace PictureDecoderProcess
