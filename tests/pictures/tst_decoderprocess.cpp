@@ -12,6 +12,7 @@
 #include "PictureFixtures.h"
 #include "PixelCheck.h"
 #include "ReaderFixtures.h"
+#include "ReferenceTools.h"
 #include "ScratchDir.h"
 
 #include <QElapsedTimer>
@@ -518,15 +519,24 @@ private Q_SLOTS:
         QCOMPARE(result.size(), qint64(8192 + (2000000 + 4095) / 4096 * 4096));
     }
 
-    // Through the helper started ahead, as the game reads a chosen file: a photograph made in the
-    // room comes back whole, also after the helper has given the rest of the room back and ended.
+    // Through the helper started ahead, as the game reads a chosen file: a photograph libjpeg's
+    // own encoder wrote, made in the room, comes back as libjpeg's own decoder reads it, also
+    // after the helper has given the rest of the room back and ended.
     void aLargePictureThroughTheHelperStartedAhead()
     {
         const QString helper = PictureDecoderProcess::helperPath();
         QVERIFY2(!helper.isEmpty(), "quorvelle-decode is built beside the tests");
-        const platform::FileItem item(file(QStringLiteral("large.jpg"), fixtures::encode(gradient(900, 600, QImage::Format_RGB32), "jpeg")));
-        const std::shared_ptr<PicList> here = LoadPicList(item, fixtures::FreshBudget());
-        QVERIFY(here && here->Count() == 1);
+        REQUIRE_REFERENCE_TOOL(cjpeg, "cjpeg");
+        REQUIRE_REFERENCE_TOOL(djpeg, "djpeg");
+        const QString source = file(QStringLiteral("large.ppm"), fixtures::encode(gradient(900, 600, QImage::Format_RGB32), "ppm"));
+        const QString jpeg = m_dir.path() + QStringLiteral("/large.jpg");
+        const QString decoded = m_dir.path() + QStringLiteral("/large-djpeg.ppm");
+        QCOMPARE(fixtures::runTool(cjpeg, {QStringLiteral("-quality"), QStringLiteral("90"), QStringLiteral("-outfile"), jpeg, source}),
+                 QString());
+        QCOMPARE(fixtures::runTool(djpeg, {QStringLiteral("-ppm"), QStringLiteral("-outfile"), decoded, jpeg}), QString());
+        const QImage reference = QImage(decoded).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(reference.size(), QSize(900, 600));
+        const platform::FileItem item(jpeg);
         std::shared_ptr<PicList> there;
         {
             PictureDecoder decoder(helper, PictureDecoderProcess::limits());
@@ -540,7 +550,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(answered, PictureDecoderProcess::limits().wallMilliseconds);
         }
         QVERIFY(there && there->Count() == 1);
-        QUORVELLE_COMPARE_PIXELS(there->Get(0), here->Get(0));
+        QUORVELLE_COMPARE_PIXELS(there->Get(0), reference);
     }
 
     // A page asked for of a document comes alone, as the game would render it, with the page
