@@ -1,11 +1,12 @@
 #include "pictures/DocumentPages.h"
 
-#include "pictures/PageServer.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoderProcess.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
+
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDocumentPages, "quorvelle.pictures.pages", QtWarningMsg)
 
@@ -17,25 +18,67 @@ constexpr double RetireAtCpuShare = 0.5;
 
 } // namespace
 
-DocumentPages::DocumentPages(std::shared_ptr<PicList> list, const platform::FileItem& f)
-    : DocumentPages(std::move(list), f, PictureDecoderProcess::helperPath(), PictureDecoderProcess::limits())
+DocumentPages::DocumentPages(std::shared_ptr<PicList> list, const platform::FileItem& f,
+                             std::unique_ptr<platform::ChildServer> server)
+    : DocumentPages(std::move(list), f, PictureDecoderProcess::helperPath(), PictureDecoderProcess::limits(),
+                    std::move(server))
 {
 }
 
 DocumentPages::DocumentPages(std::shared_ptr<PicList> list, const platform::FileItem& f, const QString& helper,
-                             const platform::ChildLimits& limits)
+                             const platform::ChildLimits& limits, std::unique_ptr<platform::ChildServer> server)
     : m_list(std::move(list)), m_file(f), m_helper(helper), m_limits(limits)
 {
-    startSpare();
+    // Without the process that read the document, one is started to serve it now.
+    if (server && server->isAlive())
+        adopt(std::move(server));
+    else
+        startSpare();
 }
 
 DocumentPages::~DocumentPages() = default;
 
+qint64 DocumentPages::serverPid() const
+{
+    return m_server && m_server->isAlive() ? m_server->pid() : 0;
+}
+
+qint64 DocumentPages::sparePid() const
+{
+    return m_spare && m_spare->isAlive() ? m_spare->pid() : 0;
+}
+
+void DocumentPages::adopt(std::unique_ptr<platform::ChildServer> server)
+{
+    m_server = std::move(server);
+    m_server->setRooms(m_rooms);
+    connect(m_server.get(), &platform::ChildServer::answered, this, &DocumentPages::onAnswered);
+    connect(m_server.get(), &platform::ChildServer::failed, this, &DocumentPages::onFailed);
+}
+
+std::unique_ptr<platform::ChildServer> DocumentPages::startServer()
+{
+    if (m_helper.isEmpty())
+        return nullptr;
+    std::unique_ptr<platform::ChildServer> server = platform::ChildServer::start(
+        m_helper, {}, m_limits, PictureDecoderProcess::Measure, PictureDecoderProcess::HeadBytes());
+    const int fd = PictureDecoderProcess::OpenForHelper(m_file);
+    const bool opened = fd >= 0 && server->openQuietly(fd, m_file.path(), PictureDecoderProcess::OpenFlags());
+    if (fd >= 0)
+        ::close(fd);
+    if (!opened)
+        return nullptr;
+    server->setRooms(m_rooms);
+    return server;
+}
+
 void DocumentPages::startSpare()
 {
-    if (!m_spare && !m_helper.isEmpty())
-        m_spare = platform::ChildServer::start(m_helper, PageServer::Arguments(m_file), m_limits,
-                                               PageServer::AnswerBytes());
+    // One that died is of no use: another takes its place.
+    if (m_spare && !m_spare->isAlive())
+        m_spare.reset();
+    if (!m_spare)
+        m_spare = startServer();
 }
 
 void DocumentPages::retire()
@@ -67,23 +110,23 @@ void DocumentPages::request(int page)
     if (!m_server) {
         startSpare();
         spareGoesOn();
-        m_server = std::move(m_spare);
-        connect(m_server.get(), &platform::ChildServer::answered, this, &DocumentPages::onAnswered);
-        connect(m_server.get(), &platform::ChildServer::failed, this, &DocumentPages::onFailed);
+        if (m_spare)
+            adopt(std::move(m_spare));
     }
     m_page = page;
-    if (!m_server->ask(page)) {
+    if (!m_server || !m_server->ask(page)) {
         // Never started (or gone before it was asked): the page fails as a dead one does.
         retire();
         QTimer::singleShot(0, this, [this, page] {
             if (m_page == page)
                 onFailed(page, QStringLiteral("the decoder could not be started"));
         });
+        return;
     }
     // The one to take over from it is there at once, should the player ask for another page
     // meanwhile; it starts up once this page is in (see spareGoesOn).
     startSpare();
-    if (m_spare && m_server && m_server->isBusy())
+    if (m_spare && m_server->isBusy())
         m_spare->hold();
 }
 
@@ -99,7 +142,6 @@ void DocumentPages::onAnswered(qint32 page, const platform::ChildAnswer& answer)
     if (page != m_page)
         return;
     m_page = -1;
-    // The copy is ours: the pictures lie over it, and it goes with the last of them.
     QString reason;
     const std::shared_ptr<PicList> got = PictureDecoderProcess::Parse(answer.data, answer.size, answer.keepAlive, &reason);
     // Only the page asked for, of the same document, is taken.

@@ -5,16 +5,23 @@
 #include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
-#include "platform/ChildServer.h"
+#include "platform/ChildSide.h"
+#include "platform/FileItem.h"
+#include "platform/HandedFile.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
+#include "platform/ResultPixels.h"
+#ifdef QUORVELLE_SANDBOX_PROBE
+#include "platform/SandboxProbe.h"
+#endif
 
 #include <QFile>
 #include <QLoggingCategory>
 
 #include <cstdio>
-#include <cstring>
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcPageServer, "quorvelle.pictures.pageserver", QtWarningMsg)
@@ -23,75 +30,89 @@ namespace PageServer {
 
 namespace {
 
-constexpr const char* Option = "--serve";
-constexpr const char* WithoutImporter = "--without-importer";
-// The header, the type, the reason and one table entry fit in far less.
-constexpr qint64 HeadRoom = 64 * 1024;
+using platform::ChildWire::Kind;
+
 // The largest buffer a process may take from its heap (glibc's ceiling).
 constexpr int MaxHeapBuffer = 32 * 1024 * 1024;
 
+[[noreturn]] void leave(int code)
+{
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
+// The page (from 0) of the document, or the whole file when it is none or the page is -1; the reason of a refusal
+// in the log (never in the game's message): it is what stands behind the player's "Read error.",
+// so it shows without being asked for.
+qint64 answerPage(int fd, const platform::FileItem& document, int page)
+{
+    platform::PictureBudget budget;
+    std::shared_ptr<PicList> list = page >= 0 ? LoadPicListPage(document, budget, page) : LoadPicList(document, budget);
+    if (!list)
+        qCWarning(lcPageServer).noquote() << "refused" << document.path() << "page" << page << "-" << budget.reason();
+    return PictureDecoderProcess::WriteAnswer(fd, list.get(), budget.reason());
+}
+
 } // namespace
 
-QStringList Arguments(const platform::FileItem& document)
+void Serve(int fd)
 {
-    QStringList args{QLatin1String(Option)};
-    if (!PictureTypes::QuickTimePresent)
-        args << QLatin1String(WithoutImporter);
-    args << document.path();
-    return args;
-}
-
-bool IsServing(int argc, char** argv)
-{
-    return argc >= 2 && std::strcmp(argv[1], Option) == 0;
-}
-
-qint64 AnswerBytes()
-{
-    return PictureLimits::MaxBytes + HeadRoom;
-}
-
-void Serve(int fd, int argc, char** argv)
-{
-    const bool withoutImporter = argc == 4 && std::strcmp(argv[2], WithoutImporter) == 0;
-    if (argc != (withoutImporter ? 4 : 3))
-        ::_exit(2);
-    PictureTypes::QuickTimePresent = !withoutImporter;
-    const platform::FileItem document(QFile::decodeName(argv[argc - 1]));
-    // Pages come from heap memory touched once and kept, not from new mappings, each page of
-    // which would cost a fault on first use.
-    mallopt(M_MMAP_THRESHOLD, MaxHeapBuffer);
-    mallopt(M_TRIM_THRESHOLD, int(PictureLimits::MaxBytes));
-    QImage first;
-    OpenPdfAhead(document, platform::ChildProcess::requestWaiting, &first);
-    // Written once unasked, so that the memory file has the pages an answer takes: the first
-    // write to a fresh page of it costs far more than a write over one.
-    if (!first.isNull() && !platform::ChildProcess::requestWaiting()) {
-        PicList warm(QStringLiteral("PDF"));
-        warm.Add(first);
-        first = QImage();
-        PictureDecoderProcess::WriteAnswer(fd, &warm, QString());
-    }
-    qint32 page = -1;
-    while (platform::ChildServer::nextRequest(&page)) {
-        std::shared_ptr<PicList> list;
-        platform::PictureBudget budget;
-        if (page >= 0)
-            list = LoadPicListPage(document, budget, page);
-        else
-            budget.refuse(QStringLiteral("no page %1").arg(page));
-        if (!list)
-            qCWarning(lcPageServer).noquote() << "refused page" << page << "of" << document.path() << "-"
-                                              << budget.reason();
-        const qint64 bytes = PictureDecoderProcess::WriteAnswer(fd, list.get(), budget.reason());
-        if (bytes < 0 || bytes > AnswerBytes())
-            ::_exit(3);
-        if (!platform::ChildServer::answer(page, bytes))
+    platform::FileItem document;
+    bool opened = false;
+    bool paging = false;
+    platform::ChildSide::Request request;
+    while (platform::ChildSide::next(&request)) {
+#ifdef QUORVELLE_SANDBOX_PROBE
+        if (request.kind == Kind::Probe && request.fd < 0) {
+            const qint64 said = platform::SandboxProbe::answer(fd, request.tail);
+            if (said < 0 || !platform::ChildSide::answer(request.page, said))
+                leave(3);
+            continue;
+        }
+#endif
+        const int handed = request.fd;
+        const bool opening = request.kind == Kind::Open || request.kind == Kind::Quiet;
+        // One file a child, handed in with the request that opens it, and nothing with the rest.
+        if (opening == opened || (handed >= 0) != opening)
+            leave(2);
+        if (opening) {
+            const QString path = QFile::decodeName(request.tail);
+            if (path.isEmpty() || !platform::HandedFile::set(path, handed))
+                leave(2);
+            ::close(handed);
+            opened = true;
+            document = platform::FileItem(path);
+            PictureTypes::QuickTimePresent = !(request.flags & platform::ChildWire::WithoutImporter);
+            // A document stays open for the pages asked later.
+            const bool pdf = GetPictureFileType(document) == PictureTypes::TagPDF;
+            if (request.kind == Kind::Quiet) {
+                if (pdf)
+                    OpenPdfAhead(document, platform::ChildSide::waiting);
+                continue;
+            }
+            if (pdf)
+                OpenPdfAhead(document, [] { return true; });
+        } else if (request.kind == Kind::Page && !paging) {
+            // From here on pages come from heap memory touched once and kept, not from new
+            // mappings, each page of which would cost a fault on first use; and the answer file
+            // gives back what the first answer left in it.
+            paging = true;
+            platform::ResultPixels::uninstall();
+            struct stat st {};
+            if (::fstat(fd, &st) == 0)
+                ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, st.st_size);
+            mallopt(M_MMAP_THRESHOLD, MaxHeapBuffer);
+            mallopt(M_TRIM_THRESHOLD, int(PictureLimits::MaxBytes));
+        }
+        if ((request.kind != Kind::Open && request.kind != Kind::Page) || (request.kind == Kind::Page && request.page < 0))
+            leave(2);
+        const qint64 bytes = answerPage(fd, document, request.page);
+        if (bytes < 0)
+            leave(3);
+        if (!platform::ChildSide::answer(request.page, bytes))
             break;
-        list.reset();
     }
-    std::fflush(nullptr);
-    ::_exit(0);
+    leave(0);
 }
 
 } // namespace PageServer

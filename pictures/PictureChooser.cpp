@@ -86,7 +86,7 @@ bool ChoosingAPicture()
 namespace {
 
 // The rest of the choice, once the file is read: the page, the transparency, the folder.
-std::optional<QImage> pictureFrom(const platform::FileItem& file)
+std::optional<QImage> pictureFrom(const platform::FileItem& file, std::unique_ptr<platform::ChildServer> server)
 {
     using namespace GameGlobals;
     const QString name = file.name();
@@ -100,11 +100,11 @@ std::optional<QImage> pictureFrom(const platform::FileItem& file)
         picture = ChosenPicList->Get(0);
     } else {
         WChooseThePage* chooser = WChooseThePage::instance();
-        // A document's other pages are rendered as the player asks for them; whatever still
-        // renders ends with the chooser.
+        // A document's other pages are rendered as the player asks for them, by the process that
+        // read it; whatever still renders ends with the chooser.
         std::unique_ptr<DocumentPages> pages;
         if (ChosenPicList->IsDocument())
-            pages = std::make_unique<DocumentPages>(ChosenPicList, file);
+            pages = std::make_unique<DocumentPages>(ChosenPicList, file, std::move(server));
         chooser->SetPages(pages.get());
         chooser->ShowModal();
         chooser->SetPages(nullptr);
@@ -170,7 +170,7 @@ void ChooseAPicture(ChosenPicture done)
             } hideOnExit;
             const std::shared_ptr<Choosing> over = std::move(choice);
             ChosenPicList = std::move(list);
-            picture = pictureFrom(file);
+            picture = pictureFrom(file, decoder->takeServer());
         }
         done(picture);
     });

@@ -3,6 +3,13 @@
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoderProcess.h"
 
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcPictureDecoder, "quorvelle.pictures.decoder.game", QtWarningMsg)
+
 PictureDecoder::PictureDecoder() : PictureDecoder(PictureDecoderProcess::helperPath(), PictureDecoderProcess::limits())
 {
 }
@@ -11,17 +18,26 @@ PictureDecoder::PictureDecoder(const QString& helper, const platform::ChildLimit
     : m_helper(helper), m_limits(limits)
 {
     if (!m_helper.isEmpty())
-        m_run = platform::ChildRun::ahead(m_helper, PictureDecoderProcess::AheadArguments(), m_limits);
+        m_server = platform::ChildServer::start(m_helper, {}, m_limits, PictureDecoderProcess::Measure,
+                                                PictureDecoderProcess::HeadBytes());
 }
 
 PictureDecoder::~PictureDecoder() = default;
 
 qint64 PictureDecoder::helperPid() const
 {
-    return m_run && !m_run->isFinished() ? std::max<qint64>(0, m_run->pid()) : 0;
+    return m_server && m_server->isAlive() ? std::max<qint64>(0, m_server->pid()) : 0;
 }
 
-void PictureDecoder::load(const platform::FileItem& f, Done done)
+std::unique_ptr<platform::ChildServer> PictureDecoder::takeServer()
+{
+    if (!m_server || !m_server->isAlive())
+        return nullptr;
+    disconnect(m_server.get(), nullptr, this, nullptr);
+    return std::move(m_server);
+}
+
+void PictureDecoder::load(const platform::FileItem& f, Done done, bool byPage)
 {
     if (m_used) {
         if (done)
@@ -30,22 +46,52 @@ void PictureDecoder::load(const platform::FileItem& f, Done done)
     }
     m_used = true;
     m_file = f;
-    if (!m_run) {
-        const std::shared_ptr<PicList> list = PictureDecoderProcess::Load(f, QString(), m_limits);
+    if (m_helper.isEmpty()) {
+        const std::shared_ptr<PicList> list = PictureDecoderProcess::Load(f, QString(), m_limits, &m_reason);
         if (done)
             done(list);
         return;
     }
     m_done = std::move(done);
-    connect(m_run.get(), &platform::ChildRun::finished, this, &PictureDecoder::onFinished);
+    connect(m_server.get(), &platform::ChildServer::answered, this, &PictureDecoder::onAnswered);
+    connect(m_server.get(), &platform::ChildServer::failed, this, &PictureDecoder::onFailed);
+    const int fd = PictureDecoderProcess::OpenForHelper(f);
     // A document comes with its first page alone; the rest follow when shown (DocumentPages).
-    m_run->start(PictureDecoderProcess::Request(f, 0));
+    const bool asked = fd >= 0 && m_server->open(fd, f.path(), byPage ? 0 : -1, PictureDecoderProcess::OpenFlags());
+    if (fd >= 0)
+        ::close(fd);
+    if (!asked) {
+        const QString why = fd < 0 ? QStringLiteral("cannot open") : QStringLiteral("the decoder could not be started");
+        // Reported from the event loop, as every other end.
+        QTimer::singleShot(0, this, [this, why] { onFailed(0, why); });
+    }
 }
 
-void PictureDecoder::onFinished()
+void PictureDecoder::onAnswered(qint32, const platform::ChildAnswer& answer)
+{
+    std::shared_ptr<PicList> list = PictureDecoderProcess::Parse(answer.data, answer.size, answer.keepAlive, &m_reason);
+    if (!list && m_reason.isEmpty()) {
+        m_reason = QStringLiteral("the decoder handed back a malformed list");
+        qCWarning(lcPictureDecoder) << "the decoder handed back a malformed list for" << m_file.path();
+    }
+    // Only a document's helper has more to do.
+    if (!list || !list->IsDocument())
+        m_server->end();
+    finish(std::move(list));
+}
+
+void PictureDecoder::onFailed(qint32, const QString& why)
+{
+    m_reason = why;
+    qCWarning(lcPictureDecoder).noquote() << "reading" << m_file.path() << "failed:" << why;
+    if (m_server)
+        m_server->end();
+    finish(nullptr);
+}
+
+void PictureDecoder::finish(std::shared_ptr<PicList> list)
 {
     const Done done = std::exchange(m_done, Done());
-    const std::shared_ptr<PicList> list = PictureDecoderProcess::Take(m_run->result(), m_file, m_helper, m_limits);
     if (done)
-        done(list);
+        done(std::move(list));
 }

@@ -2,23 +2,28 @@
 
 #include "pictures/PageServer.h"
 #include "pictures/PicList.h"
+#include "pictures/PictureDecoder.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
+#include "platform/ChildSide.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
 #include "platform/ResultPixels.h"
+#include "platform/Sandbox.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcDecoder, "quorvelle.pictures.decoder", QtWarningMsg)
@@ -27,12 +32,6 @@ namespace PictureDecoderProcess {
 
 namespace {
 
-// The game's switch for the system importer's stand-in, handed on to the child.
-constexpr const char* WithoutImporter = "--without-importer";
-// Started before its file is known: the file comes as a request.
-constexpr const char* Ahead = "--ahead";
-// One page of a document, from 0: the rest of its pages are rendered when asked for.
-constexpr const char* Page = "--page";
 constexpr char Magic[4] = {'Q', 'V', 'P', 'L'};
 constexpr quint32 Version = 3;
 // magic, version, count, type length, reason length, refused, document pages (0: a whole list),
@@ -52,20 +51,6 @@ constexpr qint64 MaxHeadBytes = HeaderBytes + MaxTypeBytes + MaxReasonBytes + Ma
 // What a picture made in the result file may take beyond its pixels: the rest of its last page
 // (pages of up to 64 KiB).
 constexpr qint64 MaxPagePadding = 64 * 1024;
-
-// LoadPicList, with the reason of a refusal in the log (never in the game's message): it is what
-// stands behind the player's "Read error.", so it shows without being asked for.
-// A page (from 0) of a document, or the whole file when page is -1 or the file is none.
-std::shared_ptr<PicList> loadLogged(const platform::FileItem& f, int page, QString* reason)
-{
-    platform::PictureBudget budget;
-    std::shared_ptr<PicList> list = page >= 0 ? LoadPicListPage(f, budget, page) : LoadPicList(f, budget);
-    if (!list)
-        qCWarning(lcDecoder).noquote() << "refused" << f.path() << "-" << budget.reason();
-    if (reason)
-        *reason = budget.reason();
-    return list;
-}
 
 bool isSentFormat(quint32 format)
 {
@@ -140,66 +125,36 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
     why.clear();
     if (helper.isEmpty()) {
         qCWarning(lcDecoder) << ProgramName << "not found beside the program: the picture is read in the game";
-        return loadLogged(f, -1, &why);
+        platform::PictureBudget budget;
+        std::shared_ptr<PicList> list = LoadPicList(f, budget);
+        why = budget.reason();
+        if (!list)
+            qCWarning(lcDecoder).noquote() << "refused" << f.path() << "-" << why;
+        return list;
     }
-    return Take(platform::ChildProcess::run(helper, Request(f), childLimits), f, helper, childLimits, &why);
-}
-
-QStringList AheadArguments()
-{
-    return {QLatin1String(Ahead)};
-}
-
-QStringList Request(const platform::FileItem& f, int page)
-{
-    QStringList args;
-    if (!PictureTypes::QuickTimePresent)
-        args << QLatin1String(WithoutImporter);
-    if (page >= 0)
-        args << QLatin1String(Page) << QString::number(page);
-    args << f.path();
-    return args;
-}
-
-std::shared_ptr<PicList> Take(const platform::ChildProcess& child, const platform::FileItem& f, const QString& helper,
-                              const platform::ChildLimits& childLimits, QString* reason)
-{
-    QString unused;
-    QString& why = reason ? *reason : unused;
-    why.clear();
-    using Status = platform::ChildProcess::Status;
-    switch (child.status()) {
-    case Status::Finished:
-        break;
-    case Status::NotStarted:
-        why = QStringLiteral("the decoder could not be started");
-        qCWarning(lcDecoder) << helper << "could not be started";
-        return nullptr;
-    case Status::TimedOut:
-        why = QStringLiteral("reading took longer than %1 ms").arg(childLimits.wallMilliseconds);
-        qCWarning(lcDecoder) << "reading" << f.path() << "took longer than" << childLimits.wallMilliseconds << "ms";
-        return nullptr;
-    case Status::Killed:
-        why = QStringLiteral("the decoder ended with signal %1").arg(child.code());
-        qCWarning(lcDecoder) << "reading" << f.path() << "ended with signal" << child.code();
-        return nullptr;
-    case Status::Failed:
-        why = QStringLiteral("the decoder failed with code %1").arg(child.code());
-        qCWarning(lcDecoder) << "reading" << f.path() << "failed with code" << child.code();
-        return nullptr;
-    }
-    std::shared_ptr<PicList> list = Parse(child.output().data(), child.output().size(), child.output().keepAlive(), &why);
-    if (!list && why.isEmpty()) {
-        why = QStringLiteral("the decoder handed back a malformed list");
-        qCWarning(lcDecoder) << "the decoder handed back a malformed list for" << f.path();
-    }
+    PictureDecoder decoder(helper, childLimits);
+    std::shared_ptr<PicList> list;
+    bool done = false;
+    QEventLoop loop;
+    decoder.load(
+        f,
+        [&](std::shared_ptr<PicList> got) {
+            list = std::move(got);
+            done = true;
+            loop.quit();
+        },
+        false);
+    if (!done)
+        loop.exec();
+    why = decoder.reason();
     return list;
 }
 
 namespace {
 
-// The end of the block written, -1 on an error.
-qint64 writeBlock(int fd, const PicList* list, const QString& reason)
+// The end of the block written, -1 on an error. With `giveUp`, the list gives up its pictures as
+// they are written: a picture on the heap goes once it lies in the file.
+qint64 writeBlock(int fd, PicList* list, const QString& reason, bool giveUp)
 {
     // The pictures a reader made in this file stay where they are; the others are written behind.
     const qint64 sharedEnd = platform::ResultPixels::finish(fd);
@@ -218,6 +173,8 @@ qint64 writeBlock(int fd, const PicList* list, const QString& reason)
         pictures.append(p);
     }
     const QByteArray type = list ? list->type.toUtf8().left(MaxTypeBytes) : QByteArray();
+    if (list && giveUp)
+        *list = PicList(list->type);
     const QByteArray why = reason.toUtf8().left(MaxReasonBytes);
     QByteArray head;
     head.append(Magic, sizeof Magic);
@@ -250,11 +207,16 @@ qint64 writeBlock(int fd, const PicList* list, const QString& reason)
         put(head, quint64(offset));
         end = offset + p.sizeInBytes();
     }
-    if (!platform::ChildProcess::writeAll(fd, head.constData(), size_t(head.size()), 0))
+    pictures.clear();
+    if (!platform::ChildSide::writeAll(fd, head.constData(), size_t(head.size()), 0))
         return -1;
-    for (const auto& [p, offset] : copies) {
-        if (!platform::ChildProcess::writeAll(fd, p.constBits(), size_t(p.sizeInBytes()), offset))
+    for (auto& [p, offset] : copies) {
+        if (!platform::ChildSide::writeAll(fd, p.constBits(), size_t(p.sizeInBytes()), offset))
             return -1;
+        p = QImage();
+        // What the heap gives back goes back to the system now, not after the last picture.
+        if (giveUp)
+            ::malloc_trim(0);
     }
     return std::max(end, qint64(head.size()));
 }
@@ -263,17 +225,70 @@ qint64 writeBlock(int fd, const PicList* list, const QString& reason)
 
 bool Write(int fd, const PicList& list, const QString& reason)
 {
-    return writeBlock(fd, &list, reason) >= 0;
+    PicList shared = list;
+    return writeBlock(fd, &shared, reason, false) >= 0;
 }
 
 bool WriteRefusal(int fd, const QString& reason)
 {
-    return writeBlock(fd, nullptr, reason.isEmpty() ? QStringLiteral("no reader read the file") : reason) >= 0;
+    return writeBlock(fd, nullptr, reason.isEmpty() ? QStringLiteral("no reader read the file") : reason, false) >= 0;
 }
 
-qint64 WriteAnswer(int fd, const PicList* list, const QString& reason)
+qint64 WriteAnswer(int fd, PicList* list, const QString& reason)
 {
-    return writeBlock(fd, list, list || !reason.isEmpty() ? reason : QStringLiteral("no reader read the file"));
+    return writeBlock(fd, list, list || !reason.isEmpty() ? reason : QStringLiteral("no reader read the file"), true);
+}
+
+int OpenForHelper(const platform::FileItem& f)
+{
+    const int fd = ::open(QFile::encodeName(f.path()).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+quint32 OpenFlags()
+{
+    return PictureTypes::QuickTimePresent ? 0 : platform::ChildWire::WithoutImporter;
+}
+
+qint64 HeadBytes()
+{
+    return MaxHeadBytes;
+}
+
+platform::ChildServer::Layout Measure(const uchar* head, qint64 size)
+{
+    platform::ChildServer::Layout layout;
+    if (!head || size < HeaderBytes || std::memcmp(head, Magic, sizeof Magic) != 0 || get<quint32>(head + 4) != Version)
+        return layout;
+    const quint32 count = get<quint32>(head + 8);
+    const quint32 typeBytes = get<quint32>(head + 12);
+    const quint32 reasonBytes = get<quint32>(head + 16);
+    const quint32 document = get<quint32>(head + 24);
+    if (count > MaxCount || typeBytes > MaxTypeBytes || reasonBytes > MaxReasonBytes)
+        return layout;
+    const qint64 tableEnd = HeaderBytes + typeBytes + reasonBytes + qint64(count) * EntryBytes;
+    if (tableEnd > size)
+        return layout;
+    // The pictures lie in order and apart (Parse checks them all): the last one ends the block.
+    qint64 end = tableEnd;
+    const uchar* entry = head + HeaderBytes + typeBytes + reasonBytes;
+    for (quint32 i = 0; i < count; ++i, entry += EntryBytes) {
+        const qint32 height = get<qint32>(entry + 8);
+        const quint32 bytesPerLine = get<quint32>(entry + 12);
+        const quint64 offset = get<quint64>(entry + 16);
+        if (height < 1 || height > PictureLimits::MaxSide || bytesPerLine > quint32(PictureLimits::MaxSide) * 4 + Alignment
+            || offset < quint64(end) || offset > quint64(PictureLimits::MaxFileBytes) * 4)
+            return layout;
+        end = qint64(offset) + qint64(bytesPerLine) * height;
+    }
+    layout.end = end;
+    layout.more = document != 0;
+    return layout;
 }
 
 std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared_ptr<const void>& keepAlive, QString* reason)
@@ -341,63 +356,31 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
 
 int ChildMain(int argc, char** argv)
 {
-    const int fd = platform::ChildProcess::enterChild();
-    if (fd < 0 || argc < 2)
+    if (!platform::ChildSide::enter() || argc != 1)
         return 2;
-    const bool ahead = argc == 2 && qstrcmp(argv[1], Ahead) == 0;
-    // Text in pictures is drawn with the system's fonts, which take a GUI application. It sees
-    // none of the arguments: a file name is no option of Qt's.
+    // Text in pictures is drawn with the system's fonts, which take a GUI application.
     int appArgc = 1;
     QGuiApplication app(appArgc, argv);
     // Files are typed as the game types them.
     RegisterPictureTypes();
     RegisterPictureTypes2();
-    if (PageServer::IsServing(argc, argv))
-        PageServer::Serve(fd, argc, argv);
-    // Started ahead of its file, the libraries are set up while the player chooses.
-    if (ahead)
-        WarmUpReaders();
-    // The readers make their pictures in the result itself, behind the room its header may take
+    // The libraries, fonts and renderer meet their first use now, while the player chooses, and
+    // before the door closes on the files they load.
+    WarmUpReaders();
+    QString why;
+    platform::Sandbox::Options sandbox;
+    sandbox.socketFd = platform::ChildWire::SocketFd;
+    sandbox.resultFd = platform::ChildWire::AnswerFd;
+    if (!platform::Sandbox::enter(sandbox, &why)) {
+        qCCritical(lcDecoder).noquote() << "no sandbox, no pictures:" << why;
+        std::fflush(nullptr);
+        ::_exit(4);
+    }
+    // The readers make their pictures in the answer itself, behind the room its head may take
     // (failing that, on the heap, and they are written there).
-    platform::ResultPixels::install(fd, MaxHeadBytes);
-    QStringList args;
-    if (ahead) {
-        platform::ResultPixels::warm(WarmBytes, platform::ChildProcess::requestWaiting);
-        // Started up: now the file.
-        args = platform::ChildProcess::readRequest();
-        if (args.isEmpty())
-            return 0;
-    } else {
-        for (int i = 1; i < argc; ++i)
-            args << QFile::decodeName(argv[i]);
-    }
-    const bool withoutImporter = !args.isEmpty() && args.constFirst() == QLatin1String(WithoutImporter);
-    if (withoutImporter)
-        args.removeFirst();
-    int page = -1;
-    if (args.size() == 3 && args.constFirst() == QLatin1String(Page)) {
-        bool ok = false;
-        page = args.at(1).toInt(&ok);
-        if (!ok || page < 0)
-            return 2;
-        args.remove(0, 2);
-    }
-    if (args.size() != 1)
-        return 2;
-    PictureTypes::QuickTimePresent = !withoutImporter;
-    // The reason goes to the log the child shares with the game, and back with the result.
-    QString reason;
-    const std::shared_ptr<PicList> list = loadLogged(platform::FileItem(args.constLast()), page, &reason);
-    const bool written = list ? Write(fd, *list, reason) : WriteRefusal(fd, reason);
-    // The result is whole: the game takes it now, and what remains to do here costs it nothing.
-    // Taking the application down (its fonts are set up on the way out) and freeing the
-    // pictures would only keep the game waiting.
-    std::fflush(nullptr);
-    if (written)
-        platform::ChildProcess::sayDone();
-    platform::ResultPixels::releaseRoom();
-    platform::ResultPixels::unmapAll();
-    ::_exit(written ? 0 : 3);
+    platform::ResultPixels::install(platform::ChildWire::AnswerFd, MaxHeadBytes);
+    platform::ResultPixels::warm(WarmBytes, platform::ChildSide::waiting);
+    PageServer::Serve(platform::ChildWire::AnswerFd);
 }
 
 } // namespace PictureDecoderProcess

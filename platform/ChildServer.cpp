@@ -1,7 +1,12 @@
 #include "platform/ChildServer.h"
 
+#include "platform/ChildWire.h"
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -9,104 +14,214 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+extern char** environ;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUORVELLE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVELLE_ASAN 1
+#endif
+#endif
+
 namespace platform {
 
 namespace {
 
-// A request: magic, number. An answer: magic, number, bytes written.
-constexpr quint32 RequestMagic = 0x51565251; // "QRVQ"
-constexpr quint32 AnswerMagic = 0x51565241;  // "ARVQ"
-constexpr qsizetype RequestBytes = 8;
-constexpr qsizetype AnswerBytes = 16;
+// Below this an answer is copied at once: waiting for the child's end to map it costs more.
+constexpr qint64 MapFromBytes = qint64(4) << 20;
 
-void killAndReap(pid_t pid)
-{
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-// The deadline of the request the child works on; zero disarms it.
-bool armDeadline(qint64 ms)
-{
-    itimerval deadline{};
-    if (ms > 0) {
-        deadline.it_value.tv_sec = time_t(ms / 1000 + 1);
-        deadline.it_value.tv_usec = suseconds_t(ms % 1000 * 1000);
-    }
-    return ::setitimer(ITIMER_REAL, &deadline, nullptr) == 0;
-}
-
-// Memory the answers are copied into.
-struct Room {
-    void* base = MAP_FAILED;
-    size_t length = 0;
-    uchar* data = nullptr;
-    qint64 capacity = 0;
-    Room() = default;
-    Room(const Room&) = delete;
-    Room& operator=(const Room&) = delete;
-    ~Room()
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f = -1) : fd(f) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd()
     {
-        if (base != MAP_FAILED)
-            ::munmap(base, length);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
+// A descriptor above the ones the child is given, so that spawning copies it into place.
+int above(int fd)
+{
+    if (fd < 0)
+        return -1;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, ChildWire::AnswerFd + 1);
+    ::close(fd);
+    return moved;
+}
+
+// The child's environment: ours, with the game's pid and the deadline, the sanitizer's
+// allocation limits added to its options, huge pages for its allocator, and no display: a
+// decoder never shows anything.
+std::vector<QByteArray> childEnvironment(const ChildLimits& limits)
+{
+    std::vector<QByteArray> env;
+    QByteArray asanOptions;
+    QByteArray tunables;
+    for (char** e = environ; e && *e; ++e) {
+        const QByteArray entry(*e);
+        const qsizetype eq = entry.indexOf('=');
+        const QByteArray name = eq < 0 ? entry : entry.left(eq);
+        if (name == "ASAN_OPTIONS") {
+            asanOptions = entry.mid(eq + 1);
+            continue;
+        }
+        if (name == "GLIBC_TUNABLES") {
+            tunables = entry.mid(eq + 1);
+            continue;
+        }
+        if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" || name == ChildWire::Variable)
+            continue;
+        env.push_back(entry);
+    }
+    // Later options win over the ones the game was given. The leak check needs to stop the
+    // world with a process of its own, which the child's sandbox refuses.
+    if (!asanOptions.isEmpty())
+        asanOptions += ':';
+    asanOptions += "allocator_may_return_null=1:detect_leaks=0:max_allocation_size_mb="
+                   + QByteArray::number(limits.sanitizerMaxAllocationMB)
+                   + ":hard_rss_limit_mb=" + QByteArray::number(limits.sanitizerRssLimitMB);
+    env.push_back("ASAN_OPTIONS=" + asanOptions);
+    // The decoders' large buffers in huge pages: a fresh 48 MB buffer in small pages costs twelve
+    // thousand page faults, more than drawing a photograph into it.
+    if (!tunables.isEmpty())
+        tunables += ':';
+    env.push_back("GLIBC_TUNABLES=" + tunables + "glibc.malloc.hugetlb=1");
+    env.push_back("QT_QPA_PLATFORM=offscreen");
+    env.push_back(QByteArray(ChildWire::Variable) + '=' + QByteArray::number(qint64(::getpid())) + ','
+                  + QByteArray::number(limits.wallMilliseconds));
+    return env;
+}
+
+// Starts the program with the socket and the answer file in their places, standard input from
+// nowhere and every other descriptor closed; -1 when it cannot be started.
+pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& limits, int socketFd, int answerFd)
+{
+    std::vector<QByteArray> argStore;
+    argStore.push_back(QFile::encodeName(program));
+    for (const QString& a : args)
+        argStore.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> envStore = childEnvironment(limits);
+    std::vector<char*> envp;
+    for (QByteArray& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    if (posix_spawnattr_init(&attr) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    pid_t pid = -1;
+    // Stdout and stderr shared, for the child's log.
+    const bool prepared = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0
+                          && posix_spawn_file_actions_adddup2(&actions, socketFd, ChildWire::SocketFd) == 0
+                          && posix_spawn_file_actions_adddup2(&actions, answerFd, ChildWire::AnswerFd) == 0
+                          && posix_spawn_file_actions_addclosefrom_np(&actions, ChildWire::AnswerFd + 1) == 0
+                          && posix_spawnattr_setsigmask(&attr, &none) == 0
+                          && posix_spawnattr_setsigdefault(&attr, &all) == 0
+                          && posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    if (prepared && posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return prepared ? pid : -1;
+}
+
+// The child's limits, set from here: soft and hard alike, so the child cannot raise them, and
+// whatever its own start-up does or skips.
+bool setLimits(pid_t pid, const ChildLimits& limits)
+{
+    const auto set = [pid](int resource, qint64 value) {
+        const rlimit limit{rlim_t(value), rlim_t(value)};
+        return ::prlimit(pid, __rlimit_resource(resource), &limit, nullptr) == 0;
+    };
+    bool ok = set(RLIMIT_CORE, 0) && set(RLIMIT_CPU, limits.cpuSeconds) && set(RLIMIT_FSIZE, limits.maxResultBytes);
+#ifndef QUORVELLE_ASAN
+    ok = ok && set(RLIMIT_AS, limits.addressSpaceBytes);
+#endif
+    return ok;
+}
+
+// Children killed and not yet reaped: each is reaped from the event loop when its process
+// descriptor says it has ended, so that ending one never waits.
+class Reaper : public QObject {
+public:
+    static void reapLater(pid_t pid, int pidFd)
+    {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || pidFd < 0) {
+            // No event loop to wait in: a killed process ends at once.
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (pidFd >= 0)
+                ::close(pidFd);
+            return;
+        }
+        auto* notifier = new QSocketNotifier(pidFd, QSocketNotifier::Read, app);
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pid, pidFd] {
+            int status = 0;
+            pid_t r;
+            do
+                r = ::waitpid(pid, &status, WNOHANG);
+            while (r < 0 && errno == EINTR);
+            if (r == 0)
+                return;
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+            ::close(pidFd);
+        });
     }
 };
 
-constexpr qint64 HugePage = 2 * 1024 * 1024;
-
-// The rooms answers were copied into, kept for the next answers (the page on screen holds one
-// while the next comes into the other); gone with the last server.
-constexpr std::size_t KeptRooms = 2;
-std::vector<std::shared_ptr<Room>> keptRooms;
-int servers = 0;
-
-// Room for size bytes: a kept one that nothing holds any more and is big enough, or a
-// new one, aligned to huge pages and asked for them: touching a fresh small page for the first
-// time costs far more than the copy into it. nullptr when no memory can be mapped.
-std::shared_ptr<Room> roomFor(qint64 size)
-{
-    for (const std::shared_ptr<Room>& kept : keptRooms) {
-        if (kept.use_count() == 1 && kept->capacity >= size)
-            return kept;
+struct Mapping {
+    void* data = nullptr;
+    std::size_t size = 0;
+    ~Mapping()
+    {
+        if (data)
+            ::munmap(data, size);
     }
-    // Free ones too small make way.
-    std::erase_if(keptRooms, [](const std::shared_ptr<Room>& kept) { return kept.use_count() == 1; });
-    auto room = std::make_shared<Room>();
-    room->capacity = std::max<qint64>(HugePage, (size + HugePage - 1) / HugePage * HugePage);
-    room->length = size_t(room->capacity + HugePage);
-    room->base = ::mmap(nullptr, room->length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (room->base == MAP_FAILED)
-        return nullptr;
-    const auto start = reinterpret_cast<quintptr>(room->base);
-    room->data = static_cast<uchar*>(room->base) + ((quintptr(HugePage) - start % quintptr(HugePage)) % quintptr(HugePage));
-    // Only a hint: without huge pages the room works all the same.
-    ::madvise(room->data, size_t(room->capacity), MADV_HUGEPAGE);
-    if (keptRooms.size() < KeptRooms)
-        keptRooms.push_back(room);
-    return room;
-}
+};
 
-bool readFully(int fd, char* p, qsizetype size)
+bool readAt(int fd, uchar* to, qint64 size, qint64 offset)
 {
-    while (size > 0) {
-        const ssize_t n = ::read(fd, p, size_t(size));
-        if (n < 0 && errno == EINTR)
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, to + done, std::size_t(size - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (got <= 0)
             return false;
-        p += n;
-        size -= n;
+        done += got;
     }
     return true;
 }
@@ -114,56 +229,45 @@ bool readFully(int fd, char* p, qsizetype size)
 } // namespace
 
 std::unique_ptr<ChildServer> ChildServer::start(const QString& program, const QStringList& args,
-                                                 const ChildLimits& limits, qint64 bufferBytes)
+                                                 const ChildLimits& limits, Measure measure, qint64 headBytes)
 {
     std::unique_ptr<ChildServer> server(new ChildServer);
-    ++servers;
     server->m_limits = limits;
-    server->m_bufferBytes = std::max<qint64>(0, std::min(bufferBytes, limits.maxResultBytes));
-    // Above the child's standard descriptors and ResultFd, so that spawning copies them.
-    const int made = ::memfd_create("quorvelle-child-answers", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    const int buffer = made >= 0 ? ::fcntl(made, F_DUPFD_CLOEXEC, ChildProcess::ResultFd + 1) : -1;
-    if (made >= 0)
-        ::close(made);
+    server->m_measure = std::move(measure);
+    server->m_headBytes = std::max<qint64>(sizeof(ChildWire::Answer), headBytes);
+    server->m_fileBytes = std::max<qint64>(0, limits.maxResultBytes);
+    server->m_rooms = std::make_shared<ChildRooms>();
+    Fd file(above(::memfd_create("quorvelle-child-answers", MFD_CLOEXEC | MFD_ALLOW_SEALING)));
     int pair[2] = {-1, -1};
-    if (buffer < 0 || ::ftruncate(buffer, off_t(server->m_bufferBytes)) != 0
-        || ::fcntl(buffer, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0
-        || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        if (buffer >= 0)
-            ::close(buffer);
+    if (file.fd < 0 || ::ftruncate(file.fd, off_t(server->m_fileBytes)) != 0
+        || ::fcntl(file.fd, F_ADD_SEALS, ChildWire::MadeSeals) != 0
+        || ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
         return server;
-    }
-    const int parentEnd = ::fcntl(pair[0], F_DUPFD_CLOEXEC, ChildProcess::ResultFd + 1);
-    const int childEnd = ::fcntl(pair[1], F_DUPFD_CLOEXEC, ChildProcess::ResultFd + 1);
-    ::close(pair[0]);
-    ::close(pair[1]);
-    const pid_t pid = parentEnd >= 0 && childEnd >= 0
-                          ? ChildProcess::spawnServing(program, args, limits, buffer, childEnd)
-                          : -1;
-    if (childEnd >= 0)
-        ::close(childEnd);
-    if (pid <= 0) {
-        if (parentEnd >= 0)
-            ::close(parentEnd);
-        ::close(buffer);
+    Fd ours(above(pair[0]));
+    const Fd theirs(above(pair[1]));
+    if (ours.fd < 0 || theirs.fd < 0)
+        return server;
+    const pid_t pid = spawn(program, args, limits, theirs.fd, file.fd);
+    if (pid <= 0)
+        return server;
+    const int pidFd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidFd < 0 || !setLimits(pid, limits)) {
+        ::kill(pid, SIGKILL);
+        Reaper::reapLater(pid, pidFd);
         return server;
     }
     server->m_pid = pid;
-    server->m_buffer = buffer;
-    server->m_socket = parentEnd;
-    server->m_pidFd = int(::syscall(SYS_pidfd_open, pid, 0));
+    server->m_pidFd = pidFd;
+    server->m_socket = ours.release();
+    server->m_file = std::shared_ptr<int>(new int(file.release()), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
     ChildServer* s = server.get();
-    s->m_readable = new QSocketNotifier(parentEnd, QSocketNotifier::Read, s);
+    s->m_readable = new QSocketNotifier(s->m_socket, QSocketNotifier::Read, s);
     connect(s->m_readable, &QSocketNotifier::activated, s, &ChildServer::onReadable);
-    if (s->m_pidFd >= 0) {
-        s->m_ended = new QSocketNotifier(s->m_pidFd, QSocketNotifier::Read, s);
-        connect(s->m_ended, &QSocketNotifier::activated, s, &ChildServer::onChildEnded);
-    } else {
-        // Kernels before 5.3 have no process descriptor.
-        s->m_poller = new QTimer(s);
-        connect(s->m_poller, &QTimer::timeout, s, &ChildServer::onChildEnded);
-        s->m_poller->start(20);
-    }
+    s->m_ended = new QSocketNotifier(s->m_pidFd, QSocketNotifier::Read, s);
+    connect(s->m_ended, &QSocketNotifier::activated, s, &ChildServer::onEnded);
     s->m_deadline = new QTimer(s);
     s->m_deadline->setSingleShot(true);
     s->m_deadline->setTimerType(Qt::PreciseTimer);
@@ -174,9 +278,14 @@ std::unique_ptr<ChildServer> ChildServer::start(const QString& program, const QS
 ChildServer::~ChildServer()
 {
     end();
-    // What answers are kept holds their room; the spare one goes.
-    if (--servers == 0)
-        keptRooms.clear();
+}
+
+bool ChildServer::isAlive() const
+{
+    if (m_pid <= 0 || m_ending)
+        return false;
+    pollfd p{m_pidFd, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
 }
 
 double ChildServer::cpuSeconds() const
@@ -200,23 +309,56 @@ double ChildServer::cpuSeconds() const
     return double(user + system) / double(ticks);
 }
 
-bool ChildServer::ask(qint32 request)
+void ChildServer::setRooms(std::shared_ptr<ChildRooms> rooms)
 {
-    if (m_pid <= 0 || m_asked)
+    if (rooms)
+        m_rooms = std::move(rooms);
+}
+
+bool ChildServer::send(const QByteArray& packet, int fd)
+{
+    msghdr message{};
+    iovec part{const_cast<char*>(packet.constData()), std::size_t(packet.size())};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    if (fd >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &fd, sizeof(int));
+    }
+    ssize_t n;
+    do
+        n = ::sendmsg(m_socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (n < 0 && errno == EINTR);
+    return n == packet.size();
+}
+
+bool ChildServer::sendRequest(quint32 kind, qint32 page, quint32 flags, const QByteArray& tail, int fd, bool answered)
+{
+    if (m_pid <= 0 || m_ending || m_asked || tail.size() > qsizetype(ChildWire::MaxNameBytes))
         return false;
+    ChildWire::Request request;
+    request.kind = ChildWire::Kind(kind);
+    request.page = page;
+    request.flags = flags;
+    request.nameBytes = quint32(tail.size());
+    QByteArray packet(reinterpret_cast<const char*>(&request), sizeof request);
+    packet += tail;
+    if (!answered)
+        return send(packet, fd);
     release();
     m_asked = true;
-    m_request = request;
-    m_reply.clear();
-    char bytes[RequestBytes];
-    std::memcpy(bytes, &RequestMagic, 4);
-    std::memcpy(bytes + 4, &request, 4);
-    // The socket's buffer is empty between requests: the few bytes go at once or not at all.
-    const ssize_t n = ::send(m_socket, bytes, sizeof bytes, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n != RequestBytes) {
-        // Reported from the event loop, as every other end.
-        QTimer::singleShot(0, this, [this] {
-            if (m_asked)
+    m_page = page;
+    ++m_run;
+    // A child that cannot take it is reported from the event loop, as every other end.
+    if (!send(packet, fd)) {
+        QTimer::singleShot(0, this, [this, run = m_run] {
+            if (m_asked && m_run == run)
                 fail(QStringLiteral("the request could not be sent"));
         });
         return true;
@@ -225,67 +367,170 @@ bool ChildServer::ask(qint32 request)
     return true;
 }
 
+bool ChildServer::open(int fileFd, const QString& name, qint32 page, quint32 flags)
+{
+    return fileFd >= 0
+           && sendRequest(quint32(ChildWire::Kind::Open), page, flags, QFile::encodeName(name), fileFd, true);
+}
+
+bool ChildServer::openQuietly(int fileFd, const QString& name, quint32 flags)
+{
+    return fileFd >= 0
+           && sendRequest(quint32(ChildWire::Kind::Quiet), 0, flags, QFile::encodeName(name), fileFd, false);
+}
+
+bool ChildServer::ask(qint32 page)
+{
+    return sendRequest(quint32(ChildWire::Kind::Page), page, 0, QByteArray(), -1, true);
+}
+
+bool ChildServer::probe(const QByteArray& arguments)
+{
+    return sendRequest(quint32(ChildWire::Kind::Probe), 0, 0, arguments, -1, true);
+}
+
 void ChildServer::onReadable()
 {
     if (m_socket < 0)
         return;
-    char bytes[AnswerBytes + 1];
-    const qsizetype space = AnswerBytes + 1 - m_reply.size();
+    ChildWire::Answer answer;
+    // One byte more than an answer: a longer packet is no answer.
+    char bytes[sizeof answer + 1];
     ssize_t n;
     do
-        n = ::recv(m_socket, bytes, size_t(space), MSG_DONTWAIT);
+        n = ::recv(m_socket, bytes, sizeof bytes, MSG_DONTWAIT);
     while (n < 0 && errno == EINTR);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return;
     if (n <= 0) {
-        fail(QStringLiteral("the decoder closed its end"));
+        // Ending, most likely: its end says how (or the deadline ends it).
+        m_readable->setEnabled(false);
         return;
     }
-    m_reply.append(bytes, qsizetype(n));
-    // Anything but one answer to the one request asked.
-    if (!m_asked || m_reply.size() > AnswerBytes) {
+    if (!m_asked || m_ending || n != qsizetype(sizeof answer)) {
         fail(QStringLiteral("the decoder said what was not asked"));
         return;
     }
-    if (m_reply.size() < AnswerBytes)
-        return;
-    quint32 magic = 0;
-    qint32 request = 0;
-    qint64 size = 0;
-    std::memcpy(&magic, m_reply.constData(), 4);
-    std::memcpy(&request, m_reply.constData() + 4, 4);
-    std::memcpy(&size, m_reply.constData() + 8, 8);
-    if (magic != AnswerMagic || request != m_request || size < 0 || size > m_bufferBytes) {
+    std::memcpy(&answer, bytes, sizeof answer);
+    if (answer.magic != ChildWire::AnswerMagic || answer.page != m_page || answer.bytes < 0
+        || answer.bytes > m_fileBytes) {
         fail(QStringLiteral("the decoder handed back a malformed answer"));
         return;
     }
-    // Ours from here: the child cannot change what is checked and kept.
-    const std::shared_ptr<Room> room = roomFor(size);
+    // The head into memory of our own, read once: what it declares is all that is taken.
+    QByteArray head(qsizetype(std::min(answer.bytes, m_headBytes)), Qt::Uninitialized);
+    if (!readAt(*m_file, reinterpret_cast<uchar*>(head.data()), head.size(), 0)) {
+        fail(QStringLiteral("the answer could not be read"));
+        return;
+    }
+    const Layout layout = m_measure ? m_measure(reinterpret_cast<const uchar*>(head.constData()), head.size()) : Layout{};
+    if (layout.end <= 0 || layout.end > answer.bytes) {
+        fail(QStringLiteral("the decoder handed back a malformed answer"));
+        return;
+    }
+    head.truncate(qsizetype(std::min<qint64>(head.size(), layout.end)));
+    take(layout.end, layout.more, std::move(head));
+}
+
+void ChildServer::take(qint64 end, bool more, QByteArray head)
+{
+    ++m_answers;
+    if (!more && end >= MapFromBytes) {
+        // Mapped once the child is gone: nobody can write it then. Its end is seen below.
+        m_ending = true;
+        m_mapWhenGone = true;
+        m_takeEnd = end;
+        m_takeHead = std::move(head);
+        m_readable->setEnabled(false);
+        ::kill(m_pid, SIGKILL);
+        return;
+    }
+    if (!more) {
+        // Small: copied at once, while the child is ended.
+        m_ending = true;
+        ::kill(m_pid, SIGKILL);
+    }
+    copyOut(end, std::move(head));
+}
+
+void ChildServer::copyOut(qint64 end, QByteArray head)
+{
+    const std::shared_ptr<ChildRooms::Room> room = m_rooms->roomFor(end);
     if (!room) {
         fail(QStringLiteral("no memory for the answer"));
         return;
     }
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(m_buffer, room->data + done, size_t(size - done), off_t(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += got;
-    }
-    if (done != size) {
+    // Copied on another thread, so that a large page keeps nothing on screen waiting. What the
+    // copy reads is checked no further: the head it lays over them is the one measured.
+    QPointer<ChildServer> self(this);
+    const std::shared_ptr<int> file = m_file;
+    const quint64 run = m_run;
+    QThreadPool::globalInstance()->start([self, file, room, end, run, head = std::move(head)] {
+        const bool ok = readAt(*file, room->data + head.size(), end - head.size(), head.size());
+        std::memcpy(room->data, head.constData(), std::size_t(head.size()));
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, room, end, run, ok] {
+                if (self)
+                    self->copied(run, ok ? end : -1, room);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ChildServer::copied(quint64 run, qint64 end, const std::shared_ptr<ChildRooms::Room>& room)
+{
+    if (run != m_run || !m_asked)
+        return;
+    if (end < 0) {
         fail(QStringLiteral("the answer could not be read"));
         return;
     }
-    m_deadline->stop();
-    m_asked = false;
-    m_reply.clear();
-    ++m_answers;
-    Q_EMIT answered(request, ChildAnswer{room->data, size, room});
+    deliver(ChildAnswer{room->data, end, room});
 }
 
-void ChildServer::onChildEnded()
+void ChildServer::deliver(const ChildAnswer& answer)
+{
+    m_deadline->stop();
+    m_asked = false;
+    const qint32 page = m_page;
+    Q_EMIT answered(page, answer);
+}
+
+void ChildServer::mapLeft()
+{
+    // Only ours now. What lies behind the declared bytes goes back, and the rest is sealed and
+    // mapped read-only.
+    const int fd = *m_file;
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const qint64 keep = (m_takeEnd + pageSize - 1) / pageSize * pageSize;
+    // A file whose rest cannot go back (the child sealed it) would hold all of it as long as the
+    // picture lives: its declared bytes are copied instead.
+    if (keep < m_fileBytes
+        && ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(keep), off_t(m_fileBytes - keep)) != 0) {
+        copyOut(m_takeEnd, std::move(m_takeHead));
+        return;
+    }
+    auto mapping = std::make_shared<Mapping>();
+    void* p = ::fcntl(fd, F_ADD_SEALS, ChildWire::TakenSeals) == 0
+                  ? ::mmap(nullptr, std::size_t(m_takeEnd), PROT_READ, MAP_SHARED, fd, 0)
+                  : MAP_FAILED;
+    if (p == MAP_FAILED) {
+        fail(QStringLiteral("the answer could not be mapped"));
+        return;
+    }
+    mapping->data = p;
+    mapping->size = std::size_t(m_takeEnd);
+    // The head read before is the one that counts.
+    if (std::memcmp(p, m_takeHead.constData(), std::size_t(m_takeHead.size())) != 0) {
+        fail(QStringLiteral("the decoder changed its answer"));
+        return;
+    }
+    const auto* data = static_cast<const uchar*>(p);
+    deliver(ChildAnswer{data, m_takeEnd, mapping});
+}
+
+void ChildServer::onEnded()
 {
     if (m_pid <= 0)
         return;
@@ -296,11 +541,26 @@ void ChildServer::onChildEnded()
     while (r < 0 && errno == EINTR);
     if (r != m_pid)
         return;
-    // Reaped: its pid is no longer ours to kill. An answer written just before the end counts.
+    // Reaped: its pid is no longer ours to kill.
     m_pid = -1;
+    m_ended->setEnabled(false);
+    if (m_mapWhenGone && m_asked) {
+        mapLeft();
+        if (!m_asked)
+            stopWatching();
+        return;
+    }
+    if (m_ending) {
+        stopWatching();
+        return;
+    }
+    // An answer sent just before the end counts.
     onReadable();
-    fail(WIFSIGNALED(status) ? QStringLiteral("the decoder ended with signal %1").arg(WTERMSIG(status))
-                             : QStringLiteral("the decoder ended with code %1").arg(WEXITSTATUS(status)));
+    if (m_asked)
+        fail(WIFSIGNALED(status) ? QStringLiteral("the decoder ended with signal %1").arg(WTERMSIG(status))
+                                 : QStringLiteral("the decoder ended with code %1").arg(WEXITSTATUS(status)));
+    else
+        end();
 }
 
 void ChildServer::onDeadline()
@@ -314,14 +574,11 @@ void ChildServer::fail(const QString& why)
     const bool asked = std::exchange(m_asked, false);
     end();
     if (asked)
-        Q_EMIT failed(m_request, why);
+        Q_EMIT failed(m_page, why);
 }
 
-void ChildServer::end()
+void ChildServer::stopWatching()
 {
-    if (m_pid > 0)
-        killAndReap(std::exchange(m_pid, -1));
-    m_asked = false;
     // Stopped, not deleted: this may run inside their own signal.
     for (QSocketNotifier* n : {m_readable, m_ended}) {
         if (n)
@@ -329,17 +586,32 @@ void ChildServer::end()
     }
     if (m_deadline)
         m_deadline->stop();
-    if (m_poller)
-        m_poller->stop();
-    for (int* fd : {&m_socket, &m_buffer, &m_pidFd}) {
+    for (int* fd : {&m_socket, &m_pidFd}) {
         if (*fd >= 0)
             ::close(std::exchange(*fd, -1));
     }
+    // A copy still running holds its own share of the file.
+    m_file.reset();
+}
+
+void ChildServer::end()
+{
+    m_asked = false;
+    ++m_run;
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        if (m_held)
+            ::kill(m_pid, SIGCONT);
+        Reaper::reapLater(std::exchange(m_pid, -1), std::exchange(m_pidFd, -1));
+    }
+    m_held = false;
+    m_ending = true;
+    stopWatching();
 }
 
 void ChildServer::hold()
 {
-    if (m_pid > 0 && !m_held)
+    if (m_pid > 0 && !m_held && !m_ending)
         m_held = ::kill(m_pid, SIGSTOP) == 0;
 }
 
@@ -348,39 +620,6 @@ void ChildServer::release()
     if (m_pid > 0 && m_held)
         ::kill(m_pid, SIGCONT);
     m_held = false;
-}
-
-bool ChildServer::nextRequest(qint32* request)
-{
-    char bytes[RequestBytes];
-    if (!readFully(0, bytes, RequestBytes))
-        return false;
-    quint32 magic = 0;
-    std::memcpy(&magic, bytes, 4);
-    std::memcpy(request, bytes + 4, 4);
-    return magic == RequestMagic && armDeadline(ChildProcess::wallMilliseconds());
-}
-
-bool ChildServer::answer(qint32 request, qint64 bytes)
-{
-    if (!armDeadline(0))
-        return false;
-    char reply[AnswerBytes];
-    std::memcpy(reply, &AnswerMagic, 4);
-    std::memcpy(reply + 4, &request, 4);
-    std::memcpy(reply + 8, &bytes, 8);
-    const char* p = reply;
-    qsizetype left = AnswerBytes;
-    while (left > 0) {
-        const ssize_t n = ::send(0, p, size_t(left), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 } // namespace platform

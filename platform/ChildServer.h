@@ -1,15 +1,15 @@
 #pragma once
 
-#include "platform/ChildProcess.h"
+#include "platform/ChildRooms.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 
@@ -18,96 +18,127 @@ class QTimer;
 
 namespace platform {
 
-// An answer copied out of a ChildServer's memory file into memory of the parent's own: the
-// bytes stay as long as keepAlive (or a copy of it) does.
+// What a child may take, set by the game on it as soon as it is started (prlimit, hard as soft,
+// so the child can neither skip nor raise them), and the wall-clock time a request may take
+// before the game ends the child. Under AddressSanitizer the address space cannot be limited
+// (the sanitizer reserves terabytes of shadow), so the child's allocator gets the sanitizer's
+// own limits instead.
+struct ChildLimits {
+    qint64 addressSpaceBytes = qint64(2) << 30;
+    int cpuSeconds = 60;
+    int wallMilliseconds = 15000;
+    int sanitizerMaxAllocationMB = 512;
+    int sanitizerRssLimitMB = 3072;
+    // The size of the answer file: the most the child may hand back, and the largest file it may
+    // write.
+    qint64 maxResultBytes = qint64(1) << 30;
+};
+
+// An answer the game holds: bytes of its own, or a read-only mapping of what a child that is gone
+// left. The bytes stay as long as keepAlive (or a copy of it) does.
 struct ChildAnswer {
     const uchar* data = nullptr;
     qint64 size = 0;
     std::shared_ptr<const void> keepAlive;
 };
 
-// A helper of our own that answers requests one after another without ending, each within the
-// wall deadline of the limits; its address space and CPU time hold for its whole life, so a
-// caller retires a server that has used much of its CPU seconds (cpuSeconds()).
+// A helper program of our own, run on input we do not trust, that answers requests one after
+// another (see ChildWire.h for what is said, and how the shared memory is sealed). It may
+// allocate, loop or crash, and only the child pays: every request has a deadline, every end is
+// seen through the child's process descriptor from the event loop, and nothing here ever waits
+// for the child.
 //
-// Requests are numbers sent on a socket (the child's standard input). The child writes each
-// answer at the start of a memory file the parent made (the child's ResultFd), and says on the
-// socket which request it answered and how many bytes it wrote. The parent reads those bytes
-// into memory of its own before anything looks at them: the child may go on writing to the
-// file, but what the caller checks and keeps is out of its reach. The memory file is reused for
-// every answer: its pages, touched once, cost nothing the next time (a fresh file or mapping per
-// answer pays a fault for every page on both sides). Sealed against growing and shrinking, it
-// never holds more than its size, whatever the child writes. The parent's copy goes to anonymous
-// memory in huge pages where the system has them, reused for the next answer once nothing holds
-// the last one.
-//
-// A child that answers another request, a size beyond the file, anything that is no answer, or
-// nothing by the deadline is killed; so is one that dies: the request fails and the server is
-// done with.
+// An answer's head is read first and measured by the caller's Measure: the end of what it
+// declares and whether the child will serve more. Only those bytes are taken: copied (off the
+// event loop's thread, into the rooms given) while the child goes on serving, or, from a child
+// that will not, mapped once it has been ended and reaped. A child that answers what was not
+// asked, declares more than it wrote, or anything malformed is ended: the request fails.
 class ChildServer : public QObject {
     Q_OBJECT
 
 public:
-    // Starts program with args now, with a memory file of bufferBytes; it may start up and
-    // prepare while nothing is asked of it. isAlive() is false when it could not be started.
-    static std::unique_ptr<ChildServer> start(const QString& program, const QStringList& args,
-                                              const ChildLimits& limits, qint64 bufferBytes);
+    struct Layout {
+        qint64 end = -1;   // the bytes the head declares, -1 when it is malformed
+        bool more = false; // the child is to answer further requests
+    };
+    using Measure = std::function<Layout(const uchar* head, qint64 size)>;
+
+    // Starts program with args now, its limits set; it starts up while nothing is asked of it.
+    // headBytes is the most an answer's head may take. isAlive() is false when it could not be
+    // started.
+    static std::unique_ptr<ChildServer> start(const QString& program, const QStringList& args, const ChildLimits& limits,
+                                              Measure measure, qint64 headBytes);
     ~ChildServer() override;
 
-    bool isAlive() const { return m_pid > 0; }
+    bool isAlive() const;
     bool isBusy() const { return m_asked; }
     qint64 pid() const { return qint64(m_pid); }
+    const ChildLimits& limits() const { return m_limits; }
     // Requests answered so far.
     int answers() const { return m_answers; }
     // The CPU seconds the child has used (as the system counts them); -1 when unknown.
     double cpuSeconds() const;
+    // Where answers are copied to; each server has rooms of its own unless given shared ones.
+    void setRooms(std::shared_ptr<ChildRooms> rooms);
 
-    // Sends the request; answered() or failed() follow from the event loop, once. False, and no
+    // Hands the child the file (a descriptor open for reading, duplicated into the request) to
+    // read from its start: the whole file, or a document's page. Answered like ask().
+    bool open(int fileFd, const QString& name, qint32 page, quint32 flags);
+    // As open, but the child only gets ready for the pages asked later; nothing is answered.
+    bool openQuietly(int fileFd, const QString& name, quint32 flags);
+    // Asks for a page; answered() or failed() follow from the event loop, once. False, and no
     // signal, when the server is gone or still busy.
-    bool ask(qint32 request);
-    // Kills and reaps the child now; no signal follows.
+    bool ask(qint32 page);
+    // A test build's child tries to leave its sandbox; answered like ask().
+    bool probe(const QByteArray& arguments);
+    // Kills the child now; it is reaped from the event loop. No signal follows.
     void end();
     // Stops the child where it is, and lets it go on: a spare starting up takes no processor
     // from the one serving a page meanwhile.
     void hold();
     void release();
 
-    // In the child: waits for the next request and arms its deadline (the child ends itself
-    // past it should the parent be slow to act); false when the parent closed the socket or
-    // sent anything else.
-    static bool nextRequest(qint32* request);
-    // In the child, the answer written at the start of ResultFd: says so and disarms the
-    // deadline. False when the parent is gone.
-    static bool answer(qint32 request, qint64 bytes);
-
 Q_SIGNALS:
-    // What the child wrote for the request, copied out of the memory file.
-    void answered(qint32 request, const platform::ChildAnswer& answer);
-    // The child is gone: killed past the deadline or for a malformed answer, or dead.
-    void failed(qint32 request, const QString& why);
+    void answered(qint32 page, const platform::ChildAnswer& answer);
+    // The child is gone, refused, malformed or late; the server is done with.
+    void failed(qint32 page, const QString& why);
 
 private:
     ChildServer() = default;
+    bool send(const QByteArray& packet, int fd);
+    bool sendRequest(quint32 kind, qint32 page, quint32 flags, const QByteArray& tail, int fd, bool answered);
     void onReadable();
-    void onChildEnded();
+    void onEnded();
     void onDeadline();
+    void take(qint64 end, bool more, QByteArray head);
+    void copyOut(qint64 end, QByteArray head);
+    void copied(quint64 run, qint64 end, const std::shared_ptr<ChildRooms::Room>& room);
+    void mapLeft();
     void fail(const QString& why);
+    void deliver(const ChildAnswer& answer);
+    void stopWatching();
 
     pid_t m_pid = -1;
-    int m_socket = -1;
-    int m_buffer = -1;
     int m_pidFd = -1;
-    qint64 m_bufferBytes = 0;
+    int m_socket = -1;
+    std::shared_ptr<int> m_file; // the answer file, shared with a copy that runs
+    qint64 m_fileBytes = 0;
+    qint64 m_headBytes = 0;
     ChildLimits m_limits;
+    Measure m_measure;
+    std::shared_ptr<ChildRooms> m_rooms;
     bool m_asked = false;
     bool m_held = false;
-    qint32 m_request = -1;
+    bool m_ending = false;      // answered for the last time, or ended
+    bool m_mapWhenGone = false; // the last answer is mapped once the child is reaped
+    qint32 m_page = -1;
+    qint64 m_takeEnd = 0;
+    QByteArray m_takeHead;
+    quint64 m_run = 0;        // the request a copy belongs to
     int m_answers = 0;
-    QByteArray m_reply;
     QSocketNotifier* m_readable = nullptr;
     QSocketNotifier* m_ended = nullptr;
     QTimer* m_deadline = nullptr;
-    QTimer* m_poller = nullptr;
 };
 
 } // namespace platform

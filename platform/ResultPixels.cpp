@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +19,8 @@ namespace platform {
 
 namespace {
 
-// The file pictures are made in. Freed blocks are given back: the file shrinks when they lie at
-// its end and has their pages punched out otherwise, and a later picture reuses them.
+// The file pictures are made in, of a size the game set and sealed. Freed blocks are given back:
+// their pages are punched out, and a later picture reuses them.
 struct Arena {
     int fd = -1;
     qint64 reserved = 0;
@@ -32,7 +31,7 @@ struct Arena {
     std::map<qint64, qint64> holes;                          // offset, length
     std::map<const uchar*, std::pair<qint64, qint64>> blocks; // start, (offset, length)
     // The room warm() readied, mapped and touched: the first picture that fits takes its head;
-    // the rest stays in the file until releaseRoom().
+    // the rest stays in the file unless a picture lies behind it.
     uchar* roomBits = nullptr;
     qint64 roomOffset = 0;
     qint64 roomLength = 0;
@@ -57,8 +56,7 @@ struct Arena {
                 holes.emplace(offset + length, rest);
             return offset;
         }
-        // Past the limit the child's file size limit would end it (SIGXFSZ).
-        if (end > limit - length || ::ftruncate(fd, off_t(end + length)) != 0)
+        if (end > limit - length)
             return -1;
         const qint64 offset = end;
         end += length;
@@ -80,13 +78,12 @@ struct Arena {
                 holes.erase(before);
             }
         }
-        if (offset + length == end) {
-            end = offset;
-            ::ftruncate(fd, off_t(end));
-            return;
-        }
         // The pages go back to the system; the hole reads as zeros.
         ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(offset), off_t(length));
+        if (offset + length == end) {
+            end = offset;
+            return;
+        }
         holes.emplace(offset, length);
     }
 
@@ -143,11 +140,9 @@ bool ResultPixels::install(int fd, qint64 reserved)
     auto arena = std::make_shared<Arena>();
     arena->page = std::max<qint64>(4096, ::sysconf(_SC_PAGESIZE));
     arena->reserved = (reserved + arena->page - 1) / arena->page * arena->page;
-    arena->end = std::max<qint64>(arena->reserved, st.st_size);
-    rlimit fileLimit {};
-    arena->limit = ::getrlimit(RLIMIT_FSIZE, &fileLimit) == 0 && fileLimit.rlim_cur != RLIM_INFINITY
-        ? qint64(std::min<rlim_t>(fileLimit.rlim_cur, rlim_t(std::numeric_limits<qint64>::max())))
-        : std::numeric_limits<qint64>::max();
+    arena->end = arena->reserved;
+    // The file keeps the size it was given: pictures lie within it.
+    arena->limit = qint64(st.st_size);
     arena->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (arena->fd < 0)
         return false;
@@ -313,40 +308,14 @@ qint64 ResultPixels::finish(int fd)
     Arena& arena = *current;
     arena.roomOpen = false;
     arena.frozen = true;
-    // Nothing beyond the last picture alive goes to the game, but for the room, which
-    // releaseRoom() empties later.
-    qint64 end = arena.roomBits ? arena.roomOffset + arena.roomLength : arena.reserved;
+    // Nothing beyond the last picture alive goes to the game (which gives back what lies behind
+    // it); what of the room no picture took and lies before it goes now.
+    qint64 end = arena.reserved;
     for (const auto& [start, block] : arena.blocks)
         end = std::max(end, block.first + block.second);
-    if (end < arena.end && ::ftruncate(arena.fd, off_t(end)) == 0)
-        arena.end = end;
-    return arena.end;
-}
-
-void ResultPixels::unmapAll()
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    if (!current)
-        return;
-    current->dropRoom(false);
-    current->frozen = true;
-    for (const auto& [start, block] : current->blocks)
-        ::munmap(const_cast<uchar*>(start), size_t(block.second));
-    current->blocks.clear();
-}
-
-void ResultPixels::releaseRoom()
-{
-    const std::lock_guard<std::mutex> guard(lock);
-    if (!current || !current->roomBits)
-        return;
-    Arena& arena = *current;
-    const qint64 from = arena.roomOffset + arena.roomTaken;
-    const qint64 rest = arena.roomLength - arena.roomTaken;
-    arena.dropRoom(false);
-    // The file keeps its size (the game may have sealed it so); the pages go.
-    if (rest > 0)
-        ::fallocate(arena.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(from), off_t(rest));
+    if (arena.roomBits && end > arena.roomOffset + arena.roomLength)
+        arena.dropRoom(true);
+    return end;
 }
 
 qint64 ResultPixels::offsetOf(const QImage& picture)

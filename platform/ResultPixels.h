@@ -6,11 +6,11 @@
 
 namespace platform {
 
-// Pictures made straight in the file a child hands back (ChildProcess::ResultFd), so that handing
+// Pictures made straight in the file a child hands back (ChildWire::AnswerFd), so that handing
 // them back copies no pixel: each lies page-aligned in the file, in a shared mapping of its own.
-// Behind the first `reserved` bytes (left for what goes in front of the pictures) the file grows
-// as pictures are made and gives back what they free, never past the file size limit the child
-// runs under (a picture that would go past it comes from the heap instead). Decoders make
+// Behind the first `reserved` bytes (left for what goes in front of the pictures) pictures take
+// the file's room as they are made and give back what they free, never past the file's size (a
+// picture that would go past it comes from the heap instead). Decoders make
 // pictures on several threads: every call may come from any of them.
 class ResultPixels {
 public:
@@ -23,7 +23,7 @@ public:
     // Readies room for a picture of up to `bytes` while the child waits for its file: memory met
     // for the first time costs more than decoding into it, so the first picture of 1 MiB or more
     // that fits lies in these pages, touched once already. Stops early when `stop` says so. What
-    // no picture takes stays in the file (and finish() keeps it) until releaseRoom().
+    // no picture takes stays in the file (the game gives back what lies behind the pictures).
     static void warm(qint64 bytes, const std::function<bool()>& stop);
 
     // A w x h picture of a 32-bit format in the file; a null picture when none is installed, the
@@ -38,19 +38,10 @@ public:
     // lies, line by line, instead of into a copy on the heap.
     static void convert(QImage& picture, QImage::Format format);
 
-    // Before the pictures in fd are handed back: the file is cut after the last picture alive,
-    // and from now on changes no more (a picture freed leaves its bytes, new ones come from the
-    // heap). Returns the end of the pictures in it, or -1 when fd is not the file pictures are
-    // made in.
+    // Before the pictures in fd are handed back: from now on the file changes no more (a picture
+    // freed leaves its bytes, new ones come from the heap). Returns the end of the pictures in
+    // it, or -1 when fd is not the file pictures are made in.
     static qint64 finish(int fd);
-    // Once the game has the result: the room warm() readied that no picture took goes back to
-    // the system, the file keeping its size.
-    static void releaseRoom();
-    // Just before the child ends, its result written: every mapping of the file goes now, the
-    // pictures over them with it (none may be touched again). A writable mapping that outlives
-    // the child's end, however briefly, would keep the game from sealing the file.
-    static void unmapAll();
-
     // Where the picture's pixels lie in the file: the offset of its first line, when the whole
     // picture lies in a block allocate() made; -1 otherwise.
     static qint64 offsetOf(const QImage& picture);

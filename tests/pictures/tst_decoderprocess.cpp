@@ -1,3 +1,4 @@
+#include "pictures/DocumentPages.h"
 #include "pictures/PGWheel.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoder.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -112,11 +114,23 @@ int jp2SampleAt(int x, int y, int c)
     return c == 3 ? qBound(0, (x - 4) * 40, 255) : (x * 23 + y * 41 + c * 70) & 0xFF;
 }
 
-// A result file that pictures are made in, as in the child, from its making to its end.
+// A result file that pictures are made in, as in the child, from its making to its end: of a size
+// the game gives it and sealed so.
+int resultFile(qint64 size)
+{
+    const int fd = ::memfd_create("result", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd >= 0 && (::ftruncate(fd, off_t(size)) != 0 || ::fcntl(fd, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK) != 0))
+        return -1;
+    return fd;
+}
+
 struct ResultFile {
-    int fd = ::memfd_create("result", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    bool installed = platform::ResultPixels::install(fd, 8192);
-    ResultFile() = default;
+    int fd;
+    bool installed;
+    explicit ResultFile(qint64 size = qint64(64) << 20)
+        : fd(resultFile(size)), installed(platform::ResultPixels::install(fd, 8192))
+    {
+    }
     ResultFile(const ResultFile&) = delete;
     ResultFile& operator=(const ResultFile&) = delete;
     ~ResultFile()
@@ -129,6 +143,12 @@ struct ResultFile {
         struct stat st {};
         return ::fstat(fd, &st) == 0 ? qint64(st.st_size) : -1;
     }
+    // The bytes the file holds pages for.
+    qint64 held() const
+    {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 ? qint64(st.st_blocks) * 512 : -1;
+    }
     // The file mapped as the game maps it: pictures over it keep it mapped.
     std::shared_ptr<const uchar> mapping() const
     {
@@ -138,10 +158,15 @@ struct ResultFile {
             return nullptr;
         return std::shared_ptr<const uchar>(static_cast<const uchar*>(p), [n](const uchar* q) { ::munmap(const_cast<uchar*>(q), size_t(n)); });
     }
+    // The block at its start, as far as its head declares.
     QByteArray bytes() const
     {
-        QByteArray out(qsizetype(size()), Qt::Uninitialized);
-        return ::pread(fd, out.data(), size_t(out.size()), 0) == out.size() ? out : QByteArray();
+        QByteArray head(qsizetype(PictureDecoderProcess::HeadBytes()), Qt::Uninitialized);
+        if (::pread(fd, head.data(), size_t(head.size()), 0) != head.size())
+            return {};
+        const qint64 end = PictureDecoderProcess::Measure(reinterpret_cast<const uchar*>(head.constData()), head.size()).end;
+        QByteArray out(qsizetype(std::max<qint64>(0, end)), Qt::Uninitialized);
+        return end > 0 && ::pread(fd, out.data(), size_t(out.size()), 0) == out.size() ? out : QByteArray();
     }
 };
 
@@ -192,6 +217,31 @@ class TestDecoderProcess : public QObject {
     fixtures::ScratchDir m_dir;
 
     QString file(const QString& name, const QByteArray& bytes) { return m_dir.write(name, bytes); }
+
+    // The document read as the game reads it: its first page by the helper that opens it, any
+    // other page by that same helper afterwards. nullptr when either failed.
+    std::shared_ptr<PicList> readByPage(const platform::FileItem& item, int page)
+    {
+        const QString helper = PictureDecoderProcess::helperPath();
+        const platform::ChildLimits limits = PictureDecoderProcess::limits();
+        PictureDecoder decoder(helper, limits);
+        std::shared_ptr<PicList> list;
+        bool answered = false;
+        decoder.load(item, [&](std::shared_ptr<PicList> got) {
+            list = std::move(got);
+            answered = true;
+        });
+        if (!QTest::qWaitFor([&] { return answered; }, limits.wallMilliseconds) || !list || page == 0
+            || !list->IsDocument())
+            return list;
+        DocumentPages pages(list, item, helper, limits, decoder.takeServer());
+        QSignalSpy ready(&pages, &DocumentPages::pageReady);
+        QSignalSpy failed(&pages, &DocumentPages::pageFailed);
+        pages.request(page);
+        if (!QTest::qWaitFor([&] { return ready.size() + failed.size() > 0; }, limits.wallMilliseconds))
+            return nullptr;
+        return ready.isEmpty() ? nullptr : list;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -429,33 +479,19 @@ private Q_SLOTS:
         }
         const QString helper = PictureDecoderProcess::helperPath();
         QVERIFY2(!helper.isEmpty(), "quorvelle-decode is built beside the tests");
-        const platform::ChildLimits limits = PictureDecoderProcess::limits();
-        const platform::ChildProcess child = platform::ChildProcess::run(helper, PictureDecoderProcess::Request(item), limits);
         QString reason;
-        const std::shared_ptr<PicList> there = PictureDecoderProcess::Take(child, item, helper, limits, &reason);
+        const std::shared_ptr<PicList> there = PictureDecoderProcess::Load(item, helper, PictureDecoderProcess::limits(), &reason);
         QVERIFY2(there, qPrintable(reason));
         QCOMPARE(there->Count(), here->Count());
-        for (int i = 0; i < there->Count(); ++i) {
-            const qint64 at = there->Get(i).constBits() - child.output().data();
-            QVERIFY2(at >= 4096 && at % 4096 == 0 && at < child.output().size(), QByteArray::number(at).constData());
+        for (int i = 0; i < there->Count(); ++i)
             QUORVELLE_COMPARE_PIXELS(there->Get(i), here->Get(i));
-        }
     }
 
-    // The result file grows no further than the child's file size limit: a picture that would
-    // take it past comes from the heap (and is written, or ends the child, as before).
-    void aPictureBeyondTheFileLimitComesFromTheHeap()
+    // Pictures lie within the file the game made: a picture that would not fit comes from the heap
+    // (and is written, or ends the child, as before).
+    void aPictureBeyondTheFileComesFromTheHeap()
     {
-        rlimit before {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
-        rlimit lowered = before;
-        lowered.rlim_cur = 64 * 1024;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
-        const struct Restore {
-            rlimit limit;
-            ~Restore() { ::setrlimit(RLIMIT_FSIZE, &limit); }
-        } restore {before};
-        const ResultFile result;
+        const ResultFile result(64 * 1024);
         QVERIFY(result.installed);
         const QImage small = PictureLimits::allocateImage(40, 40, QImage::Format_RGB32);
         const QImage large = PictureLimits::allocateImage(120, 120, QImage::Format_RGB32);
@@ -463,19 +499,19 @@ private Q_SLOTS:
         QVERIFY(!large.isNull());
         QVERIFY(platform::ResultPixels::offsetOf(small) > 0);
         QCOMPARE(platform::ResultPixels::offsetOf(large), qint64(-1));
-        QVERIFY(result.size() <= 64 * 1024);
+        QCOMPARE(result.size(), 64 * 1024);
     }
 
     // Room readied while the child waits takes the first large picture where it lies; small
-    // pictures and later ones go elsewhere; the file keeps the room's size through the finish,
-    // and what no picture took goes back afterwards without touching the picture.
+    // pictures and later ones go elsewhere; once the block is written, what of the room no
+    // picture took and lies before a picture goes back, without touching the picture.
     void theReadiedRoomTakesTheFirstLargePicture()
     {
         constexpr qint64 Room = qint64(4) << 20;
         const ResultFile result;
         QVERIFY(result.installed);
         platform::ResultPixels::warm(Room, nullptr);
-        QCOMPARE(result.size(), 8192 + Room);
+        QVERIFY(result.held() >= Room);
         const QImage small = PictureLimits::allocateImage(10, 10, QImage::Format_RGB32);
         QImage large = PictureLimits::allocateImage(1000, 500, QImage::Format_RGB32);
         const QImage second = PictureLimits::allocateImage(1000, 500, QImage::Format_RGB32);
@@ -483,17 +519,13 @@ private Q_SLOTS:
         QCOMPARE(platform::ResultPixels::offsetOf(large), qint64(8192));
         QVERIFY(platform::ResultPixels::offsetOf(second) >= 8192 + Room);
         large.fill(qRgb(10, 200, 30));
+        const qint64 before = result.held();
         const qint64 end = platform::ResultPixels::finish(result.fd);
-        QCOMPARE(end, result.size());
-        struct stat before {};
-        QCOMPARE(::fstat(result.fd, &before), 0);
-        platform::ResultPixels::releaseRoom();
-        struct stat after {};
-        QCOMPARE(::fstat(result.fd, &after), 0);
-        QCOMPARE(after.st_size, before.st_size);
+        QCOMPARE(end, platform::ResultPixels::offsetOf(second) + qint64(2000000 + 4095) / 4096 * 4096);
+        QCOMPARE(result.size(), qint64(64) << 20);
         // The untaken half of the room is no longer held.
-        QVERIFY2(qint64(before.st_blocks - after.st_blocks) * 512 >= Room - 2000 * 1024,
-                 qPrintable(QStringLiteral("%1 -> %2 blocks").arg(before.st_blocks).arg(after.st_blocks)));
+        QVERIFY2(before - result.held() >= Room - 2000 * 1024,
+                 qPrintable(QStringLiteral("%1 -> %2 bytes").arg(before).arg(result.held())));
         const std::shared_ptr<const uchar> mapping = result.mapping();
         QVERIFY(mapping);
         const QImage back(mapping.get() + 8192, 1000, 500, 4000, QImage::Format_RGB32);
@@ -513,10 +545,9 @@ private Q_SLOTS:
         const ResultFile result;
         QVERIFY(result.installed);
         platform::ResultPixels::warm(qint64(4) << 20, [] { return true; });
-        QVERIFY(result.size() <= 8192);
+        QVERIFY(result.held() <= 8192);
         const QImage large = PictureLimits::allocateImage(1000, 500, QImage::Format_RGB32);
         QCOMPARE(platform::ResultPixels::offsetOf(large), qint64(8192));
-        QCOMPARE(result.size(), qint64(8192 + (2000000 + 4095) / 4096 * 4096));
     }
 
     // Through the helper started ahead, as the game reads a chosen file: a photograph libjpeg's
@@ -583,10 +614,7 @@ private Q_SLOTS:
         QFETCH(int, page);
         QFETCH(int, pages);
         const platform::FileItem item(file(name, bytes));
-        const QString helper = PictureDecoderProcess::helperPath();
-        const platform::ChildLimits limits = PictureDecoderProcess::limits();
-        const std::shared_ptr<PicList> there = PictureDecoderProcess::Take(
-            platform::ChildProcess::run(helper, PictureDecoderProcess::Request(item, page), limits), item, helper, limits);
+        const std::shared_ptr<PicList> there = readByPage(item, page);
         const std::shared_ptr<PicList> here = LoadPicList(item, fixtures::FreshBudget());
         QVERIFY(there);
         QVERIFY(here);
@@ -607,12 +635,25 @@ private Q_SLOTS:
         const platform::FileItem item(file(QStringLiteral("two.pdf"),
                                            fixtures::pdf({{"/MediaBox [0 0 60 40]", "0 0 1 rg 0 0 60 40 re f"},
                                                           {"/MediaBox [0 0 20 30]", "1 0 0 rg 0 0 20 30 re f"}})));
-        const QString helper = PictureDecoderProcess::helperPath();
-        const platform::ChildLimits limits = PictureDecoderProcess::limits();
+        // The helper that read the first page is asked for one the document does not have.
+        PictureDecoder decoder(PictureDecoderProcess::helperPath(), PictureDecoderProcess::limits());
+        std::shared_ptr<PicList> first;
+        bool answered = false;
+        decoder.load(item, [&](std::shared_ptr<PicList> got) {
+            first = std::move(got);
+            answered = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, PictureDecoderProcess::limits().wallMilliseconds);
+        QVERIFY(first && first->IsDocument());
+        const std::unique_ptr<platform::ChildServer> server = decoder.takeServer();
+        QVERIFY(server);
         QString reason;
-        QVERIFY(!PictureDecoderProcess::Take(
-            platform::ChildProcess::run(helper, PictureDecoderProcess::Request(item, 2), limits), item, helper, limits,
-            &reason));
+        bool refused = false;
+        connect(server.get(), &platform::ChildServer::answered, this, [&](qint32, const platform::ChildAnswer& a) {
+            refused = !PictureDecoderProcess::Parse(a.data, a.size, a.keepAlive, &reason);
+        });
+        QVERIFY(server->ask(2));
+        QTRY_VERIFY_WITH_TIMEOUT(refused, PictureDecoderProcess::limits().wallMilliseconds);
         QCOMPARE(reason, QStringLiteral("no page 2"));
     }
 
@@ -671,13 +712,10 @@ private Q_SLOTS:
     {
         platform::ChildLimits limits = PictureDecoderProcess::limits();
         limits.maxResultBytes = qint64(8) << 20;
-        const platform::ChildProcess child = platform::ChildProcess::run(
-            QStringLiteral(QUORVELLE_FAKE_DECODER), {file(QStringLiteral("flood"), "flood")}, limits);
-        QCOMPARE(child.status(), platform::ChildProcess::Status::Killed);
-        QCOMPARE(child.code(), SIGXFSZ);
-        QCOMPARE(child.output().size(), 0);
+        QString reason;
         QVERIFY(!PictureDecoderProcess::Load(platform::FileItem(file(QStringLiteral("flood"), "flood")),
-                                             QStringLiteral(QUORVELLE_FAKE_DECODER), limits));
+                                             QStringLiteral(QUORVELLE_FAKE_DECODER), limits, &reason));
+        QCOMPARE(reason, QStringLiteral("the decoder ended with signal %1").arg(SIGXFSZ));
     }
 
     // The game takes no more pictures from the child than a reader keeps.

@@ -261,6 +261,8 @@ private Q_SLOTS:
     void aCancelledDialogLeavesNoProcess()
     {
         TestServices services;
+        // Helpers ended by earlier tests are reaped from the event loop.
+        QTRY_VERIFY(ownChildren().isEmpty());
         const QList<qint64> before = ownChildren();
         QList<qint64> whileOpen;
         PictureOpenDialogHook = [&](const PictureOpenRequest&) {
@@ -270,7 +272,8 @@ private Q_SLOTS:
         Choice choice;
         choice.start();
         QCOMPARE(whileOpen.size(), before.size() + 1);
-        QCOMPARE(ownChildren(), before);
+        // Reaped from the event loop, without waiting for it.
+        QTRY_COMPARE(ownChildren(), before);
         QCOMPARE(choice.calls, 1);
     }
 

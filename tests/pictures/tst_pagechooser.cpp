@@ -711,6 +711,8 @@ private Q_SLOTS:
         TestServices services;
         const QString path = m_dir.filePath(QStringLiteral("served.pdf"));
         QVERIFY(fixtures::writeFile(path, "document 300"));
+        // Helpers ended by earlier tests are reaped from the event loop.
+        QTRY_VERIFY(fixtures::ownChildren().isEmpty());
         const QList<qint64> before = fixtures::ownChildren();
         GameGlobals::ChosenPicList = fakeDocument(300);
         DocumentPages pages(GameGlobals::ChosenPicList, platform::FileItem(path), QStringLiteral(QUORVELLE_FAKE_DECODER),
@@ -774,6 +776,8 @@ private Q_SLOTS:
         TestServices services;
         const QString path = m_dir.filePath(QStringLiteral("bad.pdf"));
         QVERIFY(fixtures::writeFile(path, "document 300 " + how + " 5"));
+        // Helpers ended by earlier tests are reaped from the event loop.
+        QTRY_VERIFY(fixtures::ownChildren().isEmpty());
         const QList<qint64> before = fixtures::ownChildren();
         GameGlobals::ChosenPicList = fakeDocument(300);
         platform::ChildLimits limits = PictureDecoderProcess::limits();
@@ -792,10 +796,10 @@ private Q_SLOTS:
             QVERIFY(w.isVisible());
             QCOMPARE(w.page, 0);
             QTRY_VERIFY_WITH_TIMEOUT(shows(w, 0), PictureDecoderProcess::DeadlineMilliseconds);
-            // The one that misbehaved is gone, not even a zombie.
+            // The one that misbehaved is gone, not even a zombie (reaped from the event loop).
             for (qint64 pid : first) {
                 if (!before.contains(pid))
-                    QVERIFY(!fixtures::ownChildren().contains(pid));
+                    QTRY_VERIFY(!fixtures::ownChildren().contains(pid));
             }
             clickUp(w);
             QTRY_VERIFY_WITH_TIMEOUT(shows(w, 1), PictureDecoderProcess::DeadlineMilliseconds);
@@ -829,8 +833,8 @@ private Q_SLOTS:
             clickUp(w);
             QTRY_VERIFY_WITH_TIMEOUT(shows(w, 2), PictureDecoderProcess::DeadlineMilliseconds);
             QCOMPARE(centreOf(canvas(w)), fakePageColour(2));
+            QTRY_COMPARE(fixtures::ownChildren().size(), light.size() - 1);
             const QList<qint64> left = fixtures::ownChildren();
-            QCOMPARE(left.size(), light.size() - 1);
             for (qint64 pid : left)
                 QVERIFY(light.contains(pid));
             // The spare takes over, and a new spare starts.
@@ -854,6 +858,8 @@ private Q_SLOTS:
         TestServices services;
         const QString path = m_dir.filePath(QStringLiteral("slower.pdf"));
         QVERIFY(fixtures::writeFile(path, "document 300 slow 1"));
+        // Helpers ended by earlier tests are reaped from the event loop.
+        QTRY_VERIFY(fixtures::ownChildren().isEmpty());
         const QList<qint64> before = fixtures::ownChildren();
         GameGlobals::ChosenPicList = fakeDocument(300);
         {
@@ -870,7 +876,7 @@ private Q_SLOTS:
             }));
             QVERIFY(!WChooseThePage::instance()->IsOk);
         }
-        QCOMPARE(fixtures::ownChildren(), before);
+        QTRY_COMPARE(fixtures::ownChildren(), before);
         QVERIFY(services.messages.shown.isEmpty());
     }
 };

@@ -1,22 +1,27 @@
-// A decoding child that misbehaves as the file it is given says, for the tests of what the game
-// takes from one. It holds to its limits as the real one does (ChildProcess::enterChild), and is
-// started ahead of its request as the real one is, or serves pages one after another.
-//   flood                   writes to its result without end
-//   pictures N              hands back a well-formed list of N pictures of 1 x 1 pixel
-//   document N [how K]...   a document of N pages read by the page: page k is 8 x 6 pixels of
-//                           fakePageColour(k); for page K, "crash" dies (killed, as by a limit)
-//                           and "slow" answers after two seconds; serving, "oversize" answers
-//                           with more bytes than the buffer holds, "other" hands back page K + 1,
-//                           "stale" says it answers page K + 1, "garbage" says nonsense on the
-//                           socket, "junk" writes junk as the page, "spin" takes 1.5 s of CPU,
-//                           "beyond" writes past the end of the buffer first
-#include "pictures/PageServer.h"
+// A decoding child that misbehaves as the file it is handed says, for the tests of what the game
+// takes from one. It is started, limited and spoken to as the real one is (platform/ChildSide.h),
+// but enters no sandbox. The file's first word says what to do with the request that opens it:
+//   raw TEXT          answers TEXT (tests of the server itself: its measure takes any bytes)
+//   fds | env | limits  answers its open descriptors, GLIBC_TUNABLES, /proc/self/limits
+//   silent            never answers
+//   exit N | crash    ends with code N, or killed
+//   flood             writes to its answer file without end
+//   pictures N        a well-formed list of N pictures of 1 x 1 pixel
+//   big W H           one W x H picture
+//   rewrite W H       one W x H picture, then writes over the head of its answer until ended
+//   document N [how K]...  a document of N pages read by the page: page k is 8 x 6 pixels of
+//                     fakePageColour(k); for page K, "crash" dies (killed, as by a limit),
+//                     "slow" answers after two seconds, "oversize" says more bytes than the file
+//                     holds, "other" hands back page K + 1, "stale" says it answers page K + 1,
+//                     "garbage" says nonsense on the socket, "junk" writes junk as the page,
+//                     "huge" writes 256 MiB of junk and says so, "spin" takes 1.5 s of CPU,
+//                     "beyond" writes past the end of its answer file first
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoderProcess.h"
-#include "platform/ChildProcess.h"
-#include "platform/ChildServer.h"
+#include "platform/ChildSide.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QThread>
@@ -24,16 +29,20 @@
 #include <csignal>
 #include <ctime>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-QList<QByteArray> wordsOf(const QString& path)
+using platform::ChildWire::AnswerFd;
+using platform::ChildWire::Kind;
+
+QList<QByteArray> wordsOf(int fd)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll().simplified().split(' ');
+    QByteArray text(4096, '\0');
+    const ssize_t n = ::pread(fd, text.data(), size_t(text.size()), 0);
+    text.truncate(n > 0 ? qsizetype(n) : 0);
+    return text.simplified().split(' ');
 }
 
 // What the words say to do with the page, or nothing.
@@ -56,96 +65,131 @@ PicList pageOf(const QList<QByteArray>& words, int page)
     return list;
 }
 
-// Pages asked for one after another, as PageServer answers them.
-int serve(int fd, const QString& path)
+bool answerText(qint32 page, const QByteArray& text)
 {
-    const QList<QByteArray> words = wordsOf(path);
-    if (words.value(0) != "document")
-        return 1;
-    qint32 page = -1;
-    while (platform::ChildServer::nextRequest(&page)) {
-        const QByteArray how = howFor(words, page);
-        if (how == "crash")
-            std::raise(SIGKILL);
-        if (how == "slow")
-            QThread::msleep(2000);
-        if (how == "spin") {
-            // A second and a half of CPU time.
-            const std::clock_t start = std::clock();
-            while (std::clock() - start < CLOCKS_PER_SEC * 3 / 2) {
-            }
-        }
-        if (how == "garbage") {
-            const char nonsense[] = "no page here, sorry";
-            ::send(0, nonsense, sizeof nonsense, MSG_NOSIGNAL);
-            continue;
-        }
-        // Carries on as if nothing happened when the write goes through.
-        if (how == "beyond" && ::pwrite(fd, "x", 1, off_t(PageServer::AnswerBytes() + 4096)) != 1)
-            return 3;
-        qint64 bytes = 0;
-        if (how == "junk") {
-            const QByteArray junk(4096, '\x5a');
-            bytes = ::pwrite(fd, junk.constData(), size_t(junk.size()), 0);
-        } else {
-            const PicList list = pageOf(words, how == "other" ? page + 1 : page);
-            bytes = PictureDecoderProcess::WriteAnswer(fd, &list, QString());
-        }
-        if (bytes < 0)
-            return 3;
-        if (how == "oversize")
-            bytes = PageServer::AnswerBytes() + 1;
-        if (!platform::ChildServer::answer(how == "stale" ? page + 1 : page, bytes))
-            return 3;
-    }
-    return 0;
+    return platform::ChildSide::writeAll(AnswerFd, text.constData(), size_t(text.size()), 0)
+           && platform::ChildSide::answer(page, text.size());
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+bool answerList(qint32 page, PicList list)
 {
-    const int fd = platform::ChildProcess::enterChild();
-    if (fd < 0 || argc < 2)
-        return 2;
-    if (PageServer::IsServing(argc, argv))
-        return serve(fd, QFile::decodeName(argv[argc - 1]));
-    QStringList args;
-    if (qstrcmp(argv[1], "--ahead") == 0) {
-        args = platform::ChildProcess::readRequest();
-        if (args.isEmpty())
-            return 0;
-    } else {
-        for (int i = 1; i < argc; ++i)
-            args << QFile::decodeName(argv[i]);
+    const qint64 bytes = PictureDecoderProcess::WriteAnswer(AnswerFd, &list, QString());
+    return bytes >= 0 && platform::ChildSide::answer(page, bytes);
+}
+
+QImage picture(const QList<QByteArray>& words)
+{
+    QImage p(words.value(1).toInt(), words.value(2).toInt(), QImage::Format_RGB32);
+    p.fill(qRgb(10, 200, 30));
+    return p;
+}
+
+// The request that opens the file.
+int opened(const QList<QByteArray>& words, qint32 page)
+{
+    const QByteArray what = words.value(0);
+    if (what == "raw")
+        return answerText(page, words.mid(1).join(' ')) ? 0 : 3;
+    if (what == "fds")
+        return answerText(page, QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).join(QLatin1Char(' ')).toLatin1()) ? 0 : 3;
+    if (what == "env")
+        return answerText(page, qgetenv("GLIBC_TUNABLES")) ? 0 : 3;
+    if (what == "limits") {
+        QFile limits(QStringLiteral("/proc/self/limits"));
+        return limits.open(QIODevice::ReadOnly) && answerText(page, limits.readAll()) ? 0 : 3;
     }
-    const qsizetype pageAt = args.indexOf(QStringLiteral("--page"));
-    const int page = pageAt >= 0 ? args.value(pageAt + 1).toInt() : -1;
-    QFile file(args.constLast());
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-    const QList<QByteArray> words = file.readAll().simplified().split(' ');
-    if (words.value(0) == "flood") {
+    if (what == "silent")
+        QThread::sleep(60);
+    if (what == "exit")
+        ::_exit(words.value(1).toInt());
+    if (what == "crash")
+        std::raise(SIGKILL);
+    if (what == "flood") {
         const QByteArray chunk(1 << 20, 'x');
-        while (platform::ChildProcess::writeAll(fd, chunk.constData(), size_t(chunk.size()))) {
+        while (platform::ChildSide::writeAll(AnswerFd, chunk.constData(), size_t(chunk.size()))) {
         }
         return 3;
     }
-    if (words.value(0) == "pictures") {
+    if (what == "pictures") {
         QImage pixel(1, 1, QImage::Format_RGB32);
         pixel.fill(Qt::red);
         PicList list(QStringLiteral("TIFF"));
         for (int i = words.value(1).toInt(); i > 0; --i)
             list.Add(pixel);
-        return PictureDecoderProcess::Write(fd, list) ? 0 : 3;
+        return answerList(page, list) ? 0 : 3;
     }
-    if (words.value(0) == "document" && page >= 0) {
-        const QByteArray how = howFor(words, page);
-        if (how == "crash")
-            std::raise(SIGKILL);
-        if (how == "slow")
-            QThread::msleep(2000);
-        return PictureDecoderProcess::Write(fd, pageOf(words, page)) ? 0 : 3;
+    if (what == "big" || what == "rewrite") {
+        PicList list(QStringLiteral("PNG"));
+        list.Add(picture(words));
+        if (!answerList(page, list))
+            return 3;
+        // A different count, over and over, for as long as it lives.
+        const quint32 count = 7;
+        while (what == "rewrite")
+            ::pwrite(AnswerFd, &count, sizeof count, 8);
+        return 0;
     }
+    if (what == "document")
+        return answerList(page, pageOf(words, page)) ? 0 : 3;
     return 1;
+}
+
+int servePage(const QList<QByteArray>& words, qint32 page)
+{
+    const QByteArray how = howFor(words, page);
+    if (how == "crash")
+        std::raise(SIGKILL);
+    if (how == "slow")
+        QThread::msleep(2000);
+    if (how == "spin") {
+        const std::clock_t start = std::clock();
+        while (std::clock() - start < CLOCKS_PER_SEC * 3 / 2) {
+        }
+    }
+    if (how == "garbage") {
+        const char nonsense[] = "no page here, sorry";
+        ::send(platform::ChildWire::SocketFd, nonsense, sizeof nonsense, MSG_NOSIGNAL);
+        return 0;
+    }
+    if (how == "junk" || how == "huge") {
+        const QByteArray junk(how == "huge" ? 256 << 20 : 4096, '\x5a');
+        return platform::ChildSide::writeAll(AnswerFd, junk.constData(), size_t(junk.size()), 0)
+                       && platform::ChildSide::answer(page, junk.size())
+                   ? 0
+                   : 3;
+    }
+    if (how == "beyond") {
+        struct stat st {};
+        if (::fstat(AnswerFd, &st) != 0 || ::pwrite(AnswerFd, "x", 1, st.st_size + 4096) != 1)
+            return 3;
+    }
+    if (how == "oversize") {
+        struct stat st {};
+        return ::fstat(AnswerFd, &st) == 0 && platform::ChildSide::answer(page, st.st_size + 1) ? 0 : 3;
+    }
+    return answerList(how == "stale" ? page + 1 : page, pageOf(words, how == "other" ? page + 1 : page)) ? 0 : 3;
+}
+
+} // namespace
+
+int main(int, char**)
+{
+    if (!platform::ChildSide::enter())
+        return 2;
+    QList<QByteArray> words;
+    platform::ChildSide::Request request;
+    while (platform::ChildSide::next(&request)) {
+        if (request.fd >= 0) {
+            words = wordsOf(request.fd);
+            ::close(request.fd);
+        }
+        int code = 0;
+        if (request.kind == Kind::Open)
+            code = opened(words, request.page);
+        else if (request.kind == Kind::Page)
+            code = servePage(words, request.page);
+        if (code != 0)
+            return code;
+    }
+    return 0;
 }
