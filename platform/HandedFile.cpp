@@ -25,18 +25,19 @@ Registry& registry()
     return r;
 }
 
-bool isReadableRegular(int fd)
+// Only read-only: a decoder handed a writable descriptor could change the player's file.
+bool isReadOnlyRegular(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
     struct stat st {};
-    return flags != -1 && (flags & O_ACCMODE) != O_WRONLY && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return flags != -1 && (flags & O_ACCMODE) == O_RDONLY && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
 
 bool HandedFile::set(const QString& path, int fd)
 {
-    if (path.isEmpty() || fd < 0 || !isReadableRegular(fd))
+    if (path.isEmpty() || fd < 0 || !isReadOnlyRegular(fd))
         return false;
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)

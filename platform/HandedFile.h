@@ -12,7 +12,7 @@ namespace platform {
 class HandedFile {
 public:
     // From now on every HandedFile of exactly `path` reads from a copy of fd; false when fd is
-    // not a regular file open for reading. Handing the path again replaces the earlier one.
+    // not a regular file open read-only. Handing the path again replaces the earlier one.
     static bool set(const QString& path, int fd);
     // Forgets every handed path (their copies are closed).
     static void clear();

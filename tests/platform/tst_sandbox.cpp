@@ -10,6 +10,7 @@
 #include "ScratchDir.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
+#include "pictures/PictureTypes.h"
 #include "platform/FileItem.h"
 #include "platform/HandedFile.h"
 #include "platform/PictureBudget.h"
@@ -253,6 +254,89 @@ private Q_SLOTS:
             {QStringLiteral("ICO"), shared + QStringLiteral("/ico/joypad.ico")},
             {QStringLiteral("ICNS"), shared + QStringLiteral("/icns/7zIcon.icns")},
         };
+    }
+
+    // A path handed as a descriptor reads from it, whatever the file of that name holds now (the
+    // sandboxed child could not open it), for the whole-file read and the typing alike, and
+    // through copies that do not move each other's position; another path reads its own file.
+    void aHandedPathReadsItsDescriptor()
+    {
+        const QByteArray png = fixtures::encode(fixtures::flat(3, 2, Qt::red), "PNG");
+        const QString handed = m_files.write(QStringLiteral("handed.bin"), png);
+        const QString other = m_files.write(QStringLiteral("other.bin"), "other bytes");
+        const int fd = openReadOnly(handed);
+        QVERIFY(fd >= 0);
+        QVERIFY(platform::HandedFile::set(handed, fd));
+        // The registry keeps its own copy, positioned nowhere in particular.
+        QCOMPARE(::lseek(fd, 5, SEEK_SET), off_t(5));
+        ::close(fd);
+        m_files.write(QStringLiteral("handed.bin"), "replaced on disk");
+
+        platform::PictureBudget budget(qint64(png.size()) + 10);
+        QCOMPARE(budget.readFile(handed), png);
+        QCOMPARE(budget.bytesLeft(), 10);
+        QCOMPARE(GetPictureFileType(platform::FileItem(handed)), PictureTypes::TagPNG);
+        {
+            const platform::HandedFile first(handed);
+            const platform::HandedFile second(handed);
+            QCOMPARE(first.size(), qint64(png.size()));
+            QCOMPARE(first.read(1, 3), png.mid(1, 3));
+            QCOMPARE(second.read(0, 4), png.left(4));
+            QCOMPARE(first.read(qint64(png.size()) - 2, 100), png.right(2));
+        }
+        QCOMPARE(platform::PictureBudget().readFile(other), QByteArray("other bytes"));
+
+        platform::HandedFile::clear();
+        QCOMPARE(platform::PictureBudget().readFile(handed), QByteArray("replaced on disk"));
+    }
+
+    // Only a regular file open read-only is handed: through a writable descriptor a decoder
+    // could change the player's file, and a pipe or folder has no bytes to read by offset.
+    void onlyAReadOnlyFileIsHanded_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("handed");
+        QTest::newRow("read-only file") << "read-only" << true;
+        QTest::newRow("read-write file") << "read-write" << false;
+        QTest::newRow("write-only file") << "write-only" << false;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("pipe") << "pipe" << false;
+        QTest::newRow("closed descriptor") << "closed" << false;
+    }
+    void onlyAReadOnlyFileIsHanded()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, handed);
+        const QString path = m_files.write(QStringLiteral("kinds.bin"), "file bytes");
+        const QByteArray name = QFile::encodeName(path);
+        int fd = -1;
+        int spare = -1;
+        if (kind == QLatin1String("read-only") || kind == QLatin1String("closed")) {
+            fd = openReadOnly(path);
+        } else if (kind == QLatin1String("read-write")) {
+            fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        } else if (kind == QLatin1String("write-only")) {
+            fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        } else if (kind == QLatin1String("folder")) {
+            fd = ::open(QFile::encodeName(m_files.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } else {
+            int ends[2];
+            QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
+            fd = ends[0];
+            spare = ends[1];
+        }
+        QVERIFY(fd >= 0);
+        if (kind == QLatin1String("closed"))
+            ::close(fd);
+        QCOMPARE(platform::HandedFile::set(path, fd), handed);
+        if (kind != QLatin1String("closed"))
+            ::close(fd);
+        if (spare >= 0)
+            ::close(spare);
+        m_files.write(QStringLiteral("kinds.bin"), "on disk");
+        // A descriptor not taken leaves the path to its file.
+        QCOMPARE(platform::PictureBudget().readFile(path), handed ? QByteArray("file bytes") : QByteArray("on disk"));
+        platform::HandedFile::clear();
     }
 
     // Every reader still reads under the sandbox, from the descriptor it was handed (the sandbox
