@@ -3,7 +3,10 @@
 #include "platform/Sanitizers.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QLoggingCategory>
+#include <QStandardPaths>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstdint>
@@ -119,29 +122,40 @@ QString errnoText(int error)
 }
 
 // Read access beneath path (to the file itself when it is no folder); a path this system lacks
-// is left out.
-bool allowReading(int ruleset, const char* path, QString* why)
+// is left out. A path of the player's own is left out as well where it is a link, which could
+// lead anywhere in the home folder, or cannot be opened.
+bool allowReading(int ruleset, const QByteArray& path, bool players, QString* why)
 {
-    const Fd dir(::open(path, O_PATH | O_CLOEXEC));
+    const Fd dir(::open(path.constData(), O_PATH | O_CLOEXEC | (players ? O_NOFOLLOW : 0)));
     if (dir.fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+        if (players || errno == ENOENT || errno == ENOTDIR)
             return true;
-        *why = QStringLiteral("cannot open %1: %2").arg(QLatin1String(path), errnoText(errno));
+        *why = QStringLiteral("cannot open %1: %2").arg(QFile::decodeName(path), errnoText(errno));
         return false;
     }
     struct stat st {};
     if (::fstat(dir.fd, &st) != 0) {
-        *why = QStringLiteral("cannot examine %1: %2").arg(QLatin1String(path), errnoText(errno));
+        *why = QStringLiteral("cannot examine %1: %2").arg(QFile::decodeName(path), errnoText(errno));
         return false;
     }
+    if (S_ISLNK(st.st_mode))
+        return true;
     landlock_path_beneath_attr rule{};
     rule.allowed_access = LANDLOCK_ACCESS_FS_READ_FILE | (S_ISDIR(st.st_mode) ? LANDLOCK_ACCESS_FS_READ_DIR : 0);
     rule.parent_fd = dir.fd;
     if (::syscall(__NR_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) != 0) {
-        *why = QStringLiteral("Landlock refused the rule for %1: %2").arg(QLatin1String(path), errnoText(errno));
+        *why = QStringLiteral("Landlock refused the rule for %1: %2").arg(QFile::decodeName(path), errnoText(errno));
         return false;
     }
     return true;
+}
+
+// The player's own fonts and font caches: a page may name a font that only they have.
+QStringList playersFontFolders()
+{
+    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::FontsLocation);
+    folders << QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/fontconfig");
+    return folders;
 }
 
 // The threads running now, from the kernel's status of this process.
@@ -197,7 +211,11 @@ bool restrictFiles(int abi, QString* why)
         return false;
     }
     for (const char* path : ReadablePaths) {
-        if (!allowReading(ruleset.fd, path, why))
+        if (!allowReading(ruleset.fd, QByteArray(path), false, why))
+            return false;
+    }
+    for (const QString& folder : playersFontFolders()) {
+        if (!allowReading(ruleset.fd, QFile::encodeName(folder), true, why))
             return false;
     }
     if (::syscall(__NR_landlock_restrict_self, ruleset.fd, 0) != 0) {

@@ -16,9 +16,9 @@ struct Options {
 
 // Entered once, by the decoding child, after its libraries, fonts and readers are set up and
 // before it reads a request: no new privileges; where the kernel has Landlock, read access only
-// beneath the system folders the readers and fonts need and the child's own /proc entry, no
-// writes anywhere, no TCP, no signals or abstract sockets outside (a plain log line where it has
-// not); then a system-call filter for all threads (threads but no processes, signals only to
+// beneath the system folders the readers and fonts need, the player's own font folders and the
+// child's own /proc entry, no writes anywhere, no TCP, no signals or abstract sockets outside (a
+// plain log line where it has not); then a system-call filter for all threads (threads but no processes, signals only to
 // itself, no sockets, exec, ptrace or other process's memory, files opened read-only, limits
 // read but never set). A call the filter refuses fails with EPERM (ENOSYS for clone3 and
 // openat2, whose callers fall back to calls it can check). False, with the reason, when any
