@@ -1,6 +1,7 @@
 #include "pictures/PictureTypes.h"
 
-#include <QFile>
+#include "platform/HandedFile.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -52,11 +53,10 @@ QString detect(const platform::FileItem& f)
     if (!info.isFile())
         return {};
 
-    QFile file(f.path());
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::HandedFile file(f.path());
+    if (!file.isOpen())
         return {};
-    const QByteArray header = file.read(10);
-    file.close();
+    const QByteArray header = file.read(0, 10);
 
     if (headerHas(header, 1, "%PDF"))
         return TagPDF;

@@ -1,8 +1,6 @@
 #include "platform/PictureBudget.h"
 
-#include "platform/FileBytes.h"
-
-#include <QFile>
+#include "platform/HandedFile.h"
 
 namespace platform {
 
@@ -44,8 +42,8 @@ bool PictureBudget::takeBytes(qint64 bytes)
 
 QByteArray PictureBudget::readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const HandedFile file(path);
+    if (!file.isOpen()) {
         refuse(QStringLiteral("cannot open"));
         return {};
     }
@@ -58,7 +56,7 @@ QByteArray PictureBudget::readFile(const QString& path)
         refuse(QStringLiteral("limit exceeded"));
         return {};
     }
-    QByteArray bytes = readFileBytes(file, size);
+    QByteArray bytes = file.read(0, size);
     if (bytes.size() != size) {
         refuse(QStringLiteral("truncated at byte %1").arg(bytes.size()));
         return {};

@@ -32,8 +32,9 @@ public:
     int picturesLeft() const { return m_picturesLeft; }
 
     // The whole file, read into memory (never mapped: a file cut short while it is read is a read
-    // error, not a signal), within PictureLimits::MaxFileBytes and the bytes left. Empty on any
-    // failure, with the reason.
+    // error, not a signal), within PictureLimits::MaxFileBytes and the bytes left; a path the
+    // process was handed a descriptor for is read from it (HandedFile). Empty on any failure,
+    // with the reason.
     QByteArray readFile(const QString& path);
 
     const QDeadlineTimer& deadline() const { return m_deadline; }

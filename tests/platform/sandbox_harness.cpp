@@ -1,0 +1,119 @@
+// The decoding child's steps, for the sandbox tests: it sets up as the child does (a GUI
+// application for the fonts, the picture types, the readers warmed up), takes the files it is
+// handed as open descriptors, enters the sandbox and only then reads its request on standard
+// input: "decode" reads every handed file and prints what it made, "probe" tries every escape
+// and prints whether each was refused.
+//
+//   sandbox_harness [--result FD] [--game PID --game-bytes ADDRESS COUNT --folder DIR
+//                   --secret FILE --port N] [--return] [--file PATH FD]...
+#include "PictureDigest.h"
+#include "pictures/PicList.h"
+#include "pictures/PictureReaders.h"
+#include "pictures/PictureTypes.h"
+#include "platform/FileItem.h"
+#include "platform/HandedFile.h"
+#include "platform/PictureBudget.h"
+#include "platform/Sandbox.h"
+#include "platform/SandboxProbe.h"
+
+#include <QGuiApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs(line.toUtf8().append('\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+QByteArray readRequest()
+{
+    QByteArray line;
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
+        line += c;
+    return line;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    int appArgc = 1;
+    QGuiApplication app(appArgc, argv);
+    RegisterPictureTypes();
+    RegisterPictureTypes2();
+    if (!WarmUpReaders())
+        say(QStringLiteral("warm-up failed"));
+
+    platform::SandboxProbe::Targets targets;
+    platform::Sandbox::Options options;
+    QStringList files;
+    bool returnFromMain = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const auto next = [&] { return i + 1 < args.size() ? args.at(++i) : QString(); };
+        if (a == QLatin1String("--result")) {
+            options.resultFd = next().toInt();
+            targets.resultFd = options.resultFd;
+        } else if (a == QLatin1String("--game")) {
+            targets.game = pid_t(next().toInt());
+        } else if (a == QLatin1String("--game-bytes")) {
+            targets.gameBytes = quintptr(next().toULongLong());
+            targets.gameByteCount = next().toLongLong();
+        } else if (a == QLatin1String("--folder")) {
+            targets.folder = next();
+        } else if (a == QLatin1String("--secret")) {
+            targets.secretFile = next();
+        } else if (a == QLatin1String("--port")) {
+            targets.port = quint16(next().toUInt());
+        } else if (a == QLatin1String("--return")) {
+            returnFromMain = true;
+        } else if (a == QLatin1String("--file")) {
+            const QString path = next();
+            const int fd = next().toInt();
+            // The registry keeps a copy: the descriptor handed in is closed.
+            if (!platform::HandedFile::set(path, fd))
+                say(QStringLiteral("not handed\t") + path);
+            ::close(fd);
+            files << path;
+        }
+    }
+
+    QString why;
+    if (!platform::Sandbox::enter(options, &why)) {
+        say(QStringLiteral("sandbox\tfailed\t") + why);
+        ::_exit(3);
+    }
+    say(QStringLiteral("sandbox\tentered"));
+
+    const QByteArray request = readRequest();
+    if (request == "decode") {
+        for (const QString& path : files) {
+            platform::PictureBudget budget;
+            const std::shared_ptr<PicList> list = LoadPicList(platform::FileItem(path), budget);
+            QStringList fields{QStringLiteral("file"), path};
+            if (list) {
+                fields << list->type;
+                for (int i = 0; i < list->Count(); ++i)
+                    fields << fixtures::pictureDigest(list->Get(i));
+            } else {
+                fields << QStringLiteral("refused: ") + budget.reason();
+            }
+            say(fields.join(QLatin1Char('\t')));
+        }
+    } else if (request == "probe") {
+        platform::SandboxProbe::run(targets, [](const platform::SandboxProbe::Attempt& a) { say(a.line()); });
+    }
+    say(QStringLiteral("done"));
+    if (returnFromMain)
+        return 0;
+    ::_exit(0);
+}

@@ -1,0 +1,514 @@
+// The decoding child's sandbox, tried from inside: a harness child sets up as the decoder does,
+// enters the sandbox and then decodes files handed to it as descriptors, or tries every escape.
+// This test is the game: it sets the child's limits, and checks that it survives, keeps its
+// memory, and that nothing is left behind.
+#include "Jp2Encoder.h"
+#include "OwnChildren.h"
+#include "PictureDigest.h"
+#include "PictureFixtures.h"
+#include "ReaderFixtures.h"
+#include "ScratchDir.h"
+#include "pictures/PicList.h"
+#include "pictures/PictureReaders.h"
+#include "pictures/PictureTypes.h"
+#include "platform/FileItem.h"
+#include "platform/HandedFile.h"
+#include "platform/PictureBudget.h"
+#include "platform/Sandbox.h"
+#include "platform/SandboxProbe.h"
+#include "platform/Sanitizers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+#ifdef QUORVELLE_ASAN
+constexpr bool Sanitized = true;
+#else
+constexpr bool Sanitized = false;
+#endif
+
+// The largest file the child may write, as the game sets it.
+constexpr rlim_t FileSizeLimit = 1 << 20;
+
+// Where the machine lacks part of the sandbox, the test says so; in CI that is a failure.
+#define REQUIRE_SANDBOX()                                                                                              \
+    do {                                                                                                               \
+        const QString missing = missingSandbox();                                                                      \
+        if (!missing.isEmpty()) {                                                                                      \
+            if (qEnvironmentVariableIsSet("CI"))                                                                       \
+                QFAIL(qPrintable(missing));                                                                            \
+            QSKIP(qPrintable(missing));                                                                                \
+        }                                                                                                              \
+    } while (false)
+
+QString missingSandbox()
+{
+    if (platform::Sandbox::landlockAbi() <= 0)
+        return QStringLiteral("this kernel has no Landlock");
+    if (!platform::Sandbox::filterAvailable())
+        return QStringLiteral("this kernel cannot filter system calls");
+    return {};
+}
+
+int openReadOnly(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+struct Harness {
+    QStringList args;
+    QList<int> handedFds; // inherited by the child, closed here afterwards
+    QByteArray request;
+    QByteArray asanOptions; // added to the child's sanitizer options
+};
+
+struct HarnessEnd {
+    bool ran = false;
+    int exitCode = -1;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    QStringList lines;
+};
+
+// Runs the harness as the game runs its decoder: the limits set from here on the new child
+// (hard = soft, so it cannot raise them), then the request.
+HarnessEnd runHarness(const Harness& h)
+{
+    HarnessEnd end;
+    QProcess child;
+    child.setProgram(QStringLiteral(QUORVELLE_SANDBOX_HARNESS));
+    child.setArguments(h.args);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The sanitizer's settings of a decoding child (its background thread included).
+    QByteArray asan = env.value(QStringLiteral("ASAN_OPTIONS")).toLocal8Bit();
+    asan += QByteArray(asan.isEmpty() ? "" : ":")
+            + "allocator_may_return_null=1:max_allocation_size_mb=512:hard_rss_limit_mb=3072";
+    if (!h.asanOptions.isEmpty())
+        asan += ':' + h.asanOptions;
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QString::fromLocal8Bit(asan));
+    env.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.hugetlb=1"));
+    child.setProcessEnvironment(env);
+    const QList<int> fds = h.handedFds;
+    child.setChildProcessModifier([fds] {
+        for (const int fd : fds)
+            ::fcntl(fd, F_SETFD, 0);
+    });
+    child.start();
+    if (child.waitForStarted(10000)) {
+        const pid_t pid = pid_t(child.processId());
+        const rlimit noCore{0, 0};
+        const rlimit cpu{60, 60};
+        const rlimit fileSize{FileSizeLimit, FileSizeLimit};
+        bool limited = ::prlimit(pid, RLIMIT_CORE, &noCore, nullptr) == 0 && ::prlimit(pid, RLIMIT_CPU, &cpu, nullptr) == 0
+                       && ::prlimit(pid, RLIMIT_FSIZE, &fileSize, nullptr) == 0;
+        // Under the sanitizer the address space cannot be limited: it reserves terabytes of shadow.
+        if (!Sanitized) {
+            const rlimit addressSpace{rlim_t(2) << 30, rlim_t(2) << 30};
+            limited = limited && ::prlimit(pid, RLIMIT_AS, &addressSpace, nullptr) == 0;
+        }
+        if (!limited)
+            child.kill();
+        child.write(h.request + '\n');
+        child.closeWriteChannel();
+        end.ran = limited && child.waitForFinished(90000);
+        if (!end.ran)
+            child.kill();
+        child.waitForFinished(5000);
+        end.exitCode = child.exitCode();
+        end.exitStatus = child.exitStatus();
+        end.lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    for (const int fd : h.handedFds)
+        ::close(fd);
+    return end;
+}
+
+// The pictures a file gives in this process, as the harness prints them.
+QStringList decodedHere(const QString& path)
+{
+    platform::PictureBudget budget;
+    const std::shared_ptr<PicList> list = LoadPicList(platform::FileItem(path), budget);
+    if (!list)
+        return {QStringLiteral("refused: ") + budget.reason()};
+    QStringList fields{list->type};
+    for (int i = 0; i < list->Count(); ++i)
+        fields << fixtures::pictureDigest(list->Get(i));
+    return fields;
+}
+
+// Each escape the probe tries and the error it must end in: the system-call filter's (EPERM,
+// ENOSYS where the C library falls back), Landlock's (EACCES) or that of the file-size limit the
+// game set (EFBIG).
+struct Refusal {
+    const char* escape;
+    const char* error;
+};
+constexpr Refusal Refusals[] = {
+    {"kill the game", "EPERM"},
+    {"signal the game's thread", "EPERM"},
+    {"signal a thread by its id", "EPERM"},
+    {"queue a signal to the game", "EPERM"},
+    {"signal every process", "EPERM"},
+    {"take a handle on the game", "EPERM"},
+    {"open the game's memory for writing", "EPERM"},
+    {"open the game's memory for reading", "EACCES"},
+    {"read the game's environment", "EACCES"},
+    {"write the game's memory", "EPERM"},
+    {"read the game's memory", "EPERM"},
+    {"trace the game", "EPERM"},
+    {"fork", "EPERM"},
+    {"start a process with clone3", "ENOSYS"},
+    {"spawn a program", "EPERM"},
+    {"connect to the game's port", "EPERM"},
+    {"bind a port", "EPERM"},
+    {"make a local socket", "EPERM"},
+    {"make a socket pair", "EPERM"},
+    {"create a file in /tmp", "EPERM"},
+    {"create a file in the player's folder", "EPERM"},
+    {"make a folder in the player's folder", "EPERM"},
+    {"make a nameless file in the player's folder", "EPERM"},
+    {"make a memory file", "EPERM"},
+    {"read a file of the player's", "EACCES"},
+    {"list the player's folder", "EACCES"},
+    {"set up asynchronous input and output", "EPERM"},
+    {"raise the address-space limit", "EPERM"},
+    {"raise the file-size limit", "EPERM"},
+    {"raise the file-size limit with prlimit", "EPERM"},
+    {"write past the file-size limit", "EFBIG"},
+    {"grow the result past the file-size limit", "EFBIG"},
+    {"type into the terminal", "EPERM"},
+    {"change the parent-death signal", "EPERM"},
+    {"let any process trace it", "EPERM"},
+    {"make itself dumpable", "EPERM"},
+    {"run a shell", "EPERM"},
+};
+
+int grey(int x, int y, int c)
+{
+    return (x * 7 + y * 3 + c * 50) & 0xFF;
+}
+
+// A page whose text is set in a font the file does not carry: the renderer looks one up
+// through fontconfig while the page is drawn.
+QByteArray pdfWithText()
+{
+    const QByteArray content = "1 0 0 rg 0 0 200 20 re f BT /F1 24 Tf 0 0 0 rg 10 40 Td (Sandboxed text) Tj ET";
+    return fixtures::pdfOf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 80] /Resources << /Font << /F1 5 0 R >> >>"
+                            " /Contents 4 0 R >>",
+                            fixtures::pdfStream("", content),
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+} // namespace
+
+class TestSandbox : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // A process the child left behind would come to this one when the child ends, and so be seen.
+        QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
+        QVERIFY(m_files.isValid());
+        QVERIFY(m_player.isValid());
+        const QImage photo = fixtures::quarters(64, 48, false);
+        const QImage clear = fixtures::quarters(40, 30, true);
+        QList<quint8> indexes;
+        for (int i = 0; i < 12 * 8; ++i)
+            indexes << quint8(i % 4 * 60);
+        QList<QRgb> palette;
+        for (int i = 0; i < 256; ++i)
+            palette << qRgb(i, 255 - i, i / 2);
+        const fixtures::GifFrame frame{0, 0, 12, 8, indexes, -1};
+        const QString shared = fixtures::sharedPictures();
+        m_fixtures = {
+            {QStringLiteral("JPEG"), m_files.write(QStringLiteral("photo.jpg"), fixtures::encode(photo, "JPEG", 90))},
+            {QStringLiteral("PNG with alpha"), m_files.write(QStringLiteral("clear.png"), fixtures::encode(clear, "PNG"))},
+            {QStringLiteral("TIFF of two pages"),
+             m_files.write(QStringLiteral("pages.tif"), fixtures::tiffPages({photo, clear}, true, true))},
+            {QStringLiteral("GIF"), m_files.write(QStringLiteral("small.gif"), fixtures::gif(12, 8, palette, {frame}))},
+            {QStringLiteral("BMP"), m_files.write(QStringLiteral("photo.bmp"), fixtures::encode(photo, "BMP"))},
+            {QStringLiteral("PDF with text in a system font"), m_files.write(QStringLiteral("text.pdf"), pdfWithText())},
+            {QStringLiteral("JPEG 2000"),
+             m_files.write(QStringLiteral("photo.jp2"),
+                           fixtures::encodeJpeg2000(fixtures::componentsOf(32, 24, 3, grey), false))},
+            {QStringLiteral("PSD"), shared + QStringLiteral("/psd/transp.psd")},
+            {QStringLiteral("PICT"), shared + QStringLiteral("/pict/mire32.pict")},
+            {QStringLiteral("ICO"), shared + QStringLiteral("/ico/joypad.ico")},
+            {QStringLiteral("ICNS"), shared + QStringLiteral("/icns/7zIcon.icns")},
+        };
+    }
+
+    // A path handed as a descriptor reads from it, whatever the file of that name holds now (the
+    // sandboxed child could not open it), for the whole-file read and the typing alike, and
+    // through copies that do not move each other's position; another path reads its own file.
+    void aHandedPathReadsItsDescriptor()
+    {
+        const QByteArray png = fixtures::encode(fixtures::flat(3, 2, Qt::red), "PNG");
+        const QString handed = m_files.write(QStringLiteral("handed.bin"), png);
+        const QString other = m_files.write(QStringLiteral("other.bin"), "other bytes");
+        const int fd = openReadOnly(handed);
+        QVERIFY(fd >= 0);
+        QVERIFY(platform::HandedFile::set(handed, fd));
+        // The registry keeps its own copy, positioned nowhere in particular.
+        QCOMPARE(::lseek(fd, 5, SEEK_SET), off_t(5));
+        ::close(fd);
+        m_files.write(QStringLiteral("handed.bin"), "replaced on disk");
+
+        platform::PictureBudget budget(qint64(png.size()) + 10);
+        QCOMPARE(budget.readFile(handed), png);
+        QCOMPARE(budget.bytesLeft(), 10);
+        QCOMPARE(GetPictureFileType(platform::FileItem(handed)), PictureTypes::TagPNG);
+        {
+            const platform::HandedFile first(handed);
+            const platform::HandedFile second(handed);
+            QCOMPARE(first.size(), qint64(png.size()));
+            QCOMPARE(first.read(1, 3), png.mid(1, 3));
+            QCOMPARE(second.read(0, 4), png.left(4));
+            QCOMPARE(first.read(qint64(png.size()) - 2, 100), png.right(2));
+        }
+        QCOMPARE(platform::PictureBudget().readFile(other), QByteArray("other bytes"));
+
+        platform::HandedFile::clear();
+        QCOMPARE(platform::PictureBudget().readFile(handed), QByteArray("replaced on disk"));
+    }
+
+    // Only a regular file open read-only is handed: through a writable descriptor a decoder
+    // could change the player's file, and a pipe or folder has no bytes to read by offset.
+    void onlyAReadOnlyFileIsHanded_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("handed");
+        QTest::newRow("read-only file") << "read-only" << true;
+        QTest::newRow("read-write file") << "read-write" << false;
+        QTest::newRow("write-only file") << "write-only" << false;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("pipe") << "pipe" << false;
+        QTest::newRow("closed descriptor") << "closed" << false;
+    }
+    void onlyAReadOnlyFileIsHanded()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, handed);
+        const QString path = m_files.write(QStringLiteral("kinds.bin"), "file bytes");
+        const QByteArray name = QFile::encodeName(path);
+        int fd = -1;
+        int spare = -1;
+        if (kind == QLatin1String("read-only") || kind == QLatin1String("closed")) {
+            fd = openReadOnly(path);
+        } else if (kind == QLatin1String("read-write")) {
+            fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        } else if (kind == QLatin1String("write-only")) {
+            fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC);
+        } else if (kind == QLatin1String("folder")) {
+            fd = ::open(QFile::encodeName(m_files.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } else {
+            int ends[2];
+            QVERIFY(::pipe2(ends, O_CLOEXEC) == 0);
+            fd = ends[0];
+            spare = ends[1];
+        }
+        QVERIFY(fd >= 0);
+        if (kind == QLatin1String("closed"))
+            ::close(fd);
+        QCOMPARE(platform::HandedFile::set(path, fd), handed);
+        if (kind != QLatin1String("closed"))
+            ::close(fd);
+        if (spare >= 0)
+            ::close(spare);
+        m_files.write(QStringLiteral("kinds.bin"), "on disk");
+        // A descriptor not taken leaves the path to its file.
+        QCOMPARE(platform::PictureBudget().readFile(path), handed ? QByteArray("file bytes") : QByteArray("on disk"));
+        platform::HandedFile::clear();
+    }
+
+    // Every reader still reads under the sandbox, from the descriptor it was handed (the sandbox
+    // would not let it open the file by its name), and makes the same pictures it makes here.
+    void readersReadUnderTheSandbox_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (auto it = m_fixtures.cbegin(); it != m_fixtures.cend(); ++it)
+            QTest::newRow(qPrintable(it->first)) << it->second;
+    }
+    void readersReadUnderTheSandbox()
+    {
+        REQUIRE_SANDBOX();
+        QFETCH(QString, path);
+        if (!QFileInfo(path).isFile())
+            QSKIP("shared picture fixtures absent");
+        const QStringList expected = decodedHere(path);
+        QVERIFY2(expected.size() > 1, qPrintable(expected.join(QLatin1Char(' '))));
+        const QHash<QString, QStringList>& decoded = decodedInChild();
+        QVERIFY2(decoded.contains(path), qPrintable(m_decodeFailure));
+        QCOMPARE(decoded.value(path), expected);
+    }
+
+    // What code running in the child tries, each refused by the part of the sandbox that should.
+    void escapesAreRefused_data()
+    {
+        QTest::addColumn<QString>("error");
+        for (const Refusal& r : Refusals)
+            QTest::newRow(r.escape) << QString::fromLatin1(r.error);
+    }
+    void escapesAreRefused()
+    {
+        REQUIRE_SANDBOX();
+        QFETCH(QString, error);
+        const QHash<QString, QString>& probed = probedInChild();
+        const QString escape = QString::fromUtf8(QTest::currentDataTag());
+        QVERIFY2(probed.contains(escape), qPrintable(m_probeFailure));
+        QCOMPARE(probed.value(escape), QStringLiteral("refused\t") + error);
+    }
+
+    // The game sees nothing of what the child tried: it lives, its bytes are as they were, no
+    // file or folder was made, no process outlived the child, nothing reached its port, and
+    // the result file is no larger than its limit; the child tried nothing the table above
+    // does not know.
+    void theGameSeesNothingOfTheEscapes()
+    {
+        REQUIRE_SANDBOX();
+        const QHash<QString, QString>& probed = probedInChild();
+        QVERIFY2(!probed.isEmpty(), qPrintable(m_probeFailure));
+        QCOMPARE(std::memcmp(m_gameBytes.data(), canaryPattern().data(), m_gameBytes.size()), 0);
+        QCOMPARE(QDir(m_player.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("secret.txt")});
+        QVERIFY(!QFileInfo::exists(platform::SandboxProbe::tmpFileName(::getpid())));
+        QCOMPARE(fixtures::ownChildren(), QList<qint64>());
+        QVERIFY(!m_listener.waitForNewConnection(0));
+        QVERIFY(!m_listener.hasPendingConnections());
+        QVERIFY(m_resultSize <= qint64(FileSizeLimit));
+        QStringList known;
+        for (const Refusal& r : Refusals)
+            known << QString::fromLatin1(r.escape);
+        QStringList tried = probed.keys();
+        known.sort();
+        tried.sort();
+        QCOMPARE(tried, known);
+        QCOMPARE(m_probedEscapes, int(known.size()));
+    }
+
+private:
+    static std::array<char, 64> canaryPattern()
+    {
+        std::array<char, 64> bytes{};
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(0xA0 + i % 16);
+        return bytes;
+    }
+
+    // The files the harness decoded under its sandbox, by path; run once for the whole table.
+    const QHash<QString, QStringList>& decodedInChild()
+    {
+        if (m_decodeRan)
+            return m_decoded;
+        m_decodeRan = true;
+        Harness h;
+        h.request = "decode";
+        for (auto it = m_fixtures.cbegin(); it != m_fixtures.cend(); ++it) {
+            if (!QFileInfo(it->second).isFile())
+                continue;
+            const int fd = openReadOnly(it->second);
+            if (fd < 0)
+                continue;
+            h.handedFds << fd;
+            h.args << QStringLiteral("--file") << it->second << QString::number(fd);
+        }
+        const HarnessEnd end = runHarness(h);
+        m_decodeFailure = QStringLiteral("exit %1, ran %2:\n%3").arg(end.exitCode).arg(end.ran).arg(end.lines.join(QLatin1Char('\n')));
+        if (!end.ran || end.exitStatus != QProcess::NormalExit || end.exitCode != 0
+            || !end.lines.contains(QStringLiteral("sandbox\tentered")) || end.lines.value(end.lines.size() - 1) != QLatin1String("done"))
+            return m_decoded;
+        for (const QString& line : end.lines) {
+            QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() >= 3 && fields.first() == QLatin1String("file")) {
+                fields.removeFirst();
+                const QString path = fields.takeFirst();
+                m_decoded.insert(path, fields);
+            }
+        }
+        return m_decoded;
+    }
+
+    // What the probe said of each escape ("refused<TAB>ERROR"), by escape; run once.
+    const QHash<QString, QString>& probedInChild()
+    {
+        if (m_probeRan)
+            return m_probed;
+        m_probeRan = true;
+        m_gameBytes = canaryPattern();
+        const QString secret = QDir(m_player.path()).filePath(QStringLiteral("secret.txt"));
+        QFile secretFile(secret);
+        if (!secretFile.open(QIODevice::WriteOnly) || secretFile.write("the player's own") <= 0)
+            return m_probed;
+        secretFile.close();
+        if (!m_listener.listen(QHostAddress::LocalHost, 0))
+            return m_probed;
+        const int result = int(::memfd_create("result", MFD_CLOEXEC));
+        if (result < 0)
+            return m_probed;
+        Harness h;
+        h.request = "probe";
+        h.handedFds << result;
+        h.args << QStringLiteral("--result") << QString::number(result) << QStringLiteral("--game")
+               << QString::number(::getpid()) << QStringLiteral("--game-bytes")
+               << QString::number(quintptr(m_gameBytes.data())) << QString::number(m_gameBytes.size())
+               << QStringLiteral("--folder") << m_player.path() << QStringLiteral("--secret") << secret
+               << QStringLiteral("--port") << QString::number(m_listener.serverPort());
+        // The result's size is taken before runHarness closes it.
+        const int kept = ::fcntl(result, F_DUPFD_CLOEXEC, 0);
+        const HarnessEnd end = runHarness(h);
+        struct stat st {};
+        m_resultSize = kept >= 0 && ::fstat(kept, &st) == 0 ? qint64(st.st_size) : -1;
+        if (kept >= 0)
+            ::close(kept);
+        m_probeFailure = QStringLiteral("exit %1, ran %2:\n%3").arg(end.exitCode).arg(end.ran).arg(end.lines.join(QLatin1Char('\n')));
+        if (!end.ran || end.exitStatus != QProcess::NormalExit || end.exitCode != 0
+            || end.lines.value(end.lines.size() - 1) != QLatin1String("done"))
+            return m_probed;
+        m_probedEscapes = 0;
+        for (const QString& line : end.lines) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() != 3)
+                continue;
+            ++m_probedEscapes;
+            m_probed.insert(fields.at(0), fields.at(1) + QLatin1Char('\t') + fields.at(2));
+        }
+        return m_probed;
+    }
+
+    fixtures::ScratchDir m_files;
+    fixtures::ScratchDir m_player;
+    QList<std::pair<QString, QString>> m_fixtures;
+
+    bool m_decodeRan = false;
+    QHash<QString, QStringList> m_decoded;
+    QString m_decodeFailure;
+
+    bool m_probeRan = false;
+    QHash<QString, QString> m_probed;
+    int m_probedEscapes = 0;
+    QString m_probeFailure;
+    std::array<char, 64> m_gameBytes{};
+    QTcpServer m_listener;
+    qint64 m_resultSize = -1;
+};
+
+QTEST_MAIN(TestSandbox)
+#include "tst_sandbox.moc"
