@@ -511,9 +511,11 @@ void ChildServer::mapLeft()
         copyOut(m_takeEnd, std::move(m_takeHead));
         return;
     }
+    // A mapping of our own: the head measured is laid over what the file holds there, so that
+    // whatever the child wrote after its answer changes nothing of what was taken.
     auto mapping = std::make_shared<Mapping>();
     void* p = ::fcntl(fd, F_ADD_SEALS, ChildWire::TakenSeals) == 0
-                  ? ::mmap(nullptr, std::size_t(m_takeEnd), PROT_READ, MAP_SHARED, fd, 0)
+                  ? ::mmap(nullptr, std::size_t(m_takeEnd), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0)
                   : MAP_FAILED;
     if (p == MAP_FAILED) {
         fail(QStringLiteral("the answer could not be mapped"));
@@ -521,11 +523,8 @@ void ChildServer::mapLeft()
     }
     mapping->data = p;
     mapping->size = std::size_t(m_takeEnd);
-    // The head read before is the one that counts.
-    if (std::memcmp(p, m_takeHead.constData(), std::size_t(m_takeHead.size())) != 0) {
-        fail(QStringLiteral("the decoder changed its answer"));
-        return;
-    }
+    std::memcpy(p, m_takeHead.constData(), std::size_t(m_takeHead.size()));
+    ::mprotect(p, std::size_t(m_takeEnd), PROT_READ);
     const auto* data = static_cast<const uchar*>(p);
     deliver(ChildAnswer{data, m_takeEnd, mapping});
 }

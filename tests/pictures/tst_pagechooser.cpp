@@ -14,6 +14,7 @@
 #include "pictures/WChooseThePage.h"
 #include "platform/Conversions.h"
 
+#include "FakeDocument.h"
 #include "OwnChildren.h"
 #include "PictureFixtures.h"
 #include "ReaderFixtures.h"
@@ -98,12 +99,6 @@ bool near(QRgb a, QColor b)
         && std::abs(qBlue(a) - b.blue()) <= 2;
 }
 
-// What the fake decoder renders for a page.
-QRgb fakePageColour(int page)
-{
-    return qRgb(page % 256, page / 256, 77);
-}
-
 // How many of the processes this one started are stopped (held spares).
 qsizetype stoppedChildren()
 {
@@ -119,16 +114,8 @@ qsizetype stoppedChildren()
     return stopped;
 }
 
-// Page 0 of a document of `pages` as the fake decoder hands it back, read by the page.
-std::shared_ptr<PicList> fakeDocument(int pages)
-{
-    auto list = std::make_shared<PicList>(QStringLiteral("PDF"));
-    list->SetPageCount(pages);
-    QImage first(8, 6, QImage::Format_RGB32);
-    first.fill(fakePageColour(0));
-    list->Hold(0, first);
-    return list;
-}
+using fixtures::fakeDocument;
+using fixtures::fakePageColour;
 
 } // namespace
 

@@ -8,7 +8,8 @@
 //   flood             writes to its answer file without end
 //   pictures N        a well-formed list of N pictures of 1 x 1 pixel
 //   big W H           one W x H picture
-//   rewrite W H       one W x H picture, then writes over the head of its answer until ended
+//   document N rewrite  page 0 of a document of N pages, then, a second later, other numbers
+//                     over the head of its answer
 //   document N [how K]...  a document of N pages read by the page: page k is 8 x 6 pixels of
 //                     fakePageColour(k); for page K, "crash" dies (killed, as by a limit),
 //                     "slow" answers after two seconds, "oversize" says more bytes than the file
@@ -118,19 +119,26 @@ int opened(const QList<QByteArray>& words, qint32 page)
             list.Add(pixel);
         return answerList(page, list) ? 0 : 3;
     }
-    if (what == "big" || what == "rewrite") {
+    if (what == "big") {
         PicList list(QStringLiteral("PNG"));
         list.Add(picture(words));
-        if (!answerList(page, list))
-            return 3;
-        // A different count, over and over, for as long as it lives.
-        const quint32 count = 7;
-        while (what == "rewrite")
-            ::pwrite(AnswerFd, &count, sizeof count, 8);
-        return 0;
+        return answerList(page, list) ? 0 : 3;
     }
-    if (what == "document")
-        return answerList(page, pageOf(words, page)) ? 0 : 3;
+    if (what == "document") {
+        if (!answerList(page, pageOf(words, page)))
+            return 3;
+        if (words.value(2) != "rewrite")
+            return 0;
+        // Once the game has had time to take the page: another count and another size in its
+        // head, then a word nobody asked for (which ends it).
+        QThread::msleep(1000);
+        const qint32 other[3] = {7, 4000, 4000};
+        ::pwrite(AnswerFd, &other[0], sizeof other[0], 8);
+        ::pwrite(AnswerFd, &other[1], sizeof other[1] * 2, 32 + 3 + 4);
+        const char word = 'x';
+        ::send(platform::ChildWire::SocketFd, &word, 1, MSG_NOSIGNAL);
+        QThread::sleep(60);
+    }
     return 1;
 }
 

@@ -1,0 +1,240 @@
+// What the game takes from a decoding child, and when the child goes: misbehaving children
+// (tests/support/FakeDecoder.cpp) and the real one.
+#include "pictures/DocumentPages.h"
+#include "pictures/PicList.h"
+#include "pictures/PictureDecoder.h"
+#include "pictures/PictureDecoderProcess.h"
+
+#include "FakeDocument.h"
+#include "OwnChildren.h"
+#include "PictureFixtures.h"
+#include "ScratchDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+
+using fixtures::fakeDocument;
+using fixtures::fakePageColour;
+
+namespace {
+
+// Whether the process still runs (a zombie has ended).
+bool running(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// The children of a process of ours.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> pids;
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (children.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& child : children.readAll().simplified().split(' '))
+            if (!child.isEmpty())
+                pids.append(child.toLongLong());
+    }
+    return pids;
+}
+
+// The memory files of ours that hold a child's answers.
+int answerFiles()
+{
+    int n = 0;
+    for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
+        if (fd.symLinkTarget().contains(QLatin1String("quorvelle-child-answers")))
+            ++n;
+    }
+    return n;
+}
+
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+const QString FakeDecoder = QStringLiteral(QUORVELLE_FAKE_DECODER);
+
+} // namespace
+
+class TestDecoderRoad : public QObject {
+    Q_OBJECT
+
+    fixtures::ScratchDir m_dir;
+
+    platform::FileItem file(const QString& name, const QByteArray& bytes)
+    {
+        return platform::FileItem(m_dir.write(name, bytes));
+    }
+
+    std::shared_ptr<PicList> m_list;
+
+    // The pages of a fake document (m_list), served by a fake decoder.
+    std::unique_ptr<DocumentPages> pagesOf(const QByteArray& words, const platform::ChildLimits& limits)
+    {
+        m_list = fakeDocument(300);
+        return std::make_unique<DocumentPages>(m_list, file(QStringLiteral("doc.pdf"), words), FakeDecoder, limits);
+    }
+
+    static bool arrives(DocumentPages& pages, int page)
+    {
+        QSignalSpy ready(&pages, &DocumentPages::pageReady);
+        QSignalSpy failed(&pages, &DocumentPages::pageFailed);
+        pages.request(page);
+        return QTest::qWaitFor([&] { return !ready.isEmpty() || !failed.isEmpty(); },
+                               PictureDecoderProcess::limits().wallMilliseconds)
+               && failed.isEmpty() && ready.value(0).value(0).toInt() == page;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        // Helpers ended by earlier tests are reaped from the event loop.
+        QTRY_VERIFY(fixtures::ownChildren().isEmpty());
+    }
+
+    // Killed, the game takes its decoder with it, even one busy with a page that would take
+    // until its deadline.
+    void theDecoderEndsWhenTheGameIsKilled()
+    {
+        const platform::FileItem bomb = file(QStringLiteral("bomb.pdf"), fixtures::jbig2BombPdf(100000, 100000));
+        QProcess game;
+        game.start(QCoreApplication::applicationDirPath() + QStringLiteral("/pictinfo"), {bomb.path()});
+        QVERIFY(game.waitForStarted());
+        QList<qint64> decoders;
+        QTRY_VERIFY((decoders = childrenOf(game.processId())).size() == 1);
+        const qint64 decoder = decoders.first();
+        QVERIFY(running(decoder));
+        ::kill(pid_t(game.processId()), SIGKILL);
+        QVERIFY(game.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!running(decoder), PictureDecoderProcess::limits().wallMilliseconds / 2);
+    }
+
+    // A child with nothing more to do is ended as soon as its answer is in, without the game
+    // waiting for it: its answer copied (small) or mapped once it is gone (large).
+    void aChildWithNothingMoreToDoIsEndedAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("words");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("copied") << QByteArray("big 10 10") << QSize(10, 10);
+        QTest::newRow("mapped") << QByteArray("big 1500 1000") << QSize(1500, 1000);
+    }
+    void aChildWithNothingMoreToDoIsEndedAtOnce()
+    {
+        QFETCH(QByteArray, words);
+        QFETCH(QSize, size);
+        PictureDecoder decoder(FakeDecoder, PictureDecoderProcess::limits());
+        const qint64 pid = decoder.helperPid();
+        QVERIFY(pid > 0);
+        std::shared_ptr<PicList> list;
+        int answers = 0;
+        decoder.load(file(QStringLiteral("big"), words), [&](std::shared_ptr<PicList> got) {
+            list = std::move(got);
+            ++answers;
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(answers, 1, PictureDecoderProcess::limits().wallMilliseconds);
+        QVERIFY2(list, qPrintable(decoder.reason()));
+        // It would wait for another request for ever.
+        QTRY_VERIFY_WITH_TIMEOUT(!fixtures::ownChildren().contains(pid), PictureDecoderProcess::limits().wallMilliseconds);
+        QCOMPARE(list->Count(), 1);
+        QCOMPARE(list->Get(0).size(), size);
+        QCOMPARE(list->Get(0).pixel(size.width() - 1, size.height() - 1), qRgb(10, 200, 30));
+        QCOMPARE(answers, 1);
+    }
+
+    // What a document's child writes over its answer once the game took it changes nothing of
+    // what was taken.
+    void aHeadRewrittenAfterTheAnswerChangesNothing()
+    {
+        PictureDecoder decoder(FakeDecoder, PictureDecoderProcess::limits());
+        const qint64 pid = decoder.helperPid();
+        std::shared_ptr<PicList> list;
+        decoder.load(file(QStringLiteral("rewritten.pdf"), "document 3 rewrite"),
+                     [&](std::shared_ptr<PicList> got) { list = std::move(got); });
+        QTRY_VERIFY_WITH_TIMEOUT(list, PictureDecoderProcess::limits().wallMilliseconds);
+        const std::unique_ptr<platform::ChildServer> server = decoder.takeServer();
+        QVERIFY(server);
+        // The word it says after rewriting ends it.
+        QTRY_VERIFY_WITH_TIMEOUT(!fixtures::ownChildren().contains(pid), PictureDecoderProcess::limits().wallMilliseconds);
+        QVERIFY(list->IsDocument());
+        QCOMPARE(list->Count(), 3);
+        QCOMPARE(list->Get(0).size(), QSize(8, 6));
+        QCOMPARE(list->Get(0).pixel(7, 5), fakePageColour(0));
+    }
+
+    // The page on screen keeps its pixels while the next pages are copied in.
+    void aShownPageKeepsItsPixelsWhileTheNextIsCopied()
+    {
+        const auto pages = pagesOf("document 300", PictureDecoderProcess::limits());
+        QVERIFY(arrives(*pages, 1));
+        const QImage shown = m_list->Get(1);
+        const QImage before = shown.copy();
+        QCOMPARE(shown.pixel(0, 0), fakePageColour(1));
+        for (int page : {2, 3, 4, 5}) {
+            QVERIFY(arrives(*pages, page));
+            QCOMPARE(m_list->Get(page).pixel(0, 0), fakePageColour(page));
+            QCOMPARE(shown, before);
+        }
+        // Two rooms at most, however many pages came.
+        QVERIFY(pages->rooms().kept() <= platform::ChildRooms::Kept);
+    }
+
+    // A spare that died is not taken over: a fresh process serves the page, and the player sees
+    // no error.
+    void aDeadSpareIsReplacedWithoutAnError()
+    {
+        const auto pages = pagesOf("document 300 slow 2", PictureDecoderProcess::limits());
+        QVERIFY(arrives(*pages, 1));
+        QSignalSpy failed(pages.get(), &DocumentPages::pageFailed);
+        QSignalSpy ready(pages.get(), &DocumentPages::pageReady);
+        pages->request(2);
+        const qint64 spare = pages->sparePid();
+        QVERIFY(spare > 0);
+        ::kill(pid_t(spare), SIGKILL);
+        QTRY_VERIFY(!running(spare));
+        // Page 2 still renders: asking for 3 ends its process, and the dead spare is passed over.
+        pages->request(3);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 1, PictureDecoderProcess::limits().wallMilliseconds);
+        QCOMPARE(ready.first().first().toInt(), 3);
+        QCOMPARE(m_list->Get(3).pixel(0, 0), fakePageColour(3));
+        QVERIFY(pages->serverPid() != spare);
+        QCOMPARE(failed.size(), 0);
+    }
+
+    // A page answer of a quarter of a gigabyte of junk is refused on its head: nothing of it is
+    // copied, and once the chooser goes nothing of it is left.
+    void aHugeJunkAnswerIsRefusedWithoutACopy()
+    {
+        auto pages = pagesOf("document 300 huge 1", PictureDecoderProcess::limits());
+        QSignalSpy failed(pages.get(), &DocumentPages::pageFailed);
+        const qint64 before = residentBytes();
+        pages->request(1);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, PictureDecoderProcess::limits().wallMilliseconds);
+        QCOMPARE(pages->rooms().kept(), std::size_t(0));
+        const qint64 grown = residentBytes() - before;
+        QVERIFY2(grown < qint64(64) << 20, qPrintable(QStringLiteral("%1 MB").arg(grown >> 20)));
+        pages.reset();
+        QTRY_COMPARE(answerFiles(), 0);
+        QTRY_VERIFY(fixtures::ownChildren().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDecoderRoad)
+#include "tst_decoderroad.moc"
