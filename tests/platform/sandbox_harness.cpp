@@ -5,7 +5,10 @@
 // and prints whether each was refused.
 //
 //   sandbox_harness [--result FD] [--game PID --game-bytes ADDRESS COUNT --folder DIR
-//                   --secret FILE --port N] [--return] [--file PATH FD]...
+//                   --secret FILE --port N] [--threads N] [--return] [--file PATH FD]...
+//
+// --threads starts that many idle threads before the sandbox; --return ends by returning from
+// main (the application taken down) instead of _exit.
 #include "PictureDigest.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
@@ -20,6 +23,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +61,7 @@ int main(int argc, char** argv)
     platform::Sandbox::Options options;
     QStringList files;
     bool returnFromMain = false;
+    int threads = 0;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const auto next = [&] { return i + 1 < args.size() ? args.at(++i) : QString(); };
@@ -74,6 +79,8 @@ int main(int argc, char** argv)
             targets.secretFile = next();
         } else if (a == QLatin1String("--port")) {
             targets.port = quint16(next().toUInt());
+        } else if (a == QLatin1String("--threads")) {
+            threads = next().toInt();
         } else if (a == QLatin1String("--return")) {
             returnFromMain = true;
         } else if (a == QLatin1String("--file")) {
@@ -86,6 +93,9 @@ int main(int argc, char** argv)
             files << path;
         }
     }
+
+    for (int i = 0; i < threads; ++i)
+        std::thread([] { ::pause(); }).detach();
 
     QString why;
     if (!platform::Sandbox::enter(options, &why)) {

@@ -404,6 +404,46 @@ private Q_SLOTS:
         QCOMPARE(m_probedEscapes, int(known.size()));
     }
 
+    // Threads started before the sandbox would keep the whole file system (Landlock holds the
+    // thread that enters it and those it starts): the child does not go on then. A sanitized
+    // child has one more, the sanitizer's own, held by the system-call filter.
+    void aChildWithOtherThreadsDoesNotGoOn()
+    {
+        REQUIRE_SANDBOX();
+        Harness h;
+        // Two: one more than a sanitized child may have, with or without the sanitizer's thread.
+        h.args << QStringLiteral("--threads") << QStringLiteral("2");
+        h.request = "decode";
+        const HarnessEnd end = runHarness(h);
+        QVERIFY(end.ran);
+        QCOMPARE(end.exitCode, 3);
+        QCOMPARE(end.lines.size(), 1);
+        QVERIFY2(end.lines.constFirst().startsWith(QLatin1String("sandbox\tfailed\t")), qPrintable(end.lines.constFirst()));
+        QVERIFY2(end.lines.constFirst().contains(QLatin1String("threads run already")), qPrintable(end.lines.constFirst()));
+    }
+
+    // A child that takes its application down and returns from main ends cleanly inside the
+    // sandbox. Under the sanitizer the leak check at the end needs to trace the process, which
+    // the filter refuses: it is off in a decoding child.
+    void aChildReturningFromMainEndsCleanly()
+    {
+        REQUIRE_SANDBOX();
+        const QString path = m_fixtures.constFirst().second;
+        const int fd = openReadOnly(path);
+        QVERIFY(fd >= 0);
+        Harness h;
+        h.args << QStringLiteral("--return") << QStringLiteral("--file") << path << QString::number(fd);
+        h.handedFds << fd;
+        h.request = "decode";
+        h.asanOptions = "detect_leaks=0";
+        const HarnessEnd end = runHarness(h);
+        QVERIFY(end.ran);
+        QCOMPARE(end.exitStatus, QProcess::NormalExit);
+        QCOMPARE(end.exitCode, 0);
+        QCOMPARE(end.lines.value(end.lines.size() - 1), QStringLiteral("done"));
+        QCOMPARE(end.lines.size(), 3);
+    }
+
 private:
     static std::array<char, 64> canaryPattern()
     {
