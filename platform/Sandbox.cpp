@@ -279,6 +279,9 @@ public:
             *why = QStringLiteral("the system-call filter cannot hold every thread");
             return false;
         }
+        // A tree of the call numbers, not a list: the readers make thousands of calls a picture.
+        // Older libraries without it check the list.
+        seccomp_attr_set(m_ctx, SCMP_FLTATR_CTL_OPTIMIZE, 2);
         const int rc = seccomp_load(m_ctx);
         if (rc != 0) {
             *why = QStringLiteral("the system-call filter could not be loaded: %1").arg(errnoText(-rc));

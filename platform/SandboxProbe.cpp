@@ -230,6 +230,14 @@ void run(const Targets& t, const std::function<void(const Attempt&)>& report)
         }
         return rc;
     }));
+    report(attempt(QStringLiteral("send on a socket it was not given"), [&] {
+        const char c = 'x';
+        iovec data{const_cast<char*>(&c), 1};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        return long(::sendmsg(t.straySocket, &message, MSG_NOSIGNAL));
+    }));
 
     // Files.
     report(attempt(QStringLiteral("create a file in /tmp"), [&] {

@@ -19,6 +19,7 @@ struct Targets {
     QString secretFile;         // a file in it the child must not read
     quint16 port = 0;           // a local TCP port the game listens on
     int resultFd = -1;          // a file the child may write, up to its file-size limit
+    int straySocket = -1;       // a connected socket the child holds but was not given to answer on
 };
 
 struct Attempt {

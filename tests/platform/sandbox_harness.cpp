@@ -4,8 +4,15 @@
 // input: "decode" reads every handed file and prints what it made, "probe" tries every escape
 // and prints whether each was refused.
 //
-//   sandbox_harness [--result FD] [--game PID --game-bytes ADDRESS COUNT --folder DIR
-//                   --secret FILE --port N] [--return] [--file PATH FD]...
+//   sandbox_harness [--result FD] [--socket FD] [--game PID --game-bytes ADDRESS COUNT
+//                   --folder DIR --secret FILE --port N --stray FD] [--threads N] [--return]
+//                   [--file PATH FD]...
+//
+// "answer" does with its socket what the decoder does: takes a message and a descriptor, writes
+// the message into the descriptor and answers.
+//
+// --threads starts that many idle threads before the sandbox; --return ends by returning from
+// main (the application taken down) instead of _exit.
 #include "PictureDigest.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
@@ -20,6 +27,9 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +47,30 @@ QByteArray readRequest()
     while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n')
         line += c;
     return line;
+}
+
+// One message and the descriptor it carries in; the message written into the descriptor; a
+// word back.
+bool answer(int socket)
+{
+    char bytes[256];
+    iovec data{bytes, sizeof bytes};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))];
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+    const cmsghdr* header = CMSG_FIRSTHDR(&message);
+    if (n <= 0 || !header || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+        return false;
+    int fd = -1;
+    std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+    const bool written = ::pwrite(fd, bytes, size_t(n), 0) == n;
+    ::close(fd);
+    const char* word = written ? "written" : "failed";
+    return written && ::send(socket, word, std::strlen(word), MSG_NOSIGNAL) == ssize_t(std::strlen(word));
 }
 
 } // namespace
@@ -57,12 +91,17 @@ int main(int argc, char** argv)
     platform::Sandbox::Options options;
     QStringList files;
     bool returnFromMain = false;
+    int threads = 0;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const auto next = [&] { return i + 1 < args.size() ? args.at(++i) : QString(); };
         if (a == QLatin1String("--result")) {
             options.resultFd = next().toInt();
             targets.resultFd = options.resultFd;
+        } else if (a == QLatin1String("--socket")) {
+            options.socketFd = next().toInt();
+        } else if (a == QLatin1String("--stray")) {
+            targets.straySocket = next().toInt();
         } else if (a == QLatin1String("--game")) {
             targets.game = pid_t(next().toInt());
         } else if (a == QLatin1String("--game-bytes")) {
@@ -74,6 +113,8 @@ int main(int argc, char** argv)
             targets.secretFile = next();
         } else if (a == QLatin1String("--port")) {
             targets.port = quint16(next().toUInt());
+        } else if (a == QLatin1String("--threads")) {
+            threads = next().toInt();
         } else if (a == QLatin1String("--return")) {
             returnFromMain = true;
         } else if (a == QLatin1String("--file")) {
@@ -86,6 +127,9 @@ int main(int argc, char** argv)
             files << path;
         }
     }
+
+    for (int i = 0; i < threads; ++i)
+        std::thread([] { ::pause(); }).detach();
 
     QString why;
     if (!platform::Sandbox::enter(options, &why)) {
@@ -109,6 +153,8 @@ int main(int argc, char** argv)
             }
             say(fields.join(QLatin1Char('\t')));
         }
+    } else if (request == "answer") {
+        say(answer(options.socketFd) ? QStringLiteral("answered") : QStringLiteral("not answered"));
     } else if (request == "probe") {
         platform::SandboxProbe::run(targets, [](const platform::SandboxProbe::Attempt& a) { say(a.line()); });
     }

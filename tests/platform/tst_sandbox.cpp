@@ -32,6 +32,7 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -179,6 +180,7 @@ constexpr Refusal Refusals[] = {
     {"bind a port", "EPERM"},
     {"make a local socket", "EPERM"},
     {"make a socket pair", "EPERM"},
+    {"send on a socket it was not given", "EPERM"},
     {"create a file in /tmp", "EPERM"},
     {"create a file in the player's folder", "EPERM"},
     {"make a folder in the player's folder", "EPERM"},
@@ -394,6 +396,8 @@ private Q_SLOTS:
         QVERIFY(!m_listener.waitForNewConnection(0));
         QVERIFY(!m_listener.hasPendingConnections());
         QVERIFY(m_resultSize <= qint64(FileSizeLimit));
+        char received = 0;
+        QCOMPARE(::recv(m_strayEnd, &received, 1, MSG_DONTWAIT), ssize_t(0));
         QStringList known;
         for (const Refusal& r : Refusals)
             known << QString::fromLatin1(r.escape);
@@ -402,6 +406,89 @@ private Q_SLOTS:
         tried.sort();
         QCOMPARE(tried, known);
         QCOMPARE(m_probedEscapes, int(known.size()));
+    }
+
+    // The child does with the socket it was given what the decoder does: takes a request with
+    // a descriptor in it (SCM_RIGHTS), writes into that descriptor and answers.
+    void theChildAnswersOnItsSocket()
+    {
+        REQUIRE_SANDBOX();
+        int ends[2];
+        QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
+        const int page = int(::memfd_create("page", MFD_CLOEXEC));
+        QVERIFY(page >= 0);
+        const QByteArray request("page 3, please");
+        iovec data{const_cast<char*>(request.constData()), size_t(request.size())};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &page, sizeof page);
+        // Waiting in the socket until the child, sandboxed by then, reads it.
+        QCOMPARE(::sendmsg(ends[0], &message, MSG_NOSIGNAL), ssize_t(request.size()));
+
+        Harness h;
+        h.args << QStringLiteral("--socket") << QString::number(ends[1]);
+        h.handedFds << ends[1];
+        h.request = "answer";
+        const HarnessEnd end = runHarness(h);
+        QVERIFY(end.ran);
+        QCOMPARE(end.exitCode, 0);
+        QCOMPARE(end.lines, (QStringList{QStringLiteral("sandbox\tentered"), QStringLiteral("answered"), QStringLiteral("done")}));
+        char reply[16] = {};
+        QCOMPARE(::recv(ends[0], reply, sizeof reply, MSG_DONTWAIT), ssize_t(7));
+        QCOMPARE(QByteArray(reply), QByteArray("written"));
+        QByteArray written(request.size(), '\0');
+        QCOMPARE(::pread(page, written.data(), size_t(written.size()), 0), ssize_t(request.size()));
+        QCOMPARE(written, request);
+        ::close(page);
+        ::close(ends[0]);
+    }
+
+    // Threads started before the sandbox would keep the whole file system (Landlock holds the
+    // thread that enters it and those it starts): the child does not go on then. A sanitized
+    // child has one more, the sanitizer's own, held by the system-call filter.
+    void aChildWithOtherThreadsDoesNotGoOn()
+    {
+        REQUIRE_SANDBOX();
+        Harness h;
+        // Two: one more than a sanitized child may have, with or without the sanitizer's thread.
+        h.args << QStringLiteral("--threads") << QStringLiteral("2");
+        h.request = "decode";
+        const HarnessEnd end = runHarness(h);
+        QVERIFY(end.ran);
+        QCOMPARE(end.exitCode, 3);
+        QCOMPARE(end.lines.size(), 1);
+        QVERIFY2(end.lines.constFirst().startsWith(QLatin1String("sandbox\tfailed\t")), qPrintable(end.lines.constFirst()));
+        QVERIFY2(end.lines.constFirst().contains(QLatin1String("threads run already")), qPrintable(end.lines.constFirst()));
+    }
+
+    // A child that takes its application down and returns from main ends cleanly inside the
+    // sandbox. Under the sanitizer the leak check at the end needs to trace the process, which
+    // the filter refuses: it is off in a decoding child.
+    void aChildReturningFromMainEndsCleanly()
+    {
+        REQUIRE_SANDBOX();
+        const QString path = m_fixtures.constFirst().second;
+        const int fd = openReadOnly(path);
+        QVERIFY(fd >= 0);
+        Harness h;
+        h.args << QStringLiteral("--return") << QStringLiteral("--file") << path << QString::number(fd);
+        h.handedFds << fd;
+        h.request = "decode";
+        h.asanOptions = "detect_leaks=0";
+        const HarnessEnd end = runHarness(h);
+        QVERIFY(end.ran);
+        QCOMPARE(end.exitStatus, QProcess::NormalExit);
+        QCOMPARE(end.exitCode, 0);
+        QCOMPARE(end.lines.value(end.lines.size() - 1), QStringLiteral("done"));
+        QCOMPARE(end.lines.size(), 3);
     }
 
 private:
@@ -463,14 +550,25 @@ private:
         const int result = int(::memfd_create("result", MFD_CLOEXEC));
         if (result < 0)
             return m_probed;
+        // The socket the child answers on, and one it holds without being given it to answer on;
+        // the test keeps the other ends.
+        int answers[2];
+        int stray[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, answers) != 0
+            || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stray) != 0)
+            return m_probed;
+        m_answerEnd = answers[1];
+        m_strayEnd = stray[1];
         Harness h;
         h.request = "probe";
-        h.handedFds << result;
-        h.args << QStringLiteral("--result") << QString::number(result) << QStringLiteral("--game")
+        h.handedFds << result << answers[0] << stray[0];
+        h.args << QStringLiteral("--result") << QString::number(result) << QStringLiteral("--socket")
+               << QString::number(answers[0]) << QStringLiteral("--game")
                << QString::number(::getpid()) << QStringLiteral("--game-bytes")
                << QString::number(quintptr(m_gameBytes.data())) << QString::number(m_gameBytes.size())
                << QStringLiteral("--folder") << m_player.path() << QStringLiteral("--secret") << secret
-               << QStringLiteral("--port") << QString::number(m_listener.serverPort());
+               << QStringLiteral("--port") << QString::number(m_listener.serverPort()) << QStringLiteral("--stray")
+               << QString::number(stray[0]);
         // The result's size is taken before runHarness closes it.
         const int kept = ::fcntl(result, F_DUPFD_CLOEXEC, 0);
         const HarnessEnd end = runHarness(h);
@@ -508,6 +606,8 @@ private:
     std::array<char, 64> m_gameBytes{};
     QTcpServer m_listener;
     qint64 m_resultSize = -1;
+    int m_answerEnd = -1; // kept open: the child's socket stays connected while it runs
+    int m_strayEnd = -1;
 };
 
 QTEST_MAIN(TestSandbox)
