@@ -419,6 +419,10 @@ QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QString& reason)
     if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(page.bits()), width, height))
         return {};
     platform::ResultPixels::convert(page, hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    // Inks shown without their profile: a profile that did not fit them fits the RGB made of
+    // them no better.
+    if (rgba.photometric == PHOTOMETRIC_SEPARATED)
+        return page;
     reason = ColorProfile::toSrgb(page, icc);
     if (!reason.isEmpty())
         return {};

@@ -136,6 +136,8 @@ QByteArray brokenProfile(const QString& kind)
         cmsFreeToneCurve(gamma);
         return icc;
     }
+    if (kind == QLatin1String("RGB profile"))
+        return QColorSpace(QColorSpace::AdobeRgb).iccProfile();
     return contentOf(kCmykProfile); // "CMYK profile"
 }
 
@@ -510,6 +512,11 @@ private Q_SLOTS:
             for (const char* kind : {"cut short", "header only", "singular matrix", "folding curve", "grey profile",
                                      "CMYK profile"})
                 QTest::addRow("%s, %s", format, kind) << QString::fromLatin1(format) << QString::fromLatin1(kind);
+        // Inks with a profile that is not theirs, or one that is damaged.
+        for (const char* format : {"jpg", "tif", "psd"})
+            for (const char* kind : {"RGB profile", "cut short", "header only"})
+                QTest::addRow("CMYK %s, %s", format, kind) << QStringLiteral("CMYK ") + QLatin1String(format)
+                                                           << QString::fromLatin1(kind);
         // exiftool refuses a profile of one byte; the colour box is rewritten for it.
         QTest::newRow("jp2, one byte") << "jp2" << "one byte";
         QTest::newRow("icns, one byte") << "icns" << "one byte";
@@ -521,6 +528,9 @@ private Q_SLOTS:
         REQUIRE_REFERENCE_TOOL(convert, "convert");
         REQUIRE_REFERENCE_TOOL(exiftool, "exiftool");
         REQUIRE_REFERENCE_TOOL(encoder, "opj_compress");
+        const bool inks = format.startsWith(QLatin1String("CMYK "));
+        if (inks)
+            format = format.mid(5);
         const bool oneByte = kind == QLatin1String("one byte");
         const QByteArray icc = oneByte ? QByteArray(1, '\7') : brokenProfile(kind);
         if (icc.isEmpty()) {
@@ -537,6 +547,8 @@ private Q_SLOTS:
         const QString plain = dir.filePath(QStringLiteral("plain.") + ext);
         if (ext == QLatin1String("jp2"))
             RUN_TOOL(encoder, QStringLiteral("-i"), source, QStringLiteral("-o"), plain);
+        else if (inks)
+            RUN_TOOL(convert, source, QStringLiteral("-strip"), QStringLiteral("-colorspace"), QStringLiteral("CMYK"), plain);
         else
             RUN_TOOL(convert, source, QStringLiteral("-strip"), plain);
         QString tagged = dir.filePath(QStringLiteral("tagged.") + ext);
