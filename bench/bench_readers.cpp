@@ -150,7 +150,7 @@ void inGameVersusChild(const char* what, const QString& path, int width, const c
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // The helper's allocator takes huge pages (see ChildProcess); run with
+    // The helper's allocator takes huge pages (see ChildServer); run with
     // GLIBC_TUNABLES=glibc.malloc.hugetlb=1 the game's figures are taken with the same.
     const bool roadOnly = app.arguments().contains(QStringLiteral("--road-only"));
     const bool hugePages = qgetenv("GLIBC_TUNABLES").contains("glibc.malloc.hugetlb=1");

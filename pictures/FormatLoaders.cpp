@@ -5,6 +5,7 @@
 #include "pictures/PictureIntegrity.h"
 #include "pictures/PictureMasks.h"
 #include "pictures/PicturesLog.h"
+#include "pictures/readers/BmpReader.h"
 #include "pictures/readers/FileImporter.h"
 #include "pictures/readers/IconFamily.h"
 #include "pictures/readers/JpegDecoder.h"
@@ -232,8 +233,19 @@ std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f, platform::P
 
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    // The framework's picture opening reads whatever the system recognises.
-    return listOfOne(QStringLiteral("BMP"), readFirstWithQt(f, nullptr, MaskRule::None, budget));
+    bool bitFields = false;
+    {
+        const QByteArray bytes = budget.readFile(f.path());
+        if (bytes.isEmpty())
+            return nullptr;
+        bitFields = readers::BmpReader::takes(bytes);
+    }
+    // Bit-field pixels are scaled to the full range by our reader; the framework's picture
+    // opening reads whatever else the system recognises.
+    if (!bitFields)
+        return listOfOne(QStringLiteral("BMP"), readFirstWithQt(f, nullptr, MaskRule::None, budget));
+    const QImage picture = decodeOneWithin(f, budget, readers::BmpReader::read);
+    return listOfOne(QStringLiteral("BMP"), picture.isNull() ? picture : withMaskRule(picture, MaskRule::None));
 }
 
 std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f, platform::PictureBudget& budget)

@@ -1,6 +1,7 @@
 #include "platform/ChildServer.h"
 
 #include "platform/ChildWire.h"
+#include "platform/Sandbox.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -231,6 +233,11 @@ bool readAt(int fd, uchar* to, qint64 size, qint64 offset)
 std::unique_ptr<ChildServer> ChildServer::start(const QString& program, const QStringList& args,
                                                  const ChildLimits& limits, Measure measure, qint64 headBytes)
 {
+    // Without Landlock a child could open the game's memory through /proc for reading (its
+    // filter refuses only writes): a game that cannot be dumped keeps it closed. With Landlock
+    // it stays dumpable, for debuggers and the leak check.
+    static const bool closed = Sandbox::landlockAbi() > 0 || ::prctl(PR_SET_DUMPABLE, 0) == 0;
+    Q_UNUSED(closed);
     std::unique_ptr<ChildServer> server(new ChildServer);
     server->m_limits = limits;
     server->m_measure = std::move(measure);

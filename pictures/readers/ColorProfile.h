@@ -13,21 +13,26 @@ class ColorProfile {
 public:
     // How the samples handed to convert() lie in memory: 8 or 16 bits (native order) a sample;
     // InkedCmyk8 is CMYK stored inverted (0 is full ink), as Adobe's encoders store it; Pixels are
-    // the QRgb of an RGB32 or ARGB32 picture, alpha left as it is.
-    enum class Layout { Grey8, Grey16, Rgb8, Rgb16, Cmyk8, InkedCmyk8, Cmyk16, Pixels };
+    // the QRgb of an RGB32 or ARGB32 picture, alpha left as it is. Lab is CIE L*a*b* under D50 as
+    // three doubles.
+    enum class Layout { Grey8, Grey16, Rgb8, Rgb16, Cmyk8, InkedCmyk8, Cmyk16, Pixels, Lab };
 
-    // No profile (empty) converts nothing and refuses nothing. A profile of another colour space
-    // than the samples (an RGB profile on grey samples) is left unused, as the desktop's viewers
-    // leave it.
+    // No profile (empty) converts nothing. A profile that cannot be used is left unused and the
+    // picture read as if it had none, as the desktop's viewers read it: one LittleCMS cannot open
+    // or link, one of another colour space than the samples (an RGB profile on grey samples), and
+    // one that would garble the picture (a singular matrix, a curve that cannot be inverted).
+    // Why is logged.
     ColorProfile(QByteArrayView icc, Layout layout);
+    // CIE L*a*b* (Layout::Lab) to sRGB.
+    ColorProfile();
     ~ColorProfile();
     ColorProfile(const ColorProfile&) = delete;
     ColorProfile& operator=(const ColorProfile&) = delete;
 
     // True when convert() changes the colours.
     bool converts() const { return m_transform != nullptr; }
-    // Why LittleCMS refused the profile (damaged, or one it cannot convert); empty otherwise.
-    QString refusal() const { return m_refusal; }
+    // Why the profile was left unused; empty when it converts or there is none.
+    QString ignored() const { return m_ignored; }
     // `count` pixels from `samples` to opaque sRGB; Pixels keep their alpha. `samples` and `out`
     // may be the same pixels.
     void convert(const void* samples, QRgb* out, qsizetype count) const;
@@ -36,7 +41,8 @@ public:
     static quint32 spaceOf(QByteArrayView icc);
 
     // Converts a 32-bit picture (RGB, or grey kept as RGB) from the profile's colours to sRGB in
-    // place; the refusal, empty when the picture was converted or left as it was.
+    // place; a profile that cannot be used leaves it as it is. Empty, or "limit exceeded" when
+    // the picture could not be converted for memory.
     static QString toSrgb(QImage& image, QByteArrayView icc);
 
 private:
@@ -44,7 +50,7 @@ private:
     void* m_transform = nullptr; // cmsHTRANSFORM
     Layout m_layout;
     QString m_complaint;
-    QString m_refusal;
+    QString m_ignored;
 };
 
 } // namespace readers

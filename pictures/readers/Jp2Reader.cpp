@@ -158,6 +158,11 @@ QImage toImage(const opj_image_t& img)
         alphaIndex = count - 1;
     if (colour && alphaIndex >= 0 && alphaIndex < 3)
         return {};
+    // The channel-definition box's premultiplied opacity: the colours were multiplied by it.
+    const bool premultiplied = alphaIndex >= 0 && img.comps[alphaIndex].alpha == 2;
+    const auto withAlpha = [premultiplied](int r, int g, int b, int a) {
+        return premultiplied ? qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a) : qPremultiply(qRgba(r, g, b, a));
+    };
 
     std::vector<Channel> channels(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -185,7 +190,7 @@ QImage toImage(const opj_image_t& img)
             auto clamp8 = [](OPJ_INT32 v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
             if (a) {
                 for (int x = 0; x < width; ++x)
-                    line[x] = qPremultiply(qRgba(clamp8(c0[x]), clamp8(c1[x]), clamp8(c2[x]), clamp8(a[x])));
+                    line[x] = withAlpha(clamp8(c0[x]), clamp8(c1[x]), clamp8(c2[x]), clamp8(a[x]));
             } else {
                 for (int x = 0; x < width; ++x)
                     line[x] = qRgb(clamp8(c0[x]), clamp8(c1[x]), clamp8(c2[x]));
@@ -204,7 +209,7 @@ QImage toImage(const opj_image_t& img)
             const QRgb c = colours.toRgb(sample(0), sample(1), sample(2), sample(3));
             const int r = qRed(c), g = qGreen(c), b = qBlue(c);
             if (alphaIndex >= 0)
-                line[x] = qPremultiply(qRgba(r, g, b, channels[size_t(alphaIndex)].at(x, rows[size_t(alphaIndex)])));
+                line[x] = withAlpha(r, g, b, channels[size_t(alphaIndex)].at(x, rows[size_t(alphaIndex)]));
             else
                 line[x] = qRgb(r, g, b);
         }
@@ -225,10 +230,18 @@ QByteArrayView codestreamOf(QByteArrayView data)
         else if (length == 0)
             length = quint64(data.size() - start);
         const quint64 headerSize = quint64(in.pos() - start);
-        if (!in.ok() || length < headerSize || length - headerSize > quint64(in.remaining()))
+        if (!in.ok() || length < headerSize)
             return {};
+        const bool codestream = type == 0x6A703263; // 'jp2c'
+        // A codestream box that claims more than the file holds is read as far as it goes, as
+        // the reference decoder reads it; any other box must fit.
+        if (length - headerSize > quint64(in.remaining())) {
+            if (!codestream)
+                return {};
+            length = headerSize + quint64(in.remaining());
+        }
         const QByteArrayView payload = in.sub(qsizetype(length - headerSize));
-        if (type == 0x6A703263) // 'jp2c'
+        if (codestream)
             return payload;
     }
     return {};

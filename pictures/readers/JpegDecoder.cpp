@@ -122,10 +122,6 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
     if (cmyk) {
         job.cmykProfile = std::make_unique<ColorProfile>(
             job.icc, cinfo.saw_Adobe_marker ? ColorProfile::Layout::InkedCmyk8 : ColorProfile::Layout::Cmyk8);
-        if (!job.cmykProfile->refusal().isEmpty()) {
-            job.reason = job.cmykProfile->refusal();
-            return false;
-        }
     }
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     jpeg_start_decompress(&cinfo);

@@ -250,10 +250,6 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
     // CMYK goes through its profile when it has one; the others are converted once made.
     const bool cmyk = Mode(h.mode) == Mode::Cmyk;
     const ColorProfile cmykProfile(cmyk ? icc : QByteArrayView(), ColorProfile::Layout::InkedCmyk8);
-    if (!cmykProfile.refusal().isEmpty()) {
-        budget.refuse(cmykProfile.refusal());
-        return {};
-    }
     std::vector<uint8_t> inks(cmykProfile.converts() ? size_t(width) * 4 : 0);
     std::vector<QRgb> managed(cmykProfile.converts() ? size_t(width) : 0);
 

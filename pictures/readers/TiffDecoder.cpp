@@ -4,11 +4,14 @@
 #include "platform/ResultPixels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
+#include <lcms2.h>
 #include <tiffio.h>
 
 namespace readers {
@@ -111,51 +114,318 @@ QByteArrayView profileOf(TIFF* tif)
     return QByteArrayView(static_cast<const char*>(icc), qsizetype(length));
 }
 
-// A CMYK page of four 8- or 16-bit samples a pixel, read as stored (libtiff's RGBA interface
-// would turn the inks into RGB naively) and converted through its profile, strip by strip or
-// tile by tile. As with the RGBA interface, a strip or tile that cannot be decoded is left
-// white and the rest is still read.
-QImage readCmyk(TIFF* tif, uint32_t width, uint32_t height, const ColorProfile& profile, QString& reason)
+// How a page's samples are laid out, for the pages read as stored rather than through libtiff's
+// RGBA interface.
+struct Samples {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t perPixel = 1;
+    uint16_t bits = 8;
+    bool planar = false;
+};
+
+// Reads the page strip by strip or tile by tile, in either planar configuration, and hands each
+// line piece to `convert` as interleaved samples (pixels, count) with the page line and the first
+// column it starts at. As with the RGBA interface, a strip or tile that cannot be decoded is left
+// as the page was and the rest is still read. False when the layout is beyond what we read.
+template <typename Convert>
+bool forEachPiece(TIFF* tif, const Samples& s, Convert convert)
 {
-    QImage page = PictureLimits::allocateImage(width, height, QImage::Format_RGB32);
-    if (page.isNull()) {
-        reason = QStringLiteral("limit exceeded");
-        return {};
-    }
-    page.fill(Qt::white);
     const bool tiled = TIFFIsTiled(tif);
-    uint32_t blockWidth = width;
+    uint32_t blockWidth = s.width;
     uint32_t blockHeight = 0;
     if (tiled) {
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &blockWidth);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &blockHeight);
     } else {
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &blockHeight);
-        blockHeight = std::min(blockHeight, height);
+        blockHeight = std::min(blockHeight, s.height);
     }
     const tmsize_t blockBytes = tiled ? TIFFTileSize(tif) : TIFFStripSize(tif);
     const tmsize_t rowBytes = tiled ? TIFFTileRowSize(tif) : TIFFScanlineSize(tif);
-    if (blockWidth == 0 || blockHeight == 0 || blockBytes <= 0 || blockBytes > MaxSingleAllocation || rowBytes <= 0
-        || rowBytes * tmsize_t(blockHeight) > blockBytes) {
-        reason = QStringLiteral("bad directory");
-        return {};
-    }
-    std::vector<uint8_t> block(size_t(blockBytes), 0);
-    const uint32_t across = (width + blockWidth - 1) / blockWidth;
-    const uint32_t down = (height + blockHeight - 1) / blockHeight;
+    const int planes = s.planar ? s.perPixel : 1;
+    const int sampleBytes = s.bits / 8;
+    const qint64 pieceSamples = qint64(blockWidth) * (s.planar ? 1 : s.perPixel);
+    if (blockWidth == 0 || blockHeight == 0 || blockBytes <= 0 || rowBytes <= 0
+        || rowBytes * tmsize_t(blockHeight) > blockBytes || pieceSamples * sampleBytes > rowBytes
+        || qint64(blockBytes) * planes > MaxSingleAllocation)
+        return false;
+    std::vector<std::vector<uint8_t>> blocks(size_t(planes), std::vector<uint8_t>(size_t(blockBytes), 0));
+    std::vector<uint8_t> interleaved(s.planar ? size_t(blockWidth) * s.perPixel * size_t(sampleBytes) : 0);
+    const uint32_t across = (s.width + blockWidth - 1) / blockWidth;
+    const uint32_t down = (s.height + blockHeight - 1) / blockHeight;
     for (uint32_t by = 0; by < down; ++by)
         for (uint32_t bx = 0; bx < across; ++bx) {
             const uint32_t x0 = bx * blockWidth, y0 = by * blockHeight;
-            const tmsize_t got = tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, y0, 0, 0), block.data(), blockBytes)
-                                       : TIFFReadEncodedStrip(tif, by, block.data(), blockBytes);
-            if (got < 0)
+            bool whole = true;
+            for (int p = 0; p < planes && whole; ++p) {
+                const auto plane = uint16_t(p);
+                whole = (tiled ? TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x0, y0, 0, plane), blocks[size_t(p)].data(), blockBytes)
+                               : TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, plane), blocks[size_t(p)].data(), blockBytes))
+                    >= 0;
+            }
+            if (!whole)
                 continue;
-            const uint32_t rows = std::min(blockHeight, height - y0);
-            const uint32_t columns = std::min(blockWidth, width - x0);
-            for (uint32_t r = 0; r < rows; ++r)
-                profile.convert(block.data() + tmsize_t(r) * rowBytes,
-                                reinterpret_cast<QRgb*>(page.scanLine(int(y0 + r))) + x0, columns);
+            const uint32_t rows = std::min(blockHeight, s.height - y0);
+            const uint32_t columns = std::min(blockWidth, s.width - x0);
+            for (uint32_t r = 0; r < rows; ++r) {
+                const tmsize_t at = tmsize_t(r) * rowBytes;
+                if (!s.planar) {
+                    convert(blocks[0].data() + at, columns, y0 + r, x0);
+                    continue;
+                }
+                for (int p = 0; p < planes; ++p)
+                    for (uint32_t x = 0; x < columns; ++x)
+                        std::memcpy(interleaved.data() + (size_t(x) * s.perPixel + size_t(p)) * size_t(sampleBytes),
+                                    blocks[size_t(p)].data() + at + tmsize_t(x) * sampleBytes, size_t(sampleBytes));
+                convert(interleaved.data(), columns, y0 + r, x0);
+            }
         }
+    return true;
+}
+
+// The first extra sample when it is alpha: its kind (associated or not), else 0.
+uint16_t alphaOf(TIFF* tif, uint16_t* extras)
+{
+    uint16_t count = 0;
+    uint16_t* kinds = nullptr;
+    *extras = 0;
+    if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0 || !kinds)
+        return 0;
+    *extras = count;
+    return kinds[0] == EXTRASAMPLE_ASSOCALPHA || kinds[0] == EXTRASAMPLE_UNASSALPHA ? kinds[0] : 0;
+}
+
+// How Lab samples of a page become L*a*b* under D50: their encoding, and the page's white
+// (the WhitePoint tag, D50 when it has none, as Adobe's technical note has it) adapted to D50.
+class LabSamples {
+public:
+    LabSamples(TIFF* tif, uint16_t photometric, bool wide) : m_icc(photometric == PHOTOMETRIC_ICCLAB), m_wide(wide)
+    {
+        float* white = nullptr;
+        if (TIFFGetField(tif, TIFFTAG_WHITEPOINT, &white) && white && white[1] > 0.01f && white[0] > 0.0f
+            && white[0] + white[1] < 1.0f) {
+            const cmsCIExyY xyY {white[0], white[1], 1.0};
+            cmsxyY2XYZ(&m_white, &xyY);
+            const cmsCIEXYZ* d50 = cmsD50_XYZ();
+            m_adapt = std::abs(m_white.X - d50->X) > 1e-3 || std::abs(m_white.Z - d50->Z) > 1e-3;
+        }
+    }
+
+    // One pixel's L, a and b from its three samples.
+    void toD50(int l, int a, int b, double* out) const
+    {
+        cmsCIELab lab;
+        if (!m_wide && !m_icc)
+            lab = {l * 100.0 / 255, double(int8_t(uint8_t(a))), double(int8_t(uint8_t(b)))};
+        else if (!m_wide)
+            lab = {l * 100.0 / 255, a - 128.0, b - 128.0};
+        else if (!m_icc)
+            lab = {l * 100.0 / 65535, int16_t(uint16_t(a)) / 256.0, int16_t(uint16_t(b)) / 256.0};
+        else // as 16-bit Lab in version 2 profiles: L 100 at 0xFF00
+            lab = {l * 100.0 / 0xFF00, a / 256.0 - 128, b / 256.0 - 128};
+        if (m_adapt) {
+            cmsCIEXYZ xyz, adapted;
+            cmsLab2XYZ(&m_white, &xyz, &lab);
+            cmsAdaptToIlluminant(&adapted, &m_white, cmsD50_XYZ(), &xyz);
+            cmsXYZ2Lab(nullptr, &lab, &adapted);
+        }
+        out[0] = lab.L, out[1] = lab.a, out[2] = lab.b;
+    }
+
+private:
+    bool m_icc;
+    bool m_wide;
+    bool m_adapt = false;
+    cmsCIEXYZ m_white {};
+};
+
+// A CMYK page (8 or 16 bits, alpha or not), or a CIE L*a*b* page (CIELab or ICCLab), read as
+// stored: libtiff's RGBA interface turns inks into RGB naively, drops CMYK's alpha, and shows
+// Lab through a display model of its own. The colours go through `profile` (LittleCMS); inks
+// without one are shown as the RGBA interface shows them. A null picture and why when the page
+// cannot be read.
+QImage readAsStored(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alpha, const ColorProfile& profile,
+                    QString& reason)
+{
+    const bool lab = photometric != PHOTOMETRIC_SEPARATED;
+    const bool wide = s.bits == 16;
+    if (lab && !profile.converts()) {
+        reason = QStringLiteral("cannot convert CIE L*a*b*");
+        return {};
+    }
+    QImage page = PictureLimits::allocateImage(s.width, s.height,
+                                               alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (page.isNull()) {
+        reason = QStringLiteral("limit exceeded");
+        return {};
+    }
+    page.fill(alpha ? Qt::transparent : Qt::white);
+    const int colours = lab ? 3 : 4;
+    const int max = wide ? 0xFFFF : 0xFF;
+    // One piece of colours in the converter's layout: inks of 8 or 16 bits (in the machine's
+    // order), or L*a*b* as doubles.
+    std::vector<uint16_t> wideInks(!lab && wide ? size_t(s.width) * 4 : 0);
+    std::vector<uint8_t> narrowInks(!lab && !wide ? size_t(s.width) * 4 : 0);
+    std::vector<double> labColours(lab ? size_t(s.width) * 3 : 0);
+    const LabSamples labSamples(tif, photometric, wide);
+    const bool converted = forEachPiece(tif, s, [&](const uint8_t* pixels, uint32_t count, uint32_t y, uint32_t x0) {
+        auto* out = reinterpret_cast<QRgb*>(page.scanLine(int(y))) + x0;
+        const auto* wideIn = reinterpret_cast<const uint16_t*>(pixels);
+        const auto sample = [&](uint32_t x, int c) {
+            const size_t at = size_t(x) * s.perPixel + size_t(c);
+            return wide ? int(wideIn[at]) : int(pixels[at]);
+        };
+        for (uint32_t x = 0; x < count; ++x) {
+            if (lab) {
+                labSamples.toD50(sample(x, 0), sample(x, 1), sample(x, 2), labColours.data() + size_t(x) * 3);
+                continue;
+            }
+            const int a = alpha ? sample(x, colours) : max;
+            for (int c = 0; c < 4; ++c) {
+                int v = sample(x, c);
+                // Associated alpha: the inks were multiplied by it.
+                if (alpha == EXTRASAMPLE_ASSOCALPHA)
+                    v = a == 0 ? 0 : std::min(max, int((qint64(v) * max + a / 2) / a));
+                if (wide)
+                    wideInks[size_t(x) * 4 + size_t(c)] = uint16_t(v);
+                else
+                    narrowInks[size_t(x) * 4 + size_t(c)] = uint8_t(v);
+            }
+        }
+        if (profile.converts()) {
+            profile.convert(lab    ? static_cast<const void*>(labColours.data())
+                            : wide ? static_cast<const void*>(wideInks.data())
+                                   : narrowInks.data(),
+                            out, count);
+        } else {
+            // As libtiff's RGBA interface shows inks without a profile.
+            for (uint32_t x = 0; x < count; ++x) {
+                int ink[4];
+                for (int c = 0; c < 4; ++c)
+                    ink[c] = wide ? wideInks[size_t(x) * 4 + size_t(c)] >> 8 : narrowInks[size_t(x) * 4 + size_t(c)];
+                const int k = 255 - ink[3];
+                out[x] = qRgb(k * (255 - ink[0]) / 255, k * (255 - ink[1]) / 255, k * (255 - ink[2]) / 255);
+            }
+        }
+        if (alpha)
+            for (uint32_t x = 0; x < count; ++x) {
+                const int a = sample(x, colours) * 255 / max;
+                out[x] = qPremultiply(qRgba(qRed(out[x]), qGreen(out[x]), qBlue(out[x]), a));
+            }
+    });
+    if (!converted) {
+        reason = QStringLiteral("bad directory");
+        return {};
+    }
+    return page;
+}
+
+// The stored picture shown as the Orientation tag says: 2 to 4 flip it, 5 to 8 also swap its
+// rows and columns (the width and height change places).
+QImage oriented(QImage stored, uint16_t orientation, QString& reason)
+{
+    if (orientation < ORIENTATION_TOPRIGHT || orientation > ORIENTATION_LEFTBOT)
+        return stored;
+    const int w = stored.width(), h = stored.height();
+    const bool swapped = orientation >= ORIENTATION_LEFTTOP;
+    QImage shown = PictureLimits::allocateImage(swapped ? h : w, swapped ? w : h, stored.format());
+    if (shown.isNull()) {
+        reason = QStringLiteral("limit exceeded");
+        return {};
+    }
+    const int outW = shown.width(), outH = shown.height();
+    for (int y = 0; y < outH; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
+        for (int x = 0; x < outW; ++x) {
+            int sx = x, sy = y;
+            switch (orientation) {
+            case ORIENTATION_TOPRIGHT: sx = w - 1 - x; break;
+            case ORIENTATION_BOTRIGHT: sx = w - 1 - x, sy = h - 1 - y; break;
+            case ORIENTATION_BOTLEFT: sy = h - 1 - y; break;
+            case ORIENTATION_LEFTTOP: sx = y, sy = x; break;
+            case ORIENTATION_RIGHTTOP: sx = y, sy = h - 1 - x; break;
+            case ORIENTATION_RIGHTBOT: sx = w - 1 - y, sy = h - 1 - x; break;
+            default: sx = w - 1 - y, sy = x; break; // ORIENTATION_LEFTBOT
+            }
+            line[x] = reinterpret_cast<const QRgb*>(stored.constScanLine(sy))[sx];
+        }
+    }
+    return shown;
+}
+
+// The current page as stored (before its orientation), or a null image and why.
+QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QString& reason)
+{
+    const QByteArrayView icc = profileOf(tif);
+    uint16_t photometric = 0, samples = 1, bits = 1, planar = PLANARCONFIG_CONTIG, inks = INKSET_CMYK;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    uint16_t extras = 0;
+    const uint16_t alpha = alphaOf(tif, &extras);
+    const Samples layout {width, height, samples, bits, planar == PLANARCONFIG_SEPARATE};
+    const bool usable = (bits == 8 || bits == 16) && sampleFormat != SAMPLEFORMAT_IEEEFP && extras < samples;
+    const int colours = samples - extras;
+    const bool wide = bits == 16;
+    if (usable && photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK && colours == 4) {
+        // CMYK with a profile or with alpha; plain inks keep libtiff's reading.
+        const ColorProfile profile(icc, wide ? ColorProfile::Layout::Cmyk16 : ColorProfile::Layout::Cmyk8);
+        if (alpha || profile.converts())
+            return readAsStored(tif, layout, photometric, alpha, profile, reason);
+    }
+    if (usable && (photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB) && colours == 3) {
+        const ColorProfile profile;
+        return readAsStored(tif, layout, photometric, alpha, profile, reason);
+    }
+
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tif, message)) {
+        reason = QString::fromLatin1(message);
+        return {};
+    }
+    // As libtiff's own tools read: a strip that ends early or holds a bad code keeps what was
+    // decoded of it, and the rest of the page is still read.
+    TIFFRGBAImage rgba {};
+    if (!TIFFRGBAImageBegin(&rgba, tif, 0, message)) {
+        reason = QString::fromLatin1(message);
+        return {};
+    }
+    const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&rgba, TIFFRGBAImageEnd);
+    if (rgba.width != width || rgba.height != height) {
+        reason = QStringLiteral("bad directory");
+        return {};
+    }
+    // The lines as stored: the orientation is applied afterwards, transposition included, which
+    // the RGBA interface cannot do.
+    rgba.req_orientation = rgba.orientation;
+    // libtiff packs A B G R from the high byte, which is RGBA8888 in memory; it premultiplies
+    // unassociated alpha except for grey with alpha, which it passes through.
+    const bool hasAlpha = rgba.alpha != 0;
+    const bool greyWithSeparateAlpha = rgba.alpha == EXTRASAMPLE_UNASSALPHA
+        && (rgba.photometric == PHOTOMETRIC_MINISBLACK || rgba.photometric == PHOTOMETRIC_MINISWHITE);
+    QImage page = PictureLimits::allocateImage(width, height,
+                                               !hasAlpha              ? QImage::Format_RGBX8888
+                                               : greyWithSeparateAlpha ? QImage::Format_RGBA8888
+                                                                       : QImage::Format_RGBA8888_Premultiplied);
+    if (page.isNull() || page.bytesPerLine() != qsizetype(width) * 4) {
+        reason = QStringLiteral("limit exceeded");
+        return {};
+    }
+    if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(page.bits()), width, height))
+        return {};
+    platform::ResultPixels::convert(page, hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    // Inks shown without their profile: a profile that did not fit them fits the RGB made of
+    // them no better.
+    if (rgba.photometric == PHOTOMETRIC_SEPARATED)
+        return page;
+    reason = ColorProfile::toSrgb(page, icc);
+    if (!reason.isEmpty())
+        return {};
     return page;
 }
 
@@ -188,61 +458,12 @@ QImage decodePage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason)
         reason = QStringLiteral("unsupported compression %1").arg(compression);
         return {};
     }
-    const QByteArrayView icc = profileOf(tif);
-    uint16_t photometric = 0, samples = 1, bits = 1, planar = PLANARCONFIG_CONTIG, inks = INKSET_CMYK;
-    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
-    if (!icc.isEmpty() && photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK && samples == 4
-        && (bits == 8 || bits == 16) && planar == PLANARCONFIG_CONTIG) {
-        const ColorProfile profile(icc, bits == 8 ? ColorProfile::Layout::Cmyk8 : ColorProfile::Layout::Cmyk16);
-        if (!profile.refusal().isEmpty()) {
-            reason = profile.refusal();
-            return {};
-        }
-        if (profile.converts())
-            return readCmyk(tif, width, height, profile, reason);
-    }
-    char message[1024] = {};
-    if (!TIFFRGBAImageOK(tif, message)) {
-        reason = QString::fromLatin1(message);
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    QImage stored = decodeStored(tif, width, height, reason);
+    if (stored.isNull())
         return {};
-    }
-    // As libtiff's own tools read: a strip that ends early or holds a bad code keeps what was
-    // decoded of it, and the rest of the page is still read.
-    TIFFRGBAImage rgba {};
-    if (!TIFFRGBAImageBegin(&rgba, tif, 0, message)) {
-        reason = QString::fromLatin1(message);
-        return {};
-    }
-    const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&rgba, TIFFRGBAImageEnd);
-    if (rgba.width != width || rgba.height != height) {
-        reason = QStringLiteral("bad directory");
-        return {};
-    }
-    rgba.req_orientation = ORIENTATION_TOPLEFT;
-    // libtiff packs A B G R from the high byte, which is RGBA8888 in memory; it premultiplies
-    // unassociated alpha except for grey with alpha, which it passes through.
-    const bool alpha = rgba.alpha != 0;
-    const bool greyWithSeparateAlpha = rgba.alpha == EXTRASAMPLE_UNASSALPHA
-        && (rgba.photometric == PHOTOMETRIC_MINISBLACK || rgba.photometric == PHOTOMETRIC_MINISWHITE);
-    QImage page = PictureLimits::allocateImage(width, height,
-                                               !alpha                 ? QImage::Format_RGBX8888
-                                               : greyWithSeparateAlpha ? QImage::Format_RGBA8888
-                                                                       : QImage::Format_RGBA8888_Premultiplied);
-    if (page.isNull() || page.bytesPerLine() != qsizetype(width) * 4) {
-        reason = QStringLiteral("limit exceeded");
-        return {};
-    }
-    if (!TIFFRGBAImageGet(&rgba, reinterpret_cast<uint32_t*>(page.bits()), width, height))
-        return {};
-    platform::ResultPixels::convert(page, alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    reason = ColorProfile::toSrgb(page, icc);
-    if (!reason.isEmpty())
-        return {};
-    return page;
+    return oriented(std::move(stored), orientation, reason);
 }
 
 // The file open in libtiff, its complaints kept; tif is null when it cannot be opened (the reason

@@ -10,8 +10,10 @@ namespace readers {
 
 // Decodes the pages of a TIFF with libtiff's RGBA interface, which reads what libtiff reads
 // (fax groups 3 and 4, LZW, JPEG, Deflate, PackBits; bilevel to 16 bits; grey, palette, RGB,
-// CMYK, YCbCr, Lab), extra alpha samples included, each page's ICC profile applied (sRGB out).
-// Pages come in file order as ARGB32_Premultiplied when they have alpha, else RGB32. Reading
+// CMYK, YCbCr), extra alpha samples included, each page's ICC profile applied (sRGB out). CMYK
+// with a profile or with alpha (8 or 16 bits, in any layout) and CIE L*a*b* are read as stored
+// and converted by LittleCMS. Every page is shown as its Orientation says (5 to 8 swap its width
+// and height). Pages come in file order as ARGB32_Premultiplied when they have alpha, else RGB32. Reading
 // stops at the first page that cannot be read, at maxPages, or at the first page that would
 // take the pages beyond totalBytes at 4 bytes a pixel; nothing is allocated for that page.
 // `reason`, when given, says why reading stopped before maxPages (the library's first message

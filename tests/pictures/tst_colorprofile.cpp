@@ -1,5 +1,5 @@
 // Pictures carrying an ICC profile are shown in sRGB as LittleCMS's own tools convert them,
-// CMYK and lookup-table profiles included; a profile LittleCMS refuses is the file's refusal.
+// CMYK and lookup-table profiles included; a profile LittleCMS refuses is left unused.
 
 #include "pictures/readers/ColorProfile.h"
 #include "pictures/readers/JpegDecoder.h"
@@ -10,6 +10,7 @@
 #include "CmykJpeg.h"
 #include "PictureFixtures.h"
 #include "ReaderFixtures.h"
+#include "PixelCheck.h"
 #include "ReferenceTools.h"
 
 #include <QColorSpace>
@@ -67,7 +68,8 @@ QByteArray cmykTiff(const QByteArray& icc)
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
     TIFFSetField(tif, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_LZW));
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
-    TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+    if (!icc.isEmpty())
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
     std::vector<uint8_t> row(size_t(kWidth) * 4);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x)
@@ -160,15 +162,15 @@ private Q_SLOTS:
         QVERIFY2(difference <= 3.0, qPrintable(QStringLiteral("%1 apart on average").arg(difference)));
     }
 
-    // A profile LittleCMS cannot read refuses the file, with LittleCMS's reason after ours.
-    void aProfileLittleCmsRefusesIsTheReason_data()
+    // A profile LittleCMS cannot read is left unused: the file reads as it reads without one.
+    void aProfileLittleCmsRefusesIsIgnored_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("JPEG") << "JPEG";
         QTest::newRow("TIFF") << "TIFF";
         QTest::newRow("PSD") << "PSD";
     }
-    void aProfileLittleCmsRefusesIsTheReason()
+    void aProfileLittleCmsRefusesIsIgnored()
     {
         QFETCH(QString, kind);
         // A header that says CMYK, and nothing a profile needs after it.
@@ -176,12 +178,18 @@ private Q_SLOTS:
         qToBigEndian(quint32(broken.size()), broken.data());
         broken.replace(12, 12, "prtrCMYKLab ");
         broken.replace(36, 4, "acsp");
-        const QByteArray file = kind == QLatin1String("JPEG") ? cmykJpeg(broken)
-            : kind == QLatin1String("TIFF")                    ? cmykTiff(broken)
-                                                               : cmykPsd(broken);
+        const readers::ColorProfile profile(broken, readers::ColorProfile::Layout::Cmyk8);
+        QVERIFY(!profile.converts());
+        QVERIFY2(profile.ignored().startsWith(QLatin1String("colour profile ignored: ")), qPrintable(profile.ignored()));
+        const auto fileWith = [&kind](const QByteArray& icc) {
+            return kind == QLatin1String("JPEG") ? cmykJpeg(icc) : kind == QLatin1String("TIFF") ? cmykTiff(icc) : cmykPsd(icc);
+        };
         QString reason;
-        QVERIFY(readAs(kind, file, &reason).isNull());
-        QVERIFY2(reason.startsWith(QLatin1String("colour profile refused: ")), qPrintable(reason));
+        const QImage untagged = readAs(kind, fileWith(QByteArray()), &reason);
+        QVERIFY2(!untagged.isNull(), qPrintable(reason));
+        const QImage read = readAs(kind, fileWith(broken), &reason);
+        QVERIFY2(!read.isNull(), qPrintable(reason));
+        QUORVELLE_COMPARE_PIXELS(read, untagged);
     }
 
     // A grey picture (kept as RGB) goes through a grey profile: linear grey is lighter in sRGB.
@@ -215,7 +223,7 @@ private Q_SLOTS:
         const readers::ColorProfile rgbOnInks(QColorSpace(QColorSpace::AdobeRgb).iccProfile(),
                                               readers::ColorProfile::Layout::Cmyk8);
         QVERIFY(!rgbOnInks.converts());
-        QCOMPARE(rgbOnInks.refusal(), QString());
+        QCOMPARE(rgbOnInks.ignored(), QStringLiteral("colour profile ignored: a profile of another colour space than the picture's"));
         QFile cmyk(kCmykProfile);
         if (!cmyk.open(QIODevice::ReadOnly))
             return;

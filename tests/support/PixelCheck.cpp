@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace fixtures {
 
 namespace {
@@ -74,6 +77,41 @@ QString pixelMismatch(const QImage& actual, const QImage& expected, bool premult
         if (count)
             difference = QStringLiteral("%1 pixels differ, the first %2").arg(count).arg(difference);
     }
+    return difference.isEmpty() ? difference : difference + QLatin1Char(' ') + keepPictures(actual, expected);
+}
+
+QList<double> channelMeans(const QImage& actual, const QImage& expected)
+{
+    if (actual.size() != expected.size() || actual.isNull())
+        return {};
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage e = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    double sums[4] = {};
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pe = reinterpret_cast<const QRgb*>(e.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            sums[0] += std::abs(qAlpha(pa[x]) - qAlpha(pe[x]));
+            sums[1] += std::abs(qRed(pa[x]) - qRed(pe[x]));
+            sums[2] += std::abs(qGreen(pa[x]) - qGreen(pe[x]));
+            sums[3] += std::abs(qBlue(pa[x]) - qBlue(pe[x]));
+        }
+    }
+    const double pixels = double(a.width()) * a.height();
+    return {sums[0] / pixels, sums[1] / pixels, sums[2] / pixels, sums[3] / pixels};
+}
+
+QString meanMismatch(const QImage& actual, const QImage& expected, double tolerance)
+{
+    const QList<double> means = channelMeans(actual, expected);
+    QString difference;
+    if (means.isEmpty())
+        difference = QStringLiteral("%1 x %2 instead of %3 x %4")
+                         .arg(actual.width()).arg(actual.height()).arg(expected.width()).arg(expected.height());
+    else if (std::any_of(means.begin(), means.end(), [tolerance](double m) { return m > tolerance; }))
+        difference = QStringLiteral("mean differences (alpha, red, green, blue) %1, %2, %3, %4 beyond %5")
+                         .arg(means[0], 0, 'f', 2).arg(means[1], 0, 'f', 2).arg(means[2], 0, 'f', 2)
+                         .arg(means[3], 0, 'f', 2).arg(tolerance);
     return difference.isEmpty() ? difference : difference + QLatin1Char(' ') + keepPictures(actual, expected);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QString>
 #include <QTest>
 
@@ -19,7 +20,24 @@ QString keepPictures(const QImage& actual, const QImage& expected, const QString
 // pictures kept.
 QString pixelMismatch(const QImage& actual, const QImage& expected, bool premultiplied = false);
 
+// The mean absolute difference (0-255) of each channel, alpha, red, green and blue, of two
+// pictures of one size, compared premultiplied (a clear pixel's colour does not count); empty
+// when the sizes differ.
+QList<double> channelMeans(const QImage& actual, const QImage& expected);
+
+// Empty when the pictures have one size and every channel's mean difference is within
+// `tolerance`; otherwise the means, with both pictures kept.
+QString meanMismatch(const QImage& actual, const QImage& expected, double tolerance);
+
 } // namespace fixtures
+
+// Fails the test unless each channel of the pictures agrees within `tolerance` on average; on
+// failure both are kept as PNG.
+#define QUORVELLE_COMPARE_MEANS(actual, expected, tolerance)                                      \
+    do {                                                                                          \
+        const QString mismatch_ = fixtures::meanMismatch((actual), (expected), (tolerance));      \
+        QVERIFY2(mismatch_.isEmpty(), qPrintable(mismatch_));                                     \
+    } while (false)
 
 // Fails the test unless the pictures agree pixel for pixel; on failure both are kept as PNG.
 #define QUORVELLE_COMPARE_PIXELS(actual, expected)                                                \

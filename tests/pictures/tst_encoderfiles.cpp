@@ -1,0 +1,684 @@
+// Files that real encoders write at test time (ImageMagick, libtiff's tools, exiftool,
+// openjpeg's), read as the game reads them and compared with what a reference decoder makes of
+// the same file: orientations, CMYK layouts, CIE L*a*b*, bit-field BMPs, JPEG 2000 boxes, and
+// colour profiles that cannot be used.
+
+#include "pictures/PicList.h"
+#include "pictures/PictureMasks.h"
+#include "pictures/PictureReaders.h"
+#include "pictures/PictureTypes.h"
+#include "pictures/readers/Jp2Reader.h"
+#include "platform/FileItem.h"
+#include "platform/PictureBudget.h"
+
+#include "PixelCheck.h"
+#include "ReaderFixtures.h"
+#include "ReferenceTools.h"
+#include "ScratchDir.h"
+
+#include <QColorSpace>
+#include <QFile>
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+#include <vector>
+
+#include <lcms2.h>
+#include <tiffio.h>
+
+namespace {
+
+// A printer's CMYK profile of lookup tables, as Ghostscript ships it.
+const QString kCmykProfile = QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc");
+
+// A photograph's kind of content: smooth colours with texture, each corner different (so that
+// a flip or a turn shows), and with `alpha` an opacity that falls from left to right.
+QImage photo(int w, int h, bool alpha)
+{
+    QImage image(w, h, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int r = int(127 + 120 * std::sin(x / 9.0) * std::cos(y / 11.0));
+            const int g = std::clamp(x * 255 / w + int(20 * std::sin((x + y) / 3.0)), 0, 255);
+            const int b = std::clamp(y * 255 / h - (x * y) % 23, 0, 255);
+            image.setPixel(x, y, qRgba(r, g, b, alpha ? 255 - x * 255 / std::max(1, w - 1) : 255));
+        }
+    return image;
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The pictures of the file as the game reads them, or none and why.
+QList<QImage> readAsTheGame(const QString& path, QString* reason)
+{
+    PictureTypes::reset();
+    platform::PictureBudget budget;
+    const std::shared_ptr<PicList> list = LoadPicList(platform::FileItem(path), budget);
+    QList<QImage> pictures;
+    for (int i = 0; list && i < list->Count(); ++i)
+        pictures.append(list->Get(i));
+    if (pictures.isEmpty())
+        *reason = budget.reason();
+    return pictures;
+}
+
+// A profile saved by LittleCMS.
+QByteArray saved(cmsHPROFILE profile)
+{
+    cmsUInt32Number length = 0;
+    QByteArray icc;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &length)) {
+        icc.resize(qsizetype(length));
+        cmsSaveProfileToMem(profile, icc.data(), &length);
+    }
+    if (profile)
+        cmsCloseProfile(profile);
+    return icc;
+}
+
+// Where a tag's data lie in a profile; -1 when it has none.
+qsizetype tagAt(const QByteArray& icc, const char* signature)
+{
+    const quint32 count = qFromBigEndian<quint32>(icc.constData() + 128);
+    for (quint32 i = 0; i < count && 132 + 12 * (i + 1) <= quint32(icc.size()); ++i) {
+        const char* entry = icc.constData() + 132 + 12 * i;
+        if (QByteArrayView(entry, 4) == QByteArrayView(signature, 4))
+            return qFromBigEndian<quint32>(entry + 4);
+    }
+    return -1;
+}
+
+// Profiles that cannot be used, each of its kind.
+QByteArray brokenProfile(const QString& kind)
+{
+    if (kind == QLatin1String("cut short")) {
+        const QByteArray whole = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+        return whole.left(whole.size() / 2);
+    }
+    if (kind == QLatin1String("header only")) {
+        // A header that says RGB, then no tags at all.
+        QByteArray header(132, '\0');
+        qToBigEndian(quint32(header.size()), header.data());
+        header.replace(12, 12, "mntrRGB XYZ ");
+        header.replace(36, 4, "acsp");
+        return header;
+    }
+    if (kind == QLatin1String("singular matrix")) {
+        // sRGB with its green and blue colorants made the red one.
+        QByteArray icc = saved(cmsCreate_sRGBProfile());
+        const qsizetype red = tagAt(icc, "rXYZ"), green = tagAt(icc, "gXYZ"), blue = tagAt(icc, "bXYZ");
+        if (red < 0 || green < 0 || blue < 0 || red + 20 > icc.size())
+            return {};
+        icc.replace(green, 20, icc.mid(red, 20));
+        icc.replace(blue, 20, icc.mid(red, 20));
+        return icc;
+    }
+    if (kind == QLatin1String("folding curve")) {
+        // sRGB's primaries with a curve that rises and falls back: no inverse.
+        const cmsUInt16Number values[] = {0, 65535, 0};
+        cmsToneCurve* folding = cmsBuildTabulatedToneCurve16(nullptr, 3, values);
+        cmsToneCurve* curves[3] = {folding, folding, folding};
+        cmsCIExyY white;
+        cmsWhitePointFromTemp(&white, 6504);
+        const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+        const QByteArray icc = saved(cmsCreateRGBProfile(&white, &primaries, curves));
+        cmsFreeToneCurve(folding);
+        return icc;
+    }
+    if (kind == QLatin1String("grey profile")) {
+        cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+        const QByteArray icc = saved(cmsCreateGrayProfile(cmsD50_xyY(), gamma));
+        cmsFreeToneCurve(gamma);
+        return icc;
+    }
+    if (kind == QLatin1String("RGB profile"))
+        return QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    return contentOf(kCmykProfile); // "CMYK profile"
+}
+
+// How rewriteTiff writes the samples again.
+struct Rewrite {
+    bool planar = false;    // in separate planes
+    bool associate = false; // every colour multiplied by the alpha
+    bool iccLab = false;    // CIELab as ICC Lab: a and b offset rather than signed
+};
+
+// Writes the samples of a contiguous, stripped TIFF again as asked, which tiffcp cannot do.
+// Empty when written, else why not.
+QString rewriteTiff(const QString& from, const QString& to, Rewrite how)
+{
+    const bool planar = how.planar, associate = how.associate;
+    TIFF* in = TIFFOpen(from.toLocal8Bit().constData(), "r");
+    if (!in)
+        return QStringLiteral("cannot open ") + from;
+    uint32_t width = 0, height = 0;
+    uint16_t samples = 1, bits = 8, photometric = 0, extraCount = 0;
+    uint16_t* extraKinds = nullptr;
+    uint32_t iccLength = 0;
+    void* icc = nullptr;
+    TIFFGetField(in, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(in, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(in, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(in, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
+    const QByteArray profile = TIFFGetField(in, TIFFTAG_ICCPROFILE, &iccLength, &icc)
+        ? QByteArray(static_cast<const char*>(icc), qsizetype(iccLength))
+        : QByteArray();
+    float* whiteIn = nullptr;
+    const bool white = TIFFGetField(in, TIFFTAG_WHITEPOINT, &whiteIn) && whiteIn;
+    float whitePoint[2] = {white ? whiteIn[0] : 0.0f, white ? whiteIn[1] : 0.0f};
+    const qsizetype rowBytes = TIFFScanlineSize(in);
+    std::vector<uint8_t> pixels(size_t(rowBytes) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        if (TIFFReadScanline(in, pixels.data() + size_t(y) * size_t(rowBytes), y, 0) < 0) {
+            TIFFClose(in);
+            return QStringLiteral("cannot read ") + from;
+        }
+    TIFFClose(in);
+    if (associate) {
+        const uint32_t max = (1u << bits) - 1;
+        for (size_t p = 0; p < size_t(width) * height; ++p)
+            for (uint16_t c = 0; c + 1 < samples; ++c) {
+                const auto at = [&](uint16_t s) { return p * samples + s; };
+                if (bits == 16) {
+                    auto* v = reinterpret_cast<uint16_t*>(pixels.data());
+                    v[at(c)] = uint16_t((uint32_t(v[at(c)]) * v[at(samples - 1)] + max / 2) / max);
+                } else {
+                    pixels[at(c)] = uint8_t((uint32_t(pixels[at(c)]) * pixels[at(samples - 1)] + max / 2) / max);
+                }
+            }
+    }
+    if (how.iccLab) {
+        // L of 16 bits is 100 at 0xFF00 in ICC Lab (as in version 2 profiles).
+        photometric = PHOTOMETRIC_ICCLAB;
+        for (size_t p = 0; p < size_t(width) * height; ++p)
+            for (uint16_t c = 0; c < 3; ++c) {
+                if (bits == 16) {
+                    auto* v = reinterpret_cast<uint16_t*>(pixels.data()) + p * samples + c;
+                    *v = c == 0 ? uint16_t(*v * 0xFF00u / 0xFFFFu) : uint16_t(*v ^ 0x8000u);
+                } else if (c > 0) {
+                    pixels[p * samples + c] ^= 0x80;
+                }
+            }
+    }
+    TIFF* out = TIFFOpen(to.toLocal8Bit().constData(), "w");
+    if (!out)
+        return QStringLiteral("cannot write ") + to;
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, photometric);
+    if (photometric == PHOTOMETRIC_SEPARATED)
+        TIFFSetField(out, TIFFTAG_INKSET, uint16_t(INKSET_CMYK));
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, uint16_t(planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG));
+    TIFFSetField(out, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_LZW));
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, height);
+    if (extraCount > 0) {
+        const uint16_t kind = associate ? uint16_t(EXTRASAMPLE_ASSOCALPHA) : extraKinds[0];
+        TIFFSetField(out, TIFFTAG_EXTRASAMPLES, uint16_t(1), &kind);
+    }
+    if (!profile.isEmpty())
+        TIFFSetField(out, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.constData());
+    if (white)
+        TIFFSetField(out, TIFFTAG_WHITEPOINT, whitePoint);
+    bool written = true;
+    if (!planar) {
+        written = TIFFWriteEncodedStrip(out, 0, pixels.data(), tmsize_t(pixels.size())) >= 0;
+    } else {
+        const size_t bytes = bits / 8;
+        std::vector<uint8_t> plane(size_t(width) * height * bytes);
+        for (uint16_t s = 0; s < samples && written; ++s) {
+            for (size_t p = 0; p < size_t(width) * height; ++p)
+                std::memcpy(plane.data() + p * bytes, pixels.data() + (p * samples + s) * bytes, bytes);
+            written = TIFFWriteEncodedStrip(out, s, plane.data(), tmsize_t(plane.size())) >= 0;
+        }
+    }
+    TIFFClose(out);
+    return written ? QString() : QStringLiteral("cannot write ") + to;
+}
+
+// The byte offset of the first box of the type in a JPEG 2000 file, looking inside the header
+// box; -1 when there is none.
+qsizetype boxAt(const QByteArray& jp2, const char* type, qsizetype from = 0, qsizetype end = -1)
+{
+    if (end < 0)
+        end = jp2.size();
+    for (qsizetype at = from; at + 8 <= end;) {
+        const quint32 length = qFromBigEndian<quint32>(jp2.constData() + at);
+        const QByteArrayView name(jp2.constData() + at + 4, 4);
+        if (name == QByteArrayView(type, 4))
+            return at;
+        if (name == QByteArrayView("jp2h", 4)) {
+            const qsizetype inside = boxAt(jp2, type, at + 8, at + length);
+            if (inside >= 0)
+                return inside;
+        }
+        if (length < 8)
+            return -1;
+        at += length;
+    }
+    return -1;
+}
+
+// The JPEG 2000 file with its colour box replaced by one that holds an ICC profile of one byte,
+// as a damaged file holds it; empty when the file has no colour box in its header box.
+QByteArray withOneByteProfile(const QByteArray& jp2)
+{
+    const qsizetype header = boxAt(jp2, "jp2h");
+    const qsizetype colour = boxAt(jp2, "colr");
+    if (header < 0 || colour < header)
+        return {};
+    const quint32 headerLength = qFromBigEndian<quint32>(jp2.constData() + header);
+    const quint32 colourLength = qFromBigEndian<quint32>(jp2.constData() + colour);
+    fixtures::BEWriter box;
+    box.u32(12).tag("colr").u8(2).u8(0).u8(0).u8(7); // method 2: a profile, of one byte
+    QByteArray out = jp2.left(colour) + box.data() + jp2.mid(colour + colourLength);
+    qToBigEndian(quint32(headerLength - colourLength + 12), out.data() + header);
+    return out;
+}
+
+} // namespace
+
+// Runs a tool, failing the test when it does not succeed.
+#define RUN_TOOL(tool, ...)                                                                       \
+    do {                                                                                          \
+        const QString failure_ = fixtures::runTool((tool), QStringList {__VA_ARGS__});            \
+        QVERIFY2(failure_.isEmpty(), qPrintable(failure_));                                       \
+    } while (false)
+
+class TestEncoderFiles : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Every Orientation value of every page, against ImageMagick's -auto-orient.
+    void tiffOrientation_data()
+    {
+        QTest::addColumn<QList<int>>("orientations");
+        for (int o = 1; o <= 8; ++o)
+            QTest::addRow("orientation %d", o) << QList<int> {o};
+        QTest::newRow("three pages, 6, 8 and 5") << QList<int> {6, 8, 5};
+    }
+    void tiffOrientation()
+    {
+        QFETCH(QList<int>, orientations);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        REQUIRE_REFERENCE_TOOL(tiffset, "tiffset");
+        fixtures::ScratchDir dir;
+        QStringList sources;
+        for (int i = 0; i < orientations.size(); ++i) {
+            sources << dir.filePath(QStringLiteral("page%1.png").arg(i));
+            QVERIFY(photo(56 + 8 * i, 36, false).save(sources.last()));
+        }
+        const QString tif = dir.filePath(QStringLiteral("scan.tif"));
+        RUN_TOOL(convert, sources + QStringList {QStringLiteral("-compress"), QStringLiteral("lzw"), tif});
+        for (int i = 0; i < orientations.size(); ++i)
+            RUN_TOOL(tiffset, QStringLiteral("-d"), QString::number(i), QStringLiteral("-s"), QStringLiteral("274"),
+                     QString::number(orientations[i]), tif);
+        RUN_TOOL(convert, tif, QStringLiteral("-auto-orient"), QStringLiteral("-strip"),
+                 QStringLiteral("PNG32:") + dir.filePath(QStringLiteral("reference-%d.png")));
+        QString reason;
+        const QList<QImage> pages = readAsTheGame(tif, &reason);
+        QVERIFY2(pages.size() == orientations.size(), qPrintable(reason));
+        for (int i = 0; i < pages.size(); ++i) {
+            const QImage expected(dir.filePath(QStringLiteral("reference-%1.png").arg(i)));
+            QVERIFY(!expected.isNull());
+            QUORVELLE_COMPARE_MEANS(pages[i], expected, 2.0);
+        }
+    }
+
+    // CMYK in every layout, with its profile (against tificc -t0 -b, LittleCMS's own tool with
+    // our intent and black-point compensation) or without (against ImageMagick, which shows inks
+    // as libtiff does), alpha kept as the mask.
+    void tiffCmyk_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("alpha");
+        QTest::addColumn<bool>("profile");
+        const int none = 0, unassociated = EXTRASAMPLE_UNASSALPHA, associated = EXTRASAMPLE_ASSOCALPHA;
+        for (int bits : {8, 16})
+            for (const char* layout : {"contiguous", "planar", "tiled"})
+                QTest::addRow("%d-bit %s, profile", bits, layout) << bits << QString::fromLatin1(layout) << none << true;
+        QTest::newRow("alpha, profile") << 8 << "contiguous" << unassociated << true;
+        QTest::newRow("associated alpha, profile") << 8 << "contiguous" << associated << true;
+        QTest::newRow("alpha") << 8 << "contiguous" << unassociated << false;
+        QTest::newRow("associated alpha") << 8 << "contiguous" << associated << false;
+        QTest::newRow("16-bit planar, associated alpha, profile") << 16 << "planar" << associated << true;
+        QTest::newRow("16-bit tiled, alpha, profile") << 16 << "tiled" << unassociated << true;
+    }
+    void tiffCmyk()
+    {
+        QFETCH(int, bits);
+        QFETCH(QString, layout);
+        QFETCH(int, alpha);
+        QFETCH(bool, profile);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        REQUIRE_REFERENCE_TOOL(exiftool, "exiftool");
+        REQUIRE_REFERENCE_TOOL(tiffcp, "tiffcp");
+        REQUIRE_REFERENCE_TOOL(tificc, "tificc");
+        if (profile && !QFile::exists(kCmykProfile)) {
+            if (qEnvironmentVariableIsEmpty("CI"))
+                QSKIP("no CMYK profile (scripts/install-deps installs it)");
+            QFAIL("no CMYK profile");
+        }
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(64, 48, alpha != 0).save(source));
+        // The inks as ImageMagick separates them, stored contiguous (or tiled) with straight alpha.
+        const QString straight = dir.filePath(QStringLiteral("straight.tif"));
+        QStringList separate {source, QStringLiteral("-depth"), QString::number(bits), QStringLiteral("-colorspace"),
+                              QStringLiteral("CMYK"), QStringLiteral("-compress"), QStringLiteral("lzw")};
+        if (layout == QLatin1String("tiled"))
+            separate << QStringLiteral("-define") << QStringLiteral("tiff:tile-geometry=16x16");
+        RUN_TOOL(convert, separate << straight);
+        if (profile)
+            RUN_TOOL(exiftool, QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                     QStringLiteral("-icc_profile<=") + kCmykProfile, straight);
+        QString file = straight;
+        if (layout == QLatin1String("planar") && bits == 8 && alpha != EXTRASAMPLE_ASSOCALPHA) {
+            file = dir.filePath(QStringLiteral("planar.tif"));
+            RUN_TOOL(tiffcp, QStringLiteral("-p"), QStringLiteral("separate"), straight, file);
+        } else if (layout == QLatin1String("planar") || alpha == EXTRASAMPLE_ASSOCALPHA) {
+            // tiffcp makes planes of 8-bit samples only, and neither it nor ImageMagick (which
+            // leaves black unmultiplied) writes CMYK with associated alpha as TIFF defines it.
+            file = dir.filePath(QStringLiteral("rewritten.tif"));
+            const QString failure = rewriteTiff(straight, file,
+                                                {layout == QLatin1String("planar"), alpha == EXTRASAMPLE_ASSOCALPHA, false});
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
+        // The reference reads the straight twin: tificc would take associated inks as straight.
+        const QString reference = dir.filePath(profile ? QStringLiteral("reference.tif") : QStringLiteral("reference.png"));
+        if (profile)
+            RUN_TOOL(tificc, QStringLiteral("-t0"), QStringLiteral("-b"), QStringLiteral("-w8"),
+                     alpha == EXTRASAMPLE_ASSOCALPHA ? straight : file, reference);
+        else
+            RUN_TOOL(convert, straight, QStringLiteral("-strip"), QStringLiteral("PNG32:") + reference);
+        const QImage expected(reference);
+        QVERIFY(!expected.isNull());
+        QCOMPARE(expected.hasAlphaChannel(), alpha != 0);
+
+        QString reason;
+        const QList<QImage> pages = readAsTheGame(file, &reason);
+        QVERIFY2(pages.size() == 1, qPrintable(reason));
+        QCOMPARE(pages.first().hasAlphaChannel(), alpha != 0);
+        QUORVELLE_COMPARE_MEANS(pages.first(), expected, 2.0);
+    }
+
+    // CIE L*a*b* as ImageMagick writes it (signed a and b, its white point D65 in the file),
+    // against ImageMagick's reading; tificc refuses Lab TIFFs without a profile of their own.
+    // The ICC Lab rows hold the same colours with a and b offset by 128 (Adobe's TIFF technical
+    // note 4): ImageMagick reads ICC Lab as if its a and b were signed, so they are compared with
+    // its reading of the CIELab file they were made from.
+    void tiffLab_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<bool>("iccLab");
+        QTest::newRow("CIELab, 8-bit") << 8 << false;
+        QTest::newRow("CIELab, 16-bit") << 16 << false;
+        QTest::newRow("ICCLab, 8-bit") << 8 << true;
+        QTest::newRow("ICCLab, 16-bit") << 16 << true;
+    }
+    void tiffLab()
+    {
+        QFETCH(int, bits);
+        QFETCH(bool, iccLab);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(64, 48, false).save(source));
+        const QString cieLab = dir.filePath(QStringLiteral("cielab.tif"));
+        RUN_TOOL(convert, source, QStringLiteral("-depth"), QString::number(bits), QStringLiteral("-colorspace"),
+                 QStringLiteral("Lab"), QStringLiteral("-compress"), QStringLiteral("lzw"), cieLab);
+        const QString reference = dir.filePath(QStringLiteral("reference.png"));
+        RUN_TOOL(convert, cieLab, QStringLiteral("-strip"), QStringLiteral("PNG32:") + reference);
+        const QImage expected(reference);
+        QVERIFY(!expected.isNull());
+        QString file = cieLab;
+        if (iccLab) {
+            file = dir.filePath(QStringLiteral("icclab.tif"));
+            const QString failure = rewriteTiff(cieLab, file, {false, false, true});
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
+
+        QString reason;
+        const QList<QImage> pages = readAsTheGame(file, &reason);
+        QVERIFY2(pages.size() == 1, qPrintable(reason));
+        QUORVELLE_COMPARE_MEANS(pages.first(), expected, 3.0);
+    }
+
+    // Bit-fields of fewer than 8 bits scaled to the full range, against ImageMagick's reading;
+    // a BMP shows without a mask, so the reference is made opaque as the game makes it.
+    void bmpBitFields_data()
+    {
+        QTest::addColumn<QString>("subtype");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("RGB565") << "RGB565" << false;
+        QTest::newRow("RGB555") << "RGB555" << false;
+        QTest::newRow("ARGB1555") << "ARGB1555" << true;
+        QTest::newRow("ARGB4444") << "ARGB4444" << true;
+    }
+    void bmpBitFields()
+    {
+        QFETCH(QString, subtype);
+        QFETCH(bool, alpha);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QImage picture = photo(64, 48, alpha);
+        // A white corner: it must come out white.
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                picture.setPixel(x, y, qRgb(255, 255, 255));
+        QVERIFY(picture.save(source));
+        const QString bmp = dir.filePath(QStringLiteral("fields.bmp"));
+        RUN_TOOL(convert, source, QStringLiteral("-type"), alpha ? QStringLiteral("TrueColorAlpha") : QStringLiteral("TrueColor"),
+                 QStringLiteral("-define"), QStringLiteral("bmp:subtype=") + subtype, bmp);
+        const QByteArray bytes = contentOf(bmp);
+        QCOMPARE(qFromLittleEndian<quint16>(bytes.constData() + 28), quint16(16));
+        const QString reference = dir.filePath(QStringLiteral("reference.png"));
+        RUN_TOOL(convert, bmp, QStringLiteral("-strip"), QStringLiteral("PNG32:") + reference);
+        QImage expected = PictureMasks::withMaskRule(QImage(reference), PictureMasks::MaskRule::None);
+        QVERIFY(!expected.isNull());
+        // ImageMagick fills the low bits of 5-bit fields but shifts 4-bit ones up without
+        // filling them (15 becomes 240): the file's largest value is full intensity.
+        if (subtype == QLatin1String("ARGB4444"))
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x) {
+                    const QRgb c = expected.pixel(x, y);
+                    expected.setPixel(x, y, qRgb((qRed(c) >> 4) * 17, (qGreen(c) >> 4) * 17, (qBlue(c) >> 4) * 17));
+                }
+
+        QString reason;
+        const QList<QImage> pictures = readAsTheGame(bmp, &reason);
+        QVERIFY2(pictures.size() == 1, qPrintable(reason));
+        QCOMPARE(pictures.first().pixel(1, 1), qRgb(255, 255, 255));
+        QUORVELLE_COMPARE_MEANS(pictures.first(), expected, 2.0);
+    }
+
+    // A profile that cannot be used leaves the picture as if it had none, in every reader that
+    // takes profiles; exiftool embeds it in a file the encoder wrote without one.
+    void brokenProfileIsIgnored_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("kind");
+        for (const char* format : {"jpg", "png", "tif", "psd", "jp2", "icns"})
+            for (const char* kind : {"cut short", "header only", "singular matrix", "folding curve", "grey profile",
+                                     "CMYK profile"})
+                QTest::addRow("%s, %s", format, kind) << QString::fromLatin1(format) << QString::fromLatin1(kind);
+        // Inks with a profile that is not theirs, or one that is damaged.
+        for (const char* format : {"jpg", "tif", "psd"})
+            for (const char* kind : {"RGB profile", "cut short", "header only"})
+                QTest::addRow("CMYK %s, %s", format, kind) << QStringLiteral("CMYK ") + QLatin1String(format)
+                                                           << QString::fromLatin1(kind);
+        // exiftool refuses a profile of one byte; the colour box is rewritten for it.
+        QTest::newRow("jp2, one byte") << "jp2" << "one byte";
+        QTest::newRow("icns, one byte") << "icns" << "one byte";
+    }
+    void brokenProfileIsIgnored()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, kind);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        REQUIRE_REFERENCE_TOOL(exiftool, "exiftool");
+        REQUIRE_REFERENCE_TOOL(encoder, "opj_compress");
+        const bool inks = format.startsWith(QLatin1String("CMYK "));
+        if (inks)
+            format = format.mid(5);
+        const bool oneByte = kind == QLatin1String("one byte");
+        const QByteArray icc = oneByte ? QByteArray(1, '\7') : brokenProfile(kind);
+        if (icc.isEmpty()) {
+            if (qEnvironmentVariableIsEmpty("CI"))
+                QSKIP("no CMYK profile (scripts/install-deps installs it)");
+            QFAIL("no profile of this kind");
+        }
+        fixtures::ScratchDir dir;
+        const QString profile = dir.write(QStringLiteral("broken.icc"), icc);
+        const bool icon = format == QLatin1String("icns");
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(icon ? 128 : 64, icon ? 128 : 48, false).save(source));
+        const QString ext = icon ? QStringLiteral("jp2") : format;
+        const QString plain = dir.filePath(QStringLiteral("plain.") + ext);
+        if (ext == QLatin1String("jp2"))
+            RUN_TOOL(encoder, QStringLiteral("-i"), source, QStringLiteral("-o"), plain);
+        else if (inks)
+            RUN_TOOL(convert, source, QStringLiteral("-strip"), QStringLiteral("-colorspace"), QStringLiteral("CMYK"), plain);
+        else
+            RUN_TOOL(convert, source, QStringLiteral("-strip"), plain);
+        QString tagged = dir.filePath(QStringLiteral("tagged.") + ext);
+        if (oneByte) {
+            const QByteArray bytes = withOneByteProfile(contentOf(plain));
+            QVERIFY(!bytes.isEmpty());
+            tagged = dir.write(QStringLiteral("tagged.") + ext, bytes);
+        } else {
+            QVERIFY(QFile::copy(plain, tagged));
+            RUN_TOOL(exiftool, QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-overwrite_original"),
+                     QStringLiteral("-icc_profile<=") + profile, tagged);
+            // The file carries the profile as it was given.
+            QByteArray carried;
+            QVERIFY(fixtures::runTool(exiftool, {QStringLiteral("-b"), QStringLiteral("-icc_profile"), tagged}, &carried).isEmpty());
+            QCOMPARE(carried, icc);
+        }
+        QString plainFile = plain, taggedFile = tagged;
+        if (icon) {
+            // An icon family whose 128-pixel member is the JPEG 2000 file.
+            plainFile = dir.write(QStringLiteral("plain.icns"), fixtures::icnsOf({{"ic07", contentOf(plain)}}));
+            taggedFile = dir.write(QStringLiteral("tagged.icns"), fixtures::icnsOf({{"ic07", contentOf(tagged)}}));
+        }
+        if (icon || ext == QLatin1String("jp2") || ext == QLatin1String("psd"))
+            fixtures::keepAsSeed(icon ? "icons" : qPrintable(ext), contentOf(taggedFile));
+
+        QString reason;
+        const QList<QImage> untagged = readAsTheGame(plainFile, &reason);
+        QVERIFY2(untagged.size() == 1, qPrintable(reason));
+        const QList<QImage> read = readAsTheGame(taggedFile, &reason);
+        QVERIFY2(read.size() == 1, qPrintable(reason));
+        QUORVELLE_COMPARE_PIXELS(read.first(), untagged.first());
+    }
+
+    // A codestream box that claims more than the file holds is read as far as it goes, as
+    // opj_decompress reads it.
+    void jp2CodestreamPastTheEnd_data()
+    {
+        QTest::addColumn<int>("claimedMore");
+        QTest::newRow("box claims 4096 bytes more") << 4096;
+        QTest::newRow("box claims a byte more") << 1;
+    }
+    void jp2CodestreamPastTheEnd()
+    {
+        QFETCH(int, claimedMore);
+        REQUIRE_REFERENCE_TOOL(encoder, "opj_compress");
+        REQUIRE_REFERENCE_TOOL(decoder, "opj_decompress");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(64, 48, false).save(source));
+        const QString whole = dir.filePath(QStringLiteral("whole.jp2"));
+        RUN_TOOL(encoder, QStringLiteral("-i"), source, QStringLiteral("-o"), whole);
+        QByteArray bytes = contentOf(whole);
+        const qsizetype box = boxAt(bytes, "jp2c");
+        QVERIFY(box > 0);
+        qToBigEndian(qFromBigEndian<quint32>(bytes.constData() + box) + quint32(claimedMore), bytes.data() + box);
+        const QString file = dir.write(QStringLiteral("long.jp2"), bytes);
+        fixtures::keepAsSeed("jp2", bytes);
+        const QString reference = dir.filePath(QStringLiteral("reference.png"));
+        RUN_TOOL(decoder, QStringLiteral("-i"), file, QStringLiteral("-o"), reference);
+        const QImage expected(reference);
+        QVERIFY(!expected.isNull());
+
+        QString reason;
+        const QList<QImage> pictures = readAsTheGame(file, &reason);
+        QVERIFY2(pictures.size() == 1, qPrintable(reason));
+        QUORVELLE_COMPARE_MEANS(pictures.first(), PictureMasks::overWhite(expected), 2.0);
+    }
+
+    // The channel-definition box decides which component is which colour and which is opacity,
+    // against opj_decompress; the reader keeps the alpha (compared as it is), the game shows the
+    // picture over white (compared so).
+    void jp2ChannelDefinitions_data()
+    {
+        QTest::addColumn<QList<int>>("definitions"); // per component: type, association
+        QTest::addColumn<bool>("premultiplied");
+        QTest::newRow("as written: colours, then opacity") << QList<int> {0, 1, 0, 2, 0, 3, 1, 0} << false;
+        QTest::newRow("blue, green, red, opacity") << QList<int> {0, 3, 0, 2, 0, 1, 1, 0} << false;
+        QTest::newRow("opacity first") << QList<int> {1, 0, 0, 1, 0, 2, 0, 3} << false;
+        QTest::newRow("opacity, then blue, green, red") << QList<int> {1, 0, 0, 3, 0, 2, 0, 1} << false;
+        QTest::newRow("premultiplied opacity") << QList<int> {0, 1, 0, 2, 0, 3, 2, 0} << true;
+    }
+    void jp2ChannelDefinitions()
+    {
+        QFETCH(QList<int>, definitions);
+        QFETCH(bool, premultiplied);
+        REQUIRE_REFERENCE_TOOL(encoder, "opj_compress");
+        REQUIRE_REFERENCE_TOOL(decoder, "opj_decompress");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QImage picture = photo(64, 48, true);
+        if (premultiplied) {
+            picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+            QVERIFY(picture.reinterpretAsFormat(QImage::Format_ARGB32));
+        }
+        QVERIFY(picture.save(source));
+        const QString written = dir.filePath(QStringLiteral("written.jp2"));
+        RUN_TOOL(encoder, QStringLiteral("-i"), source, QStringLiteral("-o"), written);
+        QByteArray bytes = contentOf(written);
+        // opj_compress writes a definition for each of the four components; they are rewritten
+        // in place.
+        const qsizetype cdef = boxAt(bytes, "cdef");
+        QVERIFY(cdef > 0);
+        QCOMPARE(qFromBigEndian<quint16>(bytes.constData() + cdef + 8), quint16(4));
+        for (int c = 0; c < 4; ++c) {
+            char* entry = bytes.data() + cdef + 10 + 6 * c;
+            qToBigEndian(quint16(c), entry);
+            qToBigEndian(quint16(definitions[2 * c]), entry + 2);
+            qToBigEndian(quint16(definitions[2 * c + 1]), entry + 4);
+        }
+        const QString file = dir.write(QStringLiteral("defined.jp2"), bytes);
+        fixtures::keepAsSeed("jp2", bytes);
+        const QString reference = dir.filePath(QStringLiteral("reference.png"));
+        RUN_TOOL(decoder, QStringLiteral("-i"), file, QStringLiteral("-o"), reference);
+        QImage expected = QImage(reference).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!expected.isNull());
+        // opj_decompress writes premultiplied colours as they are into a PNG, whose colours are
+        // straight: read back as what they are.
+        if (premultiplied)
+            QVERIFY(expected.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied));
+
+        platform::PictureBudget budget;
+        const QImage read = readers::Jp2Reader::read(contentOf(file), budget);
+        QVERIFY2(!read.isNull(), qPrintable(budget.reason()));
+        QUORVELLE_COMPARE_MEANS(read, expected, 2.0);
+        QString reason;
+        const QList<QImage> pictures = readAsTheGame(file, &reason);
+        QVERIFY2(pictures.size() == 1, qPrintable(reason));
+        QUORVELLE_COMPARE_MEANS(pictures.first(), PictureMasks::overWhite(expected), 2.0);
+    }
+};
+
+QTEST_MAIN(TestEncoderFiles)
+#include "tst_encoderfiles.moc"
