@@ -44,6 +44,8 @@ namespace {
 
 // Below this an answer is copied at once: waiting for the child's end to map it costs more.
 constexpr qint64 MapFromBytes = qint64(4) << 20;
+// Below this an answer is copied on the event loop's thread, in less time than handing it over.
+constexpr qint64 CopyHereBytes = qint64(1) << 20;
 
 struct Fd {
     int fd = -1;
@@ -467,8 +469,14 @@ void ChildServer::copyOut(qint64 end, QByteArray head)
         fail(QStringLiteral("no memory for the answer"));
         return;
     }
-    // Copied on another thread, so that a large page keeps nothing on screen waiting. What the
-    // copy reads is checked no further: the head it lays over them is the one measured.
+    // What the copy reads is checked no further: the head it lays over them is the one measured.
+    if (end <= CopyHereBytes) {
+        const bool ok = readAt(*m_file, room->data + head.size(), end - head.size(), head.size());
+        std::memcpy(room->data, head.constData(), std::size_t(head.size()));
+        copied(m_run, ok ? end : -1, room);
+        return;
+    }
+    // Larger ones on another thread, so that a large page keeps nothing on screen waiting.
     QPointer<ChildServer> self(this);
     const std::shared_ptr<int> file = m_file;
     const quint64 run = m_run;
@@ -518,20 +526,26 @@ void ChildServer::mapLeft()
         copyOut(m_takeEnd, std::move(m_takeHead));
         return;
     }
-    // A mapping of our own: the head measured is laid over what the file holds there, so that
-    // whatever the child wrote after its answer changes nothing of what was taken.
     auto mapping = std::make_shared<Mapping>();
+    mapping->size = std::size_t(m_takeEnd);
     void* p = ::fcntl(fd, F_ADD_SEALS, ChildWire::TakenSeals) == 0
-                  ? ::mmap(nullptr, std::size_t(m_takeEnd), PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0)
+                  ? ::mmap(nullptr, mapping->size, PROT_READ, MAP_SHARED, fd, 0)
                   : MAP_FAILED;
+    // Should the child have written over its head after the answer, a mapping of our own gets
+    // the head measured laid over it: what was taken is what was measured.
+    if (p != MAP_FAILED && std::memcmp(p, m_takeHead.constData(), std::size_t(m_takeHead.size())) != 0) {
+        ::munmap(p, mapping->size);
+        p = ::mmap(nullptr, mapping->size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            std::memcpy(p, m_takeHead.constData(), std::size_t(m_takeHead.size()));
+            ::mprotect(p, mapping->size, PROT_READ);
+        }
+    }
     if (p == MAP_FAILED) {
         fail(QStringLiteral("the answer could not be mapped"));
         return;
     }
     mapping->data = p;
-    mapping->size = std::size_t(m_takeEnd);
-    std::memcpy(p, m_takeHead.constData(), std::size_t(m_takeHead.size()));
-    ::mprotect(p, std::size_t(m_takeEnd), PROT_READ);
     const auto* data = static_cast<const uchar*>(p);
     deliver(ChildAnswer{data, m_takeEnd, mapping});
 }

@@ -112,6 +112,8 @@ struct Owner {
 
 // Below this a picture is made as fast in fresh memory.
 constexpr qint64 SmallestWarm = qint64(1) << 20;
+// Where small pictures go, behind the reserved head.
+constexpr qint64 SmallArea = qint64(4) << 20;
 // Each step of warm() between looks at whether to stop.
 constexpr qint64 WarmStep = qint64(2) << 20;
 
@@ -140,9 +142,12 @@ bool ResultPixels::install(int fd, qint64 reserved)
     auto arena = std::make_shared<Arena>();
     arena->page = std::max<qint64>(4096, ::sysconf(_SC_PAGESIZE));
     arena->reserved = (reserved + arena->page - 1) / arena->page * arena->page;
-    arena->end = arena->reserved;
-    // The file keeps the size it was given: pictures lie within it.
+    // The file keeps the size it was given: pictures lie within it. Small pictures come first,
+    // ahead of the room warm() readies, so that they never leave it in the middle of a block.
     arena->limit = qint64(st.st_size);
+    arena->end = std::min(arena->limit, arena->reserved + SmallArea);
+    if (arena->end > arena->reserved)
+        arena->holes.emplace(arena->reserved, arena->end - arena->reserved);
     arena->fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (arena->fd < 0)
         return false;
