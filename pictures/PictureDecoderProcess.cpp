@@ -77,6 +77,25 @@ T get(const uchar* p)
     return value;
 }
 
+// A block's header, as it says it is.
+struct Header {
+    quint32 count = 0;
+    quint32 typeBytes = 0;
+    quint32 reasonBytes = 0;
+    quint32 refused = 0;
+    quint32 document = 0;
+    quint32 held = 0;
+};
+
+bool readHeader(const uchar* data, qint64 size, Header* h)
+{
+    if (!data || size < HeaderBytes || std::memcmp(data, Magic, sizeof Magic) != 0 || get<quint32>(data + 4) != Version)
+        return false;
+    *h = {get<quint32>(data + 8),  get<quint32>(data + 12), get<quint32>(data + 16),
+          get<quint32>(data + 20), get<quint32>(data + 24), get<quint32>(data + 28)};
+    return true;
+}
+
 void releaseMapping(void* info)
 {
     delete static_cast<std::shared_ptr<const void>*>(info);
@@ -263,14 +282,13 @@ qint64 HeadBytes()
 platform::ChildServer::Layout Measure(const uchar* head, qint64 size)
 {
     platform::ChildServer::Layout layout;
-    if (!head || size < HeaderBytes || std::memcmp(head, Magic, sizeof Magic) != 0 || get<quint32>(head + 4) != Version)
+    Header h;
+    if (!readHeader(head, size, &h) || h.count > MaxCount || h.typeBytes > MaxTypeBytes || h.reasonBytes > MaxReasonBytes)
         return layout;
-    const quint32 count = get<quint32>(head + 8);
-    const quint32 typeBytes = get<quint32>(head + 12);
-    const quint32 reasonBytes = get<quint32>(head + 16);
-    const quint32 document = get<quint32>(head + 24);
-    if (count > MaxCount || typeBytes > MaxTypeBytes || reasonBytes > MaxReasonBytes)
-        return layout;
+    const quint32 count = h.count;
+    const quint32 typeBytes = h.typeBytes;
+    const quint32 reasonBytes = h.reasonBytes;
+    const quint32 document = h.document;
     const qint64 tableEnd = HeaderBytes + typeBytes + reasonBytes + qint64(count) * EntryBytes;
     if (tableEnd > size)
         return layout;
@@ -295,14 +313,15 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
 {
     if (reason)
         reason->clear();
-    if (!data || size < HeaderBytes || std::memcmp(data, Magic, sizeof Magic) != 0 || get<quint32>(data + 4) != Version)
+    Header h;
+    if (!readHeader(data, size, &h))
         return nullptr;
-    const quint32 count = get<quint32>(data + 8);
-    const quint32 typeBytes = get<quint32>(data + 12);
-    const quint32 reasonBytes = get<quint32>(data + 16);
-    const quint32 refused = get<quint32>(data + 20);
-    const quint32 document = get<quint32>(data + 24);
-    const quint32 held = get<quint32>(data + 28);
+    const quint32 count = h.count;
+    const quint32 typeBytes = h.typeBytes;
+    const quint32 reasonBytes = h.reasonBytes;
+    const quint32 refused = h.refused;
+    const quint32 document = h.document;
+    const quint32 held = h.held;
     // A document comes with its page, one of two or more.
     const bool byPage = document != 0;
     if (count > MaxCount || typeBytes > MaxTypeBytes || reasonBytes > MaxReasonBytes || refused > 1

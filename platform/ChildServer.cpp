@@ -2,6 +2,7 @@
 
 #include "platform/ChildWire.h"
 #include "platform/Sandbox.h"
+#include "platform/Sanitizers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,13 +31,6 @@
 
 extern char** environ;
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORVELLE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVELLE_ASAN 1
-#endif
-#endif
 
 namespace platform {
 
