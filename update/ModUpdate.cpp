@@ -15,6 +15,7 @@
 #include "update/WEventLog.h"
 #include "update/WLoadUpdate.h"
 #include "update/appcast/Ed25519.h"
+#include "update/appcast/SafeDownload.h"
 #include "update/appcast/UpdateWindow.h"
 #include "update/appcast/UpdaterTexts.h"
 
@@ -230,6 +231,10 @@ void InitUpdater()
         // Ready only once the updater exists: a failed construction leaves it off.
         UpdaterReady = makeUpdater();
         if (UpdaterReady) {
+            // What a download cut short by a crash or a kill left behind goes now.
+            const int stale = SafeDownload::clearStale(Updater->config().downloadDir);
+            if (stale > 0)
+                qCInfo(lcUpdate) << "removed" << stale << "unfinished downloads";
             Updater->CheckVersion();
             setMenuCheckUpdateVisible(true);
             // No network test first. It starts and returns; the rest of it runs from the event
