@@ -21,11 +21,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <exception>
-#include <initializer_list>
 
 Q_LOGGING_CATEGORY(lcUpdate, "quorvelle.update", QtWarningMsg)
 
@@ -303,11 +301,9 @@ void SetUpdateTexts()
     UILanguage::applyTexts(state.WindowTexts, UpdaterTexts::table());
     if (MenuBarLink* bar = MenuBarLink::instance())
         bar->setCaption(kMenuCheckUpdate, Texts.MenuCheckUpdateCaption);
-    // Made hidden when not there yet, each window takes its captions from Texts.
-    const std::initializer_list<QWidget*> windows = {WLoadUpdate::instance(), UpdateDlg::instance(),
-                                                     WEventLog::instance()};
-    for (QWidget* window : windows) {
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(window, &change);
-    }
+    // Made hidden when not there yet. Each window takes its captions from Texts on the one
+    // LanguageChange that ApplyLanguage sends every window once the modules have their texts.
+    WLoadUpdate::instance();
+    UpdateDlg::instance();
+    WEventLog::instance();
 }

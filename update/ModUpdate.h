@@ -141,5 +141,6 @@ bool ReadUpdatePreferences(TextInputStream& in);
 // Writes the two update lines of the preferences file for a check-at-start setting.
 void WriteUpdatePreferences(TextOutputStream& out, bool checkAtStart);
 // Sets the update texts and captions for Langage; any other value than 0-2 changes nothing.
-// The windows it captions are made, hidden, when they do not exist yet, and take their captions.
+// The windows it captions are made, hidden, when they do not exist yet; they take their captions
+// on the LanguageChange that ApplyLanguage sends after the modules' texts.
 void SetUpdateTexts();
