@@ -18,6 +18,7 @@
 #include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
 #include "shell/MenuHandlers.h"
+#include "shell/QuitSignals.h"
 #include "shell/SplashScreen.h"
 #include "update/ModUpdate.h"
 
@@ -95,6 +96,8 @@ int AppMain(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Brandolfen"));
     // The main window's close decides about quitting; the splash hiding must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Ended by the session, a terminal or kill: the same quit as from the menu.
+    const QuitSignals quitSignals;
 
     // Set-up runs under the same last-chance handler as the event loop.
     try {

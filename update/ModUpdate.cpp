@@ -15,16 +15,15 @@
 #include "update/WEventLog.h"
 #include "update/WLoadUpdate.h"
 #include "update/appcast/Ed25519.h"
+#include "update/appcast/SafeDownload.h"
 #include "update/appcast/UpdateWindow.h"
 #include "update/appcast/UpdaterTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEvent>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <exception>
-#include <initializer_list>
 
 Q_LOGGING_CATEGORY(lcUpdate, "quorvelle.update", QtWarningMsg)
 
@@ -230,6 +229,10 @@ void InitUpdater()
         // Ready only once the updater exists: a failed construction leaves it off.
         UpdaterReady = makeUpdater();
         if (UpdaterReady) {
+            // What a download cut short by a crash or a kill left behind goes now.
+            const int stale = SafeDownload::clearStale(Updater->config().downloadDir);
+            if (stale > 0)
+                qCInfo(lcUpdate) << "removed" << stale << "unfinished downloads";
             Updater->CheckVersion();
             setMenuCheckUpdateVisible(true);
             // No network test first. It starts and returns; the rest of it runs from the event
@@ -298,11 +301,9 @@ void SetUpdateTexts()
     UILanguage::applyTexts(state.WindowTexts, UpdaterTexts::table());
     if (MenuBarLink* bar = MenuBarLink::instance())
         bar->setCaption(kMenuCheckUpdate, Texts.MenuCheckUpdateCaption);
-    // Made hidden when not there yet, each window takes its captions from Texts.
-    const std::initializer_list<QWidget*> windows = {WLoadUpdate::instance(), UpdateDlg::instance(),
-                                                     WEventLog::instance()};
-    for (QWidget* window : windows) {
-        QEvent change(QEvent::LanguageChange);
-        QCoreApplication::sendEvent(window, &change);
-    }
+    // Made hidden when not there yet. Each window takes its captions from Texts on the one
+    // LanguageChange that ApplyLanguage sends every window once the modules have their texts.
+    WLoadUpdate::instance();
+    UpdateDlg::instance();
+    WEventLog::instance();
 }

@@ -121,7 +121,8 @@ void close();
 } // namespace ModUpdate
 
 // Starts the updater once, during start-up, after the preferences are read: the update framework
-// is loaded and the updater made, and when CheckAtStart asks for it a check starts that shows a
+// is loaded and the updater made, the unfinished downloads an earlier run left in the download
+// folder are removed, and when CheckAtStart asks for it a check starts that shows a
 // window only once it finds an update (without waiting: it runs on from the event loop). A failure
 // shows its message (a placeholder feed or key: none), never interrupts start-up and leaves the
 // menu item visible.
@@ -140,5 +141,6 @@ bool ReadUpdatePreferences(TextInputStream& in);
 // Writes the two update lines of the preferences file for a check-at-start setting.
 void WriteUpdatePreferences(TextOutputStream& out, bool checkAtStart);
 // Sets the update texts and captions for Langage; any other value than 0-2 changes nothing.
-// The windows it captions are made, hidden, when they do not exist yet, and take their captions.
+// The windows it captions are made, hidden, when they do not exist yet; they take their captions
+// on the LanguageChange that ApplyLanguage sends after the modules' texts.
 void SetUpdateTexts();

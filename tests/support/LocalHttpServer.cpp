@@ -6,6 +6,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 constexpr qsizetype MaxRequest = 16 * 1024;
@@ -86,6 +88,7 @@ void LocalHttpServer::onNewConnection()
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             connections_.remove(socket);
+            held_.remove(socket);
             socket->deleteLater();
         });
     }
@@ -166,8 +169,10 @@ void LocalHttpServer::sendBody(QTcpSocket* socket, const Route& route, qint64 fr
 
 void LocalHttpServer::responseDone(QTcpSocket* socket, const Route& route, qint64 end)
 {
-    if (route.holdAfter >= 0 && end < route.body.size())
+    if (route.holdAfter >= 0 && end < route.body.size()) {
+        held_.insert(socket, {route, end});
         return;
+    }
     if (route.omitContentLength || end < route.body.size()) {
         socket->disconnectFromHost();
         return;
@@ -177,4 +182,14 @@ void LocalHttpServer::responseDone(QTcpSocket* socket, const Route& route, qint6
         return;
     it->busy = false;
     nextRequest(socket);
+}
+
+void LocalHttpServer::releaseHeld()
+{
+    const QHash<QTcpSocket*, Held> held = std::exchange(held_, {});
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        Route route = it->route;
+        route.holdAfter = -1;
+        sendBody(it.key(), route, it->from, route.body.size());
+    }
 }

@@ -24,6 +24,7 @@ public:
         bool omitContentLength = false; // the body ends when the connection closes
         qint64 truncateAfter = -1;      // send this many body bytes, then close
         qint64 holdAfter = -1;          // send this many body bytes, then stay open and silent
+                                        // until releaseHeld()
         bool hang = false;              // accept the request and never answer
         int chunkSize = 0;              // 0: the whole body at once
         int delayMs = 0;                // between chunks
@@ -42,6 +43,8 @@ public:
     static QUrl refusingUrl();
     // The paths asked for, in order.
     QStringList requests() const { return requests_; }
+    // Sends the rest of every body held by holdAfter, and ends those responses as usual.
+    void releaseHeld();
 
 private:
     void onNewConnection();
@@ -58,5 +61,10 @@ private:
     QTcpServer* server_;
     QHash<QString, Route> routes_;
     QHash<QTcpSocket*, Connection> connections_;
+    struct Held {
+        Route route;
+        qint64 from = 0;
+    };
+    QHash<QTcpSocket*, Held> held_;
     QStringList requests_;
 };

@@ -1,12 +1,16 @@
 #include "StreamingHttpServer.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,6 +24,20 @@ StreamingHttpServer::StreamingHttpServer(Mode mode, int dripIntervalMs, qint64 a
     : mode_(mode)
     , intervalMs_(dripIntervalMs)
     , announced_(announcedLength)
+{
+    listenOnLoopback();
+}
+
+StreamingHttpServer::StreamingHttpServer(const QString& filePath)
+    : mode_(Mode::File)
+    , intervalMs_(0)
+    , announced_(QFileInfo(filePath).size())
+    , filePath_(filePath)
+{
+    listenOnLoopback();
+}
+
+void StreamingHttpServer::listenOnLoopback()
 {
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address = {};
@@ -86,6 +104,10 @@ void StreamingHttpServer::serve(int fd)
         : "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(announced_) + "\r\nConnection: close\r\n\r\n";
     if (::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL) != head.size())
         return;
+    if (mode_ == Mode::File) {
+        sendFile(fd);
+        return;
+    }
     static const QByteArray block(64 * 1024, 'x');
     while (!stop_) {
         if (mode_ == Mode::Drip) {
@@ -102,4 +124,25 @@ void StreamingHttpServer::serve(int fd)
             return;
         sent_ += n;
     }
+}
+
+void StreamingHttpServer::sendFile(int fd)
+{
+    const int file = ::open(QFile::encodeName(filePath_).constData(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return;
+    // Never blocked in the kernel: a client that stops reading must not keep this thread.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    off_t offset = 0;
+    while (!stop_ && offset < announced_) {
+        if (!waitFor(fd, POLLOUT))
+            break;
+        const ssize_t n = ::sendfile(fd, file, &offset, size_t(qMin<qint64>(announced_ - offset, 1 << 20)));
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        if (n <= 0)
+            break;
+        sent_ += n;
+    }
+    ::close(file);
 }

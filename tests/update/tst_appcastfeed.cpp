@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray feed(const QByteArray& items, const QByteArray& prolog = {})
@@ -291,14 +294,31 @@ private Q_SLOTS:
         QVERIFY(!Ed25519::verify(message, signature, key.publicKey().left(31)));
         QVERIFY(Ed25519::verify({}, key.sign({}), key.publicKey()));
 
+        // A file is read from its descriptor: what the name comes to hold afterwards does not count.
         QTemporaryDir dir;
         const QString path = QDir(dir.path()).filePath(QStringLiteral("f"));
         QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(message);
-        f.close();
-        QVERIFY(Ed25519::verifyFile(path, signature, key.publicKey()));
-        QVERIFY(!Ed25519::verifyFile(path + QStringLiteral("x"), signature, key.publicKey()));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(message), message.size());
+        QVERIFY(f.flush());
+        QVERIFY(QFile::remove(path));
+        QFile replacement(path);
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        QCOMPARE(replacement.write(tampered), tampered.size());
+        replacement.close();
+        QVERIFY(Ed25519::verifyDescriptor(f.handle(), signature, key.publicKey()));
+        QVERIFY(!Ed25519::verifyDescriptor(f.handle(), key.sign(tampered), key.publicKey()));
+        QVERIFY(!Ed25519::verifyDescriptor(-1, signature, key.publicKey()));
+        // Not a plain file.
+        const int folderFd = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(folderFd >= 0);
+        QVERIFY(!Ed25519::verifyDescriptor(folderFd, signature, key.publicKey()));
+        ::close(folderFd);
+        // An empty file is the empty message.
+        QFile empty(QDir(dir.path()).filePath(QStringLiteral("empty")));
+        QVERIFY(empty.open(QIODevice::ReadWrite));
+        QVERIFY(Ed25519::verifyDescriptor(empty.handle(), key.sign({}), key.publicKey()));
+        QVERIFY(!Ed25519::verifyDescriptor(empty.handle(), signature, key.publicKey()));
     }
 
     void keysFromText()

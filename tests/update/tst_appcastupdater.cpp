@@ -1,6 +1,7 @@
 #include "FakeUpdaterUi.h"
 #include "LocalHttpServer.h"
 #include "PostedEvents.h"
+#include "ProcessStatus.h"
 #include "TestServices.h"
 #include "TestBytes.h"
 #include "StreamingHttpServer.h"
@@ -98,25 +99,6 @@ QStringList filesUnder(const QString& root)
     return found;
 }
 
-// What the process holds in memory now, and the most it held since the last resetPeakResident().
-qint64 residentKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-bool resetPeakResident()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
-
 } // namespace
 
 class TestAppcastUpdater : public QObject {
@@ -142,6 +124,23 @@ private:
         s.length = bytes.size();
         s.signatureAttribute = edAttribute(key_->signBase64(bytes));
         return s;
+    }
+
+    // Offers a signed file at /Q.tar.gz whose body stops after holdAfter bytes until the server
+    // releases it; returns the file.
+    QByteArray serveHeld(qint64 holdAfter)
+    {
+        const QByteArray bytes = binaryFile();
+        LocalHttpServer::Route r{200, {}, bytes};
+        r.holdAfter = holdAfter;
+        server_->setRoute(QStringLiteral("/Q.tar.gz"), r);
+        ItemSpec item;
+        item.version = QStringLiteral("2.0");
+        item.url = server_->url(QStringLiteral("/Q.tar.gz"));
+        item.length = bytes.size();
+        item.signatureAttribute = edAttribute(key_->signBase64(bytes));
+        server_->setBody(QStringLiteral("/appcast.xml"), feedOf(itemXml(item)));
+        return bytes;
     }
 
     AppcastUpdater::Outcome check(RecordingUpdater& updater, bool interactive = true)
@@ -274,10 +273,10 @@ private Q_SLOTS:
         config_.maxFileBytes = qint64(256) << 20;
         handedIn = config_;
         RecordingUpdater updater;
-        QVERIFY(resetPeakResident());
-        const qint64 before = residentKiB("VmRSS:");
+        QVERIFY(fixtures::resetPeakResident());
+        const qint64 before = fixtures::residentKiB("VmRSS:");
         QCOMPARE(check(updater), AppcastUpdater::Outcome::Failed);
-        const qint64 peak = residentKiB("VmHWM:");
+        const qint64 peak = fixtures::residentKiB("VmHWM:");
         QVERIFY(before > 0 && peak > 0);
         qInfo("resident before %lld KiB, at most %lld KiB during the transfer; %lld bytes sent", before, peak,
               endless.bytesSent());
@@ -457,16 +456,7 @@ private Q_SLOTS:
 
     void quittingMidDownloadLeavesNoFile()
     {
-        const QByteArray bytes = binaryFile();
-        LocalHttpServer::Route r{200, {}, bytes};
-        r.holdAfter = 20000;
-        server_->setRoute(QStringLiteral("/Q.tar.gz"), r);
-        ItemSpec item;
-        item.version = QStringLiteral("2.0");
-        item.url = server_->url(QStringLiteral("/Q.tar.gz"));
-        item.length = bytes.size();
-        item.signatureAttribute = edAttribute(key_->signBase64(bytes));
-        server_->setBody(QStringLiteral("/appcast.xml"), feedOf(itemXml(item)));
+        serveHeld(20000);
         auto* updater = new RecordingUpdater;
         updater->checkForUpdates();
         QTRY_VERIFY_WITH_TIMEOUT(!ui_->progress.isEmpty(), 20000);
@@ -479,6 +469,51 @@ private Q_SLOTS:
                  QFileDevice::Permissions());
         delete updater;
         QVERIFY(filesUnder(scratch_->path()).isEmpty());
+    }
+
+    // The temporary file is swapped for a link to another file before the last byte comes: the
+    // bytes still land in the file that was opened, whose signature is good, but the name now
+    // holds the link. It is not kept, and the file it points to keeps its mode and content.
+    void aTemporaryFileSwappedForALinkIsRefused()
+    {
+        const QByteArray bytes = serveHeld(binaryFile().size() - 1);
+        const QString target = scratch_->filePath(QStringLiteral("theirs.txt"));
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write("theirs"), qint64(6));
+        }
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+        const QFile::Permissions targetMode = QFileInfo(target).permissions();
+
+        RecordingUpdater updater;
+        QSignalSpy finished(&updater, &AppcastUpdater::finished);
+        updater.checkForUpdates();
+        QTRY_VERIFY_WITH_TIMEOUT(!ui_->progress.isEmpty() && ui_->progress.last().first == bytes.size() - 1, 20000);
+        const QStringList during = filesUnder(scratch_->path());
+        QCOMPARE(during.size(), 2);
+        const QString part = scratch_->filePath(during.first());
+        QVERIFY2(part.endsWith(QLatin1String(".part")), qPrintable(part));
+        const QString link = scratch_->filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(target, link));
+        QCOMPARE(::rename(QFile::encodeName(link).constData(), QFile::encodeName(part).constData()), 0);
+        server_->releaseHeld();
+        QVERIFY(finished.wait(20000));
+        QVERIFY(fixtures::runPostedEvents());
+        QCOMPARE(finished.count(), 1);
+
+        QCOMPARE(finished.first().first().value<AppcastUpdater::Outcome>(), AppcastUpdater::Outcome::Failed);
+        QCOMPARE(ui_->errors, QStringList{config_.texts.errSave.arg(downloads())});
+        QVERIFY(ui_->savedPath.isEmpty());
+        QVERIFY(!updater.rows.contains(QStringLiteral("willInstallUpdate")));
+        QCOMPARE(QFileInfo(target).permissions(), targetMode);
+        QFile theirs(target);
+        QVERIFY(theirs.open(QIODevice::ReadOnly));
+        QCOMPARE(theirs.readAll(), QByteArray("theirs"));
+        // Nothing at the update's name; the link stays where it was put.
+        QVERIFY(!QFileInfo::exists(QDir(downloads()).filePath(QStringLiteral("Q.tar.gz"))));
+        QCOMPARE(QFileInfo(part).symLinkTarget(), target);
+        QCOMPARE(filesUnder(scratch_->path()), during);
     }
 
     void oneCheckAtATime()

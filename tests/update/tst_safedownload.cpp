@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace {
@@ -122,6 +123,109 @@ private Q_SLOTS:
         download.discard();
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("Q.zip")});
         QCOMPARE(contentOf(QDir(dir.path()).filePath(QStringLiteral("Q.zip"))), QByteArray("theirs"));
+    }
+
+    // Someone puts another file, or a link to one, at the temporary name before the move: the
+    // move is undone, nothing is kept, and no other file changes mode or content.
+    void aFileSwappedInAtTheTemporaryNameIsNotKept_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("symbolic link") << true;
+        QTest::newRow("other file") << false;
+    }
+    void aFileSwappedInAtTheTemporaryNameIsNotKept()
+    {
+        QFETCH(bool, link);
+        QTemporaryDir dir;
+        const QDir d(dir.path());
+        const QString target = d.filePath(QStringLiteral("theirs.txt"));
+        write(target, "theirs");
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+        SafeDownload download;
+        QVERIFY(download.open(dir.path(), QStringLiteral("Q.zip")));
+        QCOMPARE(download.file().write("verified"), qint64(8));
+        const QString part = download.temporaryPath();
+        const QString swap = d.filePath(QStringLiteral("swap"));
+        if (link)
+            QVERIFY(QFile::link(target, swap));
+        else
+            write(swap, "other");
+        QCOMPARE(::rename(QFile::encodeName(swap).constData(), QFile::encodeName(part).constData()), 0);
+        // Its size is still that of what was written.
+        QCOMPARE(download.size(), qint64(8));
+
+        QVERIFY(download.keep(series(QStringLiteral("Q.zip"))).isEmpty());
+        QVERIFY(!download.errorString().isEmpty());
+        QCOMPARE(modeOf(target), 0600);
+        QCOMPARE(contentOf(target), QByteArray("theirs"));
+        QVERIFY(!QFileInfo::exists(d.filePath(QStringLiteral("Q.zip"))));
+        // What stood at the temporary name stands there again, and stays when the download goes.
+        download.discard();
+        if (link)
+            QCOMPARE(QFileInfo(part).symLinkTarget(), target);
+        else
+            QCOMPARE(contentOf(part), QByteArray("other"));
+        QCOMPARE(filesIn(dir.path()), (QStringList{QFileInfo(part).fileName(), QStringLiteral("theirs.txt")}));
+    }
+
+    void temporaryNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("ours");
+        QTest::newRow("ours") << "Q.tar.gz.123456.part" << true;
+        QTest::newRow("zeros") << "update.000000.part" << true;
+        QTest::newRow("five digits") << "Q.tar.gz.12345.part" << false;
+        QTest::newRow("seven digits") << "Q.tar.gz.1234567.part" << false;
+        QTest::newRow("letters") << "Q.tar.gz.12345a.part" << false;
+        QTest::newRow("a browser's") << "Q.tar.gz.part" << false;
+        QTest::newRow("no name before") << ".123456.part" << false;
+        QTest::newRow("other ending") << "Q.123456.partial" << false;
+    }
+    void temporaryNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, ours);
+        QCOMPARE(SafeDownload::isTemporaryName(name), ours);
+        // What open() makes is ours.
+        QTemporaryDir dir;
+        SafeDownload download;
+        QVERIFY(download.open(dir.path(), QStringLiteral("Q.tar.gz")));
+        QVERIFY(SafeDownload::isTemporaryName(QFileInfo(download.temporaryPath()).fileName()));
+    }
+
+    // Left by a game that ended without removing them: only our own plain files go, and not one a
+    // running download holds.
+    void staleTemporaryFilesAreCleared()
+    {
+        QTemporaryDir dir;
+        const QDir d(dir.path());
+        const QString target = d.filePath(QStringLiteral("target"));
+        write(target, "target");
+        write(d.filePath(QStringLiteral("Q.tar.gz.123456.part")), "stale");
+        write(d.filePath(QStringLiteral("update.000001.part")), "");
+        write(d.filePath(QStringLiteral("Q.tar.gz.part")), "a browser's");
+        write(d.filePath(QStringLiteral("notes.txt")), "mine");
+        QVERIFY(QFile::link(target, d.filePath(QStringLiteral("L.zip.654321.part"))));
+        QVERIFY(d.mkdir(QStringLiteral("D.zip.111111.part")));
+        SafeDownload running;
+        QVERIFY(running.open(dir.path(), QStringLiteral("R.zip")));
+        QCOMPARE(running.file().write("running"), qint64(7));
+        const QString runningName = QFileInfo(running.temporaryPath()).fileName();
+
+        QCOMPARE(SafeDownload::clearStale(dir.path()), 2);
+        QStringList left = filesIn(dir.path());
+        QStringList expected{QStringLiteral("L.zip.654321.part"), QStringLiteral("Q.tar.gz.part"), QStringLiteral("notes.txt"),
+                             runningName, QStringLiteral("target")};
+        expected.sort();
+        QCOMPARE(left, expected);
+        QVERIFY(QFileInfo(d.filePath(QStringLiteral("D.zip.111111.part"))).isDir());
+        QCOMPARE(contentOf(target), QByteArray("target"));
+        // The running download is whole and still keeps.
+        QCOMPARE(running.keep(series(QStringLiteral("R.zip"))), d.filePath(QStringLiteral("R.zip")));
+        QCOMPARE(contentOf(d.filePath(QStringLiteral("R.zip"))), QByteArray("running"));
+        // Once its download has ended, another's clean-up finds nothing to remove.
+        QCOMPARE(SafeDownload::clearStale(dir.path()), 0);
+        QCOMPARE(SafeDownload::clearStale(QStringLiteral("/nonexistent/folder")), 0);
     }
 
     void aFolderThatCannotBeWrittenSaysWhy()

@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 #include "PostedEvents.h"
 #include "TestServices.h"
+#include "common/LanguageNotice.h"
 #include "common/MenuBarLink.h"
 #include "common/ProgramVersion.h"
 #include "common/UILanguage.h"
@@ -95,8 +96,10 @@ private Q_SLOTS:
         server_ = new LocalHttpServer;
         ModUpdate::reset();
         Langage = 0;
+        // The update module's texts as a change of language gives them, windows included.
+        LanguageNotice::clear();
+        LanguageNotice::listen(&SetUpdateTexts);
         ApplyLanguage();
-        SetUpdateTexts();
         UpdaterConfig c = ModUpdate::CurrentUpdaterConfig();
         c.allowLoopbackHttp = true;
         c.timeoutMs = 2000;

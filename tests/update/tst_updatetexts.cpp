@@ -1,10 +1,16 @@
 #include "TestServices.h"
+#include "common/LanguageNotice.h"
 #include "common/UILanguage.h"
+#include "common/UITexts.h"
+#include "dialogs/AboutDlg.h"
+#include "dialogs/PrefsDlg.h"
+#include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
 #include "update/UpdateDlg.h"
 #include "update/WEventLog.h"
 #include "update/WLoadUpdate.h"
+#include "update/appcast/UpdateWindow.h"
 #include "update/appcast/UpdaterTexts.h"
 
 #include <QPushButton>
@@ -102,6 +108,20 @@ QStringList wrongTexts(int language)
     return wrong;
 }
 
+// Counts the LanguageChange events each watched object takes.
+class LanguageChanges : public QObject {
+public:
+    QHash<QObject*, int> counts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            ++counts[watched];
+        return false;
+    }
+};
+
 } // namespace
 
 class TestUpdateTexts : public QObject {
@@ -111,17 +131,23 @@ private:
     TestServices* services_ = nullptr;
 
 private Q_SLOTS:
+    // A change of language runs as in the program: the module's texts from the notice, then one
+    // LanguageChange to every window.
     void init()
     {
         services_ = new TestServices;
         MainMenuBar::instance();
+        LanguageNotice::clear();
+        LanguageNotice::listen(&SetUpdateTexts);
     }
     void cleanup()
     {
+        LanguageNotice::clear();
         ModUpdate::close();
         ModUpdate::reset();
         MainMenuBar::destroyInstance();
         UILanguage::reset();
+        UITexts::reset();
         delete services_;
     }
 
@@ -136,11 +162,11 @@ private Q_SLOTS:
     {
         QFETCH(int, language);
         Langage = language;
-        SetUpdateTexts();
+        ApplyLanguage();
         QStringList wrong = wrongTexts(language);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
         // Twice gives the same.
-        SetUpdateTexts();
+        ApplyLanguage();
         wrong = wrongTexts(language);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
         // The windows it captions are made, and stay hidden.
@@ -156,10 +182,10 @@ private Q_SLOTS:
     void switchingLanguagesLeavesNoTextOfTheOther()
     {
         Langage = 2;
-        SetUpdateTexts();
+        ApplyLanguage();
         QCOMPARE(ModUpdate::MsgDescriptionFile, QStringLiteral("Die Beschreibungsdatei:"));
         Langage = 0;
-        SetUpdateTexts();
+        ApplyLanguage();
         QCOMPARE(ModUpdate::MsgDescriptionFile, QStringLiteral("The description file:"));
         const QStringList wrong = wrongTexts(0);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
@@ -168,10 +194,10 @@ private Q_SLOTS:
     void theUpdateWindowsTextsFollowAndStayOnAnotherIndex()
     {
         Langage = 2;
-        SetUpdateTexts();
+        ApplyLanguage();
         QCOMPARE(ModUpdate::state.WindowTexts.later, QStringLiteral("Später"));
         Langage = 3;
-        SetUpdateTexts();
+        ApplyLanguage();
         QCOMPARE(ModUpdate::state.WindowTexts.later, QStringLiteral("Später"));
         // The module's reset puts them back to English too.
         ModUpdate::reset();
@@ -189,9 +215,9 @@ private Q_SLOTS:
     {
         QFETCH(int, language);
         Langage = 1;
-        SetUpdateTexts();
+        ApplyLanguage();
         Langage = language;
-        SetUpdateTexts();
+        ApplyLanguage();
         const QStringList wrong = wrongTexts(1);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
     }
@@ -199,7 +225,7 @@ private Q_SLOTS:
     void anOutOfRangeLanguageFirstLeavesTextsEmptyAndMakesNoWindow()
     {
         Langage = 3;
-        SetUpdateTexts();
+        ApplyLanguage();
         QVERIFY(ModUpdate::MsgInitFailed.isEmpty());
         QVERIFY(ModUpdate::MsgNotConnected.isEmpty());
         QVERIFY(ModUpdate::MsgDownloadOk.isEmpty());
@@ -215,13 +241,43 @@ private Q_SLOTS:
         QVERIFY(services_->messages.shown.first().text.isEmpty());
     }
 
+    // With the program's own listeners, each update window, the updater's own included, takes one
+    // LanguageChange per change of language, whatever Qt posts on the way.
+    void eachWindowTakesOneLanguageChangePerChange()
+    {
+        InstallLanguageListeners();
+        Langage = 0;
+        ApplyLanguage();
+        const QList<QWidget*> windows = {WLoadUpdate::instance(), UpdateDlg::instance(), WEventLog::instance(),
+                                         UpdateWindow::instance()};
+        LanguageChanges changes;
+        for (QWidget* w : windows)
+            w->installEventFilter(&changes);
+        for (int language : {1, 2, 0}) {
+            changes.counts.clear();
+            Langage = language;
+            ApplyLanguage();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+            for (QWidget* w : windows)
+                QVERIFY2(changes.counts.value(w) == 1, qPrintable(QStringLiteral("%1 took %2 in language %3")
+                                                                      .arg(QString::fromLatin1(w->metaObject()->className()))
+                                                                      .arg(changes.counts.value(w))
+                                                                      .arg(language)));
+            const QStringList wrong = wrongTexts(language);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+        }
+        UpdateWindow::destroyInstance();
+        AboutDlg::destroyInstance();
+        PrefsDlg::destroyInstance();
+    }
+
     void theWindowsKeepTheirOtherDesignTexts()
     {
         QCOMPARE(UpdateDlg::instance()->windowTitle(), QStringLiteral("Checking update"));
         QCOMPARE(WLoadUpdate::instance()->windowTitle(), QStringLiteral("Sans_titre"));
         QCOMPARE(WEventLog::instance()->windowTitle(), QStringLiteral("Eventlog"));
         Langage = 1;
-        SetUpdateTexts();
+        ApplyLanguage();
         QCOMPARE(UpdateDlg::instance()->windowTitle(), QStringLiteral("Vérification des mises à jour"));
         QVERIFY(UpdateDlg::instance()->PBAbort->isHidden());
         QVERIFY(WLoadUpdate::instance()->PBUpdate->isHidden());

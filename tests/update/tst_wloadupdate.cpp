@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 #include "TestBytes.h"
 #include "TestServices.h"
+#include "common/LanguageNotice.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
 #include "controls/SystemBeep.h"
@@ -91,8 +92,10 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(desktop()));
         ModUpdate::reset();
         Langage = 0;
+        // The update module's texts as a change of language gives them, windows included.
+        LanguageNotice::clear();
+        LanguageNotice::listen(&SetUpdateTexts);
         ApplyLanguage();
-        SetUpdateTexts();
         UpdaterConfig c = ModUpdate::CurrentUpdaterConfig();
         c.allowLoopbackHttp = true;
         c.timeoutMs = 2000;

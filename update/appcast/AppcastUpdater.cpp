@@ -18,7 +18,12 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <type_traits>
+#include <unistd.h>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcAppcast, "quorvelle.update.appcast", QtWarningMsg)
@@ -92,11 +97,29 @@ private:
         };
     }
 
+    // Runs work on a worker thread, then then(its result) here, unless this check has ended or
+    // left stage meanwhile. The worker owns what it was given.
+    template <class Work, class Then>
+    void onWorker(Stage stage, Work work, Then then)
+    {
+        using Result = std::invoke_result_t<Work>;
+        const quint64 run = run_;
+        auto* watcher = new QFutureWatcher<Result>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run, stage, then] {
+            watcher->deleteLater();
+            if (run == run_ && stage_ == stage)
+                then(watcher->result());
+        });
+        watcher->setFuture(QtConcurrent::run(std::move(work)));
+    }
+
     void onFetchFinished(int code);
     void onFeedRead(int code);
     void onFeedParsed(const std::optional<Appcast>& feed, const QString& why);
     void onOfferAnswer(bool download);
     void onDownloaded(int code);
+    void verify();
+    void onVerified(bool good);
     void cancel();
     void removePart();
     void fail(const QString& message, const QString& why, Outcome outcome = Outcome::Failed);
@@ -109,6 +132,7 @@ private:
     Mode mode_ = Mode::Interactive;
     Stage stage_ = Stage::Idle;
     bool parsing_ = false;
+    bool verifying_ = false;
     quint64 run_ = 0;
     QByteArray feedData_;
     QBuffer feedSink_;
@@ -178,22 +202,18 @@ void AppcastUpdater::Check::onFeedRead(int code)
     };
     const QByteArray data = std::exchange(feedData_, QByteArray());
     const qint64 cap = config_.maxFeedBytes;
-    const quint64 run = run_;
     parsing_ = true;
-    auto* watcher = new QFutureWatcher<Parsed>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
-        watcher->deleteLater();
-        if (run != run_ || stage_ != Stage::Feed)
-            return;
-        parsing_ = false;
-        const Parsed parsed = watcher->result();
-        onFeedParsed(parsed.feed, parsed.why);
-    });
-    watcher->setFuture(QtConcurrent::run([data, cap] {
-        Parsed p;
-        p.feed = parseAppcast(data, cap, &p.why);
-        return p;
-    }));
+    onWorker(
+        Stage::Feed,
+        [data, cap] {
+            Parsed p;
+            p.feed = parseAppcast(data, cap, &p.why);
+            return p;
+        },
+        [this](const Parsed& parsed) {
+            parsing_ = false;
+            onFeedParsed(parsed.feed, parsed.why);
+        });
 }
 
 void AppcastUpdater::Check::onFeedParsed(const std::optional<Appcast>& feed, const QString& why)
@@ -318,7 +338,41 @@ void AppcastUpdater::Check::onDownloaded(int code)
         fail(texts().errLength, QStringLiteral("%1 bytes, %2 announced").arg(size).arg(item_.enclosureLength));
         return;
     }
-    if (!Ed25519::verifyFile(part_->temporaryPath(), item_.edSignature, config_.edPublicKey)) {
+    verify();
+}
+
+void AppcastUpdater::Check::verify()
+{
+    // Read back from the file that was written, on a worker thread: a release of hundreds of
+    // megabytes takes a second or more to check, and the windows must answer meanwhile. The worker
+    // has a descriptor of its own, so a check that ends meanwhile closes nothing under it; its
+    // result is then ignored.
+    const int fd = ::fcntl(part_->descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        removePart();
+        fail(texts().errSave.arg(config_.downloadDir), QStringLiteral("cannot read the file back: %1").arg(why));
+        return;
+    }
+    const QByteArray signature = item_.edSignature;
+    const QByteArray key = config_.edPublicKey;
+    verifying_ = true;
+    onWorker(
+        Stage::Download,
+        [fd, signature, key] {
+            const bool ok = Ed25519::verifyDescriptor(fd, signature, key);
+            ::close(fd);
+            return ok;
+        },
+        [this](bool good) {
+            verifying_ = false;
+            onVerified(good);
+        });
+}
+
+void AppcastUpdater::Check::onVerified(bool good)
+{
+    if (!good) {
         removePart();
         fail(texts().errSignature, QStringLiteral("the signature does not match"));
         return;
@@ -345,6 +399,12 @@ void AppcastUpdater::Check::onDownloaded(int code)
 
 void AppcastUpdater::Check::cancel()
 {
+    if (verifying_) {
+        // The transfer is over; the check of its file runs on and its result is ignored.
+        removePart();
+        fail(texts().cancelled, QStringLiteral("download cancelled"), Outcome::Cancelled);
+        return;
+    }
     if (!parsing_) {
         fetch_->abort();
         return;
@@ -373,6 +433,7 @@ void AppcastUpdater::Check::end(Outcome outcome)
 {
     stage_ = Stage::Idle;
     parsing_ = false;
+    verifying_ = false;
     ++run_;
     Q_EMIT owner_->finished(outcome);
 }

@@ -1,10 +1,12 @@
 #include "update/appcast/Ed25519.h"
 
-#include <QFile>
-
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
+#include <sys/mman.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,6 +24,8 @@ QByteArray decodeExact(const QString& base64, int size)
         return {};
     return decoded.decoded;
 }
+
+constexpr size_t UnmapStep = size_t(32) << 20;
 
 struct PkeyFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -63,19 +67,26 @@ bool verify(QByteArrayView message, QByteArrayView signature, QByteArrayView pub
                             static_cast<size_t>(message.size())) == 1;
 }
 
-bool verifyFile(const QString& path, QByteArrayView signature, QByteArrayView publicKey)
+bool verifyDescriptor(int fd, QByteArrayView signature, QByteArrayView publicKey)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    struct stat st = {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
         return false;
-    const qint64 size = file.size();
-    if (size == 0)
+    if (st.st_size == 0)
         return verify({}, signature, publicKey);
-    const uchar* mapped = file.map(0, size);
-    if (!mapped)
+    if (quint64(st.st_size) > quint64(std::numeric_limits<qsizetype>::max()))
         return false;
-    const bool ok = verify(QByteArrayView(mapped, size), signature, publicKey);
-    file.unmap(const_cast<uchar*>(mapped));
+    const auto size = static_cast<size_t>(st.st_size);
+    // Shared and read-only: the pages are the file's own cached ones, not a copy, read once in order.
+    void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    ::madvise(mapped, size, MADV_SEQUENTIAL);
+    const bool ok = verify(QByteArrayView(static_cast<const char*>(mapped), qsizetype(size)), signature, publicKey);
+    // Piece by piece: unmapping hundreds of megabytes at once holds the process's memory map for
+    // tens of milliseconds, and every thread that needs a page meanwhile, the windows' too, waits.
+    for (size_t at = 0; at < size; at += UnmapStep)
+        ::munmap(static_cast<char*>(mapped) + at, std::min(UnmapStep, size - at));
     return ok;
 }
 

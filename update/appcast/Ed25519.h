@@ -5,7 +5,8 @@
 #include <QString>
 
 // Ed25519 checks with OpenSSL: the signature of an update file against the key built into the
-// program. Pure Ed25519 signs the whole message, so a file is checked as one piece.
+// program. Pure Ed25519 signs the whole message and OpenSSL takes it in one call, so a file is
+// checked as one piece: mapped read-only, its pages come from the file and can be dropped again.
 namespace Ed25519 {
 
 inline constexpr int PublicKeySize = 32;
@@ -17,7 +18,8 @@ QByteArray decodePublicKey(const QString& base64);
 QByteArray decodeSignature(const QString& base64);
 
 bool verify(QByteArrayView message, QByteArrayView signature, QByteArrayView publicKey);
-// Maps the file and checks all of it; false when it cannot be read.
-bool verifyFile(const QString& path, QByteArrayView signature, QByteArrayView publicKey);
+// Checks all of the open file fd refers to (read from the descriptor, never through a path);
+// false when it cannot be read. It takes long for a large file: call it off the windows' thread.
+bool verifyDescriptor(int fd, QByteArrayView signature, QByteArrayView publicKey);
 
 } // namespace Ed25519
