@@ -12,6 +12,7 @@
 #include "Jp2Encoder.h"
 #include "PictureFixtures.h"
 #include "PixelCheck.h"
+#include "ProcessStatus.h"
 #include "ReaderFixtures.h"
 #include "ReferenceTools.h"
 #include "ScratchDir.h"
@@ -200,13 +201,7 @@ struct PaintCounter : QObject {
 
 qint64 peakResidentBytes()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
+    return fixtures::residentKiB("VmHWM:") * 1024;
 }
 
 } // namespace

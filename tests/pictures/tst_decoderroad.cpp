@@ -8,6 +8,7 @@
 #include "FakeDocument.h"
 #include "OwnChildren.h"
 #include "PictureFixtures.h"
+#include "ProcessStatus.h"
 #include "ScratchDir.h"
 
 #include <QDir>
@@ -57,17 +58,6 @@ int answerFiles()
             ++n;
     }
     return n;
-}
-
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
-    return -1;
 }
 
 const QString FakeDecoder = QStringLiteral(QUORVELLE_FAKE_DECODER);
@@ -224,11 +214,11 @@ private Q_SLOTS:
     {
         auto pages = pagesOf("document 300 huge 1", PictureDecoderProcess::limits());
         QSignalSpy failed(pages.get(), &DocumentPages::pageFailed);
-        const qint64 before = residentBytes();
+        const qint64 before = fixtures::residentKiB("VmRSS:") * 1024;
         pages->request(1);
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, PictureDecoderProcess::limits().wallMilliseconds);
         QCOMPARE(pages->rooms().kept(), std::size_t(0));
-        const qint64 grown = residentBytes() - before;
+        const qint64 grown = fixtures::residentKiB("VmRSS:") * 1024 - before;
         QVERIFY2(grown < qint64(64) << 20, qPrintable(QStringLiteral("%1 MB").arg(grown >> 20)));
         pages.reset();
         QTRY_COMPARE(answerFiles(), 0);
