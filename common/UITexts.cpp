@@ -130,15 +130,6 @@ const UILanguage::Table<UITexts::LanguageTexts>& languageTexts()
 
 } // namespace
 
-namespace UITexts {
-
-void reset()
-{
-    state.reset();
-}
-
-} // namespace UITexts
-
 void ApplyLanguage()
 {
     using namespace UITexts;

@@ -47,7 +47,8 @@ struct LanguageTexts {
     QString HelpFileEnding;
 };
 
-// Every variable of the module with its initial value; reset() assigns a fresh one.
+// Every variable of the module with its initial value; platform::ResetModuleStates() assigns a
+// fresh one.
 struct State {
     // Set by each language block
     LanguageTexts Texts;
@@ -112,9 +113,6 @@ inline platform::LazyCursor& PickerCursor = state.PickerCursor;
 inline const QString MakerWebSite = QStringLiteral("https://www.brandolfen.example");
 inline const QString ContactAddress = QStringLiteral("quorvelle@brandolfen.example");
 inline const QString ContactName = QStringLiteral("Brandolfen");
-
-// Puts every text, number and cursor back as before the first ApplyLanguage (for tests).
-void reset();
 
 } // namespace UITexts
 

@@ -93,7 +93,7 @@ private Q_SLOTS:
     {
         services_ = new TestServices;
         server_ = new LocalHttpServer;
-        ModUpdate::reset();
+        platform::ResetModuleStates();
         Langage = 0;
         ApplyLanguage();
         SetUpdateTexts();

@@ -1,5 +1,6 @@
 #include "TestServices.h"
 #include "common/UILanguage.h"
+#include "platform/ModuleState.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
 #include "update/UpdateDlg.h"
@@ -119,9 +120,8 @@ private Q_SLOTS:
     void cleanup()
     {
         ModUpdate::close();
-        ModUpdate::reset();
         MainMenuBar::destroyInstance();
-        UILanguage::reset();
+        platform::ResetModuleStates();
         delete services_;
     }
 
@@ -173,8 +173,8 @@ private Q_SLOTS:
         Langage = 3;
         SetUpdateTexts();
         QCOMPARE(ModUpdate::state.WindowTexts.later, QStringLiteral("Später"));
-        // The module's reset puts them back to English too.
-        ModUpdate::reset();
+        // The one reset puts them back to English too.
+        platform::ResetModuleStates();
         QCOMPARE(ModUpdate::state.WindowTexts.later, QStringLiteral("Later"));
     }
 

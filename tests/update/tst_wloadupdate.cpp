@@ -89,7 +89,7 @@ private Q_SLOTS:
         services_ = new TestServices;
         QDir(desktop()).removeRecursively();
         QVERIFY(QDir().mkpath(desktop()));
-        ModUpdate::reset();
+        platform::ResetModuleStates();
         Langage = 0;
         ApplyLanguage();
         SetUpdateTexts();
