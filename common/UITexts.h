@@ -116,8 +116,8 @@ inline const QString ContactName = QStringLiteral("Brandolfen");
 
 } // namespace UITexts
 
-// Sets every shared text for Langage, then gives the notice of the change (LanguageNotice), on
-// which each module sets its own texts, and last sends QEvent::LanguageChange to every top-level
-// window, on which it takes its texts from the modules. A Langage outside 0-2 changes no language
-// text.
+// Sets every shared text and Qt's own texts (QtTranslation) for Langage, then gives the notice
+// of the change (LanguageNotice), on which each module sets its own texts, and last sends one
+// QEvent::LanguageChange to every window, on which it takes its texts from the modules. A
+// Langage outside 0-2 changes no language text.
 void ApplyLanguage();
