@@ -10,6 +10,7 @@
 #include "common/BuiltInResources.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
+#include "dialogs/PrefsDlg.h"
 #include "dialogs/RecentsModule.h"
 #include "pictures/PictureChooser.h"
 #include "pictures/PictureDecoderProcess.h"
@@ -29,10 +30,13 @@
 #include "TestServices.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -63,6 +67,18 @@ void dragThumbnail(int index, int dx, int dy)
     w->Cnvs_MouseDrag(at.x() + dx / 2, at.y() + dy / 2);
     w->Cnvs_MouseDrag(at.x() + dx, at.y() + dy);
     w->Cnvs_MouseUp(at.x() + dx, at.y() + dy);
+}
+
+// Ticks or unticks "Show your results" in the preferences dialog, opened from the menu, and
+// confirms.
+void chooseShowResults(bool shown)
+{
+    QTimer::singleShot(0, [shown] {
+        PrefsDlg* dlg = PrefsDlg::instance();
+        dlg->CBShowResults->setChecked(shown);
+        dlg->PBOk->click();
+    });
+    item("AidePreferences")->trigger();
 }
 
 QImage sticker(const QColor& colour = QColor(240, 180, 20))
@@ -179,6 +195,61 @@ private Q_SLOTS:
         const QPoint at = canvasPointOf(added.Xmid, added.Ymid);
         w->Cnvs_MouseMove(at.x(), at.y());
         QVERIFY(added.Discovered);
+    }
+
+    void theScoreBoxLeavesAndComesBackAtOnce()
+    {
+        TestServices services;
+        QTemporaryDir prefs;
+        PlayerRun run(services, prefs.path());
+        MW* w = MW::instance();
+        TVignette& v = *GameGlobals::MyVignette;
+        const QRect box = v.rect();
+        // Found characters whose marks lie away from the box, so the board under it is bare.
+        QList<int> away;
+        for (int i = 0; i < w->myPersonnage.size() && away.size() < 3; ++i) {
+            const TPersonnage& p = *w->myPersonnage.at(i);
+            const QPoint at = canvasPointOf(p.Xmid, p.Ymid);
+            if (!QRect(at - QPoint(40, 40), QSize(80, 80)).intersects(box) && !w->myLoupe->rect().contains(at))
+                away.append(i);
+        }
+        QCOMPARE(away.size(), 3);
+        auto find = [&](int i) {
+            const TPersonnage& p = *w->myPersonnage.at(i);
+            const QPoint at = canvasPointOf(p.Xmid, p.Ymid);
+            w->Cnvs_MouseMove(at.x(), at.y());
+            QVERIFY(p.Discovered);
+        };
+        find(away.at(0));
+        find(away.at(1));
+        QVERIFY(v.isOnBoard());
+        QCOMPARE(v.LastNbrDec, 2);
+        const QColor boxColour(0x11, 0x3C, 0x1C);
+        const QPoint inBox(box.center().x(), box.top() + 5);
+        QCOMPARE(w->Cnvs->grab().toImage().pixelColor(inBox), boxColour);
+
+        // Unticked: gone at once, the board shows again where it was. (The board's smooth build,
+        // which repaints it all, is done first.)
+        w->Cnvs->smoothBoard();
+        w->Cnvs->resetDamageLog();
+        chooseShowResults(false);
+        QVERIFY(!GameGlobals::ShowResults);
+        QVERIFY(!v.isOnBoard());
+        QVERIFY(w->Cnvs->damageLog().region.contains(box));
+        const QImage shown = w->Cnvs->grab().toImage().copy(box).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown, w->Cnvs->capture(box).convertToFormat(QImage::Format_RGB32));
+
+        // A find while it is off; ticked again, it shows that count at once.
+        find(away.at(2));
+        QCOMPARE(v.LastNbrDec, 2);
+        w->Cnvs->resetDamageLog();
+        chooseShowResults(true);
+        QVERIFY(GameGlobals::ShowResults);
+        QVERIFY(v.isOnBoard());
+        QCOMPARE(v.LastNbrDec, 3);
+        QCOMPARE(v.LastNbrTotal, 18);
+        QVERIFY(w->Cnvs->damageLog().region.contains(v.rect()));
+        QCOMPARE(w->Cnvs->grab().toImage().pixelColor(inBox), boxColour);
     }
 
     void atDifficulty1ClicksFindTwoAddedPicturesLeftAtOnePlace()
