@@ -1,8 +1,13 @@
 #include "platform/ChildProcess.h"
 
+#include "PastDeadline.h"
+
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -35,7 +40,8 @@ std::unique_ptr<ChildRun> finishedAhead(const QString& script, qint64* pid = nul
         *pid = run->pid();
     QSignalSpy ended(run.get(), &ChildRun::finished);
     run->start({QStringLiteral("file")});
-    if (!ended.wait(5000) || ended.size() != 1)
+    // The run's deadline ends it in time at the latest.
+    if (!ended.wait(ChildLimits().wallMilliseconds * 2) || ended.size() != 1)
         return nullptr;
     return run;
 }
@@ -136,8 +142,11 @@ private Q_SLOTS:
     // The wait blocks nothing: timers (the loading window's wheel) run, and the end comes once.
     void aRunStartedAheadTakesItsRequestAndEndsOnce()
     {
+        // A deadline the run stays well within, so that the test can wait for it to pass.
+        ChildLimits limits;
+        limits.wallMilliseconds = 3000;
         const auto run = ChildRun::ahead(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.3; cat >&3")},
-                                         ChildLimits());
+                                         limits);
         QVERIFY(run->pid() > 0);
         int ends = 0;
         int ticks = 0;
@@ -146,12 +155,16 @@ private Q_SLOTS:
         connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
         timer.start(20);
         run->start({QStringLiteral("one"), QStringLiteral("two")});
-        QTRY_VERIFY_WITH_TIMEOUT(run->isFinished(), ChildLimits().wallMilliseconds);
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QTRY_VERIFY_WITH_TIMEOUT(run->isFinished(), limits.wallMilliseconds);
         QCOMPARE(run->result().status(), ChildProcess::Status::Finished);
         const ChildOutput& out = run->result().output();
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(out.data()), int(out.size())), QByteArray("one\0two\0", 8));
         QVERIFY2(ticks >= 3, QByteArray::number(ticks).constData());
-        QTest::qWait(50);
+        QCOMPARE(ends, 1);
+        // The deadline is the one other way a run ends: once it has passed, still one end.
+        runPastDeadline(sinceStart, limits.wallMilliseconds);
         QCOMPARE(ends, 1);
     }
 
@@ -161,13 +174,18 @@ private Q_SLOTS:
     void aRunThatSaysDoneIsTakenWhileItRuns()
     {
         qint64 pid = 0;
+        QTemporaryDir dir;
+        // The child leaves a mark once it has tried to shrink its result.
+        const QString tried = dir.filePath(QStringLiteral("tried"));
         auto run = finishedAhead(QStringLiteral("printf 'picture' >&3; printf D >&0; sleep 0.3; "
-                                                "truncate -s 0 /proc/self/fd/3 2>/dev/null; exec sleep 30"),
+                                                "truncate -s 0 /proc/self/fd/3 2>/dev/null; : >'%1'; exec sleep 30")
+                                     .arg(tried),
                                  &pid);
         QVERIFY(run);
         QCOMPARE(run->result().status(), ChildProcess::Status::Finished);
         QVERIFY(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
-        QTest::qWait(600);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tried), ChildLimits().wallMilliseconds);
+        QVERIFY(QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
         const ChildOutput out = run->result().output();
         QCOMPARE(bytesOf(out), QByteArray("picture"));
         run.reset();
