@@ -8,6 +8,7 @@
 #include "board/TPersonnage.h"
 #include "board/TVignette.h"
 #include "common/UILanguage.h"
+#include "platform/ModuleState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -76,7 +77,7 @@ int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
     // The game module's cursors need the application object to exist before they are usable.
-    GameGlobals::reset();
+    platform::ResetModuleStates();
     Langage = 0;
     SetImageTexts(MW::instanceIfExists());
     const ScreenSizes sizes = ScreenSizes::compute(3840, 2180);
@@ -215,6 +216,6 @@ int main(int argc, char** argv)
     mw->Cnvs->smoothBoard();
     std::printf("fit at 3000x1900: fast %.1f ms, smooth %.1f ms\n", fast, double(r.nsecsElapsed()) / 1e6);
     MW::destroyInstance();
-    GameGlobals::reset();
+    platform::ResetModuleStates();
     return 0;
 }

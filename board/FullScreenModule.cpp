@@ -40,9 +40,4 @@ void ShowFullScreen(QWidget* window, bool on)
         window->showNormal();
 }
 
-void reset()
-{
-    state.reset();
-}
-
 } // namespace FullScreenModule

@@ -8,7 +8,8 @@ class QWidget;
 // platform, so marking a window capable only records that the presentation is set.
 namespace FullScreenModule {
 
-// Every variable of the module with its initial value; reset() assigns a fresh one.
+// Every variable of the module with its initial value; platform::ResetModuleStates() assigns a
+// fresh one.
 struct State {
     bool PresentationSet = false;
 };
@@ -23,8 +24,5 @@ void SetFullScreenCapable(QWidget* window, bool primary);
 bool IsFullScreen(const QWidget* window);
 // Puts a window into full screen or back, through the window system.
 void ShowFullScreen(QWidget* window, bool on);
-
-// Puts every variable back to its initial value (for tests).
-void reset();
 
 } // namespace FullScreenModule

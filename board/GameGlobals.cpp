@@ -12,11 +12,6 @@ Q_LOGGING_CATEGORY(lcGameTexts, "quorvelle.board.texts", QtWarningMsg)
 
 namespace GameGlobals {
 
-void reset()
-{
-    state.reset();
-}
-
 const UILanguage::Table<GameTexts>& gameTexts()
 {
     static const UILanguage::Table<GameTexts> table{{

@@ -58,7 +58,8 @@ struct GameTexts {
 const UILanguage::Table<GameTexts>& gameTexts();
 
 // Every variable of the module with its initial value. The rest of the program reaches each one
-// by its own name (the references below); reset() assigns a fresh State, so none is forgotten.
+// by its own name (the references below); platform::ResetModuleStates() assigns a fresh State, so
+// none is forgotten.
 struct State {
     // Settings and saved places
     int Difficulty = 0;
@@ -166,9 +167,6 @@ inline QString& StrDelete = state.Texts.StrDelete;
 inline QString& StrRestore = state.Texts.StrRestore;
 inline QString& StrLevelOfDifficulty = state.Texts.StrLevelOfDifficulty;
 inline GameTexts& Texts = state.Texts;
-
-// Puts every variable back to its initial value (for tests).
-void reset();
 
 } // namespace GameGlobals
 

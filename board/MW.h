@@ -137,6 +137,9 @@ public:
     void ShowAllImages();
     void InitPersonnages();
     void GetDiscoveredStat();
+    // After ShowResults changed: the score thumbnail leaves the board at once, or comes on it at
+    // once with the current count.
+    void ShowResultsChanged();
     void Initialize();
     void ShowAllImages(int index);
 

@@ -104,6 +104,20 @@ void MW::GetDiscoveredStat()
         MyVignette->ShowScore(found, total);
 }
 
+void MW::ShowResultsChanged()
+{
+    TVignette* v = GameGlobals::MyVignette.get();
+    if (!v)
+        return;
+    if (!GameGlobals::ShowResults) {
+        v->takeOffBoard();
+        return;
+    }
+    // Where a fit left it while it was off, if that is out of the board now.
+    clampPlacesIntoCanvas();
+    GetDiscoveredStat();
+}
+
 void MW::Initialize()
 {
     DoResize();

@@ -178,21 +178,28 @@ bool MW::Event_MouseDown(int x, int y)
     using namespace GameGlobals;
     if (ImagesShown)
         return false;
-    bool hit = false;
+    // The first character under the pointer still to be found, else the first one found: a
+    // character hidden behind one already found can still be found at difficulty 1.
+    TPersonnage* chosen = nullptr;
     for (int i = 0; i < myPersonnage.size(); ++i) {
         TPersonnage& p = *myPersonnage[i];
         if (!p.IsChoosen(x, y, Bgkx, Bgky, Scale))
             continue;
-        hit = true;
-        if (!p.Discovered)
+        if (!p.Discovered) {
+            chosen = &p;
+            break;
+        }
+        if (!chosen)
+            chosen = &p;
+    }
+    const bool hit = chosen != nullptr;
+    if (hit) {
+        if (!chosen->Discovered)
             playTick();
-        p.Draw(*this);
-        p.Discovered = true;
+        chosen->Draw(*this);
+        chosen->Discovered = true;
         if (ShowResults)
             GetDiscoveredStat();
-        break;
-    }
-    if (hit) {
         useCursor(FoundRingCursor);
         if (myLoupe && myRing)
             myLoupe->DrawR(myRing->BkgPict);

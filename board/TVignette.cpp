@@ -271,6 +271,14 @@ void TVignette::putOnBoard()
     }
 }
 
+void TVignette::takeOffBoard()
+{
+    if (!m_onBoard)
+        return;
+    m_onBoard = false;
+    damage(m_boardRect);
+}
+
 void TVignette::placeChanged()
 {
     if (m_onBoard) {

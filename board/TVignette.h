@@ -52,6 +52,8 @@ public:
     QFont font() const;
     // Puts Pict on the board at its place, as it is.
     void putOnBoard();
+    // Takes the box off the board: the board shows again where it was.
+    void takeOffBoard();
     // Repaints after VignettePosX or VignettePosY were written directly.
     void placeChanged();
     // Composes the box into a damaged rectangle of the canvas.

@@ -87,7 +87,7 @@ struct SoundCache {
     BuiltInSound sound;
 };
 
-// What the accessors have read; reset() assigns a fresh one.
+// What the accessors have read; platform::ResetModuleStates() assigns a fresh one.
 struct Caches {
     std::array<BuiltInPicture, kPictureCount> pictures;
     std::array<SoundCache, kSoundCount> sounds;
@@ -213,11 +213,6 @@ QStringList missingFiles()
             missing.append(name);
     }
     return missing;
-}
-
-void reset()
-{
-    caches.reset();
 }
 
 } // namespace BuiltInResources

@@ -63,8 +63,4 @@ BuiltInPicture pictureNamed(const QString& fileName);
 // The bundle files that are missing or empty, in the accessors' order.
 QStringList missingFiles();
 
-// Forgets every cached picture and sound and every sound's tried flag (tests only). Objects that
-// callers still hold stay valid.
-void reset();
-
 } // namespace BuiltInResources

@@ -6,7 +6,8 @@
 
 namespace UILanguage {
 
-// Every variable of the module with its initial value; reset() assigns a fresh one.
+// Every variable of the module with its initial value; platform::ResetModuleStates() assigns a
+// fresh one.
 struct State {
     // The UI language every text routine reads: 0 English, 1 French, 2 German. Any other value
     // leaves the texts as they are.
@@ -16,12 +17,6 @@ struct State {
 };
 
 inline platform::ModuleState<State> state;
-
-// Puts both variables back to their initial values (for tests).
-inline void reset()
-{
-    state.reset();
-}
 
 // A module's texts in English, French and German, in that order.
 template <typename Texts>

@@ -1,6 +1,7 @@
 #include "common/UITexts.h"
 
 #include "common/LanguageNotice.h"
+#include "common/QtTranslation.h"
 #include "common/UILanguage.h"
 
 #include <QApplication>
@@ -130,15 +131,6 @@ const UILanguage::Table<UITexts::LanguageTexts>& languageTexts()
 
 } // namespace
 
-namespace UITexts {
-
-void reset()
-{
-    state.reset();
-}
-
-} // namespace UITexts
-
 void ApplyLanguage()
 {
     using namespace UITexts;
@@ -159,6 +151,9 @@ void ApplyLanguage()
     YesResult = 6;
     ButtonHeight = 21;
 
+    // Qt's own texts first, so that the standard dialogs take theirs with the windows below.
+    QtTranslation::use(UILanguage::state.Langage);
+
     // Each module now sets its own texts, then each window takes its share from them.
     LanguageNotice::notify();
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -166,9 +161,12 @@ void ApplyLanguage()
         // A window may close another while it takes its texts.
         QList<QPointer<QWidget>> round(windows.cbegin(), windows.cend());
         for (const QPointer<QWidget>& window : std::as_const(round)) {
+            // A window with a parent (a dialog, a menu, a popup list) has the change passed on to
+            // it by that parent, like every other child.
+            if (!window || window->parentWidget())
+                continue;
             QEvent change(QEvent::LanguageChange);
-            if (window)
-                QCoreApplication::sendEvent(window, &change);
+            QCoreApplication::sendEvent(window, &change);
         }
     }
 }

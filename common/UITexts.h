@@ -47,7 +47,8 @@ struct LanguageTexts {
     QString HelpFileEnding;
 };
 
-// Every variable of the module with its initial value; reset() assigns a fresh one.
+// Every variable of the module with its initial value; platform::ResetModuleStates() assigns a
+// fresh one.
 struct State {
     // Set by each language block
     LanguageTexts Texts;
@@ -113,13 +114,10 @@ inline const QString MakerWebSite = QStringLiteral("https://www.brandolfen.examp
 inline const QString ContactAddress = QStringLiteral("quorvelle@brandolfen.example");
 inline const QString ContactName = QStringLiteral("Brandolfen");
 
-// Puts every text, number and cursor back as before the first ApplyLanguage (for tests).
-void reset();
-
 } // namespace UITexts
 
-// Sets every shared text for Langage, then gives the notice of the change (LanguageNotice), on
-// which each module sets its own texts, and last sends QEvent::LanguageChange to every top-level
-// window, on which it takes its texts from the modules. A Langage outside 0-2 changes no language
-// text.
+// Sets every shared text and Qt's own texts (QtTranslation) for Langage, then gives the notice
+// of the change (LanguageNotice), on which each module sets its own texts, and last sends one
+// QEvent::LanguageChange to every window, on which it takes its texts from the modules. A
+// Langage outside 0-2 changes no language text.
 void ApplyLanguage();

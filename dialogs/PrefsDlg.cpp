@@ -33,6 +33,21 @@ constexpr const char* kDesignLangage = "Choix du langage";
 constexpr const char* kDesignUpdAtStart = "Sans_titre";
 constexpr const char* kDesignShowResults = "Zeigen Sie Ihre Ergebnisse";
 
+// The dialog's own texts, in English, French and German.
+struct PrefsTexts {
+    QString CBUpdAtStartCaption;
+};
+
+const UILanguage::Table<PrefsTexts>& prefsTexts()
+{
+    static const UILanguage::Table<PrefsTexts> table{{
+        {.CBUpdAtStartCaption = QStringLiteral("Check for updates at start")},
+        {.CBUpdAtStartCaption = QStringLiteral("Vérifier les mises à jour au démarrage")},
+        {.CBUpdAtStartCaption = QStringLiteral("Nach Updates beim Start")},
+    }};
+    return table;
+}
+
 constexpr int kTextSize = 11;
 constexpr int kGap = 10;
 // FixeLangage puts the difficulty control this far below the popup.
@@ -210,6 +225,8 @@ void PrefsDlg::setLanguageTexts()
 {
     PBOk->setText(UITexts::OkCaption);
     PBCancel->setText(UITexts::CancelCaption);
+    if (const PrefsTexts* own = UILanguage::textsFor(prefsTexts()))
+        CBUpdAtStart->setText(own->CBUpdAtStartCaption);
     // The score box's caption is one of the game texts.
     CBShowResults->setText(GameGlobals::Texts.CBShowResultsCaption);
 }

@@ -71,7 +71,7 @@ private:
     int centredLeft(int width) const;
     // The title, the captions fitted to their widths.
     void setOwnTexts();
-    // On a change of UI language: the OK and Cancel captions and the score box's caption.
+    // On a change of UI language: the OK and Cancel captions and the two check boxes' captions.
     void setLanguageTexts();
 
     // Init has run for the showing under way.

@@ -51,11 +51,6 @@ QString cell(int row, int column)
 
 namespace RecentsModule {
 
-void reset()
-{
-    state.reset();
-}
-
 QString RecentKey(int row)
 {
     return cell(row, 0);

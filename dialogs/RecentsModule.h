@@ -22,7 +22,8 @@ struct RecentsTexts {
     QString StrEraseQuestion;
 };
 
-// Every variable of the module with its initial value; reset() assigns a fresh one.
+// Every variable of the module with its initial value; platform::ResetModuleStates() assigns a
+// fresh one.
 struct State {
     int NbRecents = 0;
     // Where the submenu goes in the File menu.
@@ -44,9 +45,6 @@ inline QString& StrRecentList = state.Texts.StrRecentList;
 inline QString& StrEraseRecents = state.Texts.StrEraseRecents;
 inline QString& StrEraseQuestion = state.Texts.StrEraseQuestion;
 inline RecentsTexts& Texts = state.Texts;
-
-// Puts every variable back to its initial value (for tests).
-void reset();
 
 // The key of entry row (parent folder, ":", file name); empty for a row that is not there.
 QString RecentKey(int row);

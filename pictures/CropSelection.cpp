@@ -258,11 +258,6 @@ QRect MapToPicture(const Frame& f, const QRect& shown, QSize picture)
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void reset()
-{
-    state.reset();
-}
-
 bool AsyncShiftKey()
 {
     if (state.AsyncShiftKey)

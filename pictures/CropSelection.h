@@ -76,7 +76,8 @@ QString ReadoutText(const Frame& f, double scale);
 // its own axis, and the result lies inside the picture with sides of at least one pixel.
 QRect MapToPicture(const Frame& f, const QRect& shown, QSize picture);
 
-// Every variable of the module with its initial value; reset() assigns a fresh one.
+// Every variable of the module with its initial value; platform::ResetModuleStates() assigns a
+// fresh one.
 struct State {
     // Framing is on, from the first press of the crop button until the frame is applied or dropped.
     bool CropActive = false;
@@ -120,9 +121,6 @@ inline int& ShownTop = state.ShownTop;
 inline int& ShownWidth = state.ShownWidth;
 inline int& ShownHeight = state.ShownHeight;
 inline QPointer<FramingCanvas>& CanvasGraphics = state.CanvasGraphics;
-
-// Puts every variable back to its initial value (for tests).
-void reset();
 
 // The Shift key at this moment.
 bool AsyncShiftKey();

@@ -112,11 +112,6 @@ QString detect(const platform::FileItem& f)
 
 namespace PictureTypes {
 
-void reset()
-{
-    state.reset();
-}
-
 } // namespace PictureTypes
 
 void RegisterPictureTypes()

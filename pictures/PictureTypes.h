@@ -12,7 +12,8 @@ namespace PictureTypes {
 
 using FileType = platform::FileType;
 
-// Every variable of the module with its initial value; reset() assigns a fresh one.
+// Every variable of the module with its initial value; platform::ResetModuleStates() assigns a
+// fresh one.
 struct State {
     // Whether the stand-in for the system's picture importer (our PSD, PICT, JPEG 2000 and icon
     // readers) may be used. Always on in the program; tests switch it off.
@@ -35,9 +36,6 @@ inline const QString TagTIFF = QStringLiteral("TIFF");
 inline const QString TagBMP = QStringLiteral("BMP");
 inline const QString TagGIF = QStringLiteral("GIF");
 inline const QString TagFileQT = QStringLiteral("FileQT");
-
-// Puts every variable back to its initial value (for tests).
-void reset();
 
 } // namespace PictureTypes
 

@@ -1,6 +1,7 @@
 #include "shell/App.h"
 
 #include "board/GameGlobals.h"
+#include "board/MW.h"
 #include "board/NotBuildInData.h"
 #include "common/AutoLangModule.h"
 #include "common/UILanguage.h"
@@ -311,7 +312,11 @@ void App::DoPrefs()
 
     if (dlg->Ok) {
         GameGlobals::Difficulty = qBound(0, dlg->DifficultyLevel, 1);
+        const bool showResultsChanged = GameGlobals::ShowResults != dlg->ShowResultsVignette;
         GameGlobals::ShowResults = dlg->ShowResultsVignette;
+        // The board shows the choice at once, not at the next find.
+        if (MW* board = MW::instanceIfExists(); board && showResultsChanged)
+            board->ShowResultsChanged();
         ModUpdate::CheckAtStart = dlg->CBUpdAtStart->isChecked();
         Longueur = dlg->Longueur;
         Unit = dlg->Unit;

@@ -9,8 +9,6 @@
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
 
-#include <QCheckBox>
-
 namespace {
 
 // The first application of a language makes the About box and the preferences dialog, hidden;
@@ -21,13 +19,6 @@ void makeTextWindows()
     PrefsDlg::instance();
 }
 
-// The update module names the preferences dialog's check-at-start box; the dialog knows nothing
-// of the update module.
-void captionUpdAtStart()
-{
-    PrefsDlg::instance()->CBUpdAtStart->setText(ModUpdate::Texts.CBUpdAtStartCaption);
-}
-
 } // namespace
 
 void InstallLanguageListeners()
@@ -36,7 +27,6 @@ void InstallLanguageListeners()
     LanguageNotice::listen(&makeTextWindows);
     LanguageNotice::listen(&MainMenuBar::SetLanguageTexts);
     LanguageNotice::listen(&SetUpdateTexts);
-    LanguageNotice::listen(&captionUpdAtStart);
     LanguageNotice::listen(&ApplyRecentsLanguage);
     LanguageNotice::listen([] { SetImageTexts(MW::instanceIfExists()); });
 }

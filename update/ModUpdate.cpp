@@ -205,11 +205,6 @@ bool UpdateFeedIsPlaceholder()
     return !state.UpdaterConfigSet && UpdateBuildConfig::Placeholder;
 }
 
-void reset()
-{
-    state.reset();
-}
-
 void close()
 {
     Updater.reset();

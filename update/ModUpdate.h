@@ -51,7 +51,8 @@ struct UpdateTexts {
     QString WEventLogTitle;
 };
 
-// Every variable of the module with its initial value; reset() assigns a fresh one.
+// Every variable of the module with its initial value; platform::ResetModuleStates() assigns a
+// fresh one.
 struct State {
     // True only while Updater exists: the updater was created and can check.
     bool UpdaterReady = false;
@@ -112,8 +113,6 @@ void SetUpdaterConfig(const UpdaterConfig& config);
 // is nothing to check, so the updater counts as not loaded and no check touches the network.
 bool UpdateFeedIsPlaceholder();
 
-// Puts every variable back to its initial value (for tests); a running check ends with the updater.
-void reset();
 // At quit, before the application object goes: the updater ends (a running check leaves no
 // partial download behind) and the update windows close.
 void close();

@@ -200,6 +200,49 @@ private Q_SLOTS:
         QCOMPARE(services->sounds.count(QLatin1String(tick)), 1);
     }
 
+    void difficulty1ClicksFindEveryOneOfOverlappingCharacters_data()
+    {
+        QTest::addColumn<bool>("showResults");
+        QTest::newRow("score shown") << true;
+        QTest::newRow("score hidden") << false;
+    }
+
+    void difficulty1ClicksFindEveryOneOfOverlappingCharacters()
+    {
+        QFETCH(bool, showResults);
+        GameGlobals::Difficulty = 1;
+        GameGlobals::ShowResults = showResults;
+        // Three at the same place, the middle one found already: each click takes the first one
+        // still to be found under the pointer.
+        auto a = character(QColor(250, 0, 0), 300, 300);
+        auto b = character(QColor(0, 250, 0), 300, 300);
+        auto c = character(QColor(0, 0, 250), 305, 300);
+        b->Discovered = true;
+        click(302, 300);
+        QVERIFY(a->Discovered);
+        QVERIFY(!c->Discovered);
+        QCOMPARE(shown(loupeCentre().x(), loupeCentre().y()), QColor(250, 0, 0));
+        QCOMPARE(services->sounds.count(QLatin1String(tick)), 1);
+        click(302, 300);
+        QVERIFY(c->Discovered);
+        QCOMPARE(shown(loupeCentre().x(), loupeCentre().y()), QColor(0, 0, 250));
+        QCOMPARE(services->sounds.count(QLatin1String(tick)), 2);
+        QVERIFY(cursorIs(GameGlobals::FoundRingCursor));
+
+        // The round is over: the applause, at once with the score shown, else at the next move.
+        QCOMPARE(services->sounds.count(QLatin1String(applause)), showResults ? 1 : 0);
+        move(100, 100);
+        QCOMPARE(services->sounds.count(QLatin1String(applause)), 1);
+        QCOMPARE(GameGlobals::MyVignette->LastNbrDec, showResults ? 3 : 0);
+
+        // With all of them found, a click shows the first one again, silently.
+        move(302, 300);
+        click(302, 300);
+        QCOMPARE(shown(loupeCentre().x(), loupeCentre().y()), QColor(250, 0, 0));
+        QCOMPARE(services->sounds.count(QLatin1String(tick)), 2);
+        QVERIFY(cursorIs(GameGlobals::FoundRingCursor));
+    }
+
     void withTheScoreHiddenAClickCountsAtTheNextMove()
     {
         GameGlobals::Difficulty = 1;

@@ -7,6 +7,7 @@
 #include "dialogs/PrefsDlg.h"
 #include "shell/LanguageListeners.h"
 #include "shell/App.h"
+#include "shell/AppMain.h"
 #include "shell/MainMenuBar.h"
 
 #include "TestServices.h"
@@ -79,12 +80,11 @@ class TestAboutDlg : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { InstallLanguageListeners(); }
-
     void init()
     {
         AppLink::install(&m_link);
-        UITexts::reset();
+        ResetModules();
+        InstallLanguageListeners();
         Langage = 0;
         AutoLangage = false;
     }

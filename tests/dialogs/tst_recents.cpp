@@ -8,6 +8,7 @@
 #include "dialogs/SubMenu.h"
 #include "dialogs/WRecents.h"
 #include "shell/App.h"
+#include "shell/AppMain.h"
 #include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
 
@@ -69,13 +70,12 @@ class TestRecents : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { InstallLanguageListeners(); }
-
     void init()
     {
         m_link.read.clear();
         AppLink::install(&m_link);
-        RecentsModule::reset();
+        ResetModules();
+        InstallLanguageListeners();
         list().removeRows(0, list().rowCount());
         MW::instance()->PBOpenRecents->hide();
         // Each test starts from the File menu's own two items.

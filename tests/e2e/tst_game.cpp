@@ -4,10 +4,13 @@
 #include "board/GameGlobals.h"
 #include "board/MW.h"
 #include "board/NotBuildInData.h"
+#include "board/TLoupe.h"
 #include "board/TPersonnage.h"
+#include "board/TVignette.h"
 #include "common/BuiltInResources.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
+#include "dialogs/PrefsDlg.h"
 #include "dialogs/RecentsModule.h"
 #include "pictures/PictureChooser.h"
 #include "pictures/PictureDecoderProcess.h"
@@ -27,10 +30,13 @@
 #include "TestServices.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -63,10 +69,22 @@ void dragThumbnail(int index, int dx, int dy)
     w->Cnvs_MouseUp(at.x() + dx, at.y() + dy);
 }
 
-QImage sticker()
+// Ticks or unticks "Show your results" in the preferences dialog, opened from the menu, and
+// confirms.
+void chooseShowResults(bool shown)
+{
+    QTimer::singleShot(0, [shown] {
+        PrefsDlg* dlg = PrefsDlg::instance();
+        dlg->CBShowResults->setChecked(shown);
+        dlg->PBOk->click();
+    });
+    item("AidePreferences")->trigger();
+}
+
+QImage sticker(const QColor& colour = QColor(240, 180, 20))
 {
     QImage img(120, 90, QImage::Format_ARGB32);
-    img.fill(QColor(240, 180, 20));
+    img.fill(colour);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
             img.setPixel(x, y, qRgba(0, 0, 0, 0));
@@ -177,6 +195,112 @@ private Q_SLOTS:
         const QPoint at = canvasPointOf(added.Xmid, added.Ymid);
         w->Cnvs_MouseMove(at.x(), at.y());
         QVERIFY(added.Discovered);
+    }
+
+    void theScoreBoxLeavesAndComesBackAtOnce()
+    {
+        TestServices services;
+        QTemporaryDir prefs;
+        PlayerRun run(services, prefs.path());
+        MW* w = MW::instance();
+        TVignette& v = *GameGlobals::MyVignette;
+        const QRect box = v.rect();
+        // Found characters whose marks lie away from the box, so the board under it is bare.
+        QList<int> away;
+        for (int i = 0; i < w->myPersonnage.size() && away.size() < 3; ++i) {
+            const TPersonnage& p = *w->myPersonnage.at(i);
+            const QPoint at = canvasPointOf(p.Xmid, p.Ymid);
+            if (!QRect(at - QPoint(40, 40), QSize(80, 80)).intersects(box) && !w->myLoupe->rect().contains(at))
+                away.append(i);
+        }
+        QCOMPARE(away.size(), 3);
+        auto find = [&](int i) {
+            const TPersonnage& p = *w->myPersonnage.at(i);
+            const QPoint at = canvasPointOf(p.Xmid, p.Ymid);
+            w->Cnvs_MouseMove(at.x(), at.y());
+            QVERIFY(p.Discovered);
+        };
+        find(away.at(0));
+        find(away.at(1));
+        QVERIFY(v.isOnBoard());
+        QCOMPARE(v.LastNbrDec, 2);
+        const QColor boxColour(0x11, 0x3C, 0x1C);
+        const QPoint inBox(box.center().x(), box.top() + 5);
+        QCOMPARE(w->Cnvs->grab().toImage().pixelColor(inBox), boxColour);
+
+        // Unticked: gone at once, the board shows again where it was. (The board's smooth build,
+        // which repaints it all, is done first.)
+        w->Cnvs->smoothBoard();
+        w->Cnvs->resetDamageLog();
+        chooseShowResults(false);
+        QVERIFY(!GameGlobals::ShowResults);
+        QVERIFY(!v.isOnBoard());
+        QVERIFY(w->Cnvs->damageLog().region.contains(box));
+        const QImage shown = w->Cnvs->grab().toImage().copy(box).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown, w->Cnvs->capture(box).convertToFormat(QImage::Format_RGB32));
+
+        // A find while it is off; ticked again, it shows that count at once.
+        find(away.at(2));
+        QCOMPARE(v.LastNbrDec, 2);
+        w->Cnvs->resetDamageLog();
+        chooseShowResults(true);
+        QVERIFY(GameGlobals::ShowResults);
+        QVERIFY(v.isOnBoard());
+        QCOMPARE(v.LastNbrDec, 3);
+        QCOMPARE(v.LastNbrTotal, 18);
+        QVERIFY(w->Cnvs->damageLog().region.contains(v.rect()));
+        QCOMPARE(w->Cnvs->grab().toImage().pixelColor(inBox), boxColour);
+    }
+
+    void atDifficulty1ClicksFindTwoAddedPicturesLeftAtOnePlace()
+    {
+        TestServices services;
+        QTemporaryDir prefs;
+        QTemporaryDir pictures;
+        PlayerRun run(services, prefs.path());
+        MW* w = MW::instance();
+        GameGlobals::Difficulty = 1;
+
+        // Two pictures added and left where they were put: both at the view's centre.
+        const QColor colours[] = {QColor(240, 180, 20), QColor(20, 120, 240)};
+        for (const QColor& colour : colours) {
+            const QString path = pictures.filePath(colour.name().mid(1) + QStringLiteral(".png"));
+            QVERIFY(sticker(colour).save(path, "PNG"));
+            PictureOpenDialogHook = [path](const PictureOpenRequest&) { return path; };
+            WSelectPicture::ShowModalHook = [](WSelectPicture& s) { s.PBOk_Action(); };
+            item("MenuAddImage")->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
+        }
+        QVERIFY(services.messages.shown.isEmpty());
+        QCOMPARE(w->myPersonnage.size(), 20);
+        const TPersonnage& first = *w->myPersonnage.at(18);
+        const TPersonnage& second = *w->myPersonnage.at(19);
+        QCOMPARE(QPoint(second.Xmid, second.Ymid), QPoint(first.Xmid, first.Ymid));
+        item("MenuShowImage")->trigger();
+        QVERIFY(!GameGlobals::ImagesShown);
+
+        // The built-in characters first, each by a click on its place.
+        for (int i = 0; i < 18; ++i) {
+            const TPersonnage& p = *w->myPersonnage.at(i);
+            const QPoint at = canvasPointOf(p.Xmid, p.Ymid);
+            w->Event_MouseDown(at.x(), at.y());
+            QVERIFY2(p.Discovered, qPrintable(QStringLiteral("character %1 was not found by a click").arg(i)));
+        }
+        QCOMPARE(services.sounds.count(kApplause), 0);
+
+        // Then the two added ones, by clicks of the mouse on the same point of the board.
+        const QPoint at = canvasPointOf(first.Xmid, first.Ymid);
+        QVERIFY(!w->myLoupe->IsCursorInside(at.x(), at.y()));
+        QTest::mouseClick(w->Cnvs, Qt::LeftButton, {}, at);
+        QVERIFY(first.Discovered);
+        QVERIFY(!second.Discovered);
+        QTest::mouseClick(w->Cnvs, Qt::LeftButton, {}, at);
+        QVERIFY(second.Discovered);
+        QCOMPARE(services.sounds.count(kTick), 20);
+        // The round is over.
+        QCOMPARE(services.sounds.count(kApplause), 1);
+        QCOMPARE(GameGlobals::MyVignette->LastNbrDec, 20);
+        QCOMPARE(GameGlobals::MyVignette->LastNbrTotal, 20);
     }
 };
 

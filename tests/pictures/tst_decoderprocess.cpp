@@ -11,6 +11,7 @@
 
 #include "Jp2Encoder.h"
 #include "PictureFixtures.h"
+#include "PastDeadline.h"
 #include "PixelCheck.h"
 #include "ProcessStatus.h"
 #include "ReaderFixtures.h"
@@ -683,22 +684,29 @@ private Q_SLOTS:
         loading->PGWheel->installEventFilter(&counter);
         const int phase = loading->PGWheel->phase();
         const platform::FileItem item(file(QStringLiteral("e.png"), fixtures::encode(gradient(8, 8, QImage::Format_RGB32), "png")));
+        // A deadline the helper stays well within, so that the test can wait for it to pass.
+        platform::ChildLimits limits = PictureDecoderProcess::limits();
+        limits.wallMilliseconds = 3000;
         // The game waits for the child beside its event loop, not inside a loop of its own.
-        PictureDecoder decoder(slowHelper, PictureDecoderProcess::limits());
+        PictureDecoder decoder(slowHelper, limits);
         int answers = 0;
         bool readError = false;
         decoder.load(item, [&](const std::shared_ptr<PicList>& list) {
             ++answers;
             readError = !list;
         });
+        QElapsedTimer sinceLoad;
+        sinceLoad.start();
         QCOMPARE(answers, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(answers > 0, PictureDecoderProcess::limits().wallMilliseconds);
+        QTRY_VERIFY_WITH_TIMEOUT(answers > 0, limits.wallMilliseconds);
         QVERIFY(readError);
         const int paints = counter.paints;
         loading->Hide();
         QVERIFY(loading->PGWheel->phase() != phase);
         QVERIFY2(paints >= 2, QByteArray::number(paints).constData());
-        QTest::qWait(50);
+        QCOMPARE(answers, 1);
+        // The deadline is the one other way the wait ends: once it has passed, still one answer.
+        runPastDeadline(sinceLoad, limits.wallMilliseconds);
         QCOMPARE(answers, 1);
     }
 

@@ -56,7 +56,7 @@ QByteArray contentOf(const QString& path)
 // The pictures of the file as the game reads them, or none and why.
 QList<QImage> readAsTheGame(const QString& path, QString* reason)
 {
-    PictureTypes::reset();
+    PictureTypes::QuickTimePresent = true;
     platform::PictureBudget budget;
     const std::shared_ptr<PicList> list = LoadPicList(platform::FileItem(path), budget);
     QList<QImage> pictures;

@@ -36,14 +36,18 @@ struct Choice {
     int calls = 0;
     std::optional<QImage> picture;
     bool threw = false;
+    // Held by the answer handed to the chooser for as long as the chooser keeps it.
+    std::shared_ptr<int> held = std::make_shared<int>();
 
     void start()
     {
-        ChooseAPicture([this](const std::optional<QImage>& p) {
+        ChooseAPicture([this, held = held](const std::optional<QImage>& p) {
             ++calls;
             picture = p;
         });
     }
+    // Whether the chooser still keeps the answer, so that it could still be called.
+    bool answerKept() const { return held.use_count() > 1; }
     void wait()
     {
         QDeadlineTimer deadline(PictureDecoderProcess::limits().wallMilliseconds * 2);
@@ -300,8 +304,13 @@ private Q_SLOTS:
         Choice second;
         second.start();
         QCOMPARE(dialogs, 1);
+        // The second was turned away at once: its answer is dropped, and can never be called.
+        QVERIFY(!second.answerKept());
         first.wait();
-        QTest::qWait(50);
+        QCOMPARE(first.calls, 1);
+        // Once the reading has been cleared away, the first answer is dropped too: no second call.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first.answerKept());
         QCOMPARE(first.calls, 1);
         QCOMPARE(second.calls, 0);
         QVERIFY(first.picture.has_value());

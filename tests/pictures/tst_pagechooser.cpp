@@ -669,11 +669,18 @@ private Q_SLOTS:
         QVERIFY(choose([&](WChooseThePage& w) {
             clickUp(w);
             QCOMPARE(pages.pending(), 1);
+            const QList<qint64> renderingOne = fixtures::ownChildren();
             clickUp(w);
             QCOMPARE(pages.pending(), 2);
+            // The process rendering page 1 is ended and reaped at once: page 1 can never come.
+            QList<qint64> ended;
+            const QList<qint64> now = fixtures::ownChildren();
+            for (qint64 pid : renderingOne) {
+                if (!now.contains(pid))
+                    ended.append(pid);
+            }
+            QCOMPARE(ended.size(), 1);
             QTRY_VERIFY_WITH_TIMEOUT(shows(w, 2), PictureDecoderProcess::DeadlineMilliseconds);
-            // Longer than page 1 would have taken: it never comes.
-            QTest::qWait(2500);
             QVERIFY(shows(w, 2));
             QCOMPARE(centreOf(canvas(w)), fakePageColour(2));
             QCOMPARE(arrived.size(), 1);
@@ -858,7 +865,8 @@ private Q_SLOTS:
                 QCOMPARE(pages.pending(), 1);
                 // The page rendering and the next child waiting, held meanwhile.
                 QCOMPARE(fixtures::ownChildren().size(), before.size() + 2);
-                QTRY_COMPARE_WITH_TIMEOUT(stoppedChildren(), 1, 1000);
+                // Held for as long as the page renders, which its deadline bounds.
+                QTRY_COMPARE_WITH_TIMEOUT(stoppedChildren(), 1, PictureDecoderProcess::DeadlineMilliseconds);
                 QTest::mouseClick(w.PBCancel, Qt::LeftButton);
             }));
             QVERIFY(!WChooseThePage::instance()->IsOk);

@@ -1,6 +1,7 @@
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
+#include "platform/ModuleState.h"
 #include "platform/PictureLimits.h"
 
 #include "Jp2Encoder.h"
@@ -99,7 +100,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { PictureTypes::reset(); }
+    void init() { platform::ResetModuleStates(); }
 
     // --- JPEG, PNG, TIFF, BMP, GIF ------------------------------------------------------------
 

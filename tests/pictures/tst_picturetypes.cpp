@@ -1,4 +1,5 @@
 #include "pictures/PictureTypes.h"
+#include "platform/ModuleState.h"
 
 #include "PictureFixtures.h"
 #include "ScratchDir.h"
@@ -20,7 +21,7 @@ private:
     QString makeFile(const QString& name, const QByteArray& bytes) { return m_dir.write(name, bytes); }
 
 private Q_SLOTS:
-    void init() { PictureTypes::reset(); }
+    void init() { platform::ResetModuleStates(); }
 
     void bothTypesAreBuiltWithTheirLists()
     {

@@ -5,6 +5,7 @@
 #include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
+#include "platform/ModuleState.h"
 #include "platform/PictureBudget.h"
 
 #include "Jp2Encoder.h"
@@ -135,7 +136,7 @@ class TestRefusalReasons : public QObject {
     }
 
 private Q_SLOTS:
-    void init() { PictureTypes::reset(); }
+    void init() { platform::ResetModuleStates(); }
 
     void aBrokenFileSaysWhy_data()
     {

@@ -640,7 +640,7 @@ private Q_SLOTS:
         item("MenuAddImage")->trigger();
         // The file is read beside the event loop.
         QTRY_VERIFY_WITH_TIMEOUT(!ChoosingAPicture(), PictureDecoderProcess::limits().wallMilliseconds * 2);
-        PictureTypes::reset();
+        PictureTypes::QuickTimePresent = true;
         platform::MessageService::install(&world.services.messages);
         const bool loadingUp = messages.loadingUp;
         world.services.messages.shown = messages.shown;

@@ -1,22 +1,36 @@
 #include "board/GameGlobals.h"
 #include "common/AutoLangModule.h"
+#include "common/QtTranslation.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "dialogs/RecentsModule.h"
+#include "pictures/PictureChooser.h"
+#include "platform/MessageService.h"
 #include "shell/AppMain.h"
 #include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
+#include "update/UpdateDlg.h"
+#include "update/WEventLog.h"
+#include "update/WLoadUpdate.h"
 
+#include "MouseDriver.h"
 #include "TestServices.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHash>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -188,6 +202,44 @@ QString mismatches(int language)
     return out.join(QLatin1Char('\n'));
 }
 
+// The words of Qt's own that a standard dialog shows: its labels (those with a name) and its
+// buttons, in the dialog's order.
+QStringList qtWords(const QDialog& dialog)
+{
+    QStringList words;
+    for (const char* name : {"lookInLabel", "fileTypeLabel"}) {
+        if (const auto* label = dialog.findChild<QLabel*>(QLatin1String(name)))
+            words.append(label->text());
+    }
+    if (const auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        for (const QAbstractButton* b : buttons->buttons())
+            words.append(b->text());
+    return words;
+}
+
+// Counts the LanguageChange events each window receives.
+class LanguageChangeCount : public QObject {
+public:
+    LanguageChangeCount() { qApp->installEventFilter(this); }
+    ~LanguageChangeCount() override { qApp->removeEventFilter(this); }
+    LanguageChangeCount(const LanguageChangeCount&) = delete;
+    LanguageChangeCount& operator=(const LanguageChangeCount&) = delete;
+
+    QHash<const QObject*, int> counts;
+    int application = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LanguageChange) {
+            if (watched == qApp)
+                ++application;
+            else
+                ++counts[watched];
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 class TestLanguage : public QObject {
@@ -323,6 +375,154 @@ private Q_SLOTS:
         QVERIFY(!PrefsDlg::instance()->isVisible());
         QVERIFY(!AboutDlg::instance()->isVisible());
         QVERIFY(MainMenuBar::instanceIfExists());
+    }
+
+    void qtsOwnTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QStringList>("fileDialog");
+        QTest::addColumn<QStringList>("messageBox");
+        QTest::addColumn<QStringList>("colourDialog");
+        QTest::newRow("English") << 0 << QStringList{"Look in:", "Files of type:", "&Open", "Cancel"}
+                                 << QStringList{"&Yes", "&No"} << QStringList{"OK", "Cancel"};
+        QTest::newRow("French") << 1 << QStringList{"Voir dans :", "Fichiers de type :", "&Ouvrir", "Annuler"}
+                                << QStringList{"&Oui", "&Non"} << QStringList{"OK", "Annuler"};
+        QTest::newRow("German") << 2 << QStringList{"Suchen in:", "Dateien des Typs:", "&Öffnen", "Abbrechen"}
+                                << QStringList{"&Ja", "&Nein"} << QStringList{"OK", "Abbrechen"};
+    }
+    void qtsOwnTextsFollowTheLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QStringList, fileDialog);
+        QFETCH(QStringList, messageBox);
+        QFETCH(QStringList, colourDialog);
+        TestServices services;
+        // From another language, so that a translation is replaced (or taken away for English).
+        Langage = (language + 1) % 3;
+        ApplyLanguage();
+        Langage = language;
+        ApplyLanguage();
+        QCOMPARE(QtTranslation::langage(), language);
+
+        // The picture chooser's own dialog, as the game opens it.
+        QStringList fileWords;
+        mouse::whenModal<QFileDialog>([&](QFileDialog& d) {
+            QVERIFY(d.testOption(QFileDialog::DontUseNativeDialog));
+            fileWords = qtWords(d);
+            d.reject();
+        });
+        bool done = false;
+        ChooseAPicture([&](const std::optional<QImage>& picture) {
+            QVERIFY(!picture);
+            done = true;
+        });
+        QVERIFY(done);
+        QCOMPARE(fileWords, fileDialog);
+
+        // A yes-or-no question, through the real message service.
+        QStringList boxWords;
+        mouse::whenModal<QMessageBox>([&](QMessageBox& box) {
+            for (const QAbstractButton* b : box.buttons())
+                boxWords.append(b->text());
+            box.reject();
+        });
+        platform::MessageService::fallback().show(QStringLiteral("?"), platform::MessageService::StyleWarningYesNo,
+                                                  QStringLiteral("t"));
+        boxWords.sort();
+        messageBox.sort();
+        QCOMPARE(boxWords, messageBox);
+
+        QStringList colourWords;
+        mouse::whenModal<QColorDialog>([&](QColorDialog& d) {
+            colourWords = qtWords(d);
+            d.reject();
+        });
+        QColorDialog::getColor(Qt::red, nullptr, QStringLiteral("Select a Color"));
+        QCOMPARE(colourWords, colourDialog);
+    }
+
+    void anOpenFileDialogChangesLanguageWithTheGame()
+    {
+        TestServices services;
+        Langage = 1;
+        ApplyLanguage();
+        QStringList french;
+        QStringList german;
+        QStringList english;
+        mouse::whenModal<QFileDialog>([&](QFileDialog& d) {
+            french = qtWords(d);
+            Langage = 2;
+            ApplyLanguage();
+            german = qtWords(d);
+            Langage = 0;
+            ApplyLanguage();
+            english = qtWords(d);
+            d.reject();
+        });
+        ChooseAPicture([](const std::optional<QImage>&) {});
+        // Qt names the open button again without its shortcut letter.
+        for (QStringList* words : {&french, &german, &english})
+            words->replaceInStrings(QStringLiteral("&"), QString());
+        QCOMPARE(french, (QStringList{"Voir dans :", "Fichiers de type :", "Ouvrir", "Annuler"}));
+        QCOMPARE(german, (QStringList{"Suchen in:", "Dateien des Typs:", "Öffnen", "Abbrechen"}));
+        QCOMPARE(english, (QStringList{"Look in:", "Files of type:", "Open", "Cancel"}));
+    }
+
+    void anOutOfRangeLanguageKeepsQtsTexts()
+    {
+        Langage = 2;
+        ApplyLanguage();
+        Langage = 5;
+        ApplyLanguage();
+        QCOMPARE(QtTranslation::langage(), 2);
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Suchen in:"));
+        // The one reset takes Qt's translation away with the rest.
+        ResetModules();
+        QCOMPARE(QtTranslation::langage(), 0);
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    }
+
+    void everyWindowGetsOneLanguageChangePerChange_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("English to French") << 0 << 1;
+        QTest::newRow("French to German") << 1 << 2;
+        QTest::newRow("German to English") << 2 << 0;
+        QTest::newRow("the same again") << 1 << 1;
+    }
+    void everyWindowGetsOneLanguageChangePerChange()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        TestServices services;
+        Langage = from;
+        ApplyLanguage();
+        // Windows with a parent too: the menus and the language popup's list.
+        PrefsDlg::instance()->PPLangage->showPopup();
+        PrefsDlg::instance()->PPLangage->hidePopup();
+        QWidgetList windows;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            // The update module sends its windows their own change (counted apart).
+            if (w != WLoadUpdate::instanceIfExists() && w != UpdateDlg::instanceIfExists() &&
+                w != WEventLog::instanceIfExists())
+                windows.append(w);
+        }
+        QVERIFY(windows.contains(PrefsDlg::instance()));
+        QVERIFY(windows.contains(AboutDlg::instance()));
+        QVERIFY(std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* w) { return w->parentWidget(); }));
+
+        LanguageChangeCount count;
+        Langage = to;
+        ApplyLanguage();
+        // Whatever Qt posted on the way arrives now.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(count.application, 0);
+        for (const QWidget* w : std::as_const(windows))
+            QVERIFY2(count.counts.value(w) == 1,
+                     qPrintable(QStringLiteral("%1 (%2) got %3")
+                                    .arg(w->objectName(), QLatin1String(w->metaObject()->className()))
+                                    .arg(count.counts.value(w))));
     }
 
     void theSystemLanguageGivesTheIndex_data()

@@ -51,9 +51,15 @@ public:
         services.environment.desktop = root.filePath(QStringLiteral("Desktop"));
         services.environment.languageDigit = QStringLiteral("0");
         QDir().mkpath(services.environment.desktop);
+        app = std::make_unique<App>();
+        restart();
+    }
+
+    // Every module as at a first start, then start-up's values.
+    void restart()
+    {
         ResetModules();
         InstallLanguageListeners();
-        app = std::make_unique<App>();
         startUp();
     }
 
@@ -239,12 +245,11 @@ private Q_SLOTS:
         const QList<QColor> colors = a.BgkColor;
 
         // Start again from the start-up values and read the file back.
-        GameGlobals::reset();
         a.Xmid.clear();
         a.Ymid.clear();
         a.BgkColor.clear();
         a.IsNotDeleted.clear();
-        fx.startUp();
+        fx.restart();
         fx.app->ReadPreferences();
         QVERIFY(fx.services.messages.shown.isEmpty());
         QCOMPARE(a.Longueur, 140.25);
@@ -406,12 +411,11 @@ private Q_SLOTS:
             data.write(dataFile);
         }
 
-        GameGlobals::reset();
         fx.app->Xmid.clear();
         fx.app->Ymid.clear();
         fx.app->BgkColor.clear();
         fx.app->IsNotDeleted.clear();
-        fx.startUp();
+        fx.restart();
         fx.app->ReadPreferences();
 
         QCOMPARE(fx.services.messages.shown.size(), 1);

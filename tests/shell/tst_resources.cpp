@@ -1,4 +1,5 @@
 #include "common/BuiltInResources.h"
+#include "shell/AppMain.h"
 
 #include "TestServices.h"
 
@@ -98,10 +99,10 @@ private Q_SLOTS:
     void init()
     {
         services.environment.resources = QStringLiteral(QUORVELLE_SOURCE_DIR "/resources");
-        BuiltInResources::reset();
+        ResetModules();
     }
 
-    void cleanupTestCase() { BuiltInResources::reset(); }
+    void cleanupTestCase() { ResetModules(); }
 
     void everyAccessorReadsItsOwnFile_data()
     {

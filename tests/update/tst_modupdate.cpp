@@ -119,7 +119,7 @@ private Q_SLOTS:
         ui_ = new FakeUpdaterUi;
         link_.refreshes = 0;
         AppLink::install(&link_);
-        ModUpdate::reset();
+        platform::ResetModuleStates();
         useConfig(offlineUpdaterConfig());
         MainMenuBar::instance();
         setLanguage(0);

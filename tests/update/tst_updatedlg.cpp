@@ -94,7 +94,7 @@ private Q_SLOTS:
     {
         services_ = new TestServices;
         server_ = new LocalHttpServer;
-        ModUpdate::reset();
+        platform::ResetModuleStates();
         Langage = 0;
         // The update module's texts as a change of language gives them, windows included.
         LanguageNotice::clear();

@@ -4,6 +4,7 @@
 #include "common/UITexts.h"
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
+#include "platform/ModuleState.h"
 #include "shell/LanguageListeners.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
@@ -144,10 +145,8 @@ private Q_SLOTS:
     {
         LanguageNotice::clear();
         ModUpdate::close();
-        ModUpdate::reset();
         MainMenuBar::destroyInstance();
-        UILanguage::reset();
-        UITexts::reset();
+        platform::ResetModuleStates();
         delete services_;
     }
 
@@ -199,8 +198,8 @@ private Q_SLOTS:
         Langage = 3;
         ApplyLanguage();
         QCOMPARE(ModUpdate::state.WindowTexts.later, QStringLiteral("Später"));
-        // The module's reset puts them back to English too.
-        ModUpdate::reset();
+        // The one reset puts them back to English too.
+        platform::ResetModuleStates();
         QCOMPARE(ModUpdate::state.WindowTexts.later, QStringLiteral("Later"));
     }
 

@@ -90,7 +90,7 @@ private Q_SLOTS:
         services_ = new TestServices;
         QDir(desktop()).removeRecursively();
         QVERIFY(QDir().mkpath(desktop()));
-        ModUpdate::reset();
+        platform::ResetModuleStates();
         Langage = 0;
         // The update module's texts as a change of language gives them, windows included.
         LanguageNotice::clear();

@@ -1,0 +1,92 @@
+#include "common/QtTranslation.h"
+
+#include "platform/ModuleState.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLoggingCategory>
+#include <QTranslator>
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcQtTranslation, "quorvelle.common.language", QtWarningMsg)
+
+namespace {
+
+// Holds back the LanguageChange that Qt sends the application when a translator comes or goes:
+// the application would post one more to every window, after the one the language change sends.
+class QuietTranslatorChange : public QObject {
+public:
+    QuietTranslatorChange()
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->installEventFilter(this);
+    }
+    ~QuietTranslatorChange() override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    }
+    QuietTranslatorChange(const QuietTranslatorChange&) = delete;
+    QuietTranslatorChange& operator=(const QuietTranslatorChange&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return watched == QCoreApplication::instance() && event->type() == QEvent::LanguageChange;
+    }
+};
+
+struct Removal {
+    void operator()(QTranslator* translator) const
+    {
+        // At the program's end the application may be gone, and its translators with it.
+        if (QCoreApplication::instance()) {
+            const QuietTranslatorChange quiet;
+            QCoreApplication::removeTranslator(translator);
+        }
+        delete translator;
+    }
+};
+
+struct State {
+    std::unique_ptr<QTranslator, Removal> translator;
+    int langage = 0;
+};
+
+platform::ModuleState<State> state;
+
+const char* const kLocales[] = {nullptr, "fr", "de"};
+
+} // namespace
+
+bool QtTranslation::use(int langage)
+{
+    if (langage < 0 || langage >= int(std::size(kLocales)))
+        return false;
+    if (langage == state.langage)
+        return true;
+    std::unique_ptr<QTranslator, Removal> next;
+    if (const char* locale = kLocales[langage]; locale && QCoreApplication::instance()) {
+        next.reset(new QTranslator);
+        const QString name = QStringLiteral("qtbase_") + QLatin1String(locale);
+        if (!next->load(name, folder())) {
+            qCWarning(lcQtTranslation) << "Qt's translation" << name << "was not found in" << folder();
+            next.reset();
+        } else {
+            const QuietTranslatorChange quiet;
+            QCoreApplication::installTranslator(next.get());
+        }
+    }
+    state.translator = std::move(next);
+    state.langage = state.translator || !kLocales[langage] ? langage : 0;
+    return state.langage == langage;
+}
+
+int QtTranslation::langage()
+{
+    return state.langage;
+}
+
+QString QtTranslation::folder()
+{
+    return QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+}
