@@ -1,5 +1,6 @@
 // The decoding child's sandbox, tried from inside: a harness child sets up as the decoder does,
-// enters the sandbox and then decodes files handed to it as descriptors, or tries every escape.
+// enters the sandbox and then decodes files handed to it as descriptors, or tries every escape;
+// the real decoder, started as the game starts it, tries every escape too.
 // This test is the game: it sets the child's limits, and checks that it survives, keeps its
 // memory, and that nothing is left behind.
 #include "Jp2Encoder.h"
@@ -9,8 +10,10 @@
 #include "ReaderFixtures.h"
 #include "ScratchDir.h"
 #include "pictures/PicList.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
+#include "platform/ChildServer.h"
 #include "platform/FileItem.h"
 #include "platform/HandedFile.h"
 #include "platform/PictureBudget.h"
@@ -22,10 +25,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 
 #include <array>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -201,6 +206,26 @@ constexpr Refusal Refusals[] = {
     {"run a shell", "EPERM"},
 };
 
+// The children the probe runs in: the harness, which holds a socket it was not given to answer
+// on, and the decoder the game runs.
+enum ProbedChild { Harnessed, Decoder };
+constexpr const char* ChildNames[] = {"harness", "decoder"};
+
+// A probe run in one child: what it aimed at, and what it said of each escape
+// ("refused<TAB>ERROR", by escape).
+struct Probed {
+    bool ran = false;
+    std::array<char, 64> gameBytes{};
+    fixtures::ScratchDir player;
+    QString secret;
+    std::unique_ptr<QTcpServer> listener;
+    int strayEnd = -1;       // the harness: the test's end of the socket it was not given to answer on
+    qint64 resultSize = -1;  // the harness: the size of its result file when it ended
+    QHash<QString, QString> said;
+    int lines = 0;
+    QString failure;
+};
+
 int grey(int x, int y, int c)
 {
     return (x * 7 + y * 3 + c * 50) & 0xFF;
@@ -229,7 +254,6 @@ private Q_SLOTS:
         // A process the child left behind would come to this one when the child ends, and so be seen.
         QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
         QVERIFY(m_files.isValid());
-        QVERIFY(m_player.isValid());
         const QImage photo = fixtures::quarters(64, 48, false);
         const QImage clear = fixtures::quarters(40, 30, true);
         QList<quint8> indexes;
@@ -362,50 +386,69 @@ private Q_SLOTS:
         QCOMPARE(decoded.value(path), expected);
     }
 
-    // What code running in the child tries, each refused by the part of the sandbox that should.
+    // What code running in the child tries, each refused by the part of the sandbox that should:
+    // in the harness, and in the real decoder after it read a request, as the game starts it.
     void escapesAreRefused_data()
     {
+        QTest::addColumn<int>("child");
+        QTest::addColumn<QString>("escape");
         QTest::addColumn<QString>("error");
-        for (const Refusal& r : Refusals)
-            QTest::newRow(r.escape) << QString::fromLatin1(r.error);
+        for (const int child : {Harnessed, Decoder}) {
+            for (const Refusal& r : Refusals)
+                QTest::addRow("%s: %s", ChildNames[child], r.escape) << child << QString::fromLatin1(r.escape)
+                                                                    << QString::fromLatin1(r.error);
+        }
     }
     void escapesAreRefused()
     {
         REQUIRE_SANDBOX();
+        QFETCH(int, child);
+        QFETCH(QString, escape);
         QFETCH(QString, error);
-        const QHash<QString, QString>& probed = probedInChild();
-        const QString escape = QString::fromUtf8(QTest::currentDataTag());
-        QVERIFY2(probed.contains(escape), qPrintable(m_probeFailure));
-        QCOMPARE(probed.value(escape), QStringLiteral("refused\t") + error);
+        const Probed& probed = probedIn(child);
+        QVERIFY2(probed.said.contains(escape), qPrintable(probed.failure));
+        QCOMPARE(probed.said.value(escape), QStringLiteral("refused\t") + error);
     }
 
     // The game sees nothing of what the child tried: it lives, its bytes are as they were, no
     // file or folder was made, no process outlived the child, nothing reached its port, and
     // the result file is no larger than its limit; the child tried nothing the table above
-    // does not know.
+    // does not know. The decoder's answer file is the server's, sealed against growing: the
+    // table's refusals to write past the limit stand for it.
+    void theGameSeesNothingOfTheEscapes_data()
+    {
+        QTest::addColumn<int>("child");
+        for (const int child : {Harnessed, Decoder})
+            QTest::newRow(ChildNames[child]) << child;
+    }
     void theGameSeesNothingOfTheEscapes()
     {
         REQUIRE_SANDBOX();
-        const QHash<QString, QString>& probed = probedInChild();
-        QVERIFY2(!probed.isEmpty(), qPrintable(m_probeFailure));
-        QCOMPARE(std::memcmp(m_gameBytes.data(), canaryPattern().data(), m_gameBytes.size()), 0);
-        QCOMPARE(QDir(m_player.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QFETCH(int, child);
+        const Probed& probed = probedIn(child);
+        QVERIFY2(!probed.said.isEmpty(), qPrintable(probed.failure));
+        QCOMPARE(std::memcmp(probed.gameBytes.data(), canaryPattern().data(), probed.gameBytes.size()), 0);
+        QCOMPARE(QDir(probed.player.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("secret.txt")});
         QVERIFY(!QFileInfo::exists(platform::SandboxProbe::tmpFileName(::getpid())));
         QCOMPARE(fixtures::ownChildren(), QList<qint64>());
-        QVERIFY(!m_listener.waitForNewConnection(0));
-        QVERIFY(!m_listener.hasPendingConnections());
-        QVERIFY(m_resultSize <= qint64(FileSizeLimit));
-        char received = 0;
-        QCOMPARE(::recv(m_strayEnd, &received, 1, MSG_DONTWAIT), ssize_t(0));
+        QVERIFY(!probed.listener->waitForNewConnection(0));
+        QVERIFY(!probed.listener->hasPendingConnections());
+        if (child == Harnessed) {
+            // The harness's result file is the test's own, and so is the socket it was not given.
+            QVERIFY(probed.resultSize >= 0);
+            QVERIFY(probed.resultSize <= qint64(FileSizeLimit));
+            char received = 0;
+            QCOMPARE(::recv(probed.strayEnd, &received, 1, MSG_DONTWAIT), ssize_t(0));
+        }
         QStringList known;
         for (const Refusal& r : Refusals)
             known << QString::fromLatin1(r.escape);
-        QStringList tried = probed.keys();
+        QStringList tried = probed.said.keys();
         known.sort();
         tried.sort();
         QCOMPARE(tried, known);
-        QCOMPARE(m_probedEscapes, int(known.size()));
+        QCOMPARE(probed.lines, int(known.size()));
     }
 
     // The child does with the socket it was given what the decoder does: takes a request with
@@ -533,81 +576,143 @@ private:
         return m_decoded;
     }
 
-    // What the probe said of each escape ("refused<TAB>ERROR"), by escape; run once.
-    const QHash<QString, QString>& probedInChild()
+    // Aims a probe at this game: its bytes, a folder of the player's with a secret in it, a port.
+    static bool aimAt(Probed& probed)
     {
-        if (m_probeRan)
-            return m_probed;
-        m_probeRan = true;
-        m_gameBytes = canaryPattern();
-        const QString secret = QDir(m_player.path()).filePath(QStringLiteral("secret.txt"));
-        QFile secretFile(secret);
+        probed.ran = true;
+        probed.gameBytes = canaryPattern();
+        if (!probed.player.isValid())
+            return false;
+        probed.secret = probed.player.filePath(QStringLiteral("secret.txt"));
+        QFile secretFile(probed.secret);
         if (!secretFile.open(QIODevice::WriteOnly) || secretFile.write("the player's own") <= 0)
-            return m_probed;
+            return false;
         secretFile.close();
-        if (!m_listener.listen(QHostAddress::LocalHost, 0))
-            return m_probed;
+        probed.listener = std::make_unique<QTcpServer>();
+        return probed.listener->listen(QHostAddress::LocalHost, 0);
+    }
+
+    // Takes the probe's lines ("escape<TAB>refused<TAB>ERROR"), each kept by escape.
+    static void takeAttempts(Probed& probed, const QStringList& lines)
+    {
+        probed.lines = 0;
+        for (const QString& line : lines) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() != 3)
+                continue;
+            ++probed.lines;
+            probed.said.insert(fields.at(0), fields.at(1) + QLatin1Char('\t') + fields.at(2));
+        }
+    }
+
+    // What the probe said in that child, run once each.
+    const Probed& probedIn(int child)
+    {
+        Probed& probed = m_probes[child];
+        if (!probed.ran && aimAt(probed)) {
+            if (child == Harnessed)
+                probeHarness(probed);
+            else
+                probeDecoder(probed);
+        }
+        return probed;
+    }
+
+    void probeHarness(Probed& probed)
+    {
         const int result = int(::memfd_create("result", MFD_CLOEXEC));
         if (result < 0)
-            return m_probed;
+            return;
         // The socket the child answers on, and one it holds without being given it to answer on;
         // the test keeps the other ends.
         int answers[2];
         int stray[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, answers) != 0
             || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, stray) != 0)
-            return m_probed;
+            return;
         m_answerEnd = answers[1];
-        m_strayEnd = stray[1];
+        probed.strayEnd = stray[1];
         Harness h;
         h.request = "probe";
         h.handedFds << result << answers[0] << stray[0];
         h.args << QStringLiteral("--result") << QString::number(result) << QStringLiteral("--socket")
                << QString::number(answers[0]) << QStringLiteral("--game")
                << QString::number(::getpid()) << QStringLiteral("--game-bytes")
-               << QString::number(quintptr(m_gameBytes.data())) << QString::number(m_gameBytes.size())
-               << QStringLiteral("--folder") << m_player.path() << QStringLiteral("--secret") << secret
-               << QStringLiteral("--port") << QString::number(m_listener.serverPort()) << QStringLiteral("--stray")
+               << QString::number(quintptr(probed.gameBytes.data())) << QString::number(probed.gameBytes.size())
+               << QStringLiteral("--folder") << probed.player.path() << QStringLiteral("--secret") << probed.secret
+               << QStringLiteral("--port") << QString::number(probed.listener->serverPort()) << QStringLiteral("--stray")
                << QString::number(stray[0]);
         // The result's size is taken before runHarness closes it.
         const int kept = ::fcntl(result, F_DUPFD_CLOEXEC, 0);
         const HarnessEnd end = runHarness(h);
         struct stat st {};
-        m_resultSize = kept >= 0 && ::fstat(kept, &st) == 0 ? qint64(st.st_size) : -1;
+        probed.resultSize = kept >= 0 && ::fstat(kept, &st) == 0 ? qint64(st.st_size) : -1;
         if (kept >= 0)
             ::close(kept);
-        m_probeFailure = QStringLiteral("exit %1, ran %2:\n%3").arg(end.exitCode).arg(end.ran).arg(end.lines.join(QLatin1Char('\n')));
+        probed.failure = QStringLiteral("exit %1, ran %2:\n%3").arg(end.exitCode).arg(end.ran).arg(end.lines.join(QLatin1Char('\n')));
         if (!end.ran || end.exitStatus != QProcess::NormalExit || end.exitCode != 0
             || end.lines.value(end.lines.size() - 1) != QLatin1String("done"))
-            return m_probed;
-        m_probedEscapes = 0;
-        for (const QString& line : end.lines) {
-            const QStringList fields = line.split(QLatin1Char('\t'));
-            if (fields.size() != 3)
-                continue;
-            ++m_probedEscapes;
-            m_probed.insert(fields.at(0), fields.at(1) + QLatin1Char('\t') + fields.at(2));
+            return;
+        takeAttempts(probed, end.lines);
+    }
+
+    // The decoder the game runs, started as the game starts it (its limits set by the game, the
+    // answer file as large as the most it may hand back), asked to probe after its sandbox is
+    // up; its answer is the probe's lines. It holds no socket but the one it answers on.
+    void probeDecoder(Probed& probed)
+    {
+        const QString helper = PictureDecoderProcess::helperPath();
+        if (helper.isEmpty()) {
+            probed.failure = QStringLiteral("quorvelle-decode is not built beside the tests");
+            return;
         }
-        return m_probed;
+        const platform::ChildLimits limits = PictureDecoderProcess::limits();
+        // Any bytes are the answer, and the child is done after it.
+        const auto text = [](const uchar*, qint64 size) { return platform::ChildServer::Layout{size, false}; };
+        std::unique_ptr<platform::ChildServer> server = platform::ChildServer::start(helper, {}, limits, text, 1 << 16);
+        if (!server->isAlive()) {
+            probed.failure = QStringLiteral("quorvelle-decode did not start");
+            return;
+        }
+        QSignalSpy answered(server.get(), &platform::ChildServer::answered);
+        QSignalSpy failed(server.get(), &platform::ChildServer::failed);
+        QByteArray said;
+        connect(server.get(), &platform::ChildServer::answered, this, [&](qint32, const platform::ChildAnswer& a) {
+            said = QByteArray(reinterpret_cast<const char*>(a.data), qsizetype(a.size));
+        });
+        const QByteArray arguments = "game=" + QByteArray::number(::getpid()) + "\nbytes="
+                                     + QByteArray::number(quintptr(probed.gameBytes.data())) + "\ncount="
+                                     + QByteArray::number(qsizetype(probed.gameBytes.size())) + "\nfolder="
+                                     + QFile::encodeName(probed.player.path()) + "\nsecret=" + QFile::encodeName(probed.secret)
+                                     + "\nport=" + QByteArray::number(probed.listener->serverPort());
+        if (!server->probe(arguments)) {
+            probed.failure = QStringLiteral("the probe could not be asked");
+            return;
+        }
+        // Answered or failed from the event loop, at the latest at the request's deadline.
+        const bool ended = QTest::qWaitFor([&] { return answered.size() + failed.size() > 0; }, limits.wallMilliseconds + 10000);
+        // The child is done after its answer: ended and reaped from the event loop, not waited for.
+        server.reset();
+        const bool reaped = QTest::qWaitFor([] { return fixtures::ownChildren().isEmpty(); }, 10000);
+        probed.failure = QStringLiteral("ended %1, reaped %2, answered %3, failed %4 %5:\n%6")
+                             .arg(ended)
+                             .arg(reaped)
+                             .arg(answered.size())
+                             .arg(failed.size())
+                             .arg(failed.isEmpty() ? QString() : failed.constFirst().value(1).toString(), QString::fromUtf8(said));
+        if (answered.size() == 1 && failed.isEmpty())
+            takeAttempts(probed, QString::fromUtf8(said).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     }
 
     fixtures::ScratchDir m_files;
-    fixtures::ScratchDir m_player;
     QList<std::pair<QString, QString>> m_fixtures;
 
     bool m_decodeRan = false;
     QHash<QString, QStringList> m_decoded;
     QString m_decodeFailure;
 
-    bool m_probeRan = false;
-    QHash<QString, QString> m_probed;
-    int m_probedEscapes = 0;
-    QString m_probeFailure;
-    std::array<char, 64> m_gameBytes{};
-    QTcpServer m_listener;
-    qint64 m_resultSize = -1;
-    int m_answerEnd = -1; // kept open: the child's socket stays connected while it runs
-    int m_strayEnd = -1;
+    Probed m_probes[2];
+    int m_answerEnd = -1; // kept open: the harness's socket stays connected while it runs
 };
 
 QTEST_MAIN(TestSandbox)
