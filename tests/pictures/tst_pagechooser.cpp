@@ -672,14 +672,18 @@ private Q_SLOTS:
             const QList<qint64> renderingOne = fixtures::ownChildren();
             clickUp(w);
             QCOMPARE(pages.pending(), 2);
-            // The process rendering page 1 is ended and reaped at once: page 1 can never come.
-            QList<qint64> ended;
-            const QList<qint64> now = fixtures::ownChildren();
-            for (qint64 pid : renderingOne) {
-                if (!now.contains(pid))
-                    ended.append(pid);
-            }
-            QCOMPARE(ended.size(), 1);
+            // The process rendering page 1 is ended, and reaped from the event loop: page 1 can
+            // never come.
+            const auto ended = [&] {
+                QList<qint64> gone;
+                const QList<qint64> now = fixtures::ownChildren();
+                for (qint64 pid : renderingOne) {
+                    if (!now.contains(pid))
+                        gone.append(pid);
+                }
+                return gone;
+            };
+            QTRY_COMPARE(ended().size(), 1);
             QTRY_VERIFY_WITH_TIMEOUT(shows(w, 2), PictureDecoderProcess::DeadlineMilliseconds);
             QVERIFY(shows(w, 2));
             QCOMPARE(centreOf(canvas(w)), fakePageColour(2));
