@@ -44,10 +44,11 @@ constexpr int MaxHeapBuffer = 32 * 1024 * 1024;
 // The page (from 0) of the document, or the whole file when it is none or the page is -1; the reason of a refusal
 // in the log (never in the game's message): it is what stands behind the player's "Read error.",
 // so it shows without being asked for.
-qint64 answerPage(int fd, const platform::FileItem& document, int page)
+qint64 answerPage(int fd, const platform::FileItem& document, int page, bool* byPage)
 {
     platform::PictureBudget budget;
     std::shared_ptr<PicList> list = page >= 0 ? LoadPicListPage(document, budget, page) : LoadPicList(document, budget);
+    *byPage = list && list->IsDocument();
     if (!list)
         qCWarning(lcPageServer).noquote() << "refused" << document.path() << "page" << page << "-" << budget.reason();
     return PictureDecoderProcess::WriteAnswer(fd, list.get(), budget.reason());
@@ -115,15 +116,12 @@ void Serve(int fd)
             opened = true;
             document = platform::FileItem(path);
             PictureTypes::QuickTimePresent = !(request.flags & platform::ChildWire::WithoutImporter);
-            // A document stays open for the pages asked later.
-            const bool pdf = GetPictureFileType(document) == PictureTypes::TagPDF;
+            // A spare opens the document for the pages asked later.
             if (request.kind == Kind::Quiet) {
-                if (pdf)
+                if (GetPictureFileType(document) == PictureTypes::TagPDF)
                     OpenPdfAhead(document, platform::ChildSide::waiting);
                 continue;
             }
-            if (pdf)
-                OpenPdfAhead(document, [] { return true; });
         } else if (request.kind == Kind::Page && !paging) {
             // From here on pages come from heap memory touched once and kept, not from new
             // mappings, each page of which would cost a fault on first use; and the answer file
@@ -138,11 +136,16 @@ void Serve(int fd)
         }
         if ((request.kind != Kind::Open && request.kind != Kind::Page) || (request.kind == Kind::Page && request.page < 0))
             leave(2);
-        const qint64 bytes = answerPage(fd, document, request.page);
+        bool byPage = false;
+        const qint64 bytes = answerPage(fd, document, request.page, &byPage);
         if (bytes < 0)
             leave(3);
         if (!platform::ChildSide::answer(request.page, bytes))
             break;
+        // The first page of a document is shown: the document stays open for the next, out of
+        // the player's way.
+        if (request.kind == Kind::Open && byPage && GetPictureFileType(document) == PictureTypes::TagPDF)
+            OpenPdfAhead(document, platform::ChildSide::waiting);
     }
     leave(0);
 }

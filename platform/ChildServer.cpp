@@ -34,6 +34,16 @@ extern char** environ;
 
 namespace platform {
 
+struct ChildServer::Mapping {
+    void* data = nullptr;
+    std::size_t size = 0;
+    ~Mapping()
+    {
+        if (data)
+            ::munmap(data, size);
+    }
+};
+
 namespace {
 
 // Below this an answer is copied at once: waiting for the child's end to map it costs more.
@@ -200,15 +210,6 @@ public:
     }
 };
 
-struct Mapping {
-    void* data = nullptr;
-    std::size_t size = 0;
-    ~Mapping()
-    {
-        if (data)
-            ::munmap(data, size);
-    }
-};
 
 bool readAt(int fd, uchar* to, qint64 size, qint64 offset)
 {
@@ -446,6 +447,9 @@ void ChildServer::take(qint64 end, bool more, QByteArray head)
         m_takeHead = std::move(head);
         m_readable->setEnabled(false);
         ::kill(m_pid, SIGKILL);
+        // Meanwhile, as it runs no more: what lies behind the declared bytes goes back, and they
+        // are mapped, to be looked at once it is gone.
+        prepareMapping();
         return;
     }
     if (!more) {
@@ -506,42 +510,48 @@ void ChildServer::deliver(const ChildAnswer& answer)
     Q_EMIT answered(page, answer);
 }
 
-void ChildServer::mapLeft()
+void ChildServer::prepareMapping()
 {
-    // Only ours now. What lies behind the declared bytes goes back, and the rest is sealed and
-    // mapped read-only.
     const int fd = *m_file;
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     const qint64 keep = (m_takeEnd + pageSize - 1) / pageSize * pageSize;
     // A file whose rest cannot go back (the child sealed it) would hold all of it as long as the
     // picture lives: its declared bytes are copied instead.
     if (keep < m_fileBytes
-        && ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(keep), off_t(m_fileBytes - keep)) != 0) {
+        && ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(keep), off_t(m_fileBytes - keep)) != 0)
+        return;
+    // Private: a shared mapping, even a read-only one, would keep the file from being sealed.
+    void* p = ::mmap(nullptr, std::size_t(m_takeEnd), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED)
+        return;
+    m_taken = std::make_shared<Mapping>();
+    m_taken->data = p;
+    m_taken->size = std::size_t(m_takeEnd);
+}
+
+void ChildServer::mapLeft()
+{
+    // Only ours now, and sealed so: nobody writes it again.
+    std::shared_ptr<Mapping> mapping = std::move(m_taken);
+    if (!mapping) {
         copyOut(m_takeEnd, std::move(m_takeHead));
         return;
     }
-    auto mapping = std::make_shared<Mapping>();
-    mapping->size = std::size_t(m_takeEnd);
-    void* p = ::fcntl(fd, F_ADD_SEALS, ChildWire::TakenSeals) == 0
-                  ? ::mmap(nullptr, mapping->size, PROT_READ, MAP_SHARED, fd, 0)
-                  : MAP_FAILED;
-    // Should the child have written over its head after the answer, a mapping of our own gets
-    // the head measured laid over it: what was taken is what was measured.
-    if (p != MAP_FAILED && std::memcmp(p, m_takeHead.constData(), std::size_t(m_takeHead.size())) != 0) {
-        ::munmap(p, mapping->size);
-        p = ::mmap(nullptr, mapping->size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-        if (p != MAP_FAILED) {
-            std::memcpy(p, m_takeHead.constData(), std::size_t(m_takeHead.size()));
-            ::mprotect(p, mapping->size, PROT_READ);
-        }
-    }
-    if (p == MAP_FAILED) {
-        fail(QStringLiteral("the answer could not be mapped"));
+    if (::fcntl(*m_file, F_ADD_SEALS, ChildWire::TakenSeals) != 0) {
+        fail(QStringLiteral("the answer could not be sealed"));
         return;
     }
-    mapping->data = p;
-    const auto* data = static_cast<const uchar*>(p);
-    deliver(ChildAnswer{data, m_takeEnd, mapping});
+    // Should the child have written over its head after the answer, the head measured is laid
+    // over it in our mapping: what was taken is what was measured.
+    if (std::memcmp(mapping->data, m_takeHead.constData(), std::size_t(m_takeHead.size())) != 0) {
+        if (::mprotect(mapping->data, mapping->size, PROT_READ | PROT_WRITE) != 0) {
+            fail(QStringLiteral("the answer could not be mapped"));
+            return;
+        }
+        std::memcpy(mapping->data, m_takeHead.constData(), std::size_t(m_takeHead.size()));
+        ::mprotect(mapping->data, mapping->size, PROT_READ);
+    }
+    deliver(ChildAnswer{static_cast<const uchar*>(mapping->data), m_takeEnd, mapping});
 }
 
 void ChildServer::onEnded()

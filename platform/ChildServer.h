@@ -104,6 +104,7 @@ Q_SIGNALS:
     void failed(qint32 page, const QString& why);
 
 private:
+    struct Mapping;
     ChildServer() = default;
     bool send(const QByteArray& packet, int fd);
     bool sendRequest(quint32 kind, qint32 page, quint32 flags, const QByteArray& tail, int fd, bool answered);
@@ -113,6 +114,7 @@ private:
     void take(qint64 end, bool more, QByteArray head);
     void copyOut(qint64 end, QByteArray head);
     void copied(quint64 run, qint64 end, const std::shared_ptr<ChildRooms::Room>& room);
+    void prepareMapping();
     void mapLeft();
     void fail(const QString& why);
     void deliver(const ChildAnswer& answer);
@@ -134,6 +136,7 @@ private:
     qint32 m_page = -1;
     qint64 m_takeEnd = 0;
     QByteArray m_takeHead;
+    std::shared_ptr<Mapping> m_taken;
     quint64 m_run = 0;        // the request a copy belongs to
     int m_answers = 0;
     QSocketNotifier* m_readable = nullptr;
