@@ -185,6 +185,8 @@ private Q_SLOTS:
         GameGlobals::ChosenPicList.reset();
         PictureOpenDialogHook = nullptr;
         WChooseThePage::instance()->SetPages(nullptr);
+        // The processes a test ended are reaped from the event loop: the next counts its own.
+        QTRY_VERIFY(fixtures::ownChildren().isEmpty());
     }
 
     void designAndLayout_data()
@@ -709,8 +711,6 @@ private Q_SLOTS:
         TestServices services;
         const QString path = m_dir.filePath(QStringLiteral("served.pdf"));
         QVERIFY(fixtures::writeFile(path, "document 300"));
-        // Helpers ended by earlier tests are reaped from the event loop.
-        QTRY_VERIFY(fixtures::ownChildren().isEmpty());
         const QList<qint64> before = fixtures::ownChildren();
         GameGlobals::ChosenPicList = fakeDocument(300);
         DocumentPages pages(GameGlobals::ChosenPicList, platform::FileItem(path), QStringLiteral(QUORVELLE_FAKE_DECODER),
@@ -774,8 +774,6 @@ private Q_SLOTS:
         TestServices services;
         const QString path = m_dir.filePath(QStringLiteral("bad.pdf"));
         QVERIFY(fixtures::writeFile(path, "document 300 " + how + " 5"));
-        // Helpers ended by earlier tests are reaped from the event loop.
-        QTRY_VERIFY(fixtures::ownChildren().isEmpty());
         const QList<qint64> before = fixtures::ownChildren();
         GameGlobals::ChosenPicList = fakeDocument(300);
         platform::ChildLimits limits = PictureDecoderProcess::limits();
@@ -856,8 +854,6 @@ private Q_SLOTS:
         TestServices services;
         const QString path = m_dir.filePath(QStringLiteral("slower.pdf"));
         QVERIFY(fixtures::writeFile(path, "document 300 slow 1"));
-        // Helpers ended by earlier tests are reaped from the event loop.
-        QTRY_VERIFY(fixtures::ownChildren().isEmpty());
         const QList<qint64> before = fixtures::ownChildren();
         GameGlobals::ChosenPicList = fakeDocument(300);
         {
