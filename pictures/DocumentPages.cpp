@@ -29,11 +29,11 @@ DocumentPages::DocumentPages(std::shared_ptr<PicList> list, const platform::File
                              const platform::ChildLimits& limits, std::unique_ptr<platform::ChildServer> server)
     : m_list(std::move(list)), m_file(f), m_helper(helper), m_limits(limits)
 {
-    // Without the process that read the document, one is started to serve it now.
+    // The process that read the document serves its pages; the spare gets ready while the
+    // player looks at the first (and serves them itself when there is no such process).
     if (server && server->isAlive())
         adopt(std::move(server));
-    else
-        startSpare();
+    startSpare();
 }
 
 DocumentPages::~DocumentPages() = default;

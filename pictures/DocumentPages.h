@@ -12,10 +12,10 @@ class PicList;
 
 // The pages of a document read by the page (PicList::IsDocument), each rendered when it is
 // asked for by the decoding process that read the document, which goes on serving its pages one
-// after another, each page under the limits a whole file has (one is started when there is
-// none). The last request wins: a page still rendering when another is asked for is ended with
-// its process, and never arrives; a spare process, started with the document open once the
-// player asks for another page, takes over if it is still alive. The list holds only the page that arrived last; the memory pages
+// after another, each page under the limits a whole file has. The last request wins: a page
+// still rendering when another is asked for is ended with its process, and never arrives; a
+// spare process, started with the document open while the player looks at the first page, takes
+// over if it is still alive. The list holds only the page that arrived last; the memory pages
 // are copied into belongs to this object. Whatever runs when the object goes is ended, leaving
 // nothing behind.
 class DocumentPages : public QObject {

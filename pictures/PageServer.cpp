@@ -124,13 +124,9 @@ void Serve(int fd)
             }
         } else if (request.kind == Kind::Page && !paging) {
             // From here on pages come from heap memory touched once and kept, not from new
-            // mappings, each page of which would cost a fault on first use; and the answer file
-            // gives back what the first answer left in it.
+            // mappings, each page of which would cost a fault on first use.
             paging = true;
             platform::ResultPixels::uninstall();
-            struct stat st {};
-            if (::fstat(fd, &st) == 0)
-                ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, st.st_size);
             mallopt(M_MMAP_THRESHOLD, MaxHeapBuffer);
             mallopt(M_TRIM_THRESHOLD, int(PictureLimits::MaxBytes));
         }
@@ -142,10 +138,19 @@ void Serve(int fd)
             leave(3);
         if (!platform::ChildSide::answer(request.page, bytes))
             break;
-        // The first page of a document is shown: the document stays open for the next, out of
-        // the player's way.
-        if (request.kind == Kind::Open && byPage && GetPictureFileType(document) == PictureTypes::TagPDF)
-            OpenPdfAhead(document, platform::ChildSide::waiting);
+        // The first page of a document is shown: out of the player's way, the memory the rest of
+        // the answer file holds goes back (the answer itself is the game's to copy), and the
+        // document stays open for the next page.
+        if (request.kind == Kind::Open && byPage) {
+            const long pageSize = ::sysconf(_SC_PAGESIZE);
+            const qint64 kept = (bytes + pageSize - 1) / pageSize * pageSize;
+            struct stat st {};
+            platform::ResultPixels::uninstall();
+            if (::fstat(fd, &st) == 0 && st.st_size > kept)
+                ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, kept, st.st_size - kept);
+            if (GetPictureFileType(document) == PictureTypes::TagPDF)
+                OpenPdfAhead(document, platform::ChildSide::waiting);
+        }
     }
     leave(0);
 }

@@ -229,12 +229,14 @@ qint64 writeBlock(int fd, PicList* list, const QString& reason, bool giveUp)
     pictures.clear();
     if (!platform::ChildSide::writeAll(fd, head.constData(), size_t(head.size()), 0))
         return -1;
-    for (auto& [p, offset] : copies) {
-        if (!platform::ChildSide::writeAll(fd, p.constBits(), size_t(p.sizeInBytes()), offset))
+    for (qsizetype i = 0; i < copies.size(); ++i) {
+        QImage& p = copies[i].first;
+        if (!platform::ChildSide::writeAll(fd, p.constBits(), size_t(p.sizeInBytes()), copies[i].second))
             return -1;
         p = QImage();
-        // What the heap gives back goes back to the system now, not after the last picture.
-        if (giveUp)
+        // What the heap gives back goes back to the system now, while more pictures are still
+        // to come into the file (a page alone keeps the memory it will be drawn in next).
+        if (giveUp && i + 1 < copies.size())
             ::malloc_trim(0);
     }
     return std::max(end, qint64(head.size()));

@@ -49,7 +49,7 @@ namespace {
 // Below this an answer is copied at once: waiting for the child's end to map it costs more.
 constexpr qint64 MapFromBytes = qint64(4) << 20;
 // Below this an answer is copied on the event loop's thread, in less time than handing it over.
-constexpr qint64 CopyHereBytes = qint64(1) << 20;
+constexpr qint64 CopyHereBytes = qint64(4) << 20;
 
 struct Fd {
     int fd = -1;
