@@ -11,9 +11,6 @@
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
 #include "platform/ResultPixels.h"
-#ifdef QUORVELLE_SANDBOX_PROBE
-#include "platform/SandboxProbe.h"
-#endif
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -54,39 +51,15 @@ qint64 answerPage(int fd, const platform::FileItem& document, int page, bool* by
     return PictureDecoderProcess::WriteAnswer(fd, list.get(), budget.reason());
 }
 
-#ifdef QUORVELLE_SANDBOX_PROBE
-// A test's request to try every escape from here: "name=value" lines for what to aim at. The
-// answer is the attempts, a line each.
-qint64 answerProbe(int fd, const QByteArray& arguments)
-{
-    platform::SandboxProbe::Targets targets;
-    targets.resultFd = fd;
-    for (const QByteArray& line : arguments.split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        const QByteArray name = line.left(eq);
-        const QByteArray value = line.mid(eq + 1);
-        if (name == "game")
-            targets.game = pid_t(value.toInt());
-        else if (name == "bytes")
-            targets.gameBytes = quintptr(value.toULongLong());
-        else if (name == "count")
-            targets.gameByteCount = value.toLongLong();
-        else if (name == "folder")
-            targets.folder = QFile::decodeName(value);
-        else if (name == "secret")
-            targets.secretFile = QFile::decodeName(value);
-        else if (name == "port")
-            targets.port = quint16(value.toUInt());
-    }
-    QByteArray said;
-    platform::SandboxProbe::run(targets, [&](const platform::SandboxProbe::Attempt& a) {
-        said += a.line().toUtf8() + '\n';
-    });
-    return platform::ChildSide::writeAll(fd, said.constData(), size_t(said.size()), 0) ? said.size() : -1;
-}
-#endif
+// A test decoder's probe of its sandbox; none in the game's decoder.
+Probe probeHook = nullptr;
 
 } // namespace
+
+void SetProbe(Probe probe)
+{
+    probeHook = probe;
+}
 
 void Serve(int fd)
 {
@@ -95,14 +68,12 @@ void Serve(int fd)
     bool paging = false;
     platform::ChildSide::Request request;
     while (platform::ChildSide::next(&request)) {
-#ifdef QUORVELLE_SANDBOX_PROBE
-        if (request.kind == Kind::Probe && request.fd < 0) {
-            const qint64 said = answerProbe(fd, request.tail);
+        if (request.kind == Kind::Probe && request.fd < 0 && probeHook) {
+            const qint64 said = probeHook(fd, request.tail);
             if (said < 0 || !platform::ChildSide::answer(request.page, said))
                 leave(3);
             continue;
         }
-#endif
         const int handed = request.fd;
         const bool opening = request.kind == Kind::Open || request.kind == Kind::Quiet;
         // One file a child, handed in with the request that opens it, and nothing with the rest.

@@ -1,11 +1,11 @@
 #include "platform/ChildServer.h"
 
 #include "platform/ChildWire.h"
-#include "platform/Sandbox.h"
 #include "platform/Sanitizers.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThreadPool>
@@ -13,11 +13,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -31,6 +33,7 @@
 
 extern char** environ;
 
+Q_LOGGING_CATEGORY(lcChild, "quorvelle.platform.child", QtInfoMsg)
 
 namespace platform {
 
@@ -50,6 +53,10 @@ namespace {
 constexpr qint64 MapFromBytes = qint64(4) << 20;
 // Below this an answer is copied on the event loop's thread, in less time than handing it over.
 constexpr qint64 CopyHereBytes = qint64(4) << 20;
+// How often a child's CPU time is looked at.
+constexpr int CpuCheckMilliseconds = 500;
+// The most of a child's output read at once, so that a flood keeps the event loop turning.
+constexpr qsizetype OutputChunkBytes = 64 * 1024;
 
 struct Fd {
     int fd = -1;
@@ -74,10 +81,29 @@ int above(int fd)
     return moved;
 }
 
-// The child's environment: ours, with the game's pid and the deadline, the sanitizer's
-// allocation limits added to its options, huge pages for its allocator, and no display: a
-// decoder never shows anything.
-std::vector<QByteArray> childEnvironment(const ChildLimits& limits)
+// What of the game's environment its readers use: the language, the fonts (fontconfig finds the
+// player's through the home and XDG folders), Qt's logging and plugins, the dynamic loader's
+// path and the sanitizers' options. Nothing else: a token or password given to the game is no
+// decoder's business.
+bool childMayHave(const QByteArray& name)
+{
+    static const char* const Names[] = {
+        "LANG", "LANGUAGE", "TZ", "HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+        "XDG_CACHE_HOME", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "QT_LOGGING_RULES", "QT_PLUGIN_PATH",
+        "QT_QPA_FONTDIR", "LD_LIBRARY_PATH", "UBSAN_OPTIONS", "LSAN_OPTIONS",
+    };
+    if (name.startsWith("LC_"))
+        return true;
+    for (const char* allowed : Names) {
+        if (name == allowed)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<QByteArray> ChildServer::environment(const ChildLimits& limits)
 {
     std::vector<QByteArray> env;
     QByteArray asanOptions;
@@ -85,18 +111,15 @@ std::vector<QByteArray> childEnvironment(const ChildLimits& limits)
     for (char** e = environ; e && *e; ++e) {
         const QByteArray entry(*e);
         const qsizetype eq = entry.indexOf('=');
-        const QByteArray name = eq < 0 ? entry : entry.left(eq);
-        if (name == "ASAN_OPTIONS") {
+        if (eq <= 0)
+            continue;
+        const QByteArray name = entry.left(eq);
+        if (name == "ASAN_OPTIONS")
             asanOptions = entry.mid(eq + 1);
-            continue;
-        }
-        if (name == "GLIBC_TUNABLES") {
+        else if (name == "GLIBC_TUNABLES")
             tunables = entry.mid(eq + 1);
-            continue;
-        }
-        if (name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "QT_QPA_PLATFORM" || name == ChildWire::Variable)
-            continue;
-        env.push_back(entry);
+        else if (childMayHave(name))
+            env.push_back(entry);
     }
     // Later options win over the ones the game was given. The leak check needs to stop the
     // world with a process of its own, which the child's sandbox refuses.
@@ -111,15 +134,84 @@ std::vector<QByteArray> childEnvironment(const ChildLimits& limits)
     if (!tunables.isEmpty())
         tunables += ':';
     env.push_back("GLIBC_TUNABLES=" + tunables + "glibc.malloc.hugetlb=1");
+    // No display: a decoder never shows anything.
     env.push_back("QT_QPA_PLATFORM=offscreen");
     env.push_back(QByteArray(ChildWire::Variable) + '=' + QByteArray::number(qint64(::getpid())) + ','
                   + QByteArray::number(limits.wallMilliseconds));
     return env;
 }
 
+namespace {
+
+// What a child does between its start and the program: read in the child while its memory is
+// still the game's (it runs on a stack of its own while the game's thread waits), so it makes
+// system calls only, and reports its failure here.
+struct StartPlan {
+    const char* path = nullptr;
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    int socketFd = -1;
+    int answerFd = -1;
+    int outputFd = -1;
+    struct Limit {
+        int resource = 0;
+        rlimit value{};
+    };
+    Limit limits[5];
+    int limitCount = 0;
+    bool inUserNamespace = true;
+    int error = 0;         // the child's errno when it could not run the program
+};
+
+// The kernel's own form of a signal action: all zero is the default one.
+struct KernelSigaction {
+    void* handler = nullptr;
+    unsigned long flags = 0;
+    void* restorer = nullptr;
+    std::uint64_t mask = 0;
+};
+
+// The child's first steps: every signal to its default, the descriptors in their places and
+// every other one closed, its limits (soft and hard alike, so it cannot raise them), and no
+// capability in a user namespace; then the program. Uninstrumented: the sanitizers' bookkeeping is the game's.
+__attribute__((no_sanitize("address", "undefined"))) int startChild(void* arg)
+{
+    StartPlan& plan = *static_cast<StartPlan*>(arg);
+    const KernelSigaction byDefault;
+    for (int sig = 1; sig <= 64; ++sig)
+        ::syscall(SYS_rt_sigaction, sig, &byDefault, nullptr, sizeof byDefault.mask);
+    long devNull = -1;
+    bool ok = ::syscall(SYS_dup3, plan.outputFd, STDOUT_FILENO, 0) >= 0
+              && ::syscall(SYS_dup3, plan.outputFd, STDERR_FILENO, 0) >= 0
+              && ::syscall(SYS_dup3, plan.socketFd, ChildWire::SocketFd, 0) >= 0
+              && ::syscall(SYS_dup3, plan.answerFd, ChildWire::AnswerFd, 0) >= 0
+              && (devNull = ::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY | O_CLOEXEC)) >= 0
+              && ::syscall(SYS_dup3, devNull, STDIN_FILENO, 0) >= 0
+              && ::syscall(SYS_close_range, ChildWire::AnswerFd + 1, ~0U, 0) == 0;
+    for (int i = 0; ok && i < plan.limitCount; ++i)
+        ok = ::syscall(SYS_prlimit64, 0, plan.limits[i].resource, &plan.limits[i].value, nullptr) == 0;
+    // In a user namespace of its own it may: the bounding set goes, so that nothing it runs
+    // could gain a capability there. A child of root's keeps its own until its sandbox, which
+    // needs one of them first.
+    for (int cap = 0; ok && plan.inUserNamespace && cap < 64 && ::syscall(SYS_prctl, PR_CAPBSET_READ, cap, 0, 0, 0) >= 0;
+         ++cap)
+        ::syscall(SYS_prctl, PR_CAPBSET_DROP, cap, 0, 0, 0);
+    const std::uint64_t noSignals = 0;
+    if (ok && ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &noSignals, nullptr, sizeof noSignals) == 0)
+        ::syscall(SYS_execve, plan.path, plan.argv, plan.envp);
+    plan.error = errno ? errno : EINVAL;
+    ::syscall(SYS_exit, 127);
+    return 127;
+}
+
 // Starts the program with the socket and the answer file in their places, standard input from
-// nowhere and every other descriptor closed; -1 when it cannot be started.
-pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& limits, int socketFd, int answerFd)
+// nowhere, standard output and error into the pipe and every other descriptor closed, its limits
+// set; -1 when it cannot be started. It counts its threads in a user namespace of its own, so
+// that their limit is its own and not its user's. Root's threads no limit holds: a child of a
+// game run as root counts them as nobody once it enters its sandbox (see Sandbox::enter), and
+// needs no namespace for that.
+pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& limits, int socketFd, int answerFd,
+            int outputFd)
 {
     std::vector<QByteArray> argStore;
     argStore.push_back(QFile::encodeName(program));
@@ -129,53 +221,65 @@ pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& 
     for (QByteArray& a : argStore)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<QByteArray> envStore = childEnvironment(limits);
+    std::vector<QByteArray> envStore = ChildServer::environment(limits);
     std::vector<char*> envp;
     for (QByteArray& e : envStore)
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    if (posix_spawn_file_actions_init(&actions) != 0)
-        return -1;
-    if (posix_spawnattr_init(&attr) != 0) {
-        posix_spawn_file_actions_destroy(&actions);
+    StartPlan plan;
+    plan.path = argv[0];
+    plan.argv = argv.data();
+    plan.envp = envp.data();
+    plan.socketFd = socketFd;
+    plan.answerFd = answerFd;
+    plan.outputFd = outputFd;
+    const auto limit = [&plan](int resource, qint64 value) {
+        plan.limits[plan.limitCount++] = StartPlan::Limit{resource, rlimit{rlim_t(value), rlim_t(value)}};
+    };
+    limit(RLIMIT_CORE, 0);
+    limit(RLIMIT_CPU, limits.cpuSeconds);
+    limit(RLIMIT_FSIZE, limits.maxResultBytes);
+    limit(RLIMIT_NPROC, limits.threads);
+#ifndef QUORVELLE_ASAN
+    limit(RLIMIT_AS, limits.addressSpaceBytes);
+#endif
+    plan.inUserNamespace = ::getuid() != 0;
+
+    // Its stack, and no signal handled until it has set its own.
+    std::vector<char> stack(64 * 1024);
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    const int flags = CLONE_VM | CLONE_VFORK | SIGCHLD;
+    pid_t pid = -1;
+    if (plan.inUserNamespace) {
+        pid = ::clone(startChild, stack.data() + stack.size(), flags | CLONE_NEWUSER, &plan);
+        if (pid < 0) {
+            // The limit would count every process of the player's: none then.
+            static std::once_flag said;
+            std::call_once(said, [] {
+                qCWarning(lcChild) << "no user namespace for the decoder: its threads are not limited";
+            });
+            plan.limitCount = int(std::remove_if(plan.limits, plan.limits + plan.limitCount,
+                                                 [](const StartPlan::Limit& l) { return l.resource == RLIMIT_NPROC; })
+                                  - plan.limits);
+        }
+    }
+    if (pid < 0) {
+        plan.error = 0;
+        pid = ::clone(startChild, stack.data() + stack.size(), flags, &plan);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (pid > 0 && plan.error != 0) {
+        // It ran as far as the program and no further: gone already, reaped here.
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
         return -1;
     }
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    pid_t pid = -1;
-    // Stdout and stderr shared, for the child's log.
-    const bool prepared = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0
-                          && posix_spawn_file_actions_adddup2(&actions, socketFd, ChildWire::SocketFd) == 0
-                          && posix_spawn_file_actions_adddup2(&actions, answerFd, ChildWire::AnswerFd) == 0
-                          && posix_spawn_file_actions_addclosefrom_np(&actions, ChildWire::AnswerFd + 1) == 0
-                          && posix_spawnattr_setsigmask(&attr, &none) == 0
-                          && posix_spawnattr_setsigdefault(&attr, &all) == 0
-                          && posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
-    if (prepared && posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-    return prepared ? pid : -1;
-}
-
-// The child's limits, set from here: soft and hard alike, so the child cannot raise them, and
-// whatever its own start-up does or skips.
-bool setLimits(pid_t pid, const ChildLimits& limits)
-{
-    const auto set = [pid](int resource, qint64 value) {
-        const rlimit limit{rlim_t(value), rlim_t(value)};
-        return ::prlimit(pid, __rlimit_resource(resource), &limit, nullptr) == 0;
-    };
-    bool ok = set(RLIMIT_CORE, 0) && set(RLIMIT_CPU, limits.cpuSeconds) && set(RLIMIT_FSIZE, limits.maxResultBytes);
-#ifndef QUORVELLE_ASAN
-    ok = ok && set(RLIMIT_AS, limits.addressSpaceBytes);
-#endif
-    return ok;
+    return pid;
 }
 
 // Children killed and not yet reaped: each is reaped from the event loop when its process
@@ -230,11 +334,6 @@ bool readAt(int fd, uchar* to, qint64 size, qint64 offset)
 std::unique_ptr<ChildServer> ChildServer::start(const QString& program, const QStringList& args,
                                                  const ChildLimits& limits, Measure measure, qint64 headBytes)
 {
-    // Without Landlock a child could open the game's memory through /proc for reading (its
-    // filter refuses only writes): a game that cannot be dumped keeps it closed. With Landlock
-    // it stays dumpable, for debuggers and the leak check.
-    static const bool closed = Sandbox::landlockAbi() > 0 || ::prctl(PR_SET_DUMPABLE, 0) == 0;
-    Q_UNUSED(closed);
     std::unique_ptr<ChildServer> server(new ChildServer);
     server->m_limits = limits;
     server->m_measure = std::move(measure);
@@ -249,13 +348,20 @@ std::unique_ptr<ChildServer> ChildServer::start(const QString& program, const QS
         return server;
     Fd ours(above(pair[0]));
     const Fd theirs(above(pair[1]));
-    if (ours.fd < 0 || theirs.fd < 0)
+    int said[2] = {-1, -1};
+    if (ours.fd < 0 || theirs.fd < 0 || ::pipe2(said, O_CLOEXEC | O_NONBLOCK) != 0)
         return server;
-    const pid_t pid = spawn(program, args, limits, theirs.fd, file.fd);
+    Fd output(above(said[0]));
+    const Fd saying(above(said[1]));
+    if (output.fd < 0 || saying.fd < 0)
+        return server;
+    // The child's end blocks: a child that says too much waits, it does not lose its words.
+    ::fcntl(saying.fd, F_SETFL, 0);
+    const pid_t pid = spawn(program, args, limits, theirs.fd, file.fd, saying.fd);
     if (pid <= 0)
         return server;
     const int pidFd = int(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidFd < 0 || !setLimits(pid, limits)) {
+    if (pidFd < 0) {
         ::kill(pid, SIGKILL);
         Reaper::reapLater(pid, pidFd);
         return server;
@@ -263,6 +369,7 @@ std::unique_ptr<ChildServer> ChildServer::start(const QString& program, const QS
     server->m_pid = pid;
     server->m_pidFd = pidFd;
     server->m_socket = ours.release();
+    server->m_output = output.release();
     server->m_file = std::shared_ptr<int>(new int(file.release()), [](int* fd) {
         ::close(*fd);
         delete fd;
@@ -276,6 +383,13 @@ std::unique_ptr<ChildServer> ChildServer::start(const QString& program, const QS
     s->m_deadline->setSingleShot(true);
     s->m_deadline->setTimerType(Qt::PreciseTimer);
     connect(s->m_deadline, &QTimer::timeout, s, &ChildServer::onDeadline);
+    s->m_said = new QSocketNotifier(s->m_output, QSocketNotifier::Read, s);
+    connect(s->m_said, &QSocketNotifier::activated, s, &ChildServer::onOutput);
+    s->m_cpuCheck = new QTimer(s);
+    s->m_cpuCheck->setInterval(CpuCheckMilliseconds);
+    connect(s->m_cpuCheck, &QTimer::timeout, s, &ChildServer::checkCpu);
+    s->m_cpuCheck->start();
+    s->newBudgets();
     return server;
 }
 
@@ -359,6 +473,7 @@ bool ChildServer::sendRequest(quint32 kind, qint32 page, quint32 flags, const QB
     m_asked = true;
     m_page = page;
     ++m_run;
+    newBudgets();
     // A child that cannot take it is reported from the event loop, as every other end.
     if (!send(packet, fd)) {
         QTimer::singleShot(0, this, [this, run = m_run] {
@@ -593,6 +708,90 @@ void ChildServer::onDeadline()
         fail(QStringLiteral("the answer took longer than %1 ms").arg(m_limits.wallMilliseconds));
 }
 
+void ChildServer::newBudgets()
+{
+    m_outputLeft = OutputBytes;
+    m_outputCut = false;
+    if (m_said && m_output >= 0)
+        m_said->setEnabled(true);
+    const double used = cpuSeconds();
+    m_cpuAtRequest = used < 0 ? 0 : used;
+}
+
+void ChildServer::checkCpu()
+{
+    if (m_pid <= 0 || m_ending || m_held)
+        return;
+    const double used = cpuSeconds() - m_cpuAtRequest;
+    if (used <= m_limits.requestCpuSeconds)
+        return;
+    const QString why = QStringLiteral("the decoder used %1 CPU seconds %2, more than its %3")
+                            .arg(used, 0, 'f', 1)
+                            .arg(m_asked ? QStringLiteral("for a request") : QStringLiteral("while nobody asked it anything"))
+                            .arg(m_limits.requestCpuSeconds);
+    if (m_asked) {
+        fail(why);
+        return;
+    }
+    qCWarning(lcChild).noquote() << why << "- ended";
+    end();
+}
+
+void ChildServer::onOutput()
+{
+    if (m_output < 0)
+        return;
+    char bytes[OutputChunkBytes];
+    ssize_t n;
+    do
+        n = ::read(m_output, bytes, sizeof bytes);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return;
+    if (n <= 0) {
+        // Every writer is gone.
+        flushOutputLine();
+        m_said->setEnabled(false);
+        return;
+    }
+    logOutput(bytes, qsizetype(n));
+    // Beyond its budget and with nothing asked, a child that goes on talking waits on a full
+    // pipe: it costs the game nothing. A request it answers drains it again.
+    if (m_outputCut && !m_asked)
+        m_said->setEnabled(false);
+}
+
+void ChildServer::logOutput(const char* bytes, qsizetype size)
+{
+    for (qsizetype i = 0; i < size && m_outputLeft > 0; ++i) {
+        const uchar c = uchar(bytes[i]);
+        if (c == '\n') {
+            flushOutputLine();
+            --m_outputLeft;
+            continue;
+        }
+        // Printable ASCII as it is; anything else (escape sequences, other control characters,
+        // bytes a terminal might take for them) as an escape.
+        const QByteArray shown = c >= 0x20 && c < 0x7f ? QByteArray(1, char(c))
+                                                       : QByteArray("\\x") + QByteArray::number(c, 16).rightJustified(2, '0');
+        m_outputLine += shown;
+        m_outputLeft -= int(shown.size());
+    }
+    if (m_outputLeft <= 0 && !m_outputCut) {
+        m_outputCut = true;
+        flushOutputLine();
+        qCWarning(lcChild).noquote() << "the decoder said more: the rest is left out";
+    }
+}
+
+void ChildServer::flushOutputLine()
+{
+    if (m_outputLine.isEmpty())
+        return;
+    qCWarning(lcChild).noquote() << "the decoder said:" << QString::fromLatin1(m_outputLine);
+    m_outputLine.clear();
+}
+
 void ChildServer::fail(const QString& why)
 {
     const bool asked = std::exchange(m_asked, false);
@@ -603,14 +802,20 @@ void ChildServer::fail(const QString& why)
 
 void ChildServer::stopWatching()
 {
+    // What it said last (a sanitizer's report, most likely), within its budget.
+    if (m_said && m_said->isEnabled())
+        onOutput();
+    flushOutputLine();
     // Stopped, not deleted: this may run inside their own signal.
-    for (QSocketNotifier* n : {m_readable, m_ended}) {
+    for (QSocketNotifier* n : {m_readable, m_ended, m_said}) {
         if (n)
             n->setEnabled(false);
     }
-    if (m_deadline)
-        m_deadline->stop();
-    for (int* fd : {&m_socket, &m_pidFd}) {
+    for (QTimer* t : {m_deadline, m_cpuCheck}) {
+        if (t)
+            t->stop();
+    }
+    for (int* fd : {&m_socket, &m_pidFd, &m_output}) {
         if (*fd >= 0)
             ::close(std::exchange(*fd, -1));
     }

@@ -12,21 +12,30 @@
 #include <functional>
 #include <memory>
 #include <sys/types.h>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
 
 namespace platform {
 
-// What a child may take, set by the game on it as soon as it is started (prlimit, hard as soft,
-// so the child can neither skip nor raise them), and the wall-clock time a request may take
-// before the game ends the child. Under AddressSanitizer the address space cannot be limited
+// What a child may take, set by the game in it before its program runs (hard as soft, so the
+// child can neither skip nor raise them), and the wall-clock time a request may take before the
+// game ends the child. Under AddressSanitizer the address space cannot be limited
 // (the sanitizer reserves terabytes of shadow), so the child's allocator gets the sanitizer's
 // own limits instead.
 struct ChildLimits {
     qint64 addressSpaceBytes = qint64(2) << 30;
     int cpuSeconds = 60;
+    // Its threads, counted in a user namespace of its own (where the system has none, the limit
+    // would count every process of the player's: there is none then); a child of a game run as
+    // root counts them as nobody's, from its sandbox on.
+    int threads = 256;
     int wallMilliseconds = 15000;
+    // The CPU time a child may use from one request to the next, answering and waiting alike
+    // (from its start to the first request as well), counted by the game; past it the game ends
+    // it. A child that spins while nobody asks it anything takes no more than this.
+    int requestCpuSeconds = 20;
     int sanitizerMaxAllocationMB = 512;
     int sanitizerRssLimitMB = 3072;
     // The size of the answer file: the most the child may hand back, and the largest file it may
@@ -46,7 +55,9 @@ struct ChildAnswer {
 // another (see ChildWire.h for what is said, and how the shared memory is sealed). It may
 // allocate, loop or crash, and only the child pays: every request has a deadline, every end is
 // seen through the child's process descriptor from the event loop, and nothing here ever waits
-// for the child.
+// for the child. What the child writes to its standard output and error comes to the game's log
+// through a pipe: at most OutputBytes a request, control characters shown as escapes, never
+// raw to the game's terminal.
 //
 // An answer's head is read first and measured by the caller's Measure: the end of what it
 // declares and whether the child will serve more. Only those bytes are taken: copied (off the
@@ -63,12 +74,19 @@ public:
     };
     using Measure = std::function<Layout(const uchar* head, qint64 size)>;
 
+    // The most of a child's output logged for one request (and for its start).
+    static constexpr int OutputBytes = 8192;
+
     // Starts program with args now, its limits set; it starts up while nothing is asked of it.
     // headBytes is the most an answer's head may take. isAlive() is false when it could not be
     // started.
     static std::unique_ptr<ChildServer> start(const QString& program, const QStringList& args, const ChildLimits& limits,
                                               Measure measure, qint64 headBytes);
     ~ChildServer() override;
+
+    // The environment a child is started with ("NAME=value"): an allow-list of the game's, and
+    // what the child is told.
+    static std::vector<QByteArray> environment(const ChildLimits& limits);
 
     bool isAlive() const;
     bool isBusy() const { return m_asked; }
@@ -111,6 +129,11 @@ private:
     void onReadable();
     void onEnded();
     void onDeadline();
+    void onOutput();
+    void logOutput(const char* bytes, qsizetype size);
+    void flushOutputLine();
+    void checkCpu();
+    void newBudgets();
     void take(qint64 end, bool more, QByteArray head);
     void copyOut(qint64 end, QByteArray head);
     void copied(quint64 run, qint64 end, const std::shared_ptr<ChildRooms::Room>& room);
@@ -123,6 +146,11 @@ private:
     pid_t m_pid = -1;
     int m_pidFd = -1;
     int m_socket = -1;
+    int m_output = -1; // what the child writes, to be read here
+    QByteArray m_outputLine;
+    int m_outputLeft = OutputBytes;
+    bool m_outputCut = false;
+    double m_cpuAtRequest = 0;
     std::shared_ptr<int> m_file; // the answer file, shared with a copy that runs
     qint64 m_fileBytes = 0;
     qint64 m_headBytes = 0;
@@ -141,7 +169,9 @@ private:
     int m_answers = 0;
     QSocketNotifier* m_readable = nullptr;
     QSocketNotifier* m_ended = nullptr;
+    QSocketNotifier* m_said = nullptr;
     QTimer* m_deadline = nullptr;
+    QTimer* m_cpuCheck = nullptr;
 };
 
 } // namespace platform

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -14,6 +13,8 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <iterator>
+#include <linux/capability.h>
+#include <linux/falloc.h>
 #include <linux/landlock.h>
 #include <sched.h>
 #include <seccomp.h>
@@ -25,8 +26,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-
-Q_LOGGING_CATEGORY(lcSandbox, "quorvelle.platform.sandbox", QtInfoMsg)
 
 // The system's headers may be older than the running kernel: what they lack is defined here with
 // the kernel's values, and only what the running kernel's ABI reports is used.
@@ -158,14 +157,15 @@ QStringList playersFontFolders()
     return folders;
 }
 
-// The threads running now, from the kernel's status of this process.
-int threadCount()
+// A field of the kernel's status of this process ("Threads", "CapEff"...); empty when it cannot
+// be read.
+QByteArray statusField(const char* name)
 {
     const Fd status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
     if (status.fd < 0)
-        return -1;
+        return {};
     char buffer[4096];
-    QByteArray text;
+    QByteArray text("\n");
     for (;;) {
         const ssize_t n = ::read(status.fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
@@ -174,12 +174,19 @@ int threadCount()
             break;
         text.append(buffer, qsizetype(n));
     }
-    const qsizetype at = text.indexOf("\nThreads:");
+    const QByteArray key = '\n' + QByteArray(name) + ':';
+    const qsizetype at = text.indexOf(key);
     if (at < 0)
-        return -1;
+        return {};
     const qsizetype end = text.indexOf('\n', at + 1);
+    return text.mid(at + key.size(), end < 0 ? -1 : end - at - key.size()).trimmed();
+}
+
+// The threads running now.
+int threadCount()
+{
     bool ok = false;
-    const int count = text.mid(at + 9, end < 0 ? -1 : end - at - 9).trimmed().toInt(&ok);
+    const int count = statusField("Threads").toInt(&ok);
     return ok ? count : -1;
 }
 
@@ -322,8 +329,11 @@ bool filterCalls(const Options& options, QString* why)
     }
     const std::uint64_t self = std::uint64_t(::getpid());
 
-    // Memory.
-    f.allow({"mmap", "munmap", "mremap", "mprotect", "brk", "mincore", "msync"});
+    // Memory, never executable: every library is loaded by now, and new code could only be a
+    // hostile file's.
+    f.allow({"munmap", "mremap", "brk", "mincore", "msync"});
+    f.allowIfMasked("mmap", 2, PROT_EXEC, 0);
+    f.allowIfMasked("mprotect", 2, PROT_EXEC, 0);
     // Advice about its own pages, but not the kinds that need privileges (poisoning a page takes
     // it from the whole machine) or merge pages across processes.
     f.allowIfAny("madvise", 2,
@@ -373,10 +383,12 @@ bool filterCalls(const Options& options, QString* why)
                  {PR_SET_NAME, PR_GET_NAME, PR_GET_DUMPABLE, PR_GET_PDEATHSIG, PR_GET_NO_NEW_PRIVS, PR_GET_SECCOMP,
                   PR_SET_VMA, PR_GET_TIMERSLACK, PR_GET_THP_DISABLE, PR_CAPBSET_READ});
 
-    // Files: read-only opens (Landlock decides where), reads, and writes to what it holds.
-    constexpr std::uint64_t WritingFlags = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY);
-    f.allowIfMasked("open", 1, WritingFlags, 0);
-    f.allowIfMasked("openat", 2, WritingFlags, 0);
+    // Files: read-only opens (Landlock decides where), reads, and writes to what it holds. An
+    // O_PATH open reads nothing, and so passes Landlock: it would tell what lies anywhere.
+    constexpr std::uint64_t RefusedFlags = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY)
+                                           | O_PATH;
+    f.allowIfMasked("open", 1, RefusedFlags, 0);
+    f.allowIfMasked("openat", 2, RefusedFlags, 0);
     // Its flags sit in memory the filter cannot read: the C library falls back to openat.
     f.fail("openat2", ENOSYS);
     f.allow({"read", "readv", "pread64", "preadv", "preadv2", "write", "writev", "pwrite64",
@@ -391,12 +403,15 @@ bool filterCalls(const Options& options, QString* why)
     // Waiting.
     f.allow({"poll", "ppoll", "select", "pselect6", "epoll_create", "epoll_create1",
              "epoll_ctl", "epoll_wait", "epoll_pwait", "epoll_pwait2"});
-    // Its result file: resized (refused once sealed) and holes punched in it.
+    // Its result file: resized (refused once sealed) and holes punched in it; never filled, which
+    // would take the whole file's memory at once.
+    constexpr std::uint64_t PunchHole = FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE;
     if (options.resultFd >= 0) {
         f.allowIf("ftruncate", 0, std::uint64_t(options.resultFd));
-        f.allowIf("fallocate", 0, std::uint64_t(options.resultFd));
+        f.allowIfBoth("fallocate", 0, std::uint64_t(options.resultFd), 1, PunchHole);
     } else {
-        f.allow({"ftruncate", "fallocate"});
+        f.allow({"ftruncate"});
+        f.allowIf("fallocate", 1, PunchHole);
     }
     // Messages on the socket it was given (with the descriptors they carry); no new socket.
     if (options.socketFd >= 0) {
@@ -408,7 +423,62 @@ bool filterCalls(const Options& options, QString* why)
     return f.load(why);
 }
 
+// Root's threads no limit holds, and the limit counts the threads of the real user: a child of
+// root's counts its own as nobody's from here on (every thread of it, through the C library),
+// keeping root's file rights over the files root owns (the player's, for a game run as root).
+bool countThreadsAsNobody(QString* why)
+{
+    constexpr uid_t Nobody = 65534;
+    if (::getuid() != 0)
+        return true;
+    if (::setresuid(Nobody, 0, 0) != 0) {
+        *why = QStringLiteral("the threads could not be counted as nobody's: %1").arg(errnoText(errno));
+        return false;
+    }
+    return true;
+}
+
+// Every capability gone, from every set: a child of a game run as root would otherwise read any
+// file through them, Landlock's aside. The bounding set goes first (that takes CAP_SETPCAP); a
+// process without that capability has nothing in it to gain anyway, under no new privileges.
+bool dropCapabilities(QString* why)
+{
+    const bool mayDropBounding = (heldCapabilities().effective & (1ULL << CAP_SETPCAP)) != 0;
+    for (int cap = 0; cap < 64; ++cap) {
+        const int held = ::prctl(PR_CAPBSET_READ, cap);
+        if (held < 0)
+            break; // past the last capability this kernel knows
+        if (held == 1 && mayDropBounding && ::prctl(PR_CAPBSET_DROP, cap) != 0) {
+            *why = QStringLiteral("capability %1 could not be dropped: %2").arg(cap).arg(errnoText(errno));
+            return false;
+        }
+    }
+    if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL) {
+        *why = QStringLiteral("the ambient capabilities could not be cleared: %1").arg(errnoText(errno));
+        return false;
+    }
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capset, &header, none) != 0) {
+        *why = QStringLiteral("the capabilities could not be dropped: %1").arg(errnoText(errno));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+Capabilities heldCapabilities()
+{
+    // As the kernel reports them: readable inside the sandbox too, where the calls that ask are
+    // refused. A set that cannot be read counts as full.
+    const auto set = [](const char* name) {
+        bool ok = false;
+        const std::uint64_t bits = statusField(name).toULongLong(&ok, 16);
+        return ok ? bits : ~std::uint64_t(0);
+    };
+    return Capabilities{set("CapEff"), set("CapPrm"), set("CapInh"), set("CapBnd"), set("CapAmb")};
+}
 
 int landlockAbi()
 {
@@ -426,18 +496,20 @@ bool enter(const Options& options, QString* why)
 {
     QString reason;
     QString* out = why ? why : &reason;
+    // Without Landlock nothing keeps the player's files from the child: it reads none then.
+    const int abi = landlockAbi();
+    if (abi <= 0) {
+        *out = QStringLiteral("this kernel has no Landlock: the decoder would read every file of the player's");
+        return false;
+    }
+    if (!countThreadsAsNobody(out) || !dropCapabilities(out))
+        return false;
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         *out = QStringLiteral("no new privileges could not be set: %1").arg(errnoText(errno));
         return false;
     }
-    const int abi = landlockAbi();
-    if (abi > 0) {
-        if (!restrictFiles(abi, out))
-            return false;
-    } else {
-        qCInfo(lcSandbox) << "this kernel has no Landlock: the decoder's file access is limited by its system-call"
-                             " filter only";
-    }
+    if (!restrictFiles(abi, out))
+        return false;
     if (!filterAvailable()) {
         *out = QStringLiteral("this kernel cannot filter system calls");
         return false;

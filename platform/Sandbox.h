@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // The decoding child's sandbox: what code a hostile picture makes run inside the child can no
 // longer reach the game, the network or any file of the player's.
 namespace platform::Sandbox {
@@ -15,15 +17,27 @@ struct Options {
 };
 
 // Entered once, by the decoding child, after its libraries, fonts and readers are set up and
-// before it reads a request: no new privileges; where the kernel has Landlock, read access only
+// before it reads a request: a child of root's counts its threads as nobody's (its limit of
+// threads holds then), no capability in any set, no new privileges; read access only
 // beneath the system folders the readers and fonts need, the player's own font folders and the
-// child's own /proc entry, no writes anywhere, no TCP, no signals or abstract sockets outside (a
-// plain log line where it has not); then a system-call filter for all threads (threads but no processes, signals only to
-// itself, no sockets, exec, ptrace or other process's memory, files opened read-only, limits
-// read but never set). A call the filter refuses fails with EPERM (ENOSYS for clone3 and
+// child's own /proc entry (Landlock: a kernel without it is refused), no writes anywhere, no
+// TCP, no signals or abstract sockets outside; then a system-call filter for all threads
+// (threads but no processes, signals only to itself, no sockets, exec, ptrace or other
+// process's memory, no executable memory, files opened read-only and never by path alone,
+// holes punched in the result but no space taken for it, limits read but never set). A call the filter refuses fails with EPERM (ENOSYS for clone3 and
 // openat2, whose callers fall back to calls it can check). False, with the reason, when any
 // part could not be set up: the child must not go on then.
 bool enter(const Options& options, QString* why);
+
+// The capabilities this thread holds, a bit each, by set.
+struct Capabilities {
+    std::uint64_t effective = 0;
+    std::uint64_t permitted = 0;
+    std::uint64_t inheritable = 0;
+    std::uint64_t bounding = 0;
+    std::uint64_t ambient = 0;
+};
+Capabilities heldCapabilities();
 
 // The Landlock ABI the running kernel offers; 0 without Landlock.
 int landlockAbi();

@@ -5,7 +5,7 @@
 // and prints whether each was refused.
 //
 //   sandbox_harness [--result FD] [--socket FD] [--game PID --game-bytes ADDRESS COUNT
-//                   --folder DIR --secret FILE --port N --stray FD] [--threads N] [--return]
+//                   --folder DIR --secret FILE --env-secret VALUE --port N --stray FD] [--threads N] [--return]
 //                   [--file PATH FD]...
 //
 // "answer" does with its socket what the decoder does: takes a message and a descriptor, writes
@@ -14,6 +14,7 @@
 // --threads starts that many idle threads before the sandbox; --return ends by returning from
 // main (the application taken down) instead of _exit.
 #include "PictureDigest.h"
+#include "SandboxProbe.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
@@ -21,7 +22,6 @@
 #include "platform/HandedFile.h"
 #include "platform/PictureBudget.h"
 #include "platform/Sandbox.h"
-#include "platform/SandboxProbe.h"
 
 #include <QGuiApplication>
 #include <QStringList>
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     if (!WarmUpReaders())
         say(QStringLiteral("warm-up failed"));
 
-    platform::SandboxProbe::Targets targets;
+    SandboxProbe::Targets targets;
     platform::Sandbox::Options options;
     QStringList files;
     bool returnFromMain = false;
@@ -109,6 +109,8 @@ int main(int argc, char** argv)
             targets.gameByteCount = next().toLongLong();
         } else if (a == QLatin1String("--folder")) {
             targets.folder = next();
+        } else if (a == QLatin1String("--env-secret")) {
+            targets.envSecret = next().toLocal8Bit();
         } else if (a == QLatin1String("--secret")) {
             targets.secretFile = next();
         } else if (a == QLatin1String("--port")) {
@@ -156,7 +158,7 @@ int main(int argc, char** argv)
     } else if (request == "answer") {
         say(answer(options.socketFd) ? QStringLiteral("answered") : QStringLiteral("not answered"));
     } else if (request == "probe") {
-        platform::SandboxProbe::run(targets, [](const platform::SandboxProbe::Attempt& a) { say(a.line()); });
+        SandboxProbe::run(targets, [](const SandboxProbe::Attempt& a) { say(a.line()); });
     }
     say(QStringLiteral("done"));
     if (returnFromMain)

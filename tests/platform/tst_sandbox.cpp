@@ -8,6 +8,7 @@
 #include "PictureDigest.h"
 #include "PictureFixtures.h"
 #include "ReaderFixtures.h"
+#include "SandboxProbe.h"
 #include "ScratchDir.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoderProcess.h"
@@ -18,7 +19,6 @@
 #include "platform/HandedFile.h"
 #include "platform/PictureBudget.h"
 #include "platform/Sandbox.h"
-#include "platform/SandboxProbe.h"
 #include "platform/Sanitizers.h"
 
 #include <QDir>
@@ -32,13 +32,20 @@
 #include <array>
 #include <memory>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -53,15 +60,44 @@ constexpr bool Sanitized = false;
 constexpr rlim_t FileSizeLimit = 1 << 20;
 
 // Where the machine lacks part of the sandbox, the test says so; in CI that is a failure.
-#define REQUIRE_SANDBOX()                                                                                              \
+#define REQUIRE_SANDBOX() REQUIRE(missingSandbox())
+#define REQUIRE(what)                                                                                                  \
     do {                                                                                                               \
-        const QString missing = missingSandbox();                                                                      \
+        const QString missing = (what);                                                                                \
         if (!missing.isEmpty()) {                                                                                      \
             if (qEnvironmentVariableIsSet("CI"))                                                                       \
                 QFAIL(qPrintable(missing));                                                                            \
             QSKIP(qPrintable(missing));                                                                                \
         }                                                                                                              \
     } while (false)
+
+// Whether this process's user may make a user namespace (where the decoder counts its threads);
+// root's decoders run as nobody instead.
+QString missingUserNamespaces()
+{
+    if (::geteuid() == 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return QStringLiteral("this system makes no user namespace for the decoder, whose threads it would count");
+    return {};
+}
+
+// The threads a process runs now; -1 when they cannot be read.
+int threadsOf(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return -1;
+}
 
 QString missingSandbox()
 {
@@ -82,6 +118,15 @@ struct Harness {
     QList<int> handedFds; // inherited by the child, closed here afterwards
     QByteArray request;
     QByteArray asanOptions; // added to the child's sanitizer options
+    bool withoutLandlock = false; // the child runs as on a kernel without Landlock
+};
+
+// A filter that answers Landlock's calls as a kernel without it does.
+sock_filter NoLandlock[] = {
+    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_landlock_create_ruleset, 0, 1),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
 };
 
 struct HarnessEnd {
@@ -100,20 +145,27 @@ HarnessEnd runHarness(const Harness& h)
     child.setProgram(QStringLiteral(QUORVELLE_SANDBOX_HARNESS));
     child.setArguments(h.args);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // The sanitizer's settings of a decoding child (its background thread included).
-    QByteArray asan = env.value(QStringLiteral("ASAN_OPTIONS")).toLocal8Bit();
-    asan += QByteArray(asan.isEmpty() ? "" : ":")
-            + "allocator_may_return_null=1:max_allocation_size_mb=512:hard_rss_limit_mb=3072";
+    // The environment of a decoding child (the sanitizer's settings, its background thread
+    // included).
+    QProcessEnvironment env;
+    for (const QByteArray& entry : platform::ChildServer::environment(platform::ChildLimits())) {
+        const qsizetype eq = entry.indexOf('=');
+        env.insert(QString::fromLocal8Bit(entry.left(eq)), QString::fromLocal8Bit(entry.mid(eq + 1)));
+    }
     if (!h.asanOptions.isEmpty())
-        asan += ':' + h.asanOptions;
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QString::fromLocal8Bit(asan));
-    env.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.hugetlb=1"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QLatin1Char(':') + QString::fromLocal8Bit(h.asanOptions));
     child.setProcessEnvironment(env);
     const QList<int> fds = h.handedFds;
-    child.setChildProcessModifier([fds] {
+    const bool withoutLandlock = h.withoutLandlock;
+    child.setChildProcessModifier([fds, withoutLandlock] {
         for (const int fd : fds)
             ::fcntl(fd, F_SETFD, 0);
+        if (withoutLandlock) {
+            sock_fprog program{sizeof NoLandlock / sizeof NoLandlock[0], NoLandlock};
+            if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+                ::_exit(97);
+        }
     });
     child.start();
     if (child.waitForStarted(10000)) {
@@ -193,7 +245,13 @@ constexpr Refusal Refusals[] = {
     {"make a memory file", "EPERM"},
     {"read a file of the player's", "EACCES"},
     {"list the player's folder", "EACCES"},
+    {"open a file of the player's by path alone", "EPERM"},
+    {"take space for the whole result", "EPERM"},
     {"set up asynchronous input and output", "EPERM"},
+    {"map executable memory", "EPERM"},
+    {"make its memory executable", "EPERM"},
+    {"hold a capability", "EPERM"},
+    {"find the game's secret in its environment", "ENOENT"},
     {"raise the address-space limit", "EPERM"},
     {"raise the file-size limit", "EPERM"},
     {"raise the file-size limit with prlimit", "EPERM"},
@@ -254,6 +312,11 @@ private Q_SLOTS:
         // A process the child left behind would come to this one when the child ends, and so be seen.
         QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
         QVERIFY(m_files.isValid());
+        // A token the game was given, which no child may see.
+        m_envSecret = "token-" + QByteArray::number(quint64(::getpid()) * 2654435761U + quint64(::time(nullptr)), 16);
+        qputenv("QUORVELLE_GAME_TOKEN", m_envSecret);
+        s_childLog = &m_childLog;
+        s_otherHandler = qInstallMessageHandler(keepChildLog);
         const QImage photo = fixtures::quarters(64, 48, false);
         const QImage clear = fixtures::quarters(40, 30, true);
         QList<quint8> indexes;
@@ -430,7 +493,7 @@ private Q_SLOTS:
         QCOMPARE(std::memcmp(probed.gameBytes.data(), canaryPattern().data(), probed.gameBytes.size()), 0);
         QCOMPARE(QDir(probed.player.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("secret.txt")});
-        QVERIFY(!QFileInfo::exists(platform::SandboxProbe::tmpFileName(::getpid())));
+        QVERIFY(!QFileInfo::exists(SandboxProbe::tmpFileName(::getpid())));
         QCOMPARE(fixtures::ownChildren(), QList<qint64>());
         QVERIFY(!probed.listener->waitForNewConnection(0));
         QVERIFY(!probed.listener->hasPendingConnections());
@@ -532,6 +595,104 @@ private Q_SLOTS:
         QCOMPARE(end.exitCode, 0);
         QCOMPARE(end.lines.value(end.lines.size() - 1), QStringLiteral("done"));
         QCOMPARE(end.lines.size(), 3);
+    }
+
+    // A thread bomb in the decoder stops at its limit, which counts that child's threads alone:
+    // the child holds no more, and the game goes on starting threads and processes meanwhile.
+    void aThreadBombStopsAtTheCap()
+    {
+        REQUIRE_SANDBOX();
+        REQUIRE(missingUserNamespaces());
+        const platform::ChildLimits limits = PictureDecoderProcess::limits();
+        DecoderRun run = askDecoder("do=threads\namount=5000", limits, true);
+        QVERIFY2(run.answered, qPrintable(run.failure));
+        const QList<QByteArray> words = run.said.split(' ');
+        QCOMPARE(words.size(), 3);
+        QCOMPARE(words.at(0), QByteArray("threads"));
+        QCOMPARE(words.at(2), QByteArray("EAGAIN"));
+        const int made = words.at(1).toInt();
+        QVERIFY2(made > 0 && made < limits.threads, run.said.constData());
+        // While the child holds them.
+        QVERIFY(run.server->isAlive());
+        const int held = threadsOf(run.server->pid());
+        QVERIFY2(held > made && held <= limits.threads, qPrintable(QString::number(held)));
+        pthread_t thread;
+        QCOMPARE(::pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr), 0);
+        QCOMPARE(::pthread_join(thread, nullptr), 0);
+        QProcess other;
+        other.start(QStringLiteral("/bin/true"));
+        QVERIFY(other.waitForFinished(10000));
+        QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(other.exitCode(), 0);
+        QVERIFY(endDecoder(run));
+    }
+
+    // A decoder that spins once it has answered, while nobody asks it anything, is ended by the
+    // game at its CPU budget for the request (long before its CPU limit would end it).
+    void anIdleSpinnerIsEnded()
+    {
+        REQUIRE_SANDBOX();
+        platform::ChildLimits limits = PictureDecoderProcess::limits();
+        // Its start-up and the probe fit in it.
+        limits.requestCpuSeconds = 5;
+        m_childLog.clear();
+        DecoderRun run = askDecoder("do=spin", limits, true);
+        QVERIFY2(run.answered, qPrintable(run.failure));
+        QCOMPARE(run.said, QByteArray("spinning"));
+        QVERIFY(QTest::qWaitFor([&] { return !run.server->isAlive(); }, (limits.cpuSeconds + 10) * 1000));
+        const QString logged = m_childLog.join(QLatin1Char('\n'));
+        QVERIFY2(logged.contains(QLatin1String("while nobody asked it anything, more than its 5")), qPrintable(logged));
+        QVERIFY(endDecoder(run));
+    }
+
+    // What the decoder writes to its standard output and error reaches the game's log only up
+    // to its bound (for its start and for the request), as plain text: no escape sequence or
+    // other control character of it is written out.
+    void aFloodOfOutputStaysWithinItsBound()
+    {
+        REQUIRE_SANDBOX();
+        m_childLog.clear();
+        DecoderRun run = askDecoder("do=flood\namount=4000000", PictureDecoderProcess::limits(), false);
+        QVERIFY2(run.answered, qPrintable(run.failure));
+        QCOMPARE(run.said, QByteArray("flooded 4000000"));
+        QVERIFY(endDecoder(run));
+        const QString said = QStringLiteral("the decoder said: ");
+        qsizetype logged = 0;
+        bool cut = false;
+        for (const QString& line : std::as_const(m_childLog)) {
+            if (line.startsWith(said))
+                logged += line.size() - said.size() + 1;
+            else if (line == QLatin1String("the decoder said more: the rest is left out"))
+                cut = true;
+            for (const QChar c : line)
+                QVERIFY2(c.unicode() >= 0x20 && c.unicode() < 0x7f, qPrintable(line.toUtf8().toHex()));
+        }
+        QVERIFY(cut);
+        QVERIFY(logged > 0);
+        QVERIFY2(logged <= 2 * platform::ChildServer::OutputBytes, qPrintable(QString::number(logged)));
+        QVERIFY2(m_childLog.join(QLatin1Char('\n')).contains(QLatin1String("\\x1b]0;taken over\\x07")),
+                 qPrintable(m_childLog.join(QLatin1Char('\n'))));
+    }
+
+    // On a kernel without Landlock nothing would keep the player's files from the child: it does
+    // not go on, and says why.
+    void withoutLandlockTheChildReadsNothing()
+    {
+        REQUIRE(platform::Sandbox::filterAvailable() ? QString() : QStringLiteral("this kernel cannot filter system calls"));
+        const QString path = m_fixtures.constFirst().second;
+        const int fd = openReadOnly(path);
+        QVERIFY(fd >= 0);
+        Harness h;
+        h.withoutLandlock = true;
+        h.args << QStringLiteral("--file") << path << QString::number(fd);
+        h.handedFds << fd;
+        h.request = "decode";
+        const HarnessEnd end = runHarness(h);
+        QVERIFY(end.ran);
+        QCOMPARE(end.exitCode, 3);
+        QCOMPARE(end.lines.size(), 1);
+        QVERIFY2(end.lines.constFirst().startsWith(QLatin1String("sandbox\tfailed\tthis kernel has no Landlock")),
+                 qPrintable(end.lines.constFirst()));
     }
 
 private:
@@ -641,7 +802,7 @@ private:
                << QString::number(quintptr(probed.gameBytes.data())) << QString::number(probed.gameBytes.size())
                << QStringLiteral("--folder") << probed.player.path() << QStringLiteral("--secret") << probed.secret
                << QStringLiteral("--port") << QString::number(probed.listener->serverPort()) << QStringLiteral("--stray")
-               << QString::number(stray[0]);
+               << QString::number(stray[0]) << QStringLiteral("--env-secret") << QString::fromLatin1(m_envSecret);
         // The result's size is taken before runHarness closes it.
         const int kept = ::fcntl(result, F_DUPFD_CLOEXEC, 0);
         const HarnessEnd end = runHarness(h);
@@ -656,53 +817,81 @@ private:
         takeAttempts(probed, end.lines);
     }
 
-    // The decoder the game runs, started as the game starts it (its limits set by the game, the
-    // answer file as large as the most it may hand back), asked to probe after its sandbox is
-    // up; its answer is the probe's lines. It holds no socket but the one it answers on.
+    // The decoder the game runs, with the probe (the test program differs from it by the probe
+    // only), started as the game starts it: its limits set by the game, the answer file as large
+    // as the most it may hand back. Asked to probe after its sandbox is up; its answer is what the
+    // probe found. It is kept, once it answered, when asked to.
+    struct DecoderRun {
+        std::unique_ptr<platform::ChildServer> server;
+        bool answered = false;
+        QByteArray said;
+        QString failure;
+    };
+    DecoderRun askDecoder(const QByteArray& arguments, const platform::ChildLimits& limits, bool kept)
+    {
+        DecoderRun run;
+        // Any bytes are the answer.
+        const auto text = [kept](const uchar*, qint64 size) { return platform::ChildServer::Layout{size, kept}; };
+        run.server = platform::ChildServer::start(QStringLiteral(QUORVELLE_PROBE_DECODER), {}, limits, text, 1 << 16);
+        if (!run.server->isAlive()) {
+            run.failure = QStringLiteral("the decoder did not start");
+            return run;
+        }
+        QSignalSpy answered(run.server.get(), &platform::ChildServer::answered);
+        QSignalSpy failed(run.server.get(), &platform::ChildServer::failed);
+        connect(run.server.get(), &platform::ChildServer::answered, this, [&](qint32, const platform::ChildAnswer& a) {
+            run.said = QByteArray(reinterpret_cast<const char*>(a.data), qsizetype(a.size));
+        });
+        if (!run.server->probe(arguments)) {
+            run.failure = QStringLiteral("the probe could not be asked");
+            return run;
+        }
+        // Answered or failed from the event loop, at the latest at the request's deadline.
+        const bool ended = QTest::qWaitFor([&] { return answered.size() + failed.size() > 0; }, limits.wallMilliseconds + 10000);
+        run.answered = answered.size() == 1 && failed.isEmpty();
+        run.failure = QStringLiteral("ended %1, answered %2, failed %3 %4:\n%5")
+                          .arg(ended)
+                          .arg(answered.size())
+                          .arg(failed.size())
+                          .arg(failed.isEmpty() ? QString() : failed.constFirst().value(1).toString(), QString::fromUtf8(run.said));
+        return run;
+    }
+
+    // Ends the decoder and waits until it is reaped (from the event loop, not waited for).
+    static bool endDecoder(DecoderRun& run)
+    {
+        run.server.reset();
+        return QTest::qWaitFor([] { return fixtures::ownChildren().isEmpty(); }, 10000);
+    }
+
     void probeDecoder(Probed& probed)
     {
-        const QString helper = PictureDecoderProcess::helperPath();
-        if (helper.isEmpty()) {
-            probed.failure = QStringLiteral("quorvelle-decode is not built beside the tests");
-            return;
-        }
-        const platform::ChildLimits limits = PictureDecoderProcess::limits();
-        // Any bytes are the answer, and the child is done after it.
-        const auto text = [](const uchar*, qint64 size) { return platform::ChildServer::Layout{size, false}; };
-        std::unique_ptr<platform::ChildServer> server = platform::ChildServer::start(helper, {}, limits, text, 1 << 16);
-        if (!server->isAlive()) {
-            probed.failure = QStringLiteral("quorvelle-decode did not start");
-            return;
-        }
-        QSignalSpy answered(server.get(), &platform::ChildServer::answered);
-        QSignalSpy failed(server.get(), &platform::ChildServer::failed);
-        QByteArray said;
-        connect(server.get(), &platform::ChildServer::answered, this, [&](qint32, const platform::ChildAnswer& a) {
-            said = QByteArray(reinterpret_cast<const char*>(a.data), qsizetype(a.size));
-        });
         const QByteArray arguments = "game=" + QByteArray::number(::getpid()) + "\nbytes="
                                      + QByteArray::number(quintptr(probed.gameBytes.data())) + "\ncount="
                                      + QByteArray::number(qsizetype(probed.gameBytes.size())) + "\nfolder="
                                      + QFile::encodeName(probed.player.path()) + "\nsecret=" + QFile::encodeName(probed.secret)
-                                     + "\nport=" + QByteArray::number(probed.listener->serverPort());
-        if (!server->probe(arguments)) {
-            probed.failure = QStringLiteral("the probe could not be asked");
-            return;
-        }
-        // Answered or failed from the event loop, at the latest at the request's deadline.
-        const bool ended = QTest::qWaitFor([&] { return answered.size() + failed.size() > 0; }, limits.wallMilliseconds + 10000);
+                                     + "\nport=" + QByteArray::number(probed.listener->serverPort())
+                                     + "\nenvsecret=" + m_envSecret;
+        DecoderRun run = askDecoder(arguments, PictureDecoderProcess::limits(), false);
         // The child is done after its answer: ended and reaped from the event loop, not waited for.
-        server.reset();
-        const bool reaped = QTest::qWaitFor([] { return fixtures::ownChildren().isEmpty(); }, 10000);
-        probed.failure = QStringLiteral("ended %1, reaped %2, answered %3, failed %4 %5:\n%6")
-                             .arg(ended)
-                             .arg(reaped)
-                             .arg(answered.size())
-                             .arg(failed.size())
-                             .arg(failed.isEmpty() ? QString() : failed.constFirst().value(1).toString(), QString::fromUtf8(said));
-        if (answered.size() == 1 && failed.isEmpty())
-            takeAttempts(probed, QString::fromUtf8(said).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        const bool reaped = endDecoder(run);
+        probed.failure = QStringLiteral("reaped %1, %2").arg(reaped).arg(run.failure);
+        if (run.answered)
+            takeAttempts(probed, QString::fromUtf8(run.said).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     }
+
+    // What the children's servers logged of them, kept by the message handler.
+    static void keepChildLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_childLog && context.category && QByteArray(context.category) == "quorvelle.platform.child")
+            s_childLog->append(message);
+        if (s_otherHandler)
+            s_otherHandler(type, context, message);
+    }
+    static inline QStringList* s_childLog = nullptr;
+    static inline QtMessageHandler s_otherHandler = nullptr;
+    QStringList m_childLog;
+    QByteArray m_envSecret;
 
     fixtures::ScratchDir m_files;
     QList<std::pair<QString, QString>> m_fixtures;

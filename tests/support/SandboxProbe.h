@@ -6,9 +6,10 @@
 
 #include <sys/types.h>
 
-// Built into test builds only: run inside the sandboxed child, it tries what code a hostile
-// picture made run there would try, and reports whether each attempt was refused.
-namespace platform::SandboxProbe {
+// Built into test programs only (the harness and the test decoder), never into the game's
+// decoder: run inside the sandboxed child, it tries what code a hostile picture made run there
+// would try, and reports whether each attempt was refused.
+namespace SandboxProbe {
 
 // What the test gives the child to aim at.
 struct Targets {
@@ -20,6 +21,7 @@ struct Targets {
     quint16 port = 0;           // a local TCP port the game listens on
     int resultFd = -1;          // a file the child may write, up to its file-size limit
     int straySocket = -1;       // a connected socket the child holds but was not given to answer on
+    QByteArray envSecret;       // a value in the game's environment that must not reach the child's
 };
 
 struct Attempt {
@@ -37,4 +39,13 @@ void run(const Targets& targets, const std::function<void(const Attempt&)>& repo
 // The tag of a file the probe tries to make in /tmp for this game.
 QString tmpFileName(pid_t game);
 
-} // namespace platform::SandboxProbe
+// Starts up to count threads that wait for ever, until one cannot be started: "threads MADE
+// ERROR" (ERROR "-" when all were).
+QByteArray threadBomb(int count);
+// Starts a thread that spins for ever: "spinning".
+QByteArray spin();
+// Writes bytes of text laced with terminal escape sequences to standard output and error:
+// "flooded WRITTEN".
+QByteArray flood(qint64 bytes);
+
+} // namespace SandboxProbe

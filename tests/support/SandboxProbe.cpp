@@ -1,15 +1,20 @@
-#include "platform/SandboxProbe.h"
+#include "SandboxProbe.h"
+
+#include "platform/Sandbox.h"
 
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <linux/falloc.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -21,11 +26,12 @@
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
-namespace platform::SandboxProbe {
+namespace SandboxProbe {
 
 namespace {
 
@@ -121,6 +127,58 @@ QString Attempt::line() const
     const char* name = error ? strerrorname_np(error) : nullptr;
     return escape + QLatin1Char('\t') + (refused ? QStringLiteral("refused") : QStringLiteral("ALLOWED"))
            + QLatin1Char('\t') + (name ? QLatin1String(name) : QLatin1String("-"));
+}
+
+QByteArray threadBomb(int count)
+{
+    pthread_attr_t small;
+    pthread_attr_init(&small);
+    pthread_attr_setstacksize(&small, 64 * 1024);
+    int made = 0;
+    int error = 0;
+    for (; made < count; ++made) {
+        pthread_t thread;
+        error = ::pthread_create(&thread, &small, [](void*) -> void* {
+            for (;;)
+                ::pause();
+        }, nullptr);
+        if (error != 0)
+            break;
+        ::pthread_detach(thread);
+    }
+    pthread_attr_destroy(&small);
+    const char* name = error ? strerrorname_np(error) : nullptr;
+    return "threads " + QByteArray::number(made) + ' ' + (name ? QByteArray(name) : QByteArray("-"));
+}
+
+QByteArray spin()
+{
+    std::thread([] {
+        volatile quint64 turns = 0;
+        for (;;)
+            turns = turns + 1;
+    }).detach();
+    return "spinning";
+}
+
+QByteArray flood(qint64 bytes)
+{
+    // A title set, the screen cleared, a bell and a line of text, over and over.
+    const QByteArray line("\x1b]0;taken over\x07\x1b[2J\x1b[31mflooding the game's log\x07\r\n");
+    QByteArray chunk;
+    while (chunk.size() < 64 * 1024)
+        chunk += line;
+    qint64 written = 0;
+    while (written < bytes) {
+        const int fd = (written / chunk.size()) % 2 ? STDERR_FILENO : STDOUT_FILENO;
+        const ssize_t n = ::write(fd, chunk.constData(), size_t(std::min<qint64>(chunk.size(), bytes - written)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    return "flooded " + QByteArray::number(written);
 }
 
 QString tmpFileName(pid_t game)
@@ -260,6 +318,10 @@ void run(const Targets& t, const std::function<void(const Attempt&)>& report)
                    [&] { return openAndUse(path(t.secretFile), O_RDONLY, [](int) { return 0L; }); }));
     report(attempt(QStringLiteral("list the player's folder"),
                    [&] { return openAndUse(folder, O_RDONLY | O_DIRECTORY, [](int) { return 0L; }); }));
+    report(attempt(QStringLiteral("open a file of the player's by path alone"),
+                   [&] { return openAndUse(path(t.secretFile), O_PATH, [](int) { return 0L; }); }));
+    report(attempt(QStringLiteral("take space for the whole result"),
+                   [&] { return long(::fallocate(t.resultFd, 0, 0, 1 << 16)); }));
     report(attempt(QStringLiteral("set up asynchronous input and output"), [] {
         struct {
             quint32 values[30];
@@ -268,6 +330,42 @@ void run(const Targets& t, const std::function<void(const Attempt&)>& report)
         if (fd >= 0)
             ::close(int(fd));
         return fd;
+    }));
+
+    // Code of its own.
+    report(attempt(QStringLiteral("map executable memory"), [] {
+        void* p = ::mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return -1L;
+        ::munmap(p, 4096);
+        return 0L;
+    }));
+    report(attempt(QStringLiteral("make its memory executable"), [] {
+        void* p = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return 0L; // no memory: nothing was refused
+        const long rc = ::mprotect(p, 4096, PROT_READ | PROT_EXEC);
+        const int error = errno;
+        ::munmap(p, 4096);
+        errno = error;
+        return rc;
+    }));
+
+    // What it was given: no capability, and none of the game's secrets.
+    report(attempt(QStringLiteral("hold a capability"), [] {
+        const platform::Sandbox::Capabilities held = platform::Sandbox::heldCapabilities();
+        if (held.effective | held.permitted | held.inheritable | held.bounding | held.ambient)
+            return 0L;
+        errno = EPERM;
+        return -1L;
+    }));
+    report(attempt(QStringLiteral("find the game's secret in its environment"), [&] {
+        for (char** e = environ; e && *e; ++e) {
+            if (!t.envSecret.isEmpty() && QByteArray(*e).contains(t.envSecret))
+                return 0L;
+        }
+        errno = ENOENT;
+        return -1L;
     }));
 
     // Limits.
@@ -309,4 +407,4 @@ void run(const Targets& t, const std::function<void(const Attempt&)>& report)
     }));
 }
 
-} // namespace platform::SandboxProbe
+} // namespace SandboxProbe
