@@ -1,5 +1,6 @@
 #include "pictures/readers/Orientation.h"
 
+#include "platform/ByteCursor.h"
 #include "platform/PictureLimits.h"
 
 namespace readers {
@@ -14,6 +15,9 @@ constexpr int Transposed = 5;
 constexpr int TurnedRight = 6;
 constexpr int Transversed = 7;
 constexpr int TurnedLeft = 8;
+
+constexpr quint16 OrientationTag = 274;
+constexpr quint16 ShortType = 3;
 
 } // namespace
 
@@ -46,6 +50,46 @@ QImage Orientation::applied(QImage stored, int orientation, QString& reason)
         }
     }
     return shown;
+}
+
+int Orientation::ofExif(QByteArrayView exif)
+{
+    static constexpr char signature[] = {'E', 'x', 'i', 'f', '\0', '\0'};
+    if (!exif.startsWith(QByteArrayView(signature, sizeof signature)))
+        return 0;
+    // Offsets count from the TIFF header that follows the signature.
+    const QByteArrayView tiff = exif.sliced(sizeof signature);
+    QSysInfo::Endian order;
+    if (tiff.startsWith("II"))
+        order = QSysInfo::LittleEndian;
+    else if (tiff.startsWith("MM"))
+        order = QSysInfo::BigEndian;
+    else
+        return 0;
+    platform::ByteCursor in(tiff, order);
+    in.skip(2);
+    if (in.u16() != 42)
+        return 0;
+    const quint32 first = in.u32();
+    if (!in.ok() || !in.seek(first))
+        return 0;
+    const quint16 entries = in.u16();
+    for (quint16 i = 0; i < entries && in.ok(); ++i) {
+        const quint16 tag = in.u16();
+        const quint16 type = in.u16();
+        const quint32 count = in.u32();
+        const quint16 value = in.u16();
+        in.skip(2);
+        if (!in.ok())
+            return 0;
+        if (tag != OrientationTag)
+            continue;
+        // One short, as the standard has it; anything else is no orientation we can trust.
+        if (type != ShortType || count != 1 || value < AsStored || value > TurnedLeft)
+            return 0;
+        return value;
+    }
+    return 0;
 }
 
 } // namespace readers

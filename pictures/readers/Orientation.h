@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QImage>
 #include <QString>
 
@@ -13,6 +14,9 @@ public:
     // 1 and any value outside 1 to 8 leave it as stored. A null picture and why when the shown
     // one cannot be allocated.
     static QImage applied(QImage stored, int orientation, QString& reason);
+    // The Orientation an Exif block holds (an APP1 segment's data, from "Exif\0\0" on): 1 to 8,
+    // or 0 when the block holds none or it is damaged, so that the picture shows as stored.
+    static int ofExif(QByteArrayView exif);
 };
 
 } // namespace readers

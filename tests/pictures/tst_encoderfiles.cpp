@@ -4,6 +4,7 @@
 // colour profiles that cannot be used.
 
 #include "pictures/PicList.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureMasks.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
@@ -65,6 +66,82 @@ QList<QImage> readAsTheGame(const QString& path, QString* reason)
     if (pictures.isEmpty())
         *reason = budget.reason();
     return pictures;
+}
+
+// The pictures of the file as the game's decoding child hands them back, or none and why.
+QList<QImage> readInTheChild(const QString& path, QString* reason)
+{
+    const QString helper = PictureDecoderProcess::helperPath();
+    if (helper.isEmpty()) {
+        *reason = QStringLiteral("quorvelle-decode is not built beside the tests");
+        return {};
+    }
+    const std::shared_ptr<PicList> list
+        = PictureDecoderProcess::Load(platform::FileItem(path), helper, PictureDecoderProcess::limits(), reason);
+    QList<QImage> pictures;
+    for (int i = 0; list && i < list->Count(); ++i)
+        pictures.append(list->Get(i));
+    return pictures;
+}
+
+// Empty when the file reads as one picture that agrees with `expected` within `tolerance`, with a
+// mask or without as `mask` says, both here and in the game's decoding child; else what differs.
+QString readsAs(const QString& path, const QImage& expected, bool mask, double tolerance)
+{
+    for (const bool child : {false, true}) {
+        const QString road = child ? QStringLiteral("in the child: ") : QStringLiteral("in the game: ");
+        QString reason;
+        const QList<QImage> pictures = child ? readInTheChild(path, &reason) : readAsTheGame(path, &reason);
+        if (pictures.size() != 1)
+            return road + QStringLiteral("%1 pictures, %2").arg(pictures.size()).arg(reason);
+        if (pictures.first().hasAlphaChannel() != mask)
+            return road + (mask ? QStringLiteral("no mask") : QStringLiteral("a mask"));
+        const QString mismatch = fixtures::meanMismatch(pictures.first(), expected, tolerance);
+        if (!mismatch.isEmpty())
+            return road + mismatch;
+    }
+    return {};
+}
+
+// Where the first segment of the marker (its 0xFF byte) lies among a JPEG's header segments; -1
+// when there is none before the picture data.
+qsizetype segmentAt(const QByteArray& jpeg, uchar marker)
+{
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && uchar(jpeg.at(at)) == 0xFF;) {
+        const uchar m = uchar(jpeg.at(at + 1));
+        if (m == marker)
+            return at;
+        if (m == 0xDA)
+            return -1;
+        at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+    }
+    return -1;
+}
+
+// A JPEG whose Exif block exiftool wrote, damaged as a faulty writer or a cut copy leaves it;
+// empty when the file has no Exif block.
+QByteArray withDamagedExif(QByteArray jpeg, const QString& damage)
+{
+    const qsizetype app1 = segmentAt(jpeg, 0xE1);
+    if (app1 < 0 || jpeg.mid(app1 + 4, 6) != QByteArray("Exif\0\0", 6))
+        return {};
+    const qsizetype tiff = app1 + 10; // the TIFF header, from which offsets count
+    const bool little = jpeg.mid(tiff, 2) == "II";
+    const auto put32 = [&](qsizetype at, quint32 v) {
+        little ? qToLittleEndian(v, jpeg.data() + at) : qToBigEndian(v, jpeg.data() + at);
+    };
+    if (damage == QLatin1String("directory past the end")) {
+        put32(tiff + 4, 0x7FFFFFF0);
+    } else if (damage == QLatin1String("not 42")) {
+        jpeg[tiff + 2] = 0;
+        jpeg[tiff + 3] = 0;
+    } else if (damage == QLatin1String("cut short")) {
+        // The block ends after the TIFF header: the directory it points to is not there.
+        QByteArray block = jpeg.mid(app1, 4 + 6 + 8);
+        qToBigEndian(quint16(block.size() - 2), block.data() + 2);
+        jpeg = jpeg.left(app1) + block + jpeg.mid(app1 + 2 + qFromBigEndian<quint16>(jpeg.constData() + app1 + 2));
+    }
+    return jpeg;
 }
 
 // A profile saved by LittleCMS.
@@ -331,6 +408,67 @@ private Q_SLOTS:
             QVERIFY(!expected.isNull());
             QUORVELLE_COMPARE_MEANS(pages[i], expected, 2.0);
         }
+    }
+
+    // A JPEG's Exif Orientation, as exiftool writes it into a file ImageMagick encoded, against
+    // ImageMagick's -auto-orient. A value out of range or a damaged Exif block leaves the picture
+    // as stored, which ImageMagick shows too; the reference of the others is checked to be turned.
+    void jpegOrientation_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QString>("order"); // of the Exif block
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("shown"); // as which orientation the picture must show
+        for (int o = 1; o <= 8; ++o)
+            QTest::addRow("orientation %d", o) << o << "MM" << "" << o;
+        QTest::newRow("orientation 6, little-endian Exif") << 6 << "II" << "" << 6;
+        QTest::newRow("orientation 8, little-endian Exif") << 8 << "II" << "" << 8;
+        QTest::newRow("orientation 0") << 0 << "MM" << "" << 1;
+        QTest::newRow("orientation 9") << 9 << "MM" << "" << 1;
+        QTest::newRow("orientation 65535") << 65535 << "II" << "" << 1;
+        QTest::newRow("6, its directory past the end") << 6 << "MM" << "directory past the end" << 1;
+        QTest::newRow("6, its header not 42") << 6 << "II" << "not 42" << 1;
+        QTest::newRow("6, the block cut short") << 6 << "MM" << "cut short" << 1;
+    }
+    void jpegOrientation()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QString, order);
+        QFETCH(QString, damage);
+        QFETCH(int, shown);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        REQUIRE_REFERENCE_TOOL(exiftool, "exiftool");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(64, 40, false).save(source));
+        const QString stored = dir.filePath(QStringLiteral("stored.jpg"));
+        RUN_TOOL(convert, source, QStringLiteral("-quality"), QStringLiteral("95"), stored);
+        QString file = dir.filePath(QStringLiteral("photo.jpg"));
+        QVERIFY(QFile::copy(stored, file));
+        RUN_TOOL(exiftool, QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-n"),
+                 QStringLiteral("-ExifByteOrder=") + order, QStringLiteral("-Orientation=") + QString::number(orientation),
+                 file);
+        const QByteArray tagged = contentOf(file);
+        const qsizetype exif = segmentAt(tagged, 0xE1);
+        QVERIFY(exif > 0);
+        QCOMPARE(tagged.mid(exif + 10, 2), order.toLatin1());
+        if (!damage.isEmpty()) {
+            const QByteArray damaged = withDamagedExif(tagged, damage);
+            QVERIFY(!damaged.isEmpty());
+            file = dir.write(QStringLiteral("damaged.jpg"), damaged);
+        }
+        const QString reference = dir.filePath(QStringLiteral("reference.png"));
+        RUN_TOOL(convert, file, QStringLiteral("-auto-orient"), QStringLiteral("-strip"), QStringLiteral("PNG32:") + reference);
+        const QString plain = dir.filePath(QStringLiteral("plain.png"));
+        RUN_TOOL(convert, stored, QStringLiteral("-strip"), QStringLiteral("PNG32:") + plain);
+        const QImage expected(reference), asStored(plain);
+        QVERIFY(!expected.isNull() && !asStored.isNull());
+        // The reference shows the picture turned as the row says, or as stored.
+        QCOMPARE(expected.size(), shown >= 5 ? asStored.size().transposed() : asStored.size());
+        QCOMPARE(fixtures::meanMismatch(expected, asStored, 2.0).isEmpty(), shown == 1);
+
+        const QString mismatch = readsAs(file, expected, false, 2.0);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     // CMYK in every layout, with its profile (against tificc -t0 -b, LittleCMS's own tool with
