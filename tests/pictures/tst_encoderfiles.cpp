@@ -1,7 +1,7 @@
 // Files that real encoders write at test time (ImageMagick, libtiff's tools, exiftool,
 // openjpeg's), read as the game reads them and compared with what a reference decoder makes of
-// the same file: orientations, CMYK layouts, CIE L*a*b*, bit-field BMPs, JPEG 2000 boxes, and
-// colour profiles that cannot be used.
+// the same file: orientations, CMYK layouts, CIE L*a*b*, BigTIFF, bit-field BMPs, JPEG 2000
+// boxes, and colour profiles that cannot be used.
 
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoderProcess.h"
@@ -589,6 +589,52 @@ private Q_SLOTS:
         const QList<QImage> pages = readAsTheGame(file, &reason);
         QVERIFY2(pages.size() == 1, qPrintable(reason));
         QUORVELLE_COMPARE_MEANS(pages.first(), expected, 3.0);
+    }
+
+    // BigTIFF (version 43) as tiffcp -8 writes it, in either byte order, in strips or tiles,
+    // against ImageMagick's reading, alpha kept as the mask.
+    void bigTiff_data()
+    {
+        QTest::addColumn<QString>("order"); // tiffcp's -L or -B
+        QTest::addColumn<bool>("tiles");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("little-endian, strips") << "-L" << false << false;
+        QTest::newRow("big-endian, strips") << "-B" << false << false;
+        QTest::newRow("little-endian, tiles") << "-L" << true << false;
+        QTest::newRow("big-endian, tiles") << "-B" << true << false;
+        QTest::newRow("little-endian, tiles, alpha") << "-L" << true << true;
+        QTest::newRow("big-endian, strips, alpha") << "-B" << false << true;
+    }
+    void bigTiff()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, tiles);
+        QFETCH(bool, alpha);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        REQUIRE_REFERENCE_TOOL(tiffcp, "tiffcp");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(64, 48, alpha).save(source));
+        const QString classic = dir.filePath(QStringLiteral("classic.tif"));
+        RUN_TOOL(convert, source, QStringLiteral("-compress"), QStringLiteral("lzw"), classic);
+        // Named as GDAL and vips name theirs, so that the content alone types it.
+        const QString big = dir.filePath(QStringLiteral("pyramid.btf"));
+        QStringList copy {QStringLiteral("-8"), order};
+        if (tiles)
+            copy << QStringLiteral("-t") << QStringLiteral("-w") << QStringLiteral("16") << QStringLiteral("-l")
+                 << QStringLiteral("16");
+        RUN_TOOL(tiffcp, copy << classic << big);
+        static constexpr char little[] = {'I', 'I', '+', '\0'};
+        static constexpr char bigEndian[] = {'M', 'M', '\0', '+'};
+        QCOMPARE(contentOf(big).left(4), order == QLatin1String("-L") ? QByteArray(little, 4) : QByteArray(bigEndian, 4));
+        QCOMPARE(GetPictureFileType(platform::FileItem(big)), PictureTypes::TagTIFF);
+        const QString reference = dir.filePath(QStringLiteral("reference.png"));
+        RUN_TOOL(convert, big, QStringLiteral("-strip"), QStringLiteral("PNG32:") + reference);
+        const QImage expected(reference);
+        QVERIFY(!expected.isNull());
+
+        const QString mismatch = readsAs(big, expected, alpha, 2.0);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     // Bit-fields of fewer than 8 bits scaled to the full range, against ImageMagick's reading;
