@@ -1,7 +1,7 @@
 // Files that real encoders write at test time (ImageMagick, libtiff's tools, exiftool,
 // openjpeg's), read as the game reads them and compared with what a reference decoder makes of
-// the same file: orientations, CMYK layouts, CIE L*a*b*, BigTIFF, bit-field BMPs, JPEG 2000
-// boxes, and colour profiles that cannot be used.
+// the same file: orientations, CMYK layouts, CIE L*a*b*, BigTIFF, bit-field and 32-bit BMPs with
+// alpha, JPEG 2000 boxes, and colour profiles that cannot be used.
 
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoderProcess.h"
@@ -142,6 +142,27 @@ QByteArray withDamagedExif(QByteArray jpeg, const QString& damage)
         jpeg = jpeg.left(app1) + block + jpeg.mid(app1 + 2 + qFromBigEndian<quint16>(jpeg.constData() + app1 + 2));
     }
     return jpeg;
+}
+
+// A BMP with the V5 header that ImageMagick writes for a picture with alpha, written again with
+// an info header of `headerSize` bytes (124 V5, 108 V4, 40 the plain one) and `compression` (3
+// masks, 0 plain 32-bit pixels), each pixel's fourth byte zero when `zeroAlpha`.
+QByteArray rewrittenBmp(const QByteArray& v5, quint32 headerSize, quint32 compression, bool zeroAlpha)
+{
+    const quint32 offset = qFromLittleEndian<quint32>(v5.constData() + 10);
+    QByteArray header = v5.mid(14, headerSize);
+    qToLittleEndian(headerSize, header.data());
+    qToLittleEndian(compression, header.data() + 16);
+    QByteArray pixels = v5.mid(offset);
+    if (zeroAlpha)
+        for (qsizetype at = 3; at < pixels.size(); at += 4)
+            pixels[at] = 0;
+    QByteArray file("BM", 2);
+    file.resize(14);
+    qToLittleEndian(quint32(14 + header.size() + pixels.size()), file.data() + 2);
+    qToLittleEndian(quint32(0), file.data() + 6);
+    qToLittleEndian(quint32(14 + header.size()), file.data() + 10);
+    return file + header + pixels;
 }
 
 // A profile saved by LittleCMS.
@@ -637,8 +658,8 @@ private Q_SLOTS:
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
-    // Bit-fields of fewer than 8 bits scaled to the full range, against ImageMagick's reading;
-    // a BMP shows without a mask, so the reference is made opaque as the game makes it.
+    // Bit-fields of fewer than 8 bits scaled to the full range, against ImageMagick's reading,
+    // alpha kept as the mask.
     void bmpBitFields_data()
     {
         QTest::addColumn<QString>("subtype");
@@ -668,22 +689,77 @@ private Q_SLOTS:
         QCOMPARE(qFromLittleEndian<quint16>(bytes.constData() + 28), quint16(16));
         const QString reference = dir.filePath(QStringLiteral("reference.png"));
         RUN_TOOL(convert, bmp, QStringLiteral("-strip"), QStringLiteral("PNG32:") + reference);
-        QImage expected = PictureMasks::withMaskRule(QImage(reference), PictureMasks::MaskRule::None);
+        QImage expected = QImage(reference).convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         QVERIFY(!expected.isNull());
-        // ImageMagick fills the low bits of 5-bit fields but shifts 4-bit ones up without
-        // filling them (15 becomes 240): the file's largest value is full intensity.
-        if (subtype == QLatin1String("ARGB4444"))
-            for (int y = 0; y < expected.height(); ++y)
-                for (int x = 0; x < expected.width(); ++x) {
-                    const QRgb c = expected.pixel(x, y);
-                    expected.setPixel(x, y, qRgb((qRed(c) >> 4) * 17, (qGreen(c) >> 4) * 17, (qBlue(c) >> 4) * 17));
-                }
+        // ImageMagick fills the low bits of 5-bit fields but shifts 4-bit ones and a 1-bit alpha
+        // up without filling them (15 becomes 240, 1 becomes 128): the file's largest value is
+        // full intensity.
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb c = expected.pixel(x, y);
+                if (subtype == QLatin1String("ARGB4444"))
+                    expected.setPixel(x, y, qRgba((qRed(c) >> 4) * 17, (qGreen(c) >> 4) * 17, (qBlue(c) >> 4) * 17,
+                                                  (qAlpha(c) >> 4) * 17));
+                else if (subtype == QLatin1String("ARGB1555"))
+                    expected.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), (qAlpha(c) >> 7) * 255));
+            }
 
         QString reason;
         const QList<QImage> pictures = readAsTheGame(bmp, &reason);
         QVERIFY2(pictures.size() == 1, qPrintable(reason));
+        QCOMPARE(pictures.first().hasAlphaChannel(), alpha);
         QCOMPARE(pictures.first().pixel(1, 1), qRgb(255, 255, 255));
         QUORVELLE_COMPARE_MEANS(pictures.first(), expected, 2.0);
+    }
+
+    // A 32-bit BMP with alpha as ImageMagick writes it (V5 header with an alpha mask), and the
+    // same pixels with a V4 header, or with the plain header and no masks (their fourth bytes
+    // taken as alpha, as browsers read them), against ImageMagick's reading. Fourth bytes that
+    // are all zero are no alpha: the picture is opaque (ImageMagick shows that of the plain
+    // header so, and the V5 one clear, so its reference is made opaque).
+    void bmpAlpha_data()
+    {
+        QTest::addColumn<int>("headerSize");
+        QTest::addColumn<int>("compression");
+        QTest::addColumn<bool>("zeroAlpha");
+        QTest::newRow("V5 header, alpha mask") << 124 << 3 << false;
+        QTest::newRow("V4 header, alpha mask") << 108 << 3 << false;
+        QTest::newRow("32-bit, alpha in the fourth bytes") << 40 << 0 << false;
+        QTest::newRow("32-bit, fourth bytes all zero") << 40 << 0 << true;
+        QTest::newRow("V5 header, alpha all zero") << 124 << 3 << true;
+    }
+    void bmpAlpha()
+    {
+        QFETCH(int, headerSize);
+        QFETCH(int, compression);
+        QFETCH(bool, zeroAlpha);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QImage picture = photo(64, 48, true);
+        // A clear corner, which must come out clear.
+        for (int y = 0; y < 4; ++y)
+            for (int x = 60; x < 64; ++x)
+                picture.setPixel(x, y, qRgba(255, 0, 0, 0));
+        QVERIFY(picture.save(source));
+        const QString written = dir.filePath(QStringLiteral("written.bmp"));
+        RUN_TOOL(convert, source, written);
+        const QByteArray v5 = contentOf(written);
+        QCOMPARE(qFromLittleEndian<quint32>(v5.constData() + 14), quint32(124));
+        QCOMPARE(qFromLittleEndian<quint16>(v5.constData() + 28), quint16(32));
+        QCOMPARE(qFromLittleEndian<quint32>(v5.constData() + 30), quint32(3));
+        QCOMPARE(qFromLittleEndian<quint32>(v5.constData() + 66), quint32(0xFF000000));
+        const QString bmp = dir.write(QStringLiteral("alpha.bmp"),
+                                      rewrittenBmp(v5, quint32(headerSize), quint32(compression), zeroAlpha));
+        const QString reference = dir.filePath(QStringLiteral("reference.png"));
+        RUN_TOOL(convert, bmp, QStringLiteral("-strip"), QStringLiteral("PNG32:") + reference);
+        QImage expected(reference);
+        QVERIFY(!expected.isNull());
+        if (zeroAlpha)
+            expected = PictureMasks::opaqueCopy(expected);
+
+        const QString mismatch = readsAs(bmp, expected, !zeroAlpha, 2.0);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     // A profile that cannot be used leaves the picture as if it had none, in every reader that
