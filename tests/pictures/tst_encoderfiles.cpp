@@ -658,6 +658,47 @@ private Q_SLOTS:
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
+    // A CMYK JPEG as ImageMagick writes it (inverted, with Adobe's marker that says so), and the
+    // same file with the marker taken out by exiftool, whose samples are then plain inks:
+    // ImageMagick inverts them whatever the marker says, so its reading of that file is inverted
+    // back for the reference.
+    void cmykJpeg_data()
+    {
+        QTest::addColumn<bool>("adobe");
+        QTest::newRow("Adobe marker") << true;
+        QTest::newRow("no Adobe marker") << false;
+    }
+    void cmykJpeg()
+    {
+        QFETCH(bool, adobe);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        REQUIRE_REFERENCE_TOOL(exiftool, "exiftool");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(64, 48, false).save(source));
+        const QString file = dir.filePath(QStringLiteral("inks.jpg"));
+        RUN_TOOL(convert, source, QStringLiteral("-colorspace"), QStringLiteral("CMYK"), QStringLiteral("-quality"),
+                 QStringLiteral("95"), file);
+        const qsizetype marker = segmentAt(contentOf(file), 0xEE);
+        QVERIFY(marker > 0);
+        QCOMPARE(contentOf(file).mid(marker + 4, 5), QByteArray("Adobe"));
+        if (!adobe) {
+            RUN_TOOL(exiftool, QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Adobe:All="), file);
+            QCOMPARE(segmentAt(contentOf(file), 0xEE), qsizetype(-1));
+        }
+        const QString reference = dir.filePath(QStringLiteral("reference.png"));
+        QStringList arguments {file};
+        if (!adobe)
+            arguments << QStringLiteral("-negate");
+        RUN_TOOL(convert, arguments << QStringLiteral("-colorspace") << QStringLiteral("sRGB") << QStringLiteral("-strip")
+                                    << QStringLiteral("PNG32:") + reference);
+        const QImage expected(reference);
+        QVERIFY(!expected.isNull());
+
+        const QString mismatch = readsAs(file, expected, false, 2.0);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
     // Bit-fields of fewer than 8 bits scaled to the full range, against ImageMagick's reading,
     // alpha kept as the mask.
     void bmpBitFields_data()
