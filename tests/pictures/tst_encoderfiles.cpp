@@ -48,6 +48,15 @@ QImage photo(int w, int h, bool alpha)
     return image;
 }
 
+// The picture with the rectangle set to one colour, alpha included.
+QImage withPatch(QImage picture, const QRect& patch, QRgb colour)
+{
+    for (int y = patch.top(); y <= patch.bottom(); ++y)
+        for (int x = patch.left(); x <= patch.right(); ++x)
+            picture.setPixel(x, y, colour);
+    return picture;
+}
+
 QByteArray contentOf(const QString& path)
 {
     QFile f(path);
@@ -101,6 +110,19 @@ QString readsAs(const QString& path, const QImage& expected, bool mask, double t
             return road + mismatch;
     }
     return {};
+}
+
+// What ImageMagick makes of the file with the options, stripped, as 8-bit RGBA written to `out`;
+// a null picture, and why in the log, when it fails.
+QImage imageMagickReading(const QString& convert, const QString& file, const QStringList& options, const QString& out)
+{
+    const QString failure = fixtures::runTool(convert, QStringList {file} + options
+                                                           + QStringList {QStringLiteral("-strip"), QStringLiteral("PNG32:") + out});
+    if (!failure.isEmpty()) {
+        qWarning() << failure;
+        return {};
+    }
+    return QImage(out);
 }
 
 // Where the first segment of the marker (its 0xFF byte) lies among a JPEG's header segments; -1
@@ -391,6 +413,13 @@ QByteArray withOneByteProfile(const QByteArray& jp2)
         QVERIFY2(failure_.isEmpty(), qPrintable(failure_));                                       \
     } while (false)
 
+// Fails the test unless the file reads as `expected` in the game and in its decoding child.
+#define QUORVELLE_READS_AS(path, expected, mask, tolerance)                                       \
+    do {                                                                                          \
+        const QString mismatch_ = readsAs((path), (expected), (mask), (tolerance));               \
+        QVERIFY2(mismatch_.isEmpty(), qPrintable(mismatch_));                                     \
+    } while (false)
+
 class TestEncoderFiles : public QObject {
     Q_OBJECT
 
@@ -478,18 +507,14 @@ private Q_SLOTS:
             QVERIFY(!damaged.isEmpty());
             file = dir.write(QStringLiteral("damaged.jpg"), damaged);
         }
-        const QString reference = dir.filePath(QStringLiteral("reference.png"));
-        RUN_TOOL(convert, file, QStringLiteral("-auto-orient"), QStringLiteral("-strip"), QStringLiteral("PNG32:") + reference);
-        const QString plain = dir.filePath(QStringLiteral("plain.png"));
-        RUN_TOOL(convert, stored, QStringLiteral("-strip"), QStringLiteral("PNG32:") + plain);
-        const QImage expected(reference), asStored(plain);
+        const QImage expected = imageMagickReading(convert, file, {QStringLiteral("-auto-orient")},
+                                                   dir.filePath(QStringLiteral("reference.png")));
+        const QImage asStored = imageMagickReading(convert, stored, {}, dir.filePath(QStringLiteral("plain.png")));
         QVERIFY(!expected.isNull() && !asStored.isNull());
         // The reference shows the picture turned as the row says, or as stored.
         QCOMPARE(expected.size(), shown >= 5 ? asStored.size().transposed() : asStored.size());
         QCOMPARE(fixtures::meanMismatch(expected, asStored, 2.0).isEmpty(), shown == 1);
-
-        const QString mismatch = readsAs(file, expected, false, 2.0);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QUORVELLE_READS_AS(file, expected, false, 2.0);
     }
 
     // CMYK in every layout, with its profile (against tificc -t0 -b, LittleCMS's own tool with
@@ -649,13 +674,9 @@ private Q_SLOTS:
         static constexpr char bigEndian[] = {'M', 'M', '\0', '+'};
         QCOMPARE(contentOf(big).left(4), order == QLatin1String("-L") ? QByteArray(little, 4) : QByteArray(bigEndian, 4));
         QCOMPARE(GetPictureFileType(platform::FileItem(big)), PictureTypes::TagTIFF);
-        const QString reference = dir.filePath(QStringLiteral("reference.png"));
-        RUN_TOOL(convert, big, QStringLiteral("-strip"), QStringLiteral("PNG32:") + reference);
-        const QImage expected(reference);
+        const QImage expected = imageMagickReading(convert, big, {}, dir.filePath(QStringLiteral("reference.png")));
         QVERIFY(!expected.isNull());
-
-        const QString mismatch = readsAs(big, expected, alpha, 2.0);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QUORVELLE_READS_AS(big, expected, alpha, 2.0);
     }
 
     // A CMYK JPEG as ImageMagick writes it (inverted, with Adobe's marker that says so), and the
@@ -686,17 +707,13 @@ private Q_SLOTS:
             RUN_TOOL(exiftool, QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Adobe:All="), file);
             QCOMPARE(segmentAt(contentOf(file), 0xEE), qsizetype(-1));
         }
-        const QString reference = dir.filePath(QStringLiteral("reference.png"));
-        QStringList arguments {file};
+        QStringList options;
         if (!adobe)
-            arguments << QStringLiteral("-negate");
-        RUN_TOOL(convert, arguments << QStringLiteral("-colorspace") << QStringLiteral("sRGB") << QStringLiteral("-strip")
-                                    << QStringLiteral("PNG32:") + reference);
-        const QImage expected(reference);
+            options << QStringLiteral("-negate");
+        const QImage expected = imageMagickReading(convert, file, options << QStringLiteral("-colorspace") << QStringLiteral("sRGB"),
+                                                   dir.filePath(QStringLiteral("reference.png")));
         QVERIFY(!expected.isNull());
-
-        const QString mismatch = readsAs(file, expected, false, 2.0);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QUORVELLE_READS_AS(file, expected, false, 2.0);
     }
 
     // Bit-fields of fewer than 8 bits scaled to the full range, against ImageMagick's reading,
@@ -717,12 +734,8 @@ private Q_SLOTS:
         REQUIRE_REFERENCE_TOOL(convert, "convert");
         fixtures::ScratchDir dir;
         const QString source = dir.filePath(QStringLiteral("source.png"));
-        QImage picture = photo(64, 48, alpha);
         // A white corner: it must come out white.
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
-                picture.setPixel(x, y, qRgb(255, 255, 255));
-        QVERIFY(picture.save(source));
+        QVERIFY(withPatch(photo(64, 48, alpha), QRect(0, 0, 4, 4), qRgb(255, 255, 255)).save(source));
         const QString bmp = dir.filePath(QStringLiteral("fields.bmp"));
         RUN_TOOL(convert, source, QStringLiteral("-type"), alpha ? QStringLiteral("TrueColorAlpha") : QStringLiteral("TrueColor"),
                  QStringLiteral("-define"), QStringLiteral("bmp:subtype=") + subtype, bmp);
@@ -777,12 +790,8 @@ private Q_SLOTS:
         REQUIRE_REFERENCE_TOOL(convert, "convert");
         fixtures::ScratchDir dir;
         const QString source = dir.filePath(QStringLiteral("source.png"));
-        QImage picture = photo(64, 48, true);
         // A clear corner, which must come out clear.
-        for (int y = 0; y < 4; ++y)
-            for (int x = 60; x < 64; ++x)
-                picture.setPixel(x, y, qRgba(255, 0, 0, 0));
-        QVERIFY(picture.save(source));
+        QVERIFY(withPatch(photo(64, 48, true), QRect(60, 0, 4, 4), qRgba(255, 0, 0, 0)).save(source));
         const QString written = dir.filePath(QStringLiteral("written.bmp"));
         RUN_TOOL(convert, source, written);
         const QByteArray v5 = contentOf(written);
@@ -792,15 +801,11 @@ private Q_SLOTS:
         QCOMPARE(qFromLittleEndian<quint32>(v5.constData() + 66), quint32(0xFF000000));
         const QString bmp = dir.write(QStringLiteral("alpha.bmp"),
                                       rewrittenBmp(v5, quint32(headerSize), quint32(compression), zeroAlpha));
-        const QString reference = dir.filePath(QStringLiteral("reference.png"));
-        RUN_TOOL(convert, bmp, QStringLiteral("-strip"), QStringLiteral("PNG32:") + reference);
-        QImage expected(reference);
+        QImage expected = imageMagickReading(convert, bmp, {}, dir.filePath(QStringLiteral("reference.png")));
         QVERIFY(!expected.isNull());
         if (zeroAlpha)
             expected = PictureMasks::opaqueCopy(expected);
-
-        const QString mismatch = readsAs(bmp, expected, !zeroAlpha, 2.0);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QUORVELLE_READS_AS(bmp, expected, !zeroAlpha, 2.0);
     }
 
     // A profile that cannot be used leaves the picture as if it had none, in every reader that
