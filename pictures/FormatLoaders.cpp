@@ -233,19 +233,20 @@ std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f, platform::P
 
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    bool bitFields = false;
+    bool ours = false;
     {
         const QByteArray bytes = budget.readFile(f.path());
         if (bytes.isEmpty())
             return nullptr;
-        bitFields = readers::BmpReader::takes(bytes);
+        ours = readers::BmpReader::takes(bytes);
     }
-    // Bit-field pixels are scaled to the full range by our reader; the framework's picture
-    // opening reads whatever else the system recognises.
-    if (!bitFields)
+    // Bit-field and 32-bit pixels are read by our reader, their alpha kept as the mask; the
+    // framework's picture opening reads whatever else the system recognises, opaque.
+    if (!ours)
         return listOfOne(QStringLiteral("BMP"), readFirstWithQt(f, nullptr, MaskRule::None, budget));
-    const QImage picture = decodeOneWithin(f, budget, readers::BmpReader::read);
-    return listOfOne(QStringLiteral("BMP"), picture.isNull() ? picture : withMaskRule(picture, MaskRule::None));
+    QImage picture = decodeOneWithin(f, budget, readers::BmpReader::read);
+    return listOfOne(QStringLiteral("BMP"),
+                     picture.isNull() ? picture : withMaskRule(std::move(picture), MaskRule::FromAlpha));
 }
 
 std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f, platform::PictureBudget& budget)
