@@ -23,13 +23,19 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QHash>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <algorithm>
 
 namespace {
@@ -466,6 +472,22 @@ private Q_SLOTS:
         QCOMPARE(french, (QStringList{"Voir dans :", "Fichiers de type :", "Ouvrir", "Annuler"}));
         QCOMPARE(german, (QStringList{"Suchen in:", "Dateien des Typs:", "Öffnen", "Abbrechen"}));
         QCOMPARE(english, (QStringList{"Look in:", "Files of type:", "Open", "Cancel"}));
+    }
+
+    // Dates, numbers and sizes that Qt writes follow the UI language, and go back to the
+    // system's with the one reset.
+    void theDefaultLocaleFollowsTheLanguage()
+    {
+        const QLocale::Language system = QLocale::system().language();
+        for (const auto& [langage, language] : {std::pair{1, QLocale::French}, std::pair{2, QLocale::German},
+                                                 std::pair{0, QLocale::English}, std::pair{2, QLocale::German}}) {
+            Langage = langage;
+            ApplyLanguage();
+            QCOMPARE(QLocale().language(), language);
+        }
+        QCOMPARE(QLocale().toString(1.5), QStringLiteral("1,5"));
+        ResetModules();
+        QCOMPARE(QLocale().language(), system);
     }
 
     void anOutOfRangeLanguageKeepsQtsTexts()
