@@ -12,6 +12,7 @@
 #include "platform/Sound.h"
 
 #include "StartUpRun.h"
+#include "StopProcess.h"
 #include "TestServices.h"
 
 #include <QAudioSink>
@@ -33,16 +34,7 @@ constexpr int kCharacters = 30;
 // Bounds on waiting for processes on a busy machine; they never measure speed.
 constexpr int kStartTimeout = 20000;
 
-void stop(QProcess* process)
-{
-    if (!process || process->state() == QProcess::NotRunning)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(5000)) {
-        process->kill();
-        process->waitForFinished(5000);
-    }
-}
+using fixtures::stop;
 
 // The loudest sample of each 10 ms of a mono 16-bit recording.
 QList<int> loudness(const QByteArray& raw)

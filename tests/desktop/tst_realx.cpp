@@ -12,6 +12,8 @@
 #include "board/MW.h"
 #include "shell/App.h"
 
+#include "StopProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -59,16 +61,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-void stop(QProcess* process)
-{
-    if (!process || process->state() == QProcess::NotRunning)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(5000)) {
-        process->kill();
-        process->waitForFinished(5000);
-    }
-}
+using fixtures::stop;
 
 // The board's crop that covers the canvas (centred where the picture overflows) and the board
 // pixels per canvas pixel: where a hiding place shows on the screen.
