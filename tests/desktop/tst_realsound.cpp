@@ -18,6 +18,7 @@
 #include <QAudioSink>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -220,7 +221,10 @@ void TestRealSound::everyFindIsHeardAndTheApplauseAtTheEnd()
                                              QStringLiteral("nul.monitor"), QStringLiteral("--format=s16le"),
                                              QStringLiteral("--rate=44100"), QStringLiteral("--channels=1")});
     QVERIFY2(recorder->waitForStarted(kStartTimeout), qPrintable(recorder->errorString()));
-    QTest::qWait(1000);
+    // The finds start once the recording runs: on a busy machine the recorder reaches the server
+    // well after its process has started, and a tick played before that is never recorded.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(recordingFile).size() >= kRate, kStartTimeout);
+    QTest::qWait(500);
 
     // Each character found by the ring passing over it, the next one 0.5 to 2 s later.
     const int gaps[] = {500, 800, 1300, 2000, 650, 1100};
