@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ChildRooms.h"
+#include "platform/ChildWire.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -57,11 +58,8 @@ class ChildServer : public QObject {
     Q_OBJECT
 
 public:
-    struct Layout {
-        qint64 end = -1;   // the bytes the head declares, -1 when it is malformed
-        bool more = false; // the child is to answer further requests
-    };
-    using Measure = std::function<Layout(const uchar* head, qint64 size)>;
+    using Layout = ChildWire::Layout;
+    using Measure = ChildWire::Measure;
 
     // Starts program with args now, its limits set; it starts up while nothing is asked of it.
     // headBytes is the most an answer's head may take. isAlive() is false when it could not be
