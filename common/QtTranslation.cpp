@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QTranslator>
 #include <memory>
@@ -47,14 +48,35 @@ struct Removal {
     }
 };
 
+// The default locale goes back to the system's with the translation it came with.
+struct LocaleRestore {
+    void operator()(QLocale* locale) const
+    {
+        QLocale::setDefault(QLocale::system());
+        delete locale;
+    }
+};
+
 struct State {
     std::unique_ptr<QTranslator, Removal> translator;
     int langage = 0;
+    std::unique_ptr<QLocale, LocaleRestore> locale;
 };
 
 platform::ModuleState<State> state;
 
 const char* const kLocales[] = {nullptr, "fr", "de"};
+const QLocale::Language kLanguages[] = {QLocale::English, QLocale::French, QLocale::German};
+
+// Dates, numbers and sizes that Qt writes (the file dialog's columns among them) in the UI
+// language: the system's own conventions when it speaks that language, else the language's own.
+void useLocaleOf(int langage)
+{
+    const QLocale::Language language = kLanguages[langage];
+    const QLocale system = QLocale::system();
+    state.locale.reset(new QLocale(system.language() == language ? system : QLocale(language)));
+    QLocale::setDefault(*state.locale);
+}
 
 } // namespace
 
@@ -62,6 +84,7 @@ bool QtTranslation::use(int langage)
 {
     if (langage < 0 || langage >= int(std::size(kLocales)))
         return false;
+    useLocaleOf(langage);
     if (langage == state.langage)
         return true;
     std::unique_ptr<QTranslator, Removal> next;

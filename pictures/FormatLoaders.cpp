@@ -13,6 +13,7 @@
 #include "pictures/readers/TiffDecoder.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
+#include "platform/ResultPixels.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -86,7 +87,9 @@ QList<QImage> readWithQt(const platform::FileItem& f, const char* format, MaskRu
         }
         if (!budget.take(image.width(), image.height()))
             break;
-        result.append(withMaskRule(image, rule));
+        // Of several pages, each goes into the answer before the next is read.
+        result.append(pages > 1 ? platform::ResultPixels::keep(withMaskRule(std::exchange(image, QImage()), rule))
+                                : withMaskRule(image, rule));
         if (result.size() >= pages || !reader.jumpToNextImage())
             break;
     }
@@ -233,19 +236,20 @@ std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f, platform::P
 
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    bool bitFields = false;
+    bool ours = false;
     {
         const QByteArray bytes = budget.readFile(f.path());
         if (bytes.isEmpty())
             return nullptr;
-        bitFields = readers::BmpReader::takes(bytes);
+        ours = readers::BmpReader::takes(bytes);
     }
-    // Bit-field pixels are scaled to the full range by our reader; the framework's picture
-    // opening reads whatever else the system recognises.
-    if (!bitFields)
+    // Bit-field and 32-bit pixels are read by our reader, their alpha kept as the mask; the
+    // framework's picture opening reads whatever else the system recognises, opaque.
+    if (!ours)
         return listOfOne(QStringLiteral("BMP"), readFirstWithQt(f, nullptr, MaskRule::None, budget));
-    const QImage picture = decodeOneWithin(f, budget, readers::BmpReader::read);
-    return listOfOne(QStringLiteral("BMP"), picture.isNull() ? picture : withMaskRule(picture, MaskRule::None));
+    QImage picture = decodeOneWithin(f, budget, readers::BmpReader::read);
+    return listOfOne(QStringLiteral("BMP"),
+                     picture.isNull() ? picture : withMaskRule(std::move(picture), MaskRule::FromAlpha));
 }
 
 std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f, platform::PictureBudget& budget)
@@ -259,23 +263,24 @@ std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f, plat
         budget.refuse(QStringLiteral("a folder"));
         return nullptr;
     }
-    std::shared_ptr<PicList> list;
-    QList<QImage> images = readers::ImportAllImages(f.path(), budget);
-    for (QImage& image : images) {
-        // Released as it is added: one conversion at a time on top of the pictures.
-        const QImage picture = std::exchange(image, QImage());
+    // Each picture over white as it comes, and into the answer before the next is decoded.
+    QList<QImage> images = readers::ImportAllImages(f.path(), budget, [&budget](QImage picture) {
         if (picture.isNull())
-            continue;
+            return picture;
         if (!PictureLimits::fits(picture.width(), picture.height())) {
             budget.refuse(QStringLiteral("limit exceeded"));
-            continue;
+            return QImage();
         }
-        if (!list)
-            list = std::make_shared<PicList>(QStringLiteral("QuickTime"));
-        list->Add(overWhite(picture));
-    }
+        return platform::ResultPixels::keep(overWhite(std::exchange(picture, QImage())));
+    });
     if (budget.expired())
         return nullptr;
+    std::shared_ptr<PicList> list;
+    for (QImage& image : images) {
+        if (!list)
+            list = std::make_shared<PicList>(QStringLiteral("QuickTime"));
+        list->Add(std::exchange(image, QImage()));
+    }
     return list;
 }
 

@@ -38,13 +38,14 @@ constexpr int MaxHeapBuffer = 32 * 1024 * 1024;
     ::_exit(code);
 }
 
-// The page (from 0) of the document, or the whole file when it is none or the page is -1; the reason of a refusal
-// in the log (never in the game's message): it is what stands behind the player's "Read error.",
-// so it shows without being asked for.
+// The page (from 0) of the document, or the whole file (WholeFile, or a file that is no
+// document); the reason of a refusal in the log (never in the game's message): it is what stands
+// behind the player's "Read error.", so it shows without being asked for.
 qint64 answerPage(int fd, const platform::FileItem& document, int page, bool* byPage)
 {
     platform::PictureBudget budget;
-    std::shared_ptr<PicList> list = page >= 0 ? LoadPicListPage(document, budget, page) : LoadPicList(document, budget);
+    std::shared_ptr<PicList> list = page == platform::ChildWire::WholeFile ? LoadPicList(document, budget)
+                                                                           : LoadPicListPage(document, budget, page);
     *byPage = list && list->IsDocument();
     if (!list)
         qCWarning(lcPageServer).noquote() << "refused" << document.path() << "page" << page << "-" << budget.reason();
@@ -101,7 +102,8 @@ void Serve(int fd)
             mallopt(M_MMAP_THRESHOLD, MaxHeapBuffer);
             mallopt(M_TRIM_THRESHOLD, int(PictureLimits::MaxBytes));
         }
-        if ((request.kind != Kind::Open && request.kind != Kind::Page) || (request.kind == Kind::Page && request.page < 0))
+        if ((request.kind != Kind::Open && request.kind != Kind::Page)
+            || (request.page < 0 && (request.kind == Kind::Page || request.page != platform::ChildWire::WholeFile)))
             leave(2);
         bool byPage = false;
         const qint64 bytes = answerPage(fd, document, request.page, &byPage);

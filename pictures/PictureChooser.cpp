@@ -6,13 +6,13 @@
 #include "pictures/DocumentPages.h"
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoder.h"
+#include "pictures/PictureOpenDialog.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
 #include "pictures/WChooseThePage.h"
 #include "pictures/WLoadInfos.h"
 #include "platform/MessageService.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -35,13 +35,7 @@ QString askForFile(const PictureOpenRequest& request)
 {
     if (PictureOpenDialogHook)
         return PictureOpenDialogHook(request);
-    // Not the native dialog: its filter would match the extensions in one letter case only.
-    QFileDialog dialog(nullptr, request.title, request.folder, request.nameFilter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setLabelText(QFileDialog::FileName, request.prompt);
+    PictureOpenDialog dialog(request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();

@@ -57,7 +57,8 @@ void PictureDecoder::load(const platform::FileItem& f, Done done, bool byPage)
     connect(m_server.get(), &platform::ChildServer::failed, this, &PictureDecoder::onFailed);
     const int fd = PictureDecoderProcess::OpenForHelper(f);
     // A document comes with its first page alone; the rest follow when shown (DocumentPages).
-    const bool asked = fd >= 0 && m_server->open(fd, f.path(), byPage ? 0 : -1, PictureDecoderProcess::OpenFlags());
+    const qint32 page = byPage ? 0 : platform::ChildWire::WholeFile;
+    const bool asked = fd >= 0 && m_server->open(fd, f.path(), page, PictureDecoderProcess::OpenFlags());
     if (fd >= 0)
         ::close(fd);
     if (!asked) {

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -32,68 +31,26 @@ namespace PictureDecoderProcess {
 
 namespace {
 
-constexpr char Magic[4] = {'Q', 'V', 'P', 'L'};
-constexpr quint32 Version = 3;
-// magic, version, count, type length, reason length, refused, document pages (0: a whole list),
-// the page held
-constexpr qint64 HeaderBytes = 32;
-constexpr qint64 EntryBytes = 24;  // format, width, height, bytes per line, offset
-constexpr qint64 Alignment = 64;
-constexpr quint32 MaxTypeBytes = 64;
-constexpr quint32 MaxReasonBytes = 1024;
+using namespace platform::ChildWire;
+
 // The room for a picture readied while the helper waits for a file: a photograph of 16
 // megapixels.
 constexpr qint64 WarmBytes = qint64(64) << 20;
 // No reader keeps more pictures than that.
 constexpr qint64 MaxCount = PictureLimits::MaxPictures;
-// The most the header, texts and table take: the pictures made in the result file lie behind.
-constexpr qint64 MaxHeadBytes = HeaderBytes + MaxTypeBytes + MaxReasonBytes + MaxCount * EntryBytes;
 // What a picture made in the result file may take beyond its pixels: the rest of its last page
 // (pages of up to 64 KiB).
 constexpr qint64 MaxPagePadding = 64 * 1024;
 
-bool isSentFormat(quint32 format)
-{
-    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
-           || format == QImage::Format_ARGB32_Premultiplied;
-}
-
 qint64 alignUp(qint64 n)
 {
-    return (n + Alignment - 1) / Alignment * Alignment;
+    return (n + BlockAlignment - 1) / BlockAlignment * BlockAlignment;
 }
 
 template <typename T>
-void put(QByteArray& out, T value)
+void put(QByteArray& out, const T& value)
 {
     out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-template <typename T>
-T get(const uchar* p)
-{
-    T value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-// A block's header, as it says it is.
-struct Header {
-    quint32 count = 0;
-    quint32 typeBytes = 0;
-    quint32 reasonBytes = 0;
-    quint32 refused = 0;
-    quint32 document = 0;
-    quint32 held = 0;
-};
-
-bool readHeader(const uchar* data, qint64 size, Header* h)
-{
-    if (!data || size < HeaderBytes || std::memcmp(data, Magic, sizeof Magic) != 0 || get<quint32>(data + 4) != Version)
-        return false;
-    *h = {get<quint32>(data + 8),  get<quint32>(data + 12), get<quint32>(data + 16),
-          get<quint32>(data + 20), get<quint32>(data + 24), get<quint32>(data + 28)};
-    return true;
 }
 
 void releaseMapping(void* info)
@@ -185,7 +142,7 @@ qint64 writeBlock(int fd, PicList* list, const QString& reason, bool giveUp)
         return -1;
     for (int i = document > 0 ? held : 0; list && i < (document > 0 ? held + 1 : list->Count()); ++i) {
         QImage p = list->Get(i);
-        if (!isSentFormat(quint32(p.format())))
+        if (!isBlockFormat(quint32(p.format())))
             p = p.convertToFormat(p.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         if (p.isNull())
             return -1;
@@ -195,35 +152,37 @@ qint64 writeBlock(int fd, PicList* list, const QString& reason, bool giveUp)
     if (list && giveUp)
         *list = PicList(list->type);
     const QByteArray why = reason.toUtf8().left(MaxReasonBytes);
+    BlockHeader header;
+    header.count = quint32(pictures.size());
+    header.typeBytes = quint32(type.size());
+    header.reasonBytes = quint32(why.size());
+    header.refused = list ? 0 : 1;
+    header.document = quint32(document);
+    header.held = quint32(held);
     QByteArray head;
-    head.append(Magic, sizeof Magic);
-    put(head, Version);
-    put(head, quint32(pictures.size()));
-    put(head, quint32(type.size()));
-    put(head, quint32(why.size()));
-    put(head, quint32(list ? 0 : 1));
-    put(head, quint32(document));
-    put(head, quint32(held));
+    put(head, header);
     head.append(type);
     head.append(why);
-    // In list order and apart, as Parse takes them: a picture that lies before the end of the one
-    // ahead of it (or twice in the list) is written anew.
-    qint64 end = alignUp(head.size() + pictures.size() * EntryBytes);
+    // In list order and apart, as readHead takes them: a picture that lies before the end of the
+    // one ahead of it (or twice in the list) is written anew.
+    qint64 end = alignUp(head.size() + pictures.size() * qint64(sizeof(BlockEntry)));
     qint64 behind = std::max(end, sharedEnd);
     QList<std::pair<QImage, qint64>> copies;
     for (const QImage& p : pictures) {
         const qint64 inPlace = sharedEnd >= 0 ? platform::ResultPixels::offsetOf(p) : -1;
         qint64 offset = inPlace;
-        if (inPlace < end || inPlace % Alignment != 0) {
+        if (inPlace < end || inPlace % BlockAlignment != 0) {
             offset = alignUp(behind);
             copies.append({p, offset});
             behind = offset + p.sizeInBytes();
         }
-        put(head, quint32(p.format()));
-        put(head, qint32(p.width()));
-        put(head, qint32(p.height()));
-        put(head, quint32(p.bytesPerLine()));
-        put(head, quint64(offset));
+        BlockEntry entry;
+        entry.format = quint32(p.format());
+        entry.width = p.width();
+        entry.height = p.height();
+        entry.bytesPerLine = quint32(p.bytesPerLine());
+        entry.offset = quint64(offset);
+        put(head, entry);
         end = offset + p.sizeInBytes();
     }
     pictures.clear();
@@ -284,30 +243,11 @@ qint64 HeadBytes()
 platform::ChildServer::Layout Measure(const uchar* head, qint64 size)
 {
     platform::ChildServer::Layout layout;
-    Header h;
-    if (!readHeader(head, size, &h) || h.count > MaxCount || h.typeBytes > MaxTypeBytes || h.reasonBytes > MaxReasonBytes)
+    BlockHead h;
+    if (!readHead(head, size, &h))
         return layout;
-    const quint32 count = h.count;
-    const quint32 typeBytes = h.typeBytes;
-    const quint32 reasonBytes = h.reasonBytes;
-    const quint32 document = h.document;
-    const qint64 tableEnd = HeaderBytes + typeBytes + reasonBytes + qint64(count) * EntryBytes;
-    if (tableEnd > size)
-        return layout;
-    // The pictures lie in order and apart (Parse checks them all): the last one ends the block.
-    qint64 end = tableEnd;
-    const uchar* entry = head + HeaderBytes + typeBytes + reasonBytes;
-    for (quint32 i = 0; i < count; ++i, entry += EntryBytes) {
-        const qint32 height = get<qint32>(entry + 8);
-        const quint32 bytesPerLine = get<quint32>(entry + 12);
-        const quint64 offset = get<quint64>(entry + 16);
-        if (height < 1 || height > PictureLimits::MaxSide || bytesPerLine > quint32(PictureLimits::MaxSide) * 4 + Alignment
-            || offset < quint64(end) || offset > quint64(PictureLimits::MaxFileBytes) * 4)
-            return layout;
-        end = qint64(offset) + qint64(bytesPerLine) * height;
-    }
-    layout.end = end;
-    layout.more = document != 0;
+    layout.end = h.end;
+    layout.more = h.header.document != 0;
     return layout;
 }
 
@@ -315,51 +255,22 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
 {
     if (reason)
         reason->clear();
-    Header h;
-    if (!readHeader(data, size, &h))
+    // The rules the answer was measured by, and every picture within the bytes at hand.
+    BlockHead h;
+    if (!readHead(data, size, &h) || h.end > size)
         return nullptr;
-    const quint32 count = h.count;
-    const quint32 typeBytes = h.typeBytes;
-    const quint32 reasonBytes = h.reasonBytes;
-    const quint32 refused = h.refused;
-    const quint32 document = h.document;
-    const quint32 held = h.held;
-    // A document comes with its page, one of two or more.
-    const bool byPage = document != 0;
-    if (count > MaxCount || typeBytes > MaxTypeBytes || reasonBytes > MaxReasonBytes || refused > 1
-        || (refused && (count != 0 || reasonBytes == 0 || byPage))
-        || (byPage && (document < 2 || document > MaxCount || held >= document || count != 1))
-        || (!byPage && held != 0)
-        || HeaderBytes + typeBytes + reasonBytes + count * EntryBytes > size)
-        return nullptr;
-    const char* text = reinterpret_cast<const char*>(data + HeaderBytes);
     if (reason)
-        *reason = QString::fromUtf8(text + typeBytes, reasonBytes);
-    if (refused)
+        *reason = QString::fromUtf8(h.reason, h.header.reasonBytes);
+    if (h.header.refused)
         return nullptr;
-    auto list = std::make_shared<PicList>(QString::fromUtf8(text, typeBytes));
+    auto list = std::make_shared<PicList>(QString::fromUtf8(h.type, h.header.typeBytes));
+    const bool byPage = h.header.document != 0;
     if (byPage)
-        list->SetPageCount(int(document));
-    const uchar* entry = data + HeaderBytes + typeBytes + reasonBytes;
-    // Pictures lie in order and apart: the list never holds more than the block.
-    qint64 end = HeaderBytes + typeBytes + reasonBytes + count * EntryBytes;
-    for (quint32 i = 0; i < count; ++i, entry += EntryBytes) {
-        const quint32 format = get<quint32>(entry);
-        const qint32 width = get<qint32>(entry + 4);
-        const qint32 height = get<qint32>(entry + 8);
-        const quint32 bytesPerLine = get<quint32>(entry + 12);
-        const quint64 offset = get<quint64>(entry + 16);
-        if (!isSentFormat(format) || !PictureLimits::fits(width, height) || bytesPerLine % 4 != 0
-            || qint64(bytesPerLine) < qint64(width) * 4 || qint64(bytesPerLine) > qint64(width) * 4 + Alignment
-            || offset % Alignment != 0 || offset < quint64(end) || offset > quint64(size)
-            || qint64(bytesPerLine) * height > size - qint64(offset)) {
-            if (reason)
-                reason->clear();
-            return nullptr;
-        }
-        end = qint64(offset) + qint64(bytesPerLine) * height;
+        list->SetPageCount(int(h.header.document));
+    for (quint32 i = 0; i < h.header.count; ++i) {
+        const BlockEntry e = h.entry(i);
         auto* info = new std::shared_ptr<const void>(keepAlive);
-        const QImage picture(data + offset, width, height, qsizetype(bytesPerLine), QImage::Format(format),
+        const QImage picture(data + e.offset, e.width, e.height, qsizetype(e.bytesPerLine), QImage::Format(e.format),
                              releaseMapping, info);
         if (picture.isNull()) {
             delete info;
@@ -368,7 +279,7 @@ std::shared_ptr<PicList> Parse(const uchar* data, qint64 size, const std::shared
             return nullptr;
         }
         if (byPage)
-            list->Hold(int(held), picture);
+            list->Hold(int(h.header.held), picture);
         else
             list->Add(picture);
     }

@@ -84,16 +84,19 @@ QString detect(const platform::FileItem& f)
             || same(e5, QStringLiteral(".icns"))))
         return TagFileQT;
 
-    // Last, the content alone: a JPEG without a JFIF header (Exif, raw) and a TIFF in either
-    // byte order would otherwise be read errors.
+    // Last, the content alone: a JPEG without a JFIF header (Exif, raw) and a TIFF or BigTIFF
+    // (version 43, for pictures past 4 GB) in either byte order would otherwise be read errors.
     static constexpr char jpegStart[] = {'\xFF', '\xD8', '\xFF'};
     static constexpr char tiffLittle[] = {'I', 'I', '*', '\0'};
     static constexpr char tiffBig[] = {'M', 'M', '\0', '*'};
+    static constexpr char bigTiffLittle[] = {'I', 'I', '+', '\0'};
+    static constexpr char bigTiffBig[] = {'M', 'M', '\0', '+'};
     if (headerStartsWith(header, QByteArrayView(jpegStart, sizeof jpegStart)))
         return TagJPEG;
-    if (headerStartsWith(header, QByteArrayView(tiffLittle, sizeof tiffLittle))
-        || headerStartsWith(header, QByteArrayView(tiffBig, sizeof tiffBig)))
-        return TagTIFF;
+    for (const QByteArrayView tiff : {QByteArrayView(tiffLittle, 4), QByteArrayView(tiffBig, 4),
+                                      QByteArrayView(bigTiffLittle, 4), QByteArrayView(bigTiffBig, 4)})
+        if (headerStartsWith(header, tiff))
+            return TagTIFF;
     // And what the importer recognises by its bytes, or PICT by its usual longer ending, so a
     // misnamed Photoshop, JPEG 2000 or icon file, or a ".pict", still reads.
     if (QuickTimePresent) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ChildRooms.h"
+#include "platform/ChildWire.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -68,11 +69,8 @@ class ChildServer : public QObject {
     Q_OBJECT
 
 public:
-    struct Layout {
-        qint64 end = -1;   // the bytes the head declares, -1 when it is malformed
-        bool more = false; // the child is to answer further requests
-    };
-    using Measure = std::function<Layout(const uchar* head, qint64 size)>;
+    using Layout = ChildWire::Layout;
+    using Measure = ChildWire::Measure;
 
     // The most of a child's output logged for one request (and for its start).
     static constexpr int OutputBytes = 8192;

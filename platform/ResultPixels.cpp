@@ -266,6 +266,26 @@ QImage ResultPixels::make(qint64 w, qint64 h, QImage::Format format, bool onlyWa
     return picture;
 }
 
+QImage ResultPixels::keep(QImage picture)
+{
+    if (picture.isNull() || picture.depth() != 32 || offsetOf(picture) >= 0)
+        return picture;
+    {
+        // A second picture kept: the readied room held the first, and what of it is left would
+        // lie idle beside them all.
+        const std::lock_guard<std::mutex> guard(lock);
+        if (current && !current->frozen && current->roomBits && !current->roomOpen)
+            current->dropRoom(true);
+    }
+    QImage kept = allocate(picture.width(), picture.height(), picture.format());
+    if (kept.isNull())
+        return picture;
+    const std::size_t lineBytes = std::size_t(picture.width()) * 4;
+    for (int y = 0; y < picture.height(); ++y)
+        std::memcpy(kept.scanLine(y), picture.constScanLine(y), lineBytes);
+    return kept;
+}
+
 void ResultPixels::convert(QImage& picture, QImage::Format format)
 {
     if (picture.format() == format)

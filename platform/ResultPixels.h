@@ -32,6 +32,11 @@ public:
     static QImage allocate(qint64 w, qint64 h, QImage::Format format);
     // As allocate, but only in the room warm() readied; a null picture otherwise.
     static QImage allocateWarm(qint64 w, qint64 h, QImage::Format format);
+    // A picture a reader keeps among others, laid in the file when it was made elsewhere (its
+    // heap copy goes with the caller's), so that a file of many pictures never holds them all
+    // twice. The picture as it is when no file is installed, it lies there already, it is not
+    // 32-bit or the file has no room for it.
+    static QImage keep(QImage picture);
 
     // The picture in another 32-bit format, as QImage::convertTo makes it. Qt converts in place
     // only memory of its own: a picture alone in the result file is converted here where it

@@ -1,43 +1,83 @@
 #include "platform/Sound.h"
 
-#include <QFile>
-#include <QHash>
-#include <QSoundEffect>
-#include <QUrl>
+#include "platform/WavFile.h"
+
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QBuffer>
 #include <QCoreApplication>
-#include <QPointer>
+#include <QHash>
+#include <QMediaDevices>
+#include <QTimer>
+#include <QVariant>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 
 namespace platform {
 
 namespace {
 
-class QtSoundService final : public SoundService {
+// Each play is an audio output of its own on samples read once: plays overlap, and none depends
+// on an earlier one having ended. (An effect object kept per sound falls silent after a few plays
+// over PulseAudio and stays so.)
+class AudioSinkSoundService final : public SoundService {
 public:
     void play(const Sound& sound) override
     {
-        // The effects belong to the application object, so they go before it does.
-        QPointer<QSoundEffect>& effect = m_effects[sound.path()];
-        if (!effect) {
-            effect = new QSoundEffect(QCoreApplication::instance());
-            effect->setSource(QUrl::fromLocalFile(sound.path()));
-        }
-        effect->play();
+        const std::shared_ptr<const WavFile> wav = samples(sound.path());
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!wav || !app)
+            return;
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull())
+            return;
+        // The outputs belong to the application object, so any still playing go before it does.
+        auto* sink = new QAudioSink(device, wav->format, app);
+        auto* source = new QBuffer(sink);
+        source->setData(wav->pcm);
+        source->open(QIODevice::ReadOnly);
+        QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State state) {
+            if (state == QAudio::IdleState || state == QAudio::StoppedState)
+                finish(sink);
+        });
+        sink->start(source);
+        if (sink->error() != QAudio::NoError)
+            finish(sink);
     }
 
-    bool canLoad(const QString& path) override
-    {
-        // A PCM WAV: "RIFF" .... "WAVE"; that is all the sound back-end is asked to play.
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray head = f.read(12);
-        return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
-    }
+    bool canLoad(const QString& path) override { return samples(path) != nullptr; }
 
 private:
-    QHash<QString, QPointer<QSoundEffect>> m_effects;
-};
+    std::shared_ptr<const WavFile> samples(const QString& path)
+    {
+        // A file that cannot be played is remembered too: it is not read again at every find.
+        auto it = m_samples.constFind(path);
+        if (it == m_samples.cend()) {
+            std::optional<WavFile> wav = WavFile::read(path);
+            it = m_samples.insert(path, wav ? std::make_shared<const WavFile>(std::move(*wav)) : nullptr);
+        }
+        return *it;
+    }
 
+    // The output has taken the last samples (or failed): it goes once the sound server has had
+    // the time to play what it still holds of them.
+    static void finish(QAudioSink* sink)
+    {
+        if (sink->property(kEnding).toBool())
+            return;
+        sink->setProperty(kEnding, true);
+        const qint64 held = sink->format().durationForBytes(qint32(std::min<qsizetype>(sink->bufferSize(), INT32_MAX))) / 1000;
+        QTimer::singleShot(std::chrono::milliseconds(held + kTailMs), sink, [sink] {
+            sink->stop();
+            sink->deleteLater();
+        });
+    }
+
+    static constexpr const char* kEnding = "quorvelleEnding";
+    static constexpr qint64 kTailMs = 250;
+    QHash<QString, std::shared_ptr<const WavFile>> m_samples;
+};
 
 } // namespace
 
@@ -48,7 +88,7 @@ void Sound::play() const
 
 SoundService& SoundService::fallback()
 {
-    static QtSoundService real;
+    static AudioSinkSoundService real;
     return real;
 }
 

@@ -60,8 +60,8 @@ void OpenDefaultWindow()
     w->setMenuBar(MainMenuBar::instance()->createBar(w));
     // The window's bar only shows the shared menus; the items themselves belong to MainMenuBar.
     w->menuItemResolver = [](const QString& name) { return MainMenuBar::instance()->item(name); };
-    // Visible from the start; the splash lies over it.
-    w->show();
+    // Shown by the start-up once it has its title, its size and its board, under the splash: a
+    // window shown now would flash empty at its design size.
 }
 
 void CloseApp()

@@ -142,6 +142,15 @@ void App::Event_Open()
     w->myLoupe->YPos = w->YPos;
     ApplyLanguage();
 
+    // The first window the player sees is the board, titled and fitted, with the splash over it.
+    w->setWindowTitle(title);
+    w->DoResize();
+    // The score box comes with the first count, not with its sample picture.
+    if (MyVignette)
+        MyVignette->takeOffBoard();
+    w->show();
+    ExposeWait::waitForFinalSize(w);
+
     SplashScreen* splash = SplashScreen::instance();
     SplashScreen::setTextColor(splash->STSplash(), QColor(255, 255, 255));
     splash->STSplash()->setText(UITexts::WelcomeText + QLatin1Char('\n') + title + QStringLiteral(" !"));
@@ -164,7 +173,6 @@ void App::Event_Open()
     RingCursor = cursorFrom(CursorRingCroix(), 64, 64);
     FoundRingCursor = cursorFrom(CursorRingCouronne(), 64, 64);
 
-    ExposeWait::waitForFinalSize(w);
     w->DoResize();
     w->InitPersonnages();
 

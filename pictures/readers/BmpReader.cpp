@@ -62,6 +62,10 @@ Header headerOf(QByteArrayView data)
         return h;
     if (h.bits == 16 && compression == Uncompressed) {
         h.fields = {Field(0x7C00), Field(0x03E0), Field(0x001F), Field()};
+    } else if (h.bits == 32 && compression == Uncompressed) {
+        // The fourth byte is reserved, but writers put alpha there: it counts where it is not
+        // all zero, as browsers read it.
+        h.fields = {Field(0x00FF0000), Field(0x0000FF00), Field(0x000000FF), Field(0xFF000000)};
     } else if ((h.bits == 16 || h.bits == 32) && (compression == BitFields || compression == AlphaBitFields)) {
         // The masks follow the 40 bytes of the info header, inside the longer headers or after it.
         in.seek(14 + 40);
@@ -121,14 +125,26 @@ QImage BmpReader::read(QByteArrayView data, qint64 maxBytes, QString* reason)
     }
     const auto* pixels = reinterpret_cast<const uchar*>(data.data()) + h.pixelOffset;
     const int bytes = h.bits / 8;
+    bool seen = false; // an alpha that is not zero
     for (qint64 row = 0; row < height; ++row) {
         const uchar* in = pixels + row * rowBytes;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(h.height < 0 ? row : height - 1 - row)));
         for (qint64 x = 0; x < h.width; ++x, in += bytes) {
             const quint32 p = bytes == 2 ? quint32(in[0] | in[1] << 8)
                                          : quint32(in[0]) | quint32(in[1]) << 8 | quint32(in[2]) << 16 | quint32(in[3]) << 24;
-            out[x] = qRgba(h.fields[0].at(p), h.fields[1].at(p), h.fields[2].at(p), alpha ? h.fields[3].at(p) : 255);
+            const int a = alpha ? h.fields[3].at(p) : 255;
+            seen = seen || a != 0;
+            out[x] = qRgba(h.fields[0].at(p), h.fields[1].at(p), h.fields[2].at(p), a);
         }
+    }
+    // Alpha that is zero everywhere is a writer that left it unset, not a clear picture.
+    if (alpha && !seen) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] |= 0xFF000000u;
+        }
+        image.reinterpretAsFormat(QImage::Format_RGB32);
     }
     return image;
 }

@@ -7,13 +7,14 @@
 namespace readers {
 
 // Reads the BMPs whose pixels are bit-fields: 16 bits a pixel (the 5-5-5 default, or masks) and
-// 32 bits with masks. Each field is scaled to the full range (v × 255 / its largest value): the
-// framework's reader shifts fields of fewer than 8 bits up without filling the low bits, so that
-// white comes out 248, 252, 248. Alpha comes as ARGB32 when the header has an alpha mask, else
-// the picture is RGB32. The other BMPs are left to the framework's reader.
+// 32 bits (8-8-8 with the fourth byte as alpha, or masks). Each field is scaled to the full range
+// (v × 255 / its largest value): the framework's reader shifts fields of fewer than 8 bits up
+// without filling the low bits, so that white comes out 248, 252, 248. Alpha comes as ARGB32 when
+// the header has an alpha mask or the pixels are 32-bit without masks, unless every pixel's alpha
+// is zero; else the picture is RGB32. The other BMPs are left to the framework's reader.
 class BmpReader {
 public:
-    // True when the file is a BMP whose pixels are bit-fields.
+    // True when the file is a BMP whose pixels are bit-fields or of 32 bits.
     static bool takes(QByteArrayView data);
     // The picture, within maxBytes at 4 bytes a pixel; a null picture and why when it cannot be
     // read.

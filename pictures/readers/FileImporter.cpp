@@ -6,48 +6,48 @@
 #include "pictures/readers/PictReader.h"
 #include "pictures/readers/PsdReader.h"
 #include "platform/PictureBudget.h"
+#include "platform/ResultPixels.h"
+
+#include <utility>
 
 namespace readers {
 
 namespace {
 
-// Pictures with transparency as ARGB32_Premultiplied, opaque ones as RGB32.
-QImage normalized(const QImage& image)
+// Pictures with transparency as ARGB32_Premultiplied, opaque ones as RGB32: converted where
+// they lie when the picture is given up to it.
+QImage normalized(QImage image)
 {
     if (image.isNull())
         return {};
     if (image.hasAlphaChannel()) {
-        QImage premultiplied = image.format() == QImage::Format_ARGB32_Premultiplied
-            ? image
-            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        platform::ResultPixels::convert(image, QImage::Format_ARGB32_Premultiplied);
         // A picture whose alpha is opaque everywhere is an opaque picture.
-        for (int y = 0; y < premultiplied.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y));
-            for (int x = 0; x < premultiplied.width(); ++x)
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
                 if (qAlpha(line[x]) != 255)
-                    return premultiplied;
+                    return image;
         }
-        return premultiplied.convertToFormat(QImage::Format_RGB32);
     }
-    if (image.format() == QImage::Format_RGB32)
-        return image;
-    return image.convertToFormat(QImage::Format_RGB32);
+    platform::ResultPixels::convert(image, QImage::Format_RGB32);
+    return image;
 }
 
-QList<QImage> readAny(QByteArrayView data, platform::PictureBudget& budget)
+QList<QImage> readAny(QByteArrayView data, platform::PictureBudget& budget, const KeepPicture& keep)
 {
     // The content decides, not the name: a misnamed file still reads. PICT has no signature
     // of its own, so it comes last.
     if (PsdReader::canRead(data))
-        return { PsdReader::read(data, budget) };
+        return { keep(PsdReader::read(data, budget)) };
     if (Jp2Reader::sniff(data) != Jp2Reader::Kind::None)
-        return { Jp2Reader::read(data, budget) };
+        return { keep(Jp2Reader::read(data, budget)) };
     if (IcnsReader::canRead(data))
-        return IcnsReader::read(data, budget);
+        return IcnsReader::read(data, budget, keep);
     if (IcoReader::canRead(data))
-        return IcoReader::read(data, budget);
+        return IcoReader::read(data, budget, keep);
     if (PictReader::canRead(data)) {
-        const QImage picture = PictReader::read(data, budget);
+        const QImage picture = keep(PictReader::read(data, budget));
         if (picture.isNull())
             return {};
         return { picture };
@@ -58,26 +58,26 @@ QList<QImage> readAny(QByteArrayView data, platform::PictureBudget& budget)
 
 } // namespace
 
-QList<QImage> ImportAllImages(QByteArrayView data, platform::PictureBudget& budget)
+QList<QImage> ImportAllImages(QByteArrayView data, platform::PictureBudget& budget, const KeepPicture& keep)
 {
-    // Each picture is replaced by its normal form as we go, so only one conversion is held on
-    // top of the pictures at any time.
-    QList<QImage> images = readAny(data, budget);
-    for (QImage& image : images) {
-        if (budget.expired())
-            return {};
-        image = normalized(image);
-    }
+    // Each picture is replaced by its normal form, and kept, as it is decoded: only it and its
+    // conversion are held on top of the pictures kept before it.
+    QList<QImage> images = readAny(data, budget, [&](QImage decoded) {
+        QImage picture = normalized(std::exchange(decoded, QImage()));
+        return keep ? keep(std::move(picture)) : platform::ResultPixels::keep(std::move(picture));
+    });
+    if (budget.expired())
+        return {};
     images.removeIf([](const QImage& image) { return image.isNull(); });
     return images;
 }
 
-QList<QImage> ImportAllImages(const QString& path, platform::PictureBudget& budget)
+QList<QImage> ImportAllImages(const QString& path, platform::PictureBudget& budget, const KeepPicture& keep)
 {
     const QByteArray bytes = budget.readFile(path);
     if (bytes.isEmpty())
         return {};
-    return ImportAllImages(QByteArrayView(bytes), budget);
+    return ImportAllImages(QByteArrayView(bytes), budget, keep);
 }
 
 } // namespace readers

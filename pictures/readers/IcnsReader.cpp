@@ -4,10 +4,13 @@
 #include "platform/ByteCursor.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
+#include "platform/ResultPixels.h"
 
 #include <QBuffer>
 #include <QHash>
 #include <QImageReader>
+
+#include <utility>
 
 namespace readers {
 
@@ -175,32 +178,40 @@ bool IcnsReader::canRead(QByteArrayView data)
     return data.startsWith("icns");
 }
 
-QList<QImage> IcnsReader::read(QByteArrayView data, platform::PictureBudget& budget)
+QList<QImage> IcnsReader::read(QByteArrayView data, platform::PictureBudget& budget, const KeepPicture& keep)
 {
     QList<QImage> images;
-    for (const IconMember& m : decode(data, false, budget))
-        images.append(m.picture);
+    decode(data, false, budget, [&](IconMember&& m) {
+        images.append(keep ? keep(std::move(m.picture)) : platform::ResultPixels::keep(std::move(m.picture)));
+    });
     return images;
 }
 
 QList<IconMember> IcnsReader::members(QByteArrayView data, platform::PictureBudget& budget)
 {
-    return decode(data, true, budget);
+    QList<IconMember> all;
+    members(data, budget, [&all](IconMember&& m) { all.append(std::move(m)); });
+    return all;
 }
 
-QList<IconMember> IcnsReader::decode(QByteArrayView data, bool familyMasks, platform::PictureBudget& budget)
+void IcnsReader::members(QByteArrayView data, platform::PictureBudget& budget, const MemberSink& take)
+{
+    decode(data, true, budget, take);
+}
+
+void IcnsReader::decode(QByteArrayView data, bool familyMasks, platform::PictureBudget& budget, const MemberSink& take)
 {
     QHash<QByteArray, QByteArrayView> blocks;
     if (const QString refusal = scanFile(data, blocks); !refusal.isEmpty()) {
         budget.refuse(refusal);
-        return {};
+        return;
     }
 
-    QByteArray bytes = data.toByteArray();
+    // Read where they lie: a copy would hold the file twice beside its pictures.
+    QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "icns");
-    QList<IconMember> members;
     const int count = reader.imageCount();
     if (count <= 0)
         budget.refuse(QStringLiteral("no members"));
@@ -240,9 +251,8 @@ QList<IconMember> IcnsReader::decode(QByteArrayView data, bool familyMasks, plat
         // PNG, JPEG 2000 and ARGB members carry their alpha in their own bytes.
         const bool coded = jp2
             || (payload != blocks.cend() && (payload->startsWith("\x89PNG") || payload->startsWith("ARGB")));
-        members.append({image, coded ? 32 : classic.depth, coded || classic.hasMask});
+        take({std::exchange(image, QImage()), coded ? 32 : classic.depth, coded || classic.hasMask});
     }
-    return members;
 }
 
 } // namespace readers

@@ -17,17 +17,20 @@ namespace readers {
 class IcnsReader {
 public:
     static bool canRead(QByteArrayView data);
-    static QList<QImage> read(QByteArrayView data, platform::PictureBudget& budget);
+    // Each picture goes through keep as it is decoded.
+    static QList<QImage> read(QByteArrayView data, platform::PictureBudget& budget, const KeepPicture& keep = {});
     // Every member that decodes, in file order, with its depth and whether its mask is in the
     // file. A classic member takes its group's 8-bit mask, else its 1-bit one; PNG, JPEG 2000
     // and ARGB members carry their own.
     // Each member is asked of the budget, from the size it declares, before it is decoded.
     static QList<IconMember> members(QByteArrayView data, platform::PictureBudget& budget);
+    // The same, each handed to take as it is decoded.
+    static void members(QByteArrayView data, platform::PictureBudget& budget, const MemberSink& take);
 
 private:
     // familyMasks: each classic member with its mask as members() says; otherwise as Qt pairs
     // them (for every member of the file).
-    static QList<IconMember> decode(QByteArrayView data, bool familyMasks, platform::PictureBudget& budget);
+    static void decode(QByteArrayView data, bool familyMasks, platform::PictureBudget& budget, const MemberSink& take);
 };
 
 } // namespace readers

@@ -3,6 +3,7 @@
 #include "platform/ByteCursor.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
+#include "platform/ResultPixels.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -138,28 +139,36 @@ QImage IcoReader::readBmp24(QByteArrayView entry, bool* hasMask)
     return image;
 }
 
-QList<QImage> IcoReader::read(QByteArrayView data, platform::PictureBudget& budget)
+QList<QImage> IcoReader::read(QByteArrayView data, platform::PictureBudget& budget, const KeepPicture& keep)
 {
     QList<QImage> images;
-    for (const IconMember& m : members(data, budget))
-        images.append(m.picture);
+    members(data, budget, [&](IconMember&& m) {
+        images.append(keep ? keep(std::move(m.picture)) : platform::ResultPixels::keep(std::move(m.picture)));
+    });
     return images;
 }
 
 QList<IconMember> IcoReader::members(QByteArrayView data, platform::PictureBudget& budget)
 {
+    QList<IconMember> all;
+    members(data, budget, [&all](IconMember&& m) { all.append(std::move(m)); });
+    return all;
+}
+
+void IcoReader::members(QByteArrayView data, platform::PictureBudget& budget, const MemberSink& take)
+{
     QString reason;
     const QList<Entry> entries = readDirectory(data, &reason);
     if (entries.isEmpty()) {
         budget.refuse(reason);
-        return {};
+        return;
     }
 
-    QByteArray bytes = data.toByteArray();
+    // Read where they lie: a copy would hold the file twice beside its pictures.
+    QByteArray bytes = QByteArray::fromRawData(data.data(), data.size());
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");
-    QList<IconMember> members;
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QByteArrayView entry = data.sliced(entries[i].offset, entries[i].size);
         ByteCursor header(entry, QSysInfo::LittleEndian);
@@ -189,9 +198,8 @@ QList<IconMember> IcoReader::members(QByteArrayView data, platform::PictureBudge
         else if (qint64(m.picture.width()) * m.picture.height() > qint64(declared.width()) * declared.height())
             budget.refuse(QStringLiteral("bad size of member %1").arg(i + 1));
         else
-            members.append(m);
+            take(std::move(m));
     }
-    return members;
 }
 
 } // namespace readers

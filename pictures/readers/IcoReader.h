@@ -17,11 +17,14 @@ namespace readers {
 class IcoReader {
 public:
     static bool canRead(QByteArrayView data);
-    static QList<QImage> read(QByteArrayView data, platform::PictureBudget& budget);
+    // Each picture goes through keep as it is decoded.
+    static QList<QImage> read(QByteArrayView data, platform::PictureBudget& budget, const KeepPicture& keep = {});
     // Every entry that decodes, with its bit count; an entry's mask is its AND mask or alpha.
     // Each entry is asked of the budget, from the size it declares, before it is decoded;
     // reading stops at the first that does not fit.
     static QList<IconMember> members(QByteArrayView data, platform::PictureBudget& budget);
+    // The same, each handed to take as it is decoded.
+    static void members(QByteArrayView data, platform::PictureBudget& budget, const MemberSink& take);
     // One 24-bit BMP entry (header, BGR rows bottom-up, then the 1-bit AND mask). hasMask, when
     // given, says whether the AND mask was there.
     static QImage readBmp24(QByteArrayView entry, bool* hasMask = nullptr);

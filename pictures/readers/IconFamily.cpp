@@ -6,13 +6,9 @@
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
 
-#include <array>
-
 namespace readers {
 
 namespace {
-
-constexpr int kSizes = 4;
 
 // 0 thumbnail, 1 huge, 2 large, 3 small, by the longer side.
 int sizeOf(const QImage& picture)
@@ -32,26 +28,38 @@ bool better(const IconMember& candidate, const IconMember& held)
 
 QList<QImage> IconFamily::read(QByteArrayView data, platform::PictureBudget& budget)
 {
+    Chooser chooser;
+    const MemberSink offer = [&chooser](IconMember&& m) { chooser.offer(std::move(m)); };
     if (IcnsReader::canRead(data))
-        return choose(IcnsReader::members(data, budget));
-    // A damaged icon directory is for the icon reader to name.
-    return choose(IcoReader::members(data, budget));
+        IcnsReader::members(data, budget, offer);
+    else // a damaged icon directory is for the icon reader to name
+        IcoReader::members(data, budget, offer);
+    return chooser.family();
 }
 
 QList<QImage> IconFamily::choose(const QList<IconMember>& members)
 {
-    std::array<const IconMember*, kSizes> chosen{};
-    for (const IconMember& m : members) {
-        if (m.picture.isNull() || !m.hasMask)
-            continue;
-        const IconMember*& slot = chosen[size_t(sizeOf(m.picture))];
-        if (!slot || better(m, *slot))
-            slot = &m;
-    }
+    Chooser chooser;
+    for (IconMember m : members)
+        chooser.offer(std::move(m));
+    return chooser.family();
+}
+
+void IconFamily::Chooser::offer(IconMember&& member)
+{
+    if (member.picture.isNull() || !member.hasMask)
+        return;
+    IconMember& slot = m_chosen[size_t(sizeOf(member.picture))];
+    if (slot.picture.isNull() || better(member, slot))
+        slot = std::move(member);
+}
+
+QList<QImage> IconFamily::Chooser::family() const
+{
     QList<QImage> family;
-    for (const IconMember* m : chosen) {
-        if (m)
-            family.append(m->picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    for (const IconMember& m : m_chosen) {
+        if (!m.picture.isNull())
+            family.append(m.picture.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     return family;
 }

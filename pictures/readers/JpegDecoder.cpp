@@ -3,6 +3,7 @@
 #include "pictures/PictureIntegrity.h"
 #include "pictures/readers/ColorProfile.h"
 #include "pictures/readers/LargeImage.h"
+#include "pictures/readers/Orientation.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -62,6 +63,7 @@ struct Job {
     std::vector<JSAMPLE> cmykRow;
     std::unique_ptr<ColorProfile> cmykProfile;
     QString reason;
+    int orientation = 0;
     bool created = false;
 
     ~Job()
@@ -101,10 +103,19 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
     // store, going beyond is an error rather than a larger allocation.
     cinfo.mem->max_memory_to_use = long(std::min<qint64>(2 * maxBytes, 2 * PictureLimits::MaxBytes));
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         job.reason = QStringLiteral("no picture");
         return false;
+    }
+    // The first Exif block decides, as viewers read it; an XMP block may share its marker.
+    for (const jpeg_marker_struct* m = cinfo.marker_list; m; m = m->next) {
+        const QByteArrayView block(reinterpret_cast<const char*>(m->data), qsizetype(m->data_length));
+        if (m->marker == JPEG_APP0 + 1 && block.startsWith("Exif")) {
+            job.orientation = Orientation::ofExif(block);
+            break;
+        }
     }
     if (!PictureLimits::fits(cinfo.image_width, cinfo.image_height, maxBytes)) {
         job.reason = QStringLiteral("limit exceeded");
@@ -195,7 +206,12 @@ QImage JpegDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
             return {};
         }
     }
-    return std::move(job.image);
+    // A camera stores the picture as its sensor lay and says how to show it.
+    QString refusal;
+    QImage shown = Orientation::applied(std::move(job.image), job.orientation, refusal);
+    if (shown.isNull() && reason)
+        *reason = refusal;
+    return shown;
 }
 
 } // namespace readers

@@ -1,6 +1,7 @@
 #include "pictures/readers/TiffDecoder.h"
 
 #include "pictures/readers/ColorProfile.h"
+#include "pictures/readers/Orientation.h"
 #include "platform/ResultPixels.h"
 
 #include <algorithm>
@@ -321,39 +322,6 @@ QImage readAsStored(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t 
     return page;
 }
 
-// The stored picture shown as the Orientation tag says: 2 to 4 flip it, 5 to 8 also swap its
-// rows and columns (the width and height change places).
-QImage oriented(QImage stored, uint16_t orientation, QString& reason)
-{
-    if (orientation < ORIENTATION_TOPRIGHT || orientation > ORIENTATION_LEFTBOT)
-        return stored;
-    const int w = stored.width(), h = stored.height();
-    const bool swapped = orientation >= ORIENTATION_LEFTTOP;
-    QImage shown = PictureLimits::allocateImage(swapped ? h : w, swapped ? w : h, stored.format());
-    if (shown.isNull()) {
-        reason = QStringLiteral("limit exceeded");
-        return {};
-    }
-    const int outW = shown.width(), outH = shown.height();
-    for (int y = 0; y < outH; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
-        for (int x = 0; x < outW; ++x) {
-            int sx = x, sy = y;
-            switch (orientation) {
-            case ORIENTATION_TOPRIGHT: sx = w - 1 - x; break;
-            case ORIENTATION_BOTRIGHT: sx = w - 1 - x, sy = h - 1 - y; break;
-            case ORIENTATION_BOTLEFT: sy = h - 1 - y; break;
-            case ORIENTATION_LEFTTOP: sx = y, sy = x; break;
-            case ORIENTATION_RIGHTTOP: sx = y, sy = h - 1 - x; break;
-            case ORIENTATION_RIGHTBOT: sx = w - 1 - y, sy = h - 1 - x; break;
-            default: sx = w - 1 - y, sy = x; break; // ORIENTATION_LEFTBOT
-            }
-            line[x] = reinterpret_cast<const QRgb*>(stored.constScanLine(sy))[sx];
-        }
-    }
-    return shown;
-}
-
 // The current page as stored (before its orientation), or a null image and why.
 QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QString& reason)
 {
@@ -463,7 +431,7 @@ QImage decodePage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason)
     QImage stored = decodeStored(tif, width, height, reason);
     if (stored.isNull())
         return {};
-    return oriented(std::move(stored), orientation, reason);
+    return Orientation::applied(std::move(stored), orientation, reason);
 }
 
 // The file open in libtiff, its complaints kept; tif is null when it cannot be opened (the reason

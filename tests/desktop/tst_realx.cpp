@@ -12,6 +12,8 @@
 #include "board/MW.h"
 #include "shell/App.h"
 
+#include "StopProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -59,16 +61,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-void stop(QProcess* process)
-{
-    if (!process || process->state() == QProcess::NotRunning)
-        return;
-    process->terminate();
-    if (!process->waitForFinished(5000)) {
-        process->kill();
-        process->waitForFinished(5000);
-    }
-}
+using fixtures::stop;
 
 // The board's crop that covers the canvas (centred where the picture overflows) and the board
 // pixels per canvas pixel: where a hiding place shows on the screen.
@@ -286,21 +279,45 @@ void TestRealX::startProgram()
     QVERIFY2(m_program->waitForStarted(kStepTimeout), qPrintable(m_program->errorString()));
     const auto output = [this] { return QString::fromLocal8Bit(m_program->readAll()); };
 
-    // The board: the main window is visible and the splash over it has gone.
-    QVERIFY2(waitFor([this] { return !visibleWindows(QStringLiteral("--name"), QStringLiteral("^Quorvelle  Version"))
-                                           .isEmpty(); },
-                     kStartTimeout),
-             qPrintable(QStringLiteral("no main window; the program said:\n") + output()));
+    // The board: the main window is visible and the splash over it has gone. Until the main
+    // window shows, every window of the program that shows is noted as often as the server can be
+    // asked: none may be shown untitled, at another size or empty before it.
+    const QString pid = QString::number(m_program->processId());
+    QStringList seen;
+    const auto look = [&] {
+        for (const QString& id : visibleWindows(QStringLiteral("--pid"), pid).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QString name;
+            QString geometry;
+            xdotool({QStringLiteral("getwindowname"), id}, &name);
+            xdotool({QStringLiteral("getwindowgeometry"), id}, &geometry);
+            const QString entry = QStringLiteral("\"%1\" %2").arg(name, geometry.section(QStringLiteral("Geometry: "), 1).trimmed());
+            if (!seen.contains(entry))
+                seen.append(entry);
+        }
+        return !visibleWindows(QStringLiteral("--name"), QStringLiteral("^Quorvelle  Version")).isEmpty();
+    };
+    const QDeadlineTimer deadline(kStartTimeout);
+    bool shown = false;
+    while (!(shown = look()) && !deadline.hasExpired() && m_program->state() == QProcess::Running) {
+    }
+    QVERIFY2(shown, qPrintable(QStringLiteral("no main window; the program said:\n") + output()));
     m_window = visibleWindows(QStringLiteral("--name"), QStringLiteral("^Quorvelle  Version")).section(QLatin1Char('\n'), 0, 0);
+    look();
     // The title is the program's own, with nothing the platform adds.
     QString title;
     QVERIFY(xdotool({QStringLiteral("getwindowname"), m_window}, &title));
     QCOMPARE(title, App::TitleText());
+    QString geometry;
+    QVERIFY(xdotool({QStringLiteral("getwindowgeometry"), m_window}, &geometry));
+    const QString board = QStringLiteral("\"%1\" %2").arg(title, geometry.section(QStringLiteral("Geometry: "), 1).trimmed());
+    // The splash, a 500 x 162 box, may come with it; nothing else.
+    for (const QString& window : std::as_const(seen))
+        QVERIFY2(window == board || window.endsWith(QStringLiteral(" 500x162")),
+                 qPrintable(QStringLiteral("before the board %1 the program showed %2").arg(board, seen.join(QStringLiteral(", ")))));
     // The preferences are written before the splash shows; once they are there, the splash has come
     // or is coming, and the board is ready when only the main window is left.
     const QString config = m_scratch.filePath(QStringLiteral("config"));
     const QString prefsFile = config + QStringLiteral("/Brandolfen/MacPrefsQuorvelle.txt");
-    const QString pid = QString::number(m_program->processId());
     QVERIFY2(waitFor([&] { return QFile::exists(prefsFile) && visibleWindows(QStringLiteral("--pid"), pid) == m_window; },
                      kStartTimeout),
              qPrintable(QStringLiteral("the start-up did not end with the main window alone; the program said:\n")

@@ -20,6 +20,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstddef>
+#include <unistd.h>
 
 using fixtures::fakeDocument;
 using fixtures::fakePageColour;
@@ -49,15 +51,20 @@ QList<qint64> childrenOf(qint64 pid)
     return pids;
 }
 
-// The memory files of ours that hold a child's answers.
-int answerFiles()
+// The memory files of ours that hold a child's answers, as descriptors of ours.
+QList<int> answerFileFds()
 {
-    int n = 0;
+    QList<int> fds;
     for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System)) {
         if (fd.symLinkTarget().contains(QLatin1String("quorvelle-child-answers")))
-            ++n;
+            fds.append(fd.fileName().toInt());
     }
-    return n;
+    return fds;
+}
+
+int answerFiles()
+{
+    return int(answerFileFds().size());
 }
 
 const QString FakeDecoder = QStringLiteral(QUORVELLE_FAKE_DECODER);
@@ -167,6 +174,66 @@ private Q_SLOTS:
         QCOMPARE(list->Count(), 3);
         QCOMPARE(list->Get(0).size(), QSize(8, 6));
         QCOMPARE(list->Get(0).pixel(7, 5), fakePageColour(0));
+    }
+
+    // A child that writes over its head between the game's measuring and taking it (here, right
+    // as the game measures it) changes nothing of what is taken: the head measured is laid over
+    // the copy and over the mapping alike.
+    void aHeadRewrittenWhileTakenIsTakenAsMeasured_data()
+    {
+        QTest::addColumn<QByteArray>("words");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("copied") << QByteArray("big 10 10") << QSize(10, 10);
+        QTest::newRow("mapped") << QByteArray("big 1500 1000") << QSize(1500, 1000);
+    }
+    void aHeadRewrittenWhileTakenIsTakenAsMeasured()
+    {
+        QFETCH(QByteArray, words);
+        QFETCH(QSize, size);
+        using namespace platform::ChildWire;
+        int rewritten = 0;
+        const Measure rewriting = [&rewritten](const uchar* head, qint64 bytes) {
+            const Layout layout = PictureDecoderProcess::Measure(head, bytes);
+            BlockHead h;
+            const QList<int> files = answerFileFds();
+            if (layout.end > 0 && readHead(head, bytes, &h) && files.size() == 1) {
+                // One line high: a picture that would still parse.
+                const qint32 height = 1;
+                const off_t at = off_t(h.table - head) + off_t(offsetof(BlockEntry, height));
+                if (::pwrite(files.first(), &height, sizeof height, at) == ssize_t(sizeof height))
+                    ++rewritten;
+            }
+            return layout;
+        };
+        const std::unique_ptr<platform::ChildServer> server = platform::ChildServer::start(
+            FakeDecoder, {}, PictureDecoderProcess::limits(), rewriting, PictureDecoderProcess::HeadBytes());
+        QVERIFY(server && server->isAlive());
+        platform::ChildAnswer answer;
+        QString why;
+        int ends = 0;
+        connect(server.get(), &platform::ChildServer::answered, this, [&](qint32, const platform::ChildAnswer& a) {
+            answer = a;
+            ++ends;
+        });
+        connect(server.get(), &platform::ChildServer::failed, this, [&](qint32, const QString& w) {
+            why = w;
+            ++ends;
+        });
+        const platform::FileItem f = file(QStringLiteral("big"), words);
+        const int fd = PictureDecoderProcess::OpenForHelper(f);
+        QVERIFY(fd >= 0);
+        QVERIFY(server->open(fd, f.path(), WholeFile, PictureDecoderProcess::OpenFlags()));
+        ::close(fd);
+        QTRY_VERIFY_WITH_TIMEOUT(ends > 0, PictureDecoderProcess::limits().wallMilliseconds);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(ends, 1);
+        QCOMPARE(rewritten, 1);
+        // The head in what was taken is the one measured, not the one in the file now.
+        const std::shared_ptr<PicList> list = PictureDecoderProcess::Parse(answer.data, answer.size, answer.keepAlive);
+        QVERIFY(list);
+        QCOMPARE(list->Count(), 1);
+        QCOMPARE(list->Get(0).size(), size);
+        QCOMPARE(list->Get(0).pixel(size.width() - 1, size.height() - 1), qRgb(10, 200, 30));
     }
 
     // The page on screen keeps its pixels while the next pages are copied in.

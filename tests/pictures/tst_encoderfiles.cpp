@@ -1,9 +1,10 @@
 // Files that real encoders write at test time (ImageMagick, libtiff's tools, exiftool,
 // openjpeg's), read as the game reads them and compared with what a reference decoder makes of
-// the same file: orientations, CMYK layouts, CIE L*a*b*, bit-field BMPs, JPEG 2000 boxes, and
-// colour profiles that cannot be used.
+// the same file: orientations, CMYK layouts, CIE L*a*b*, BigTIFF, bit-field and 32-bit BMPs with
+// alpha, JPEG 2000 boxes, and colour profiles that cannot be used.
 
 #include "pictures/PicList.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureMasks.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
@@ -47,6 +48,15 @@ QImage photo(int w, int h, bool alpha)
     return image;
 }
 
+// The picture with the rectangle set to one colour, alpha included.
+QImage withPatch(QImage picture, const QRect& patch, QRgb colour)
+{
+    for (int y = patch.top(); y <= patch.bottom(); ++y)
+        for (int x = patch.left(); x <= patch.right(); ++x)
+            picture.setPixel(x, y, colour);
+    return picture;
+}
+
 QByteArray contentOf(const QString& path)
 {
     QFile f(path);
@@ -65,6 +75,116 @@ QList<QImage> readAsTheGame(const QString& path, QString* reason)
     if (pictures.isEmpty())
         *reason = budget.reason();
     return pictures;
+}
+
+// The pictures of the file as the game's decoding child hands them back, or none and why.
+QList<QImage> readInTheChild(const QString& path, QString* reason)
+{
+    const QString helper = PictureDecoderProcess::helperPath();
+    if (helper.isEmpty()) {
+        *reason = QStringLiteral("quorvelle-decode is not built beside the tests");
+        return {};
+    }
+    const std::shared_ptr<PicList> list
+        = PictureDecoderProcess::Load(platform::FileItem(path), helper, PictureDecoderProcess::limits(), reason);
+    QList<QImage> pictures;
+    for (int i = 0; list && i < list->Count(); ++i)
+        pictures.append(list->Get(i));
+    return pictures;
+}
+
+// Empty when the file reads as one picture that agrees with `expected` within `tolerance`, with a
+// mask or without as `mask` says, both here and in the game's decoding child; else what differs.
+QString readsAs(const QString& path, const QImage& expected, bool mask, double tolerance)
+{
+    for (const bool child : {false, true}) {
+        const QString road = child ? QStringLiteral("in the child: ") : QStringLiteral("in the game: ");
+        QString reason;
+        const QList<QImage> pictures = child ? readInTheChild(path, &reason) : readAsTheGame(path, &reason);
+        if (pictures.size() != 1)
+            return road + QStringLiteral("%1 pictures, %2").arg(pictures.size()).arg(reason);
+        if (pictures.first().hasAlphaChannel() != mask)
+            return road + (mask ? QStringLiteral("no mask") : QStringLiteral("a mask"));
+        const QString mismatch = fixtures::meanMismatch(pictures.first(), expected, tolerance);
+        if (!mismatch.isEmpty())
+            return road + mismatch;
+    }
+    return {};
+}
+
+// What ImageMagick makes of the file with the options, stripped, as 8-bit RGBA written to `out`;
+// a null picture, and why in the log, when it fails.
+QImage imageMagickReading(const QString& convert, const QString& file, const QStringList& options, const QString& out)
+{
+    const QString failure = fixtures::runTool(convert, QStringList {file} + options
+                                                           + QStringList {QStringLiteral("-strip"), QStringLiteral("PNG32:") + out});
+    if (!failure.isEmpty()) {
+        qWarning() << failure;
+        return {};
+    }
+    return QImage(out);
+}
+
+// Where the first segment of the marker (its 0xFF byte) lies among a JPEG's header segments; -1
+// when there is none before the picture data.
+qsizetype segmentAt(const QByteArray& jpeg, uchar marker)
+{
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && uchar(jpeg.at(at)) == 0xFF;) {
+        const uchar m = uchar(jpeg.at(at + 1));
+        if (m == marker)
+            return at;
+        if (m == 0xDA)
+            return -1;
+        at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2);
+    }
+    return -1;
+}
+
+// A JPEG whose Exif block exiftool wrote, damaged as a faulty writer or a cut copy leaves it;
+// empty when the file has no Exif block.
+QByteArray withDamagedExif(QByteArray jpeg, const QString& damage)
+{
+    const qsizetype app1 = segmentAt(jpeg, 0xE1);
+    if (app1 < 0 || jpeg.mid(app1 + 4, 6) != QByteArray("Exif\0\0", 6))
+        return {};
+    const qsizetype tiff = app1 + 10; // the TIFF header, from which offsets count
+    const bool little = jpeg.mid(tiff, 2) == "II";
+    const auto put32 = [&](qsizetype at, quint32 v) {
+        little ? qToLittleEndian(v, jpeg.data() + at) : qToBigEndian(v, jpeg.data() + at);
+    };
+    if (damage == QLatin1String("directory past the end")) {
+        put32(tiff + 4, 0x7FFFFFF0);
+    } else if (damage == QLatin1String("not 42")) {
+        jpeg[tiff + 2] = 0;
+        jpeg[tiff + 3] = 0;
+    } else if (damage == QLatin1String("cut short")) {
+        // The block ends after the TIFF header: the directory it points to is not there.
+        QByteArray block = jpeg.mid(app1, 4 + 6 + 8);
+        qToBigEndian(quint16(block.size() - 2), block.data() + 2);
+        jpeg = jpeg.left(app1) + block + jpeg.mid(app1 + 2 + qFromBigEndian<quint16>(jpeg.constData() + app1 + 2));
+    }
+    return jpeg;
+}
+
+// A BMP with the V5 header that ImageMagick writes for a picture with alpha, written again with
+// an info header of `headerSize` bytes (124 V5, 108 V4, 40 the plain one) and `compression` (3
+// masks, 0 plain 32-bit pixels), each pixel's fourth byte zero when `zeroAlpha`.
+QByteArray rewrittenBmp(const QByteArray& v5, quint32 headerSize, quint32 compression, bool zeroAlpha)
+{
+    const quint32 offset = qFromLittleEndian<quint32>(v5.constData() + 10);
+    QByteArray header = v5.mid(14, headerSize);
+    qToLittleEndian(headerSize, header.data());
+    qToLittleEndian(compression, header.data() + 16);
+    QByteArray pixels = v5.mid(offset);
+    if (zeroAlpha)
+        for (qsizetype at = 3; at < pixels.size(); at += 4)
+            pixels[at] = 0;
+    QByteArray file("BM", 2);
+    file.resize(14);
+    qToLittleEndian(quint32(14 + header.size() + pixels.size()), file.data() + 2);
+    qToLittleEndian(quint32(0), file.data() + 6);
+    qToLittleEndian(quint32(14 + header.size()), file.data() + 10);
+    return file + header + pixels;
 }
 
 // A profile saved by LittleCMS.
@@ -293,6 +413,13 @@ QByteArray withOneByteProfile(const QByteArray& jp2)
         QVERIFY2(failure_.isEmpty(), qPrintable(failure_));                                       \
     } while (false)
 
+// Fails the test unless the file reads as `expected` in the game and in its decoding child.
+#define QUORVELLE_READS_AS(path, expected, mask, tolerance)                                       \
+    do {                                                                                          \
+        const QString mismatch_ = readsAs((path), (expected), (mask), (tolerance));               \
+        QVERIFY2(mismatch_.isEmpty(), qPrintable(mismatch_));                                     \
+    } while (false)
+
 class TestEncoderFiles : public QObject {
     Q_OBJECT
 
@@ -331,6 +458,63 @@ private Q_SLOTS:
             QVERIFY(!expected.isNull());
             QUORVELLE_COMPARE_MEANS(pages[i], expected, 2.0);
         }
+    }
+
+    // A JPEG's Exif Orientation, as exiftool writes it into a file ImageMagick encoded, against
+    // ImageMagick's -auto-orient. A value out of range or a damaged Exif block leaves the picture
+    // as stored, which ImageMagick shows too; the reference of the others is checked to be turned.
+    void jpegOrientation_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QString>("order"); // of the Exif block
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("shown"); // as which orientation the picture must show
+        for (int o = 1; o <= 8; ++o)
+            QTest::addRow("orientation %d", o) << o << "MM" << "" << o;
+        QTest::newRow("orientation 6, little-endian Exif") << 6 << "II" << "" << 6;
+        QTest::newRow("orientation 8, little-endian Exif") << 8 << "II" << "" << 8;
+        QTest::newRow("orientation 0") << 0 << "MM" << "" << 1;
+        QTest::newRow("orientation 9") << 9 << "MM" << "" << 1;
+        QTest::newRow("orientation 65535") << 65535 << "II" << "" << 1;
+        QTest::newRow("6, its directory past the end") << 6 << "MM" << "directory past the end" << 1;
+        QTest::newRow("6, its header not 42") << 6 << "II" << "not 42" << 1;
+        QTest::newRow("6, the block cut short") << 6 << "MM" << "cut short" << 1;
+    }
+    void jpegOrientation()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QString, order);
+        QFETCH(QString, damage);
+        QFETCH(int, shown);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        REQUIRE_REFERENCE_TOOL(exiftool, "exiftool");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(64, 40, false).save(source));
+        const QString stored = dir.filePath(QStringLiteral("stored.jpg"));
+        RUN_TOOL(convert, source, QStringLiteral("-quality"), QStringLiteral("95"), stored);
+        QString file = dir.filePath(QStringLiteral("photo.jpg"));
+        QVERIFY(QFile::copy(stored, file));
+        RUN_TOOL(exiftool, QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-n"),
+                 QStringLiteral("-ExifByteOrder=") + order, QStringLiteral("-Orientation=") + QString::number(orientation),
+                 file);
+        const QByteArray tagged = contentOf(file);
+        const qsizetype exif = segmentAt(tagged, 0xE1);
+        QVERIFY(exif > 0);
+        QCOMPARE(tagged.mid(exif + 10, 2), order.toLatin1());
+        if (!damage.isEmpty()) {
+            const QByteArray damaged = withDamagedExif(tagged, damage);
+            QVERIFY(!damaged.isEmpty());
+            file = dir.write(QStringLiteral("damaged.jpg"), damaged);
+        }
+        const QImage expected = imageMagickReading(convert, file, {QStringLiteral("-auto-orient")},
+                                                   dir.filePath(QStringLiteral("reference.png")));
+        const QImage asStored = imageMagickReading(convert, stored, {}, dir.filePath(QStringLiteral("plain.png")));
+        QVERIFY(!expected.isNull() && !asStored.isNull());
+        // The reference shows the picture turned as the row says, or as stored.
+        QCOMPARE(expected.size(), shown >= 5 ? asStored.size().transposed() : asStored.size());
+        QCOMPARE(fixtures::meanMismatch(expected, asStored, 2.0).isEmpty(), shown == 1);
+        QUORVELLE_READS_AS(file, expected, false, 2.0);
     }
 
     // CMYK in every layout, with its profile (against tificc -t0 -b, LittleCMS's own tool with
@@ -453,8 +637,87 @@ private Q_SLOTS:
         QUORVELLE_COMPARE_MEANS(pages.first(), expected, 3.0);
     }
 
-    // Bit-fields of fewer than 8 bits scaled to the full range, against ImageMagick's reading;
-    // a BMP shows without a mask, so the reference is made opaque as the game makes it.
+    // BigTIFF (version 43) as tiffcp -8 writes it, in either byte order, in strips or tiles,
+    // against ImageMagick's reading, alpha kept as the mask.
+    void bigTiff_data()
+    {
+        QTest::addColumn<QString>("order"); // tiffcp's -L or -B
+        QTest::addColumn<bool>("tiles");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("little-endian, strips") << "-L" << false << false;
+        QTest::newRow("big-endian, strips") << "-B" << false << false;
+        QTest::newRow("little-endian, tiles") << "-L" << true << false;
+        QTest::newRow("big-endian, tiles") << "-B" << true << false;
+        QTest::newRow("little-endian, tiles, alpha") << "-L" << true << true;
+        QTest::newRow("big-endian, strips, alpha") << "-B" << false << true;
+    }
+    void bigTiff()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, tiles);
+        QFETCH(bool, alpha);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        REQUIRE_REFERENCE_TOOL(tiffcp, "tiffcp");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(64, 48, alpha).save(source));
+        const QString classic = dir.filePath(QStringLiteral("classic.tif"));
+        RUN_TOOL(convert, source, QStringLiteral("-compress"), QStringLiteral("lzw"), classic);
+        // Named as GDAL and vips name theirs, so that the content alone types it.
+        const QString big = dir.filePath(QStringLiteral("pyramid.btf"));
+        QStringList copy {QStringLiteral("-8"), order};
+        if (tiles)
+            copy << QStringLiteral("-t") << QStringLiteral("-w") << QStringLiteral("16") << QStringLiteral("-l")
+                 << QStringLiteral("16");
+        RUN_TOOL(tiffcp, copy << classic << big);
+        static constexpr char little[] = {'I', 'I', '+', '\0'};
+        static constexpr char bigEndian[] = {'M', 'M', '\0', '+'};
+        QCOMPARE(contentOf(big).left(4), order == QLatin1String("-L") ? QByteArray(little, 4) : QByteArray(bigEndian, 4));
+        QCOMPARE(GetPictureFileType(platform::FileItem(big)), PictureTypes::TagTIFF);
+        const QImage expected = imageMagickReading(convert, big, {}, dir.filePath(QStringLiteral("reference.png")));
+        QVERIFY(!expected.isNull());
+        QUORVELLE_READS_AS(big, expected, alpha, 2.0);
+    }
+
+    // A CMYK JPEG as ImageMagick writes it (inverted, with Adobe's marker that says so), and the
+    // same file with the marker taken out by exiftool, whose samples are then plain inks:
+    // ImageMagick inverts them whatever the marker says, so its reading of that file is inverted
+    // back for the reference.
+    void cmykJpeg_data()
+    {
+        QTest::addColumn<bool>("adobe");
+        QTest::newRow("Adobe marker") << true;
+        QTest::newRow("no Adobe marker") << false;
+    }
+    void cmykJpeg()
+    {
+        QFETCH(bool, adobe);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        REQUIRE_REFERENCE_TOOL(exiftool, "exiftool");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(64, 48, false).save(source));
+        const QString file = dir.filePath(QStringLiteral("inks.jpg"));
+        RUN_TOOL(convert, source, QStringLiteral("-colorspace"), QStringLiteral("CMYK"), QStringLiteral("-quality"),
+                 QStringLiteral("95"), file);
+        const qsizetype marker = segmentAt(contentOf(file), 0xEE);
+        QVERIFY(marker > 0);
+        QCOMPARE(contentOf(file).mid(marker + 4, 5), QByteArray("Adobe"));
+        if (!adobe) {
+            RUN_TOOL(exiftool, QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Adobe:All="), file);
+            QCOMPARE(segmentAt(contentOf(file), 0xEE), qsizetype(-1));
+        }
+        QStringList options;
+        if (!adobe)
+            options << QStringLiteral("-negate");
+        const QImage expected = imageMagickReading(convert, file, options << QStringLiteral("-colorspace") << QStringLiteral("sRGB"),
+                                                   dir.filePath(QStringLiteral("reference.png")));
+        QVERIFY(!expected.isNull());
+        QUORVELLE_READS_AS(file, expected, false, 2.0);
+    }
+
+    // Bit-fields of fewer than 8 bits scaled to the full range, against ImageMagick's reading,
+    // alpha kept as the mask.
     void bmpBitFields_data()
     {
         QTest::addColumn<QString>("subtype");
@@ -471,12 +734,8 @@ private Q_SLOTS:
         REQUIRE_REFERENCE_TOOL(convert, "convert");
         fixtures::ScratchDir dir;
         const QString source = dir.filePath(QStringLiteral("source.png"));
-        QImage picture = photo(64, 48, alpha);
         // A white corner: it must come out white.
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x)
-                picture.setPixel(x, y, qRgb(255, 255, 255));
-        QVERIFY(picture.save(source));
+        QVERIFY(withPatch(photo(64, 48, alpha), QRect(0, 0, 4, 4), qRgb(255, 255, 255)).save(source));
         const QString bmp = dir.filePath(QStringLiteral("fields.bmp"));
         RUN_TOOL(convert, source, QStringLiteral("-type"), alpha ? QStringLiteral("TrueColorAlpha") : QStringLiteral("TrueColor"),
                  QStringLiteral("-define"), QStringLiteral("bmp:subtype=") + subtype, bmp);
@@ -484,22 +743,69 @@ private Q_SLOTS:
         QCOMPARE(qFromLittleEndian<quint16>(bytes.constData() + 28), quint16(16));
         const QString reference = dir.filePath(QStringLiteral("reference.png"));
         RUN_TOOL(convert, bmp, QStringLiteral("-strip"), QStringLiteral("PNG32:") + reference);
-        QImage expected = PictureMasks::withMaskRule(QImage(reference), PictureMasks::MaskRule::None);
+        QImage expected = QImage(reference).convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         QVERIFY(!expected.isNull());
-        // ImageMagick fills the low bits of 5-bit fields but shifts 4-bit ones up without
-        // filling them (15 becomes 240): the file's largest value is full intensity.
-        if (subtype == QLatin1String("ARGB4444"))
-            for (int y = 0; y < expected.height(); ++y)
-                for (int x = 0; x < expected.width(); ++x) {
-                    const QRgb c = expected.pixel(x, y);
-                    expected.setPixel(x, y, qRgb((qRed(c) >> 4) * 17, (qGreen(c) >> 4) * 17, (qBlue(c) >> 4) * 17));
-                }
+        // ImageMagick fills the low bits of 5-bit fields but shifts 4-bit ones and a 1-bit alpha
+        // up without filling them (15 becomes 240, 1 becomes 128): the file's largest value is
+        // full intensity.
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const QRgb c = expected.pixel(x, y);
+                if (subtype == QLatin1String("ARGB4444"))
+                    expected.setPixel(x, y, qRgba((qRed(c) >> 4) * 17, (qGreen(c) >> 4) * 17, (qBlue(c) >> 4) * 17,
+                                                  (qAlpha(c) >> 4) * 17));
+                else if (subtype == QLatin1String("ARGB1555"))
+                    expected.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), (qAlpha(c) >> 7) * 255));
+            }
 
         QString reason;
         const QList<QImage> pictures = readAsTheGame(bmp, &reason);
         QVERIFY2(pictures.size() == 1, qPrintable(reason));
+        QCOMPARE(pictures.first().hasAlphaChannel(), alpha);
         QCOMPARE(pictures.first().pixel(1, 1), qRgb(255, 255, 255));
         QUORVELLE_COMPARE_MEANS(pictures.first(), expected, 2.0);
+    }
+
+    // A 32-bit BMP with alpha as ImageMagick writes it (V5 header with an alpha mask), and the
+    // same pixels with a V4 header, or with the plain header and no masks (their fourth bytes
+    // taken as alpha, as browsers read them), against ImageMagick's reading. Fourth bytes that
+    // are all zero are no alpha: the picture is opaque (ImageMagick shows that of the plain
+    // header so, and the V5 one clear, so its reference is made opaque).
+    void bmpAlpha_data()
+    {
+        QTest::addColumn<int>("headerSize");
+        QTest::addColumn<int>("compression");
+        QTest::addColumn<bool>("zeroAlpha");
+        QTest::newRow("V5 header, alpha mask") << 124 << 3 << false;
+        QTest::newRow("V4 header, alpha mask") << 108 << 3 << false;
+        QTest::newRow("32-bit, alpha in the fourth bytes") << 40 << 0 << false;
+        QTest::newRow("32-bit, fourth bytes all zero") << 40 << 0 << true;
+        QTest::newRow("V5 header, alpha all zero") << 124 << 3 << true;
+    }
+    void bmpAlpha()
+    {
+        QFETCH(int, headerSize);
+        QFETCH(int, compression);
+        QFETCH(bool, zeroAlpha);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        // A clear corner, which must come out clear.
+        QVERIFY(withPatch(photo(64, 48, true), QRect(60, 0, 4, 4), qRgba(255, 0, 0, 0)).save(source));
+        const QString written = dir.filePath(QStringLiteral("written.bmp"));
+        RUN_TOOL(convert, source, written);
+        const QByteArray v5 = contentOf(written);
+        QCOMPARE(qFromLittleEndian<quint32>(v5.constData() + 14), quint32(124));
+        QCOMPARE(qFromLittleEndian<quint16>(v5.constData() + 28), quint16(32));
+        QCOMPARE(qFromLittleEndian<quint32>(v5.constData() + 30), quint32(3));
+        QCOMPARE(qFromLittleEndian<quint32>(v5.constData() + 66), quint32(0xFF000000));
+        const QString bmp = dir.write(QStringLiteral("alpha.bmp"),
+                                      rewrittenBmp(v5, quint32(headerSize), quint32(compression), zeroAlpha));
+        QImage expected = imageMagickReading(convert, bmp, {}, dir.filePath(QStringLiteral("reference.png")));
+        QVERIFY(!expected.isNull());
+        if (zeroAlpha)
+            expected = PictureMasks::opaqueCopy(expected);
+        QUORVELLE_READS_AS(bmp, expected, !zeroAlpha, 2.0);
     }
 
     // A profile that cannot be used leaves the picture as if it had none, in every reader that

@@ -13,8 +13,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
 
 #include <sys/resource.h>
 
@@ -167,6 +171,62 @@ private Q_SLOTS:
 #endif
         QVERIFY(peak > 0);
         QVERIFY(peak < memoryLimit);
+    }
+
+    // An icon family of 190 members of 1024 x 1024 pixels (760 MiB of pictures, within the
+    // budget of a file): each member goes into the answer as it is decoded, so that pictinfo and
+    // its decoder together hold under 1000 MiB, the answer and 240 MiB. The sanitizer build reads
+    // members of 512 x 512 (within the game's deadline there), with the same 240 MiB beside them.
+    void manyLargeMembersAreHeldOnceOnly_data()
+    {
+        QTest::addColumn<bool>("transparent");
+        QTest::newRow("opaque") << false;
+        QTest::newRow("with transparency") << true;
+    }
+    void manyLargeMembersAreHeldOnceOnly()
+    {
+        QFETCH(bool, transparent);
+        constexpr int Members = 190;
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr int Side = 512;
+#else
+        constexpr int Side = 1024;
+#endif
+        // Quick to decode: what is measured is where the pictures lie, not the decoder.
+        QImage member(Side, Side, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        member.fill(qRgb(10, 200, 30));
+        if (transparent)
+            member.fill(QColor(10, 200, 30, 128));
+        const QByteArray png = fixtures::encode(member, "png");
+        QByteArray icns("icns\0\0\0\0", 8);
+        for (int i = 0; i < Members; ++i) {
+            icns += "ic10";
+            const quint32 length = qToBigEndian(quint32(8 + png.size()));
+            icns.append(reinterpret_cast<const char*>(&length), 4);
+            icns += png;
+        }
+        const quint32 total = qToBigEndian(quint32(icns.size()));
+        std::memcpy(icns.data() + 4, &total, 4);
+        fixtures::ScratchDir dir;
+        const QString file = dir.write(QStringLiteral("many.icns"), icns);
+        int exitCode = -1;
+        const QString out = run(file, exitCode, {QStringLiteral("--peak")});
+        QVERIFY2(exitCode == 0, qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("count: %1\n").arg(Members)), qPrintable(out));
+        // Over white, as every picture the importer reads.
+        QVERIFY2(out.contains(QStringLiteral("picture %1: %2 x %2 no mask\n").arg(Members).arg(Side)), qPrintable(out));
+        const QRegularExpressionMatch peak
+            = QRegularExpression(QStringLiteral("peak: (\\d+) KiB here, (\\d+) KiB in the decoder\n$")).match(out);
+        QVERIFY2(peak.hasMatch(), qPrintable(out));
+        const qint64 here = peak.captured(1).toLongLong() << 10;
+        const qint64 decoder = peak.captured(2).toLongLong() << 10;
+        qInfo() << "largest resident size: pictinfo" << (here >> 20) << "MiB, its decoder" << (decoder >> 20) << "MiB";
+        const qint64 answer = qint64(Members) * Side * Side * 4;
+        QVERIFY(decoder > answer);
+        QVERIFY2(here + decoder < answer + (qint64(240) << 20),
+                 qPrintable(QStringLiteral("%1 MiB together for %2 MiB of pictures")
+                                .arg((here + decoder) >> 20)
+                                .arg(answer >> 20)));
     }
 
     // --in-process reads in pictinfo itself, for a debugger: the listing is the same.

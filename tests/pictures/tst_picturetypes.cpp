@@ -99,6 +99,8 @@ private Q_SLOTS:
         const QByteArray png("\x89PNG\r\n\x1A\n\0\0", 10);
         const QByteArray tiffBig("MM\x00\x2A\x00\x00\x00\x08\x00\x00", 10);
         const QByteArray tiffLittle("II\x2A\x00\x08\x00\x00\x00\x00\x00", 10);
+        const QByteArray bigTiffLittle("II\x2B\x00\x08\x00\x00\x00\x10\x00", 10);
+        const QByteArray bigTiffBig("MM\x00\x2B\x00\x08\x00\x00\x00\x00", 10);
         const QByteArray text("just some text, nothing more");
 
         // Header rules come first, whatever the name.
@@ -122,6 +124,12 @@ private Q_SLOTS:
         QTest::newRow("II TIFF without name") << "scan" << tiffLittle << true << "TIFF";
         QTest::newRow("text named .tif") << "a.tif" << text << true << "";
         QTest::newRow("II TIFF named .gif") << "a.gif" << tiffLittle << true << "GIF";
+        // BigTIFF (version 43) wherever classic TIFF is typed.
+        QTest::newRow("II BigTIFF named .tif") << "a.tif" << bigTiffLittle << true << "TIFF";
+        QTest::newRow("II BigTIFF without name") << "scan" << bigTiffLittle << true << "TIFF";
+        QTest::newRow("MM BigTIFF named .tif") << "a.tif" << bigTiffBig << true << "TIFF";
+        QTest::newRow("MM BigTIFF without name") << "pyramid" << bigTiffBig << true << "TIFF";
+        QTest::newRow("II version 44 without name") << "scan" << QByteArray("II\x2C\x00\x08\x00\x00\x00\x00\x00", 10) << true << "";
         // BMP: any one of name, type or header.
         QTest::newRow("text named .BMP") << "a.BMP" << text << true << "BMP";
         QTest::newRow("text named .bmp") << "a.bmp" << text << true << "BMP";

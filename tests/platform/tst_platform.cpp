@@ -5,6 +5,7 @@
 #include "platform/FileItem.h"
 #include "platform/MouseCursor.h"
 #include "platform/SystemInformation.h"
+#include "platform/WavFile.h"
 
 #include "TestServices.h"
 
@@ -18,10 +19,94 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// A WAV file: "RIFF", "WAVE", then the given chunks, each an id, a length and its bytes.
+QByteArray wav(const QList<std::pair<QByteArray, QByteArray>>& chunks)
+{
+    QByteArray body("WAVE");
+    for (const auto& [id, bytes] : chunks) {
+        platform::ByteWriter w(QSysInfo::LittleEndian);
+        w.u32(quint32(bytes.size()));
+        body += id + w.data() + bytes;
+        if (bytes.size() % 2 != 0)
+            body += '\0';
+    }
+    platform::ByteWriter size(QSysInfo::LittleEndian);
+    size.u32(quint32(body.size()));
+    return "RIFF" + size.data() + body;
+}
+
+QByteArray fmt(quint16 encoding, quint16 channels, quint32 rate, quint16 bits)
+{
+    platform::ByteWriter w(QSysInfo::LittleEndian);
+    w.u16(encoding);
+    w.u16(channels);
+    w.u32(rate);
+    w.u32(rate * channels * bits / 8);
+    w.u16(quint16(channels * bits / 8));
+    w.u16(bits);
+    return w.data();
+}
+
+} // namespace
+
 class TestPlatform : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void aWavFileGivesItsSamplesOrNothing_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("pcmBytes");
+        const QByteArray mono16 = fmt(1, 1, 44100, 16);
+        const QByteArray samples(400, 'x');
+        QTest::newRow("mono 16-bit") << wav({{"fmt ", mono16}, {"data", samples}}) << 44100 << 1 << 400;
+        QTest::newRow("stereo 8-bit, other chunks between")
+            << wav({{"fmt ", fmt(1, 2, 22050, 8)}, {"LIST", QByteArray(7, 'a')}, {"data", samples}}) << 22050 << 2 << 400;
+        QTest::newRow("a torn last frame is left out")
+            << wav({{"fmt ", fmt(1, 2, 22050, 16)}, {"data", QByteArray(402, 'x')}}) << 22050 << 2 << 400;
+        QTest::newRow("truncated data") << wav({{"fmt ", mono16}, {"data", samples}}).left(300) << 0 << 0 << 0;
+        QTest::newRow("data before its format") << wav({{"data", samples}, {"fmt ", mono16}}) << 0 << 0 << 0;
+        QTest::newRow("no data") << wav({{"fmt ", mono16}}) << 0 << 0 << 0;
+        QTest::newRow("empty data") << wav({{"fmt ", mono16}, {"data", {}}}) << 0 << 0 << 0;
+        QTest::newRow("floating point") << wav({{"fmt ", fmt(3, 1, 44100, 32)}, {"data", samples}}) << 0 << 0 << 0;
+        QTest::newRow("24-bit") << wav({{"fmt ", fmt(1, 1, 44100, 24)}, {"data", samples}}) << 0 << 0 << 0;
+        QTest::newRow("six channels") << wav({{"fmt ", fmt(1, 6, 44100, 16)}, {"data", samples}}) << 0 << 0 << 0;
+        QTest::newRow("no rate") << wav({{"fmt ", fmt(1, 1, 0, 16)}, {"data", samples}}) << 0 << 0 << 0;
+        QTest::newRow("short format") << wav({{"fmt ", mono16.left(14)}, {"data", samples}}) << 0 << 0 << 0;
+        QTest::newRow("not a WAV") << QByteArray("RIFX\0\0\0\0WAVEfmt ") << 0 << 0 << 0;
+        QByteArray huge = wav({{"fmt ", mono16}, {"data", samples}});
+        huge[huge.size() - 404] = '\xff'; // the data chunk's length, past the file's end
+        QTest::newRow("a length past the end") << huge << 0 << 0 << 0;
+    }
+    void aWavFileGivesItsSamplesOrNothing()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(int, pcmBytes);
+        const std::optional<platform::WavFile> sound = platform::WavFile::parse(file);
+        QCOMPARE(sound.has_value(), rate > 0);
+        if (!sound)
+            return;
+        QCOMPARE(sound->format.sampleRate(), rate);
+        QCOMPARE(sound->format.channelCount(), channels);
+        QCOMPARE(sound->pcm.size(), pcmBytes);
+    }
+
+    void theGamesSoundsAreWavFilesItCanPlay()
+    {
+        for (const char* name : {"tictacshutup__light.wav", "applause_smallcrowd.wav"}) {
+            const QString path = QStringLiteral(QUORVELLE_SOURCE_DIR "/resources/") + QLatin1String(name);
+            const std::optional<platform::WavFile> sound = platform::WavFile::read(path);
+            QVERIFY2(sound, name);
+            QVERIFY(sound->format.isValid());
+        }
+    }
+
     void toIntTruncatesAndSaturates_data()
     {
         QTest::addColumn<double>("value");

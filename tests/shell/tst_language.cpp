@@ -23,13 +23,19 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QHash>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <algorithm>
 
 namespace {
@@ -466,6 +472,118 @@ private Q_SLOTS:
         QCOMPARE(french, (QStringList{"Voir dans :", "Fichiers de type :", "Ouvrir", "Annuler"}));
         QCOMPARE(german, (QStringList{"Suchen in:", "Dateien des Typs:", "Öffnen", "Abbrechen"}));
         QCOMPARE(english, (QStringList{"Look in:", "Files of type:", "Open", "Cancel"}));
+    }
+
+    // Dates, numbers and sizes that Qt writes follow the UI language, and go back to the
+    // system's with the one reset.
+    void theDefaultLocaleFollowsTheLanguage()
+    {
+        const QLocale::Language system = QLocale::system().language();
+        for (const auto& [langage, language] : {std::pair{1, QLocale::French}, std::pair{2, QLocale::German},
+                                                 std::pair{0, QLocale::English}, std::pair{2, QLocale::German}}) {
+            Langage = langage;
+            ApplyLanguage();
+            QCOMPARE(QLocale().language(), language);
+        }
+        QCOMPARE(QLocale().toString(1.5), QStringLiteral("1,5"));
+        ResetModules();
+        QCOMPARE(QLocale().language(), system);
+    }
+
+    // The open dialog's list in the game's language: the date and the size of a file, a folder's
+    // type; and its columns whole in a dialog that takes a part of a big screen.
+    void theOpenDialogsColumnsFollowTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("French") << 1 << QStringLiteral("13/12/2026 09:05") << QStringLiteral("1,50 Kio")
+                                << QStringLiteral("Dossier");
+        QTest::newRow("German") << 2 << QStringLiteral("13.12.26 09:05") << QStringLiteral("1,50 KiB")
+                                << QStringLiteral("Ordner");
+        QTest::newRow("English") << 0 << QStringLiteral("12/13/26 9:05 AM") << QStringLiteral("1.50 KiB")
+                                 << QStringLiteral("Folder");
+    }
+    void theOpenDialogsColumnsFollowTheLanguage()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, date);
+        QFETCH(QString, size);
+        QFETCH(QString, folder);
+        TestServices services;
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("A folder")));
+        QFile file(dir.filePath(QStringLiteral("a picture with a long name.png")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1536, 'x'));
+        QVERIFY(file.flush());
+        QVERIFY(file.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(9, 5)), QFileDevice::FileModificationTime));
+        file.close();
+        GameGlobals::LastPictFolder = platform::FileItem(dir.path());
+        Langage = language;
+        ApplyLanguage();
+
+        QStringList row;
+        QString folderRow;
+        QSize opened;
+        QString cut;
+        mouse::whenModal<QFileDialog>([&](QFileDialog& d) {
+            opened = d.size();
+            auto* list = d.findChild<QTreeView*>(QStringLiteral("treeView"));
+            QVERIFY(list);
+            QAbstractItemModel* model = list->model();
+            const auto rowOf = [&](const QString& name) {
+                const QModelIndex parent = list->rootIndex();
+                for (int r = 0; r < model->rowCount(parent); ++r) {
+                    if (model->index(r, 0, parent).data().toString() == name)
+                        return r;
+                }
+                return -1;
+            };
+            QTRY_VERIFY(rowOf(QStringLiteral("a picture with a long name.png")) >= 0 && rowOf(QStringLiteral("A folder")) >= 0);
+            // The columns are fitted once the folder is read.
+            QTest::qWait(50);
+            const int r = rowOf(QStringLiteral("a picture with a long name.png"));
+            for (int c = 0; c < 4; ++c)
+                row.append(model->index(r, c, list->rootIndex()).data().toString());
+            folderRow = model->index(rowOf(QStringLiteral("A folder")), 2, list->rootIndex()).data().toString();
+            const QHeaderView* header = list->header();
+            const QAbstractItemView* view = list;
+            int used = 0;
+            for (int c = 0; c < 4; ++c) {
+                used += header->sectionSize(c);
+                if (header->sectionSize(c) < view->sizeHintForColumn(c))
+                    cut += QStringLiteral("column %1 is %2 wide for %3; ").arg(c).arg(header->sectionSize(c)).arg(view->sizeHintForColumn(c));
+            }
+            if (used > list->viewport()->width())
+                cut += QStringLiteral("the columns take %1 of %2").arg(used).arg(list->viewport()->width());
+            d.reject();
+        });
+        ChooseAPicture([](const std::optional<QImage>&) {});
+        QCOMPARE(row.value(3), date);
+        QCOMPARE(row.value(1), size);
+        QCOMPARE(folderRow, folder);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        // Three fifths of the 1920 x 1200 screen.
+        QCOMPARE(opened, QSize(1152, 720));
+    }
+
+    void theOpenDialogComesBackAtTheSizeItWasLeft()
+    {
+        TestServices services;
+        QSize second;
+        mouse::whenModal<QFileDialog>([&](QFileDialog& d) {
+            d.resize(1000, 640);
+            d.reject();
+        });
+        ChooseAPicture([](const std::optional<QImage>&) {});
+        mouse::whenModal<QFileDialog>([&](QFileDialog& d) {
+            second = d.size();
+            d.reject();
+        });
+        ChooseAPicture([](const std::optional<QImage>&) {});
+        QCOMPARE(second, QSize(1000, 640));
     }
 
     void anOutOfRangeLanguageKeepsQtsTexts()

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -49,6 +50,37 @@ QStringList fileLines(const QString& path)
         lines.removeLast();
     return lines;
 }
+
+// The windows of the program as they are shown, each as it is at that moment.
+class ShownWindows : public QObject {
+public:
+    struct Shown {
+        QWidget* window;
+        QString title;
+        QRect geometry;
+        bool board;
+        bool sampleScore;
+    };
+    QList<Shown> shown;
+
+    ShownWindows() { qApp->installEventFilter(this); }
+    ~ShownWindows() override { qApp->removeEventFilter(this); }
+    ShownWindows(const ShownWindows&) = delete;
+    ShownWindows& operator=(const ShownWindows&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && w && w->isWindow()) {
+            const MW* board = qobject_cast<const MW*>(w);
+            const TVignette* score = GameGlobals::MyVignette.get();
+            shown.append({w, w->windowTitle(), w->geometry(),
+                          board && board->Cnvs->hasBoard() && board->Cnvs->geometry().height() > 1000,
+                          board && score && score->isOnBoard() && score->LastNbrTotal == 0});
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -158,6 +190,25 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 of %2 text pixels lie on a light backdrop").arg(unreadable).arg(textPixels)));
         QCOMPARE(GameGlobals::MyVignette->LastNbrDec, 0);
         QCOMPARE(GameGlobals::MyVignette->LastNbrTotal, 18);
+    }
+
+    // No window flashes empty or untitled at start: the first one shown is the board with its
+    // title, its place and its fitted picture, and the splash comes over it.
+    void theFirstWindowShownIsTheFinishedBoard()
+    {
+        TestServices services;
+        QTemporaryDir prefs;
+        ShownWindows windows;
+        StartUp run(services, prefs.path());
+        QVERIFY(!windows.shown.isEmpty());
+        const ShownWindows::Shown first = windows.shown.first();
+        QCOMPARE(first.window, static_cast<QWidget*>(MW::instance()));
+        QCOMPARE(first.title, App::TitleText());
+        QCOMPARE(first.geometry, QRect(0, 20, 1920, 1180));
+        QVERIFY2(first.board, "the board was shown before its picture was fitted to it");
+        QVERIFY2(!first.sampleScore, "the board was shown with the score box's sample picture");
+        QCOMPARE(windows.shown.size(), 2);
+        QCOMPARE(windows.shown.at(1).window, static_cast<QWidget*>(SplashScreen::instance()));
     }
 
     void storedLoupeAndAddedPicturesComeBack()

@@ -9,7 +9,7 @@
 //   pictures N        a well-formed list of N pictures of 1 x 1 pixel
 //   big W H           one W x H picture
 //   document N rewrite  page 0 of a document of N pages, then, a second later, other numbers
-//                     over the head of its answer
+//                     over the head of its answer and white over its page
 //   document N [how K]...  a document of N pages read by the page: page k is 8 x 6 pixels of
 //                     fakePageColour(k); for page K, "crash" dies (killed, as by a limit),
 //                     "slow" answers after two seconds, "oversize" says more bytes than the file
@@ -20,6 +20,7 @@
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoderProcess.h"
 #include "platform/ChildSide.h"
+#include "platform/ChildWire.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstddef>
 #include <ctime>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -130,11 +132,23 @@ int opened(const QList<QByteArray>& words, qint32 page)
         if (words.value(2) != "rewrite")
             return 0;
         // Once the game has had time to take the page: another count and another size in its
-        // head, then a word nobody asked for (which ends it).
+        // head, white over its pixels, then a word nobody asked for (which ends it).
         QThread::msleep(1000);
-        const qint32 other[3] = {7, 4000, 4000};
-        ::pwrite(AnswerFd, &other[0], sizeof other[0], 8);
-        ::pwrite(AnswerFd, &other[1], sizeof other[1] * 2, 32 + 3 + 4);
+        using namespace platform::ChildWire;
+        QByteArray head(qsizetype(MaxHeadBytes), '\0');
+        const ssize_t n = ::pread(AnswerFd, head.data(), size_t(head.size()), 0);
+        const auto* at = reinterpret_cast<const uchar*>(head.constData());
+        BlockHead written;
+        if (n <= 0 || !readHead(at, n, &written))
+            return 3;
+        const BlockEntry page0 = written.entry(0);
+        const QByteArray white(qsizetype(page0.bytesPerLine) * page0.height, '\xff');
+        const quint32 count = 7;
+        const qint32 side[2] = {4000, 4000};
+        if (::pwrite(AnswerFd, white.constData(), size_t(white.size()), off_t(page0.offset)) != white.size()
+            || ::pwrite(AnswerFd, &count, sizeof count, offsetof(BlockHeader, count)) != ssize_t(sizeof count)
+            || ::pwrite(AnswerFd, side, sizeof side, off_t(written.table - at) + offsetof(BlockEntry, width)) != ssize_t(sizeof side))
+            return 3;
         const char word = 'x';
         ::send(platform::ChildWire::SocketFd, &word, 1, MSG_NOSIGNAL);
         QThread::sleep(60);

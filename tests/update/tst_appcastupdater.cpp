@@ -462,7 +462,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!ui_->progress.isEmpty(), 20000);
         const QStringList during = filesUnder(scratch_->path());
         QCOMPARE(during.size(), 1);
-        QVERIFY2(QRegularExpression(QStringLiteral("^Downloads/Q\\.tar\\.gz\\.\\d{6}\\.part$")).match(during.first()).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^Downloads/Q\\.tar\\.gz\\.quorvelle-\\d{6}\\.part$")).match(during.first()).hasMatch(),
                  qPrintable(during.first()));
         // Its owner's only until it is judged good.
         QCOMPARE(QFileInfo(scratch_->filePath(during.first())).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),

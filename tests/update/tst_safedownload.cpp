@@ -172,14 +172,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("ours");
-        QTest::newRow("ours") << "Q.tar.gz.123456.part" << true;
-        QTest::newRow("zeros") << "update.000000.part" << true;
-        QTest::newRow("five digits") << "Q.tar.gz.12345.part" << false;
-        QTest::newRow("seven digits") << "Q.tar.gz.1234567.part" << false;
-        QTest::newRow("letters") << "Q.tar.gz.12345a.part" << false;
+        QTest::newRow("ours") << "Q.tar.gz.quorvelle-123456.part" << true;
+        QTest::newRow("zeros") << "update.quorvelle-000000.part" << true;
+        QTest::newRow("another program's") << "Q.tar.gz.123456.part" << false;
+        QTest::newRow("five digits") << "Q.tar.gz.quorvelle-12345.part" << false;
+        QTest::newRow("seven digits") << "Q.tar.gz.quorvelle-1234567.part" << false;
+        QTest::newRow("letters") << "Q.tar.gz.quorvelle-12345a.part" << false;
         QTest::newRow("a browser's") << "Q.tar.gz.part" << false;
-        QTest::newRow("no name before") << ".123456.part" << false;
-        QTest::newRow("other ending") << "Q.123456.partial" << false;
+        QTest::newRow("no name before") << ".quorvelle-123456.part" << false;
+        QTest::newRow("other ending") << "Q.quorvelle-123456.partial" << false;
     }
     void temporaryNames()
     {
@@ -194,19 +195,21 @@ private Q_SLOTS:
     }
 
     // Left by a game that ended without removing them: only our own plain files go, and not one a
-    // running download holds.
+    // running download holds. Another program's partial download (name.NNNNNN.part, of this user,
+    // plain and unlocked) stays.
     void staleTemporaryFilesAreCleared()
     {
         QTemporaryDir dir;
         const QDir d(dir.path());
         const QString target = d.filePath(QStringLiteral("target"));
         write(target, "target");
-        write(d.filePath(QStringLiteral("Q.tar.gz.123456.part")), "stale");
-        write(d.filePath(QStringLiteral("update.000001.part")), "");
+        write(d.filePath(QStringLiteral("Q.tar.gz.quorvelle-123456.part")), "stale");
+        write(d.filePath(QStringLiteral("update.quorvelle-000001.part")), "");
         write(d.filePath(QStringLiteral("Q.tar.gz.part")), "a browser's");
+        write(d.filePath(QStringLiteral("film.mkv.123456.part")), "half a film");
         write(d.filePath(QStringLiteral("notes.txt")), "mine");
-        QVERIFY(QFile::link(target, d.filePath(QStringLiteral("L.zip.654321.part"))));
-        QVERIFY(d.mkdir(QStringLiteral("D.zip.111111.part")));
+        QVERIFY(QFile::link(target, d.filePath(QStringLiteral("L.zip.quorvelle-654321.part"))));
+        QVERIFY(d.mkdir(QStringLiteral("D.zip.quorvelle-111111.part")));
         SafeDownload running;
         QVERIFY(running.open(dir.path(), QStringLiteral("R.zip")));
         QCOMPARE(running.file().write("running"), qint64(7));
@@ -214,12 +217,14 @@ private Q_SLOTS:
 
         QCOMPARE(SafeDownload::clearStale(dir.path()), 2);
         QStringList left = filesIn(dir.path());
-        QStringList expected{QStringLiteral("L.zip.654321.part"), QStringLiteral("Q.tar.gz.part"), QStringLiteral("notes.txt"),
-                             runningName, QStringLiteral("target")};
+        QStringList expected{QStringLiteral("L.zip.quorvelle-654321.part"), QStringLiteral("Q.tar.gz.part"),
+                             QStringLiteral("film.mkv.123456.part"), QStringLiteral("notes.txt"), runningName,
+                             QStringLiteral("target")};
         expected.sort();
         QCOMPARE(left, expected);
-        QVERIFY(QFileInfo(d.filePath(QStringLiteral("D.zip.111111.part"))).isDir());
+        QVERIFY(QFileInfo(d.filePath(QStringLiteral("D.zip.quorvelle-111111.part"))).isDir());
         QCOMPARE(contentOf(target), QByteArray("target"));
+        QCOMPARE(contentOf(d.filePath(QStringLiteral("film.mkv.123456.part"))), QByteArray("half a film"));
         // The running download is whole and still keeps.
         QCOMPARE(running.keep(series(QStringLiteral("R.zip"))), d.filePath(QStringLiteral("R.zip")));
         QCOMPARE(contentOf(d.filePath(QStringLiteral("R.zip"))), QByteArray("running"));

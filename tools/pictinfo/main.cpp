@@ -3,6 +3,7 @@
 // count and every picture's size and whether it has a mask; for a file it refuses, why.
 // With --out DIR it also writes each picture as DIR/<name>-<n>.png. With --in-process the file
 // is read in pictinfo itself, with the fonts but without the child's limits, for a debugger.
+// With --peak it says, last, the most memory it and its decoding child held at once each.
 
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoderProcess.h"
@@ -21,6 +22,8 @@
 
 #include <cstring>
 #include <memory>
+
+#include <sys/resource.h>
 
 int main(int argc, char** argv)
 {
@@ -43,13 +46,16 @@ int main(int argc, char** argv)
     const QCommandLineOption inProcessOption(QStringLiteral("in-process"),
                                              QStringLiteral("Read the file here, not in the decoding process."));
     parser.addOption(inProcessOption);
+    const QCommandLineOption peakOption(QStringLiteral("peak"),
+                                        QStringLiteral("Say the largest resident size of this process and of its decoder."));
+    parser.addOption(peakOption);
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The picture file to read."));
     parser.process(app);
     const QStringList files = parser.positionalArguments();
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (files.size() != 1) {
-        err << "usage: pictinfo [--in-process] [--out DIR] FILE\n";
+        err << "usage: pictinfo [--in-process] [--peak] [--out DIR] FILE\n";
         return 2;
     }
 
@@ -82,6 +88,14 @@ int main(int argc, char** argv)
         const QImage picture = list->Get(i);
         out << "picture " << (i + 1) << ": " << picture.width() << " x " << picture.height() << ' '
             << (picture.hasAlphaChannel() ? "mask" : "no mask") << '\n';
+    }
+    if (parser.isSet(peakOption)) {
+        // A decoder whose answer is mapped has been reaped by now: its figure is among the children's.
+        rusage self {};
+        rusage children {};
+        ::getrusage(RUSAGE_SELF, &self);
+        ::getrusage(RUSAGE_CHILDREN, &children);
+        out << "peak: " << self.ru_maxrss << " KiB here, " << children.ru_maxrss << " KiB in the decoder\n";
     }
     out.flush();
 

@@ -68,7 +68,7 @@ bool SafeDownload::open(const QString& folder, const QString& name)
     }
     for (int attempt = 0; attempt < MaxTemporaryTries; ++attempt) {
         const QString suffix = QString::number(QRandomGenerator::global()->generate() % 1000000u).rightJustified(6, QLatin1Char('0'));
-        const QString part = name + QLatin1Char('.') + suffix + QStringLiteral(".part");
+        const QString part = name + QLatin1Char('.') + QLatin1String(TemporaryTag) + suffix + QStringLiteral(".part");
         const QByteArray encoded = QFile::encodeName(part);
         // New only, never through a link, owner-only from the first moment; readable too, so the
         // check reads back this very file.
@@ -183,7 +183,8 @@ void SafeDownload::closeDescriptors()
 
 bool SafeDownload::isTemporaryName(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^.+\\.[0-9]{6}\\.part$"));
+    static const QRegularExpression pattern(QStringLiteral("^.+\\.") + QLatin1String(TemporaryTag)
+                                            + QStringLiteral("[0-9]{6}\\.part$"));
     return pattern.match(name).hasMatch();
 }
 

@@ -40,11 +40,14 @@ public:
     void discard();
     QString errorString() const { return error_; }
 
-    // Whether name is one this class gives its temporary files.
+    // In the name of every temporary file, ahead of its six digits: what tells ours from another
+    // program's "name.NNNNNN.part" in the same folder.
+    static constexpr const char* TemporaryTag = "quorvelle-";
+    // Whether name is one this class gives its temporary files (name.quorvelle-NNNNNN.part).
     static bool isTemporaryName(const QString& name);
     // Removes from folder the temporary files of downloads that ended without their owner
-    // removing them: ours by name, plain files of this user, and not held by a running download.
-    // Returns how many went.
+    // removing them: ours by name (our tag in it), plain files of this user, and not held by a
+    // running download. Returns how many went.
     static int clearStale(const QString& folder);
 
 private:

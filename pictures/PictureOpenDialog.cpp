@@ -1,0 +1,82 @@
+#include "pictures/PictureOpenDialog.h"
+
+#include "pictures/LocalizedFileColumns.h"
+#include "pictures/PictureChooser.h"
+#include "platform/Environment.h"
+#include "platform/ModuleState.h"
+
+#include <QEvent>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
+#include <optional>
+
+namespace {
+
+struct State {
+    // The size the player left the dialog at, for its next opening.
+    std::optional<QSize> size;
+};
+
+platform::ModuleState<State> state;
+
+} // namespace
+
+PictureOpenDialog::PictureOpenDialog(const PictureOpenRequest& request)
+    : QFileDialog(nullptr, request.title, request.folder, request.nameFilter)
+{
+    setOption(QFileDialog::DontUseNativeDialog);
+    setOption(QFileDialog::HideNameFilterDetails);
+    setFileMode(QFileDialog::ExistingFile);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setLabelText(QFileDialog::FileName, request.prompt);
+
+    m_columns = new LocalizedFileColumns(this);
+    setProxyModel(m_columns);
+    if (auto* files = qobject_cast<QFileSystemModel*>(m_columns->sourceModel()))
+        connect(files, &QFileSystemModel::directoryLoaded, this, &PictureOpenDialog::fitColumns);
+    resize(state.size ? *state.size
+                      : firstSize(platform::Environment::instance().availableGeometry().size(), sizeHint()));
+}
+
+QTreeView* PictureOpenDialog::fileList() const
+{
+    return findChild<QTreeView*>(QStringLiteral("treeView"));
+}
+
+QSize PictureOpenDialog::firstSize(const QSize& available, const QSize& hint)
+{
+    const QSize part(available.width() * 3 / 5, available.height() * 3 / 5);
+    return part.expandedTo(hint).boundedTo(available);
+}
+
+void PictureOpenDialog::fitColumns()
+{
+    QTreeView* list = fileList();
+    if (!list)
+        return;
+    QHeaderView* header = list->header();
+    header->resizeSections(QHeaderView::ResizeToContents);
+    // What the columns leave of the list goes to the names.
+    int used = 0;
+    for (int c = 0; c < header->count(); ++c)
+        used += header->isSectionHidden(c) ? 0 : header->sectionSize(c);
+    const int spare = list->viewport()->width() - used;
+    if (spare > 0)
+        header->resizeSection(LocalizedFileColumns::Name, header->sectionSize(LocalizedFileColumns::Name) + spare);
+}
+
+void PictureOpenDialog::changeEvent(QEvent* event)
+{
+    QFileDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_columns) {
+        m_columns->localeChanged();
+        fitColumns();
+    }
+}
+
+void PictureOpenDialog::done(int result)
+{
+    state.size = size();
+    QFileDialog::done(result);
+}

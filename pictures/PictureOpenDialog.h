@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFileDialog>
+
+class LocalizedFileColumns;
+class QTreeView;
+struct PictureOpenRequest;
+
+// The open dialog of the add-picture command: Qt's own dialog (the native one would match the
+// extensions in one letter case only), its columns in the game's language and whole. It opens at
+// the size the player left it, or at first at a part of the screen that holds its columns.
+class PictureOpenDialog final : public QFileDialog {
+    Q_OBJECT
+
+public:
+    explicit PictureOpenDialog(const PictureOpenRequest& request);
+
+    // The detailed list, sized to its columns once a folder is read.
+    QTreeView* fileList() const;
+    // The size of a first opening on a screen's available area: three fifths of it each way, at
+    // least the dialog's own hint, at most the area.
+    static QSize firstSize(const QSize& available, const QSize& hint);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void done(int result) override;
+
+private:
+    void fitColumns();
+
+    LocalizedFileColumns* m_columns = nullptr;
+};
