@@ -83,13 +83,14 @@ int above(int fd)
 
 // What of the game's environment its readers use: the language, the fonts (fontconfig finds the
 // player's through the home and XDG folders), Qt's logging and plugins, the dynamic loader's
-// path and the sanitizers' options. Nothing else: a token or password given to the game is no
+// path and the sanitizers' options; the runtime folder's name, without which Qt warns at every
+// start. Nothing else: a token or password given to the game is no
 // decoder's business.
 bool childMayHave(const QByteArray& name)
 {
     static const char* const Names[] = {
         "LANG", "LANGUAGE", "TZ", "HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
-        "XDG_CACHE_HOME", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "QT_LOGGING_RULES", "QT_PLUGIN_PATH",
+        "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "QT_LOGGING_RULES", "QT_PLUGIN_PATH",
         "QT_QPA_FONTDIR", "LD_LIBRARY_PATH", "UBSAN_OPTIONS", "LSAN_OPTIONS",
     };
     if (name.startsWith("LC_"))
