@@ -1,5 +1,6 @@
 #include "common/QtTranslation.h"
 
+#include "platform/Environment.h"
 #include "platform/ModuleState.h"
 
 #include <QCoreApplication>
@@ -73,7 +74,7 @@ const QLocale::Language kLanguages[] = {QLocale::English, QLocale::French, QLoca
 void useLocaleOf(int langage)
 {
     const QLocale::Language language = kLanguages[langage];
-    const QLocale system = QLocale::system();
+    const QLocale system = platform::Environment::instance().systemLocale();
     state.locale.reset(new QLocale(system.language() == language ? system : QLocale(language)));
     QLocale::setDefault(*state.locale);
 }

@@ -90,6 +90,11 @@ QString SystemEnvironment::systemLanguageDigit()
     return languageDigit(QLocale::system().name());
 }
 
+QLocale SystemEnvironment::systemLocale()
+{
+    return QLocale::system();
+}
+
 NetworkSnapshot SystemEnvironment::network()
 {
     NetworkSnapshot snap;

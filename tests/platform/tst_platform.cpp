@@ -358,6 +358,18 @@ private Q_SLOTS:
         QCOMPARE(platform::SystemEnvironment::languageDigit(locale), digit);
     }
 
+    // The system's locale, not Qt's default one, which follows the game's language.
+    void theSystemLocaleIsNotTheDefaultOne()
+    {
+        const QLocale system = QLocale::system();
+        const QLocale other(system.language() == QLocale::French ? QLocale::German : QLocale::French);
+        QLocale::setDefault(other);
+        const QLocale answer = platform::SystemEnvironment().systemLocale();
+        QLocale::setDefault(system);
+        QCOMPARE(answer.name(), system.name());
+        QVERIFY(answer.name() != other.name());
+    }
+
     void resourcesFolderIsFoundFromTheExecutablesFolder_data()
     {
         QTest::addColumn<QStringList>("folders");
