@@ -542,22 +542,26 @@ private Q_SLOTS:
                 return -1;
             };
             QTRY_VERIFY(rowOf(QStringLiteral("a picture with a long name.png")) >= 0 && rowOf(QStringLiteral("A folder")) >= 0);
-            // The columns are fitted once the folder is read.
-            QTest::qWait(50);
             const int r = rowOf(QStringLiteral("a picture with a long name.png"));
             for (int c = 0; c < 4; ++c)
                 row.append(model->index(r, c, list->rootIndex()).data().toString());
             folderRow = model->index(rowOf(QStringLiteral("A folder")), 2, list->rootIndex()).data().toString();
             const QHeaderView* header = list->header();
             const QAbstractItemView* view = list;
-            int used = 0;
-            for (int c = 0; c < 4; ++c) {
-                used += header->sectionSize(c);
-                if (header->sectionSize(c) < view->sizeHintForColumn(c))
-                    cut += QStringLiteral("column %1 is %2 wide for %3; ").arg(c).arg(header->sectionSize(c)).arg(view->sizeHintForColumn(c));
-            }
-            if (used > list->viewport()->width())
-                cut += QStringLiteral("the columns take %1 of %2").arg(used).arg(list->viewport()->width());
+            const auto cutColumns = [&] {
+                QString found;
+                int used = 0;
+                for (int c = 0; c < 4; ++c) {
+                    used += header->sectionSize(c);
+                    if (header->sectionSize(c) < view->sizeHintForColumn(c))
+                        found += QStringLiteral("column %1 is %2 wide for %3; ").arg(c).arg(header->sectionSize(c)).arg(view->sizeHintForColumn(c));
+                }
+                if (used > list->viewport()->width())
+                    found += QStringLiteral("the columns take %1 of %2").arg(used).arg(list->viewport()->width());
+                return found;
+            };
+            // The columns are fitted once the folder is read; cut says what stayed cut.
+            static_cast<void>(QTest::qWaitFor([&] { return (cut = cutColumns()).isEmpty(); }));
             d.reject();
         });
         ChooseAPicture([](const std::optional<QImage>&) {});
