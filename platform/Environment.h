@@ -46,7 +46,8 @@ public:
     // game's): the numbers the player types and the preferences file keeps are written in it.
     virtual QLocale systemLocale() = 0;
     virtual NetworkSnapshot network() = 0;
-    // Opens a document with its default application or an address in the browser.
+    // Opens a document with its default application or an address in the browser, without
+    // waiting for them; what they write stays out of the game's log.
     virtual bool openUrl(const QUrl& url) = 0;
     // The program that openUrl hands its work to, as the log names it when opening fails.
     virtual QString opener() = 0;
