@@ -1,7 +1,7 @@
 #include "platform/ChildServer.h"
 
+#include "platform/ChildStart.h"
 #include "platform/ChildWire.h"
-#include "platform/Sanitizers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,16 +13,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <csignal>
 #include <cstring>
-#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -30,8 +25,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 Q_LOGGING_CATEGORY(lcChild, "quorvelle.platform.child", QtInfoMsg)
 
@@ -79,208 +72,6 @@ int above(int fd)
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, ChildWire::AnswerFd + 1);
     ::close(fd);
     return moved;
-}
-
-// What of the game's environment its readers use: the language, the fonts (fontconfig finds the
-// player's through the home and XDG folders), Qt's logging and plugins, the dynamic loader's
-// path and the sanitizers' options; the runtime folder's name, without which Qt warns at every
-// start. Nothing else: a token or password given to the game is no
-// decoder's business.
-bool childMayHave(const QByteArray& name)
-{
-    static const char* const Names[] = {
-        "LANG", "LANGUAGE", "TZ", "HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
-        "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "QT_LOGGING_RULES", "QT_PLUGIN_PATH",
-        "QT_QPA_FONTDIR", "LD_LIBRARY_PATH", "UBSAN_OPTIONS", "LSAN_OPTIONS",
-    };
-    if (name.startsWith("LC_"))
-        return true;
-    for (const char* allowed : Names) {
-        if (name == allowed)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-std::vector<QByteArray> ChildServer::environment(const ChildLimits& limits)
-{
-    std::vector<QByteArray> env;
-    QByteArray asanOptions;
-    QByteArray tunables;
-    for (char** e = environ; e && *e; ++e) {
-        const QByteArray entry(*e);
-        const qsizetype eq = entry.indexOf('=');
-        if (eq <= 0)
-            continue;
-        const QByteArray name = entry.left(eq);
-        if (name == "ASAN_OPTIONS")
-            asanOptions = entry.mid(eq + 1);
-        else if (name == "GLIBC_TUNABLES")
-            tunables = entry.mid(eq + 1);
-        else if (childMayHave(name))
-            env.push_back(entry);
-    }
-    // Later options win over the ones the game was given. The leak check needs to stop the
-    // world with a process of its own, which the child's sandbox refuses.
-    if (!asanOptions.isEmpty())
-        asanOptions += ':';
-    asanOptions += "allocator_may_return_null=1:detect_leaks=0:max_allocation_size_mb="
-                   + QByteArray::number(limits.sanitizerMaxAllocationMB)
-                   + ":hard_rss_limit_mb=" + QByteArray::number(limits.sanitizerRssLimitMB);
-    env.push_back("ASAN_OPTIONS=" + asanOptions);
-    // The decoders' large buffers in huge pages: a fresh 48 MB buffer in small pages costs twelve
-    // thousand page faults, more than drawing a photograph into it.
-    if (!tunables.isEmpty())
-        tunables += ':';
-    env.push_back("GLIBC_TUNABLES=" + tunables + "glibc.malloc.hugetlb=1");
-    // No display: a decoder never shows anything.
-    env.push_back("QT_QPA_PLATFORM=offscreen");
-    env.push_back(QByteArray(ChildWire::Variable) + '=' + QByteArray::number(qint64(::getpid())) + ','
-                  + QByteArray::number(limits.wallMilliseconds));
-    return env;
-}
-
-namespace {
-
-// What a child does between its start and the program: read in the child while its memory is
-// still the game's (it runs on a stack of its own while the game's thread waits), so it makes
-// system calls only, and reports its failure here.
-struct StartPlan {
-    const char* path = nullptr;
-    char* const* argv = nullptr;
-    char* const* envp = nullptr;
-    int socketFd = -1;
-    int answerFd = -1;
-    int outputFd = -1;
-    struct Limit {
-        int resource = 0;
-        rlimit value{};
-    };
-    Limit limits[5];
-    int limitCount = 0;
-    bool inUserNamespace = true;
-    int error = 0;         // the child's errno when it could not run the program
-};
-
-// The kernel's own form of a signal action: all zero is the default one.
-struct KernelSigaction {
-    void* handler = nullptr;
-    unsigned long flags = 0;
-    void* restorer = nullptr;
-    std::uint64_t mask = 0;
-};
-
-// The child's first steps: every signal to its default, the descriptors in their places and
-// every other one closed, its limits (soft and hard alike, so it cannot raise them), and no
-// capability in a user namespace; then the program. Uninstrumented: the sanitizers' bookkeeping is the game's.
-__attribute__((no_sanitize("address", "undefined"))) int startChild(void* arg)
-{
-    StartPlan& plan = *static_cast<StartPlan*>(arg);
-    const KernelSigaction byDefault;
-    for (int sig = 1; sig <= 64; ++sig)
-        ::syscall(SYS_rt_sigaction, sig, &byDefault, nullptr, sizeof byDefault.mask);
-    long devNull = -1;
-    bool ok = ::syscall(SYS_dup3, plan.outputFd, STDOUT_FILENO, 0) >= 0
-              && ::syscall(SYS_dup3, plan.outputFd, STDERR_FILENO, 0) >= 0
-              && ::syscall(SYS_dup3, plan.socketFd, ChildWire::SocketFd, 0) >= 0
-              && ::syscall(SYS_dup3, plan.answerFd, ChildWire::AnswerFd, 0) >= 0
-              && (devNull = ::syscall(SYS_openat, AT_FDCWD, "/dev/null", O_RDONLY | O_CLOEXEC)) >= 0
-              && ::syscall(SYS_dup3, devNull, STDIN_FILENO, 0) >= 0
-              && ::syscall(SYS_close_range, ChildWire::AnswerFd + 1, ~0U, 0) == 0;
-    for (int i = 0; ok && i < plan.limitCount; ++i)
-        ok = ::syscall(SYS_prlimit64, 0, plan.limits[i].resource, &plan.limits[i].value, nullptr) == 0;
-    // In a user namespace of its own it may: the bounding set goes, so that nothing it runs
-    // could gain a capability there. A child of root's keeps its own until its sandbox, which
-    // needs one of them first.
-    for (int cap = 0; ok && plan.inUserNamespace && cap < 64 && ::syscall(SYS_prctl, PR_CAPBSET_READ, cap, 0, 0, 0) >= 0;
-         ++cap)
-        ::syscall(SYS_prctl, PR_CAPBSET_DROP, cap, 0, 0, 0);
-    const std::uint64_t noSignals = 0;
-    if (ok && ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &noSignals, nullptr, sizeof noSignals) == 0)
-        ::syscall(SYS_execve, plan.path, plan.argv, plan.envp);
-    plan.error = errno ? errno : EINVAL;
-    ::syscall(SYS_exit, 127);
-    return 127;
-}
-
-// Starts the program with the socket and the answer file in their places, standard input from
-// nowhere, standard output and error into the pipe and every other descriptor closed, its limits
-// set; -1 when it cannot be started. It counts its threads in a user namespace of its own, so
-// that their limit is its own and not its user's. Root's threads no limit holds: a child of a
-// game run as root counts them as nobody once it enters its sandbox (see Sandbox::enter), and
-// needs no namespace for that.
-pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& limits, int socketFd, int answerFd,
-            int outputFd)
-{
-    std::vector<QByteArray> argStore;
-    argStore.push_back(QFile::encodeName(program));
-    for (const QString& a : args)
-        argStore.push_back(QFile::encodeName(a));
-    std::vector<char*> argv;
-    for (QByteArray& a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<QByteArray> envStore = ChildServer::environment(limits);
-    std::vector<char*> envp;
-    for (QByteArray& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    StartPlan plan;
-    plan.path = argv[0];
-    plan.argv = argv.data();
-    plan.envp = envp.data();
-    plan.socketFd = socketFd;
-    plan.answerFd = answerFd;
-    plan.outputFd = outputFd;
-    const auto limit = [&plan](int resource, qint64 value) {
-        plan.limits[plan.limitCount++] = StartPlan::Limit{resource, rlimit{rlim_t(value), rlim_t(value)}};
-    };
-    limit(RLIMIT_CORE, 0);
-    limit(RLIMIT_CPU, limits.cpuSeconds);
-    limit(RLIMIT_FSIZE, limits.maxResultBytes);
-    limit(RLIMIT_NPROC, limits.threads);
-#ifndef QUORVELLE_ASAN
-    limit(RLIMIT_AS, limits.addressSpaceBytes);
-#endif
-    plan.inUserNamespace = ::getuid() != 0;
-
-    // Its stack, and no signal handled until it has set its own.
-    std::vector<char> stack(64 * 1024);
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &before);
-    const int flags = CLONE_VM | CLONE_VFORK | SIGCHLD;
-    pid_t pid = -1;
-    if (plan.inUserNamespace) {
-        pid = ::clone(startChild, stack.data() + stack.size(), flags | CLONE_NEWUSER, &plan);
-        if (pid < 0) {
-            // The limit would count every process of the player's: none then.
-            static std::once_flag said;
-            std::call_once(said, [] {
-                qCWarning(lcChild) << "no user namespace for the decoder: its threads are not limited";
-            });
-            plan.limitCount = int(std::remove_if(plan.limits, plan.limits + plan.limitCount,
-                                                 [](const StartPlan::Limit& l) { return l.resource == RLIMIT_NPROC; })
-                                  - plan.limits);
-        }
-    }
-    if (pid < 0) {
-        plan.error = 0;
-        pid = ::clone(startChild, stack.data() + stack.size(), flags, &plan);
-    }
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (pid > 0 && plan.error != 0) {
-        // It ran as far as the program and no further: gone already, reaped here.
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return -1;
-    }
-    return pid;
 }
 
 // Children killed and not yet reaped: each is reaped from the event loop when its process
@@ -358,7 +149,7 @@ std::unique_ptr<ChildServer> ChildServer::start(const QString& program, const QS
         return server;
     // The child's end blocks: a child that says too much waits, it does not lose its words.
     ::fcntl(saying.fd, F_SETFL, 0);
-    const pid_t pid = spawn(program, args, limits, theirs.fd, file.fd, saying.fd);
+    const pid_t pid = ChildStart::spawn(program, args, limits, theirs.fd, file.fd, saying.fd);
     if (pid <= 0)
         return server;
     const int pidFd = int(::syscall(SYS_pidfd_open, pid, 0));

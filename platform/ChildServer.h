@@ -82,10 +82,6 @@ public:
                                               Measure measure, qint64 headBytes);
     ~ChildServer() override;
 
-    // The environment a child is started with ("NAME=value"): an allow-list of the game's, and
-    // what the child is told.
-    static std::vector<QByteArray> environment(const ChildLimits& limits);
-
     bool isAlive() const;
     bool isBusy() const { return m_asked; }
     qint64 pid() const { return qint64(m_pid); }

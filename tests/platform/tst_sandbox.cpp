@@ -15,6 +15,7 @@
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
 #include "platform/ChildServer.h"
+#include "platform/ChildStart.h"
 #include "platform/FileItem.h"
 #include "platform/HandedFile.h"
 #include "platform/PictureBudget.h"
@@ -148,7 +149,7 @@ HarnessEnd runHarness(const Harness& h)
     // The environment of a decoding child (the sanitizer's settings, its background thread
     // included).
     QProcessEnvironment env;
-    for (const QByteArray& entry : platform::ChildServer::environment(platform::ChildLimits())) {
+    for (const QByteArray& entry : platform::ChildStart::environment(platform::ChildLimits())) {
         const qsizetype eq = entry.indexOf('=');
         env.insert(QString::fromLocal8Bit(entry.left(eq)), QString::fromLocal8Bit(entry.mid(eq + 1)));
     }
