@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <csignal>
 #include <fcntl.h>
-#include <mutex>
+#include <cstring>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -26,20 +26,19 @@ namespace platform::ChildStart {
 
 namespace {
 
-// What of the game's environment its readers use: the language, the fonts (fontconfig finds the
-// player's through the home and XDG folders), Qt's logging and plugins, the dynamic loader's
-// path and the sanitizers' options; the runtime folder's name, without which Qt warns at every
-// start. Nothing else: a token or password given to the game is no
-// decoder's business.
+// What of the game's environment its readers use: the language (the POSIX locale categories, by
+// name), the fonts (fontconfig finds the player's through the home and XDG folders), Qt's
+// logging and plugins, the dynamic loader's path and the sanitizers' options; the runtime
+// folder's name, without which Qt warns at every start. Nothing else: a token or password given
+// to the game is no decoder's business.
 bool childMayHave(const QByteArray& name)
 {
     static const char* const Names[] = {
-        "LANG", "LANGUAGE", "TZ", "HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
-        "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "QT_LOGGING_RULES", "QT_PLUGIN_PATH",
-        "QT_QPA_FONTDIR", "LD_LIBRARY_PATH", "UBSAN_OPTIONS", "LSAN_OPTIONS",
+        "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_COLLATE", "LC_MESSAGES", "LC_MONETARY", "LC_NUMERIC", "LC_TIME",
+        "TZ", "HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_CACHE_HOME",
+        "XDG_RUNTIME_DIR", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "QT_LOGGING_RULES", "QT_PLUGIN_PATH", "QT_QPA_FONTDIR",
+        "LD_LIBRARY_PATH", "UBSAN_OPTIONS", "LSAN_OPTIONS",
     };
-    if (name.startsWith("LC_"))
-        return true;
     for (const char* allowed : Names) {
         if (name == allowed)
             return true;
@@ -150,14 +149,26 @@ __attribute__((no_sanitize("address", "undefined"))) int startChild(void* arg)
     return 127;
 }
 
+// Whether a failed clone says that this system makes no user namespace here (they are off, none
+// is left, or they nest too deep), rather than that the child could not be made at all.
+bool noUserNamespaceHere(int error)
+{
+    return error == EPERM || error == EINVAL || error == ENOSPC || error == EUSERS;
+}
+
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 } // namespace
 
-// Starts the program with the socket and the answer file in their places, standard input from
-// nowhere, standard output and error into the pipe and every other descriptor closed, its limits
-// set; -1 when it cannot be started. It counts its threads in a user namespace of its own, so
-// that their limit is its own and not its user's. Root's threads no limit holds: a child of a
-// game run as root counts them as nobody once it enters its sandbox (see Sandbox::enter), and
-// needs no namespace for that.
+// The limit of threads counts the processes of a user: the child counts its own in a user
+// namespace of its own, which nothing is mapped in. A child of root's, whose threads no limit
+// holds, takes a user id of its own instead once it enters its sandbox (see
+// Sandbox::countThreadsApart), and needs no namespace for that. Where the system makes none for
+// the player, the child is started without one and without the limit, which would count every
+// process of the player's; it does not go on past its start then, and says why.
 pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& limits, int socketFd, int answerFd,
             int outputFd)
 {
@@ -202,29 +213,34 @@ pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& 
     ::pthread_sigmask(SIG_SETMASK, &all, &before);
     const int flags = CLONE_VM | CLONE_VFORK | SIGCHLD;
     pid_t pid = -1;
+    int error = 0;
     if (plan.inUserNamespace) {
         pid = ::clone(startChild, stack.data() + stack.size(), flags | CLONE_NEWUSER, &plan);
-        if (pid < 0) {
-            // The limit would count every process of the player's: none then.
-            static std::once_flag said;
-            std::call_once(said, [] {
-                qCWarning(lcChild) << "no user namespace for the decoder: its threads are not limited";
-            });
+        error = errno;
+        if (pid < 0 && noUserNamespaceHere(error)) {
+            plan.inUserNamespace = false;
             plan.limitCount = int(std::remove_if(plan.limits, plan.limits + plan.limitCount,
                                                  [](const StartPlan::Limit& l) { return l.resource == RLIMIT_NPROC; })
                                   - plan.limits);
         }
     }
-    if (pid < 0) {
+    if (pid < 0 && !plan.inUserNamespace) {
         plan.error = 0;
         pid = ::clone(startChild, stack.data() + stack.size(), flags, &plan);
+        error = errno;
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    if (pid > 0 && plan.error != 0) {
+    if (pid < 0) {
+        qCWarning(lcChild).noquote() << QStringLiteral("the decoder could not be started: %1").arg(errorText(error));
+        return -1;
+    }
+    if (plan.error != 0) {
         // It ran as far as the program and no further: gone already, reaped here.
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        qCWarning(lcChild).noquote()
+            << QStringLiteral("the decoder could not be started: %1: %2").arg(program, errorText(plan.error));
         return -1;
     }
     return pid;
