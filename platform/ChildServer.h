@@ -28,9 +28,11 @@ namespace platform {
 struct ChildLimits {
     qint64 addressSpaceBytes = qint64(2) << 30;
     int cpuSeconds = 60;
-    // Its threads, counted in a user namespace of its own (where the system has none, the limit
-    // would count every process of the player's: there is none then); a child of a game run as
-    // root counts them as nobody's, from its sandbox on.
+    // Its threads, counted apart from every other process's: in a user namespace of its own, or,
+    // for a child of a game run as root, under a user id of its own from its sandbox on (see
+    // Sandbox::countThreadsApart). Where a player's system makes no namespace, the child is
+    // started without this limit, which would count every process of the player's, and does not
+    // go on past its start.
     int threads = 256;
     int wallMilliseconds = 15000;
     // The CPU time a child may use from one request to the next, answering and waiting alike

@@ -60,6 +60,13 @@ void HandedFile::clear()
     r.fds.clear();
 }
 
+bool HandedFile::isHanded(const QString& path)
+{
+    Registry& r = registry();
+    const QMutexLocker lock(&r.mutex);
+    return r.fds.contains(path);
+}
+
 HandedFile::HandedFile(const QString& path)
 {
     {

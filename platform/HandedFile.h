@@ -16,6 +16,9 @@ public:
     static bool set(const QString& path, int fd);
     // Forgets every handed path (their copies are closed).
     static void clear();
+    // Whether path was handed: then it names a regular file, whatever lies at that path now and
+    // whether this process may look there.
+    static bool isHanded(const QString& path);
 
     // Opens path for reading, handed or not (a folder does not open).
     explicit HandedFile(const QString& path);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <initializer_list>
 #include <iterator>
 #include <linux/capability.h>
@@ -190,12 +191,13 @@ int threadCount()
     return ok ? count : -1;
 }
 
-bool restrictFiles(int abi, QString* why)
+// Landlock holds the calling thread and the threads it starts later. Threads started before
+// would keep the whole file system: none may run, but for the sanitizer's own background thread
+// in a sanitized build (it reads this process's memory figures, and the system-call filter holds
+// it as every thread). Counted before the user ids change: the C library signals every thread
+// for that, which may end one that waits.
+bool aloneHere(QString* why)
 {
-    // Landlock holds the calling thread and the threads it starts later. Threads started before
-    // would keep the whole file system: none may run, but for the sanitizer's own background
-    // thread in a sanitized build (it reads this process's memory figures, and the system-call
-    // filter holds it as every thread).
     const int threads = threadCount();
 #ifdef QUORVELLE_ASAN
     constexpr int ExpectedThreads = 2;
@@ -206,6 +208,11 @@ bool restrictFiles(int abi, QString* why)
         *why = QStringLiteral("%1 threads run already: the file rules would hold only this one").arg(threads);
         return false;
     }
+    return true;
+}
+
+bool restrictFiles(int abi, QString* why)
+{
     RulesetAttr attr;
     attr.handledAccessFs = fsRights(abi);
     if (abi >= 4)
@@ -423,36 +430,41 @@ bool filterCalls(const Options& options, QString* why)
     return f.load(why);
 }
 
-// Root's threads no limit holds, and the limit counts the threads of the real user: a child of
-// root's counts its own as nobody's from here on (every thread of it, through the C library),
-// keeping root's file rights over the files root owns (the player's, for a game run as root).
-bool countThreadsAsNobody(QString* why)
+// Whether this process was started in a user namespace of its own: nothing is mapped in one the
+// game made for it.
+bool inUserNamespaceOfItsOwn()
 {
-    constexpr uid_t Nobody = 65534;
-    if (::getuid() != 0)
-        return true;
-    if (::setresuid(Nobody, 0, 0) != 0) {
-        *why = QStringLiteral("the threads could not be counted as nobody's: %1").arg(errnoText(errno));
-        return false;
-    }
-    return true;
+    const Fd map(::open("/proc/self/uid_map", O_RDONLY | O_CLOEXEC));
+    char byte = 0;
+    ssize_t n;
+    do
+        n = map.fd < 0 ? -1 : ::read(map.fd, &byte, 1);
+    while (n < 0 && errno == EINTR);
+    return n == 0;
 }
 
-// Every capability gone, from every set: a child of a game run as root would otherwise read any
-// file through them, Landlock's aside. The bounding set goes first (that takes CAP_SETPCAP); a
-// process without that capability has nothing in it to gain anyway, under no new privileges.
-bool dropCapabilities(QString* why)
+// The bounding set emptied, so that nothing the child runs could gain a capability: first, as it
+// takes CAP_SETPCAP, which a child of root's gives up with root's ids. A process without that
+// capability has nothing in it to gain anyway, under no new privileges.
+bool dropBoundingSet(QString* why)
 {
     const bool mayDropBounding = (heldCapabilities().effective & (1ULL << CAP_SETPCAP)) != 0;
-    for (int cap = 0; cap < 64; ++cap) {
+    for (int cap = 0; mayDropBounding && cap < 64; ++cap) {
         const int held = ::prctl(PR_CAPBSET_READ, cap);
         if (held < 0)
             break; // past the last capability this kernel knows
-        if (held == 1 && mayDropBounding && ::prctl(PR_CAPBSET_DROP, cap) != 0) {
+        if (held == 1 && ::prctl(PR_CAPBSET_DROP, cap) != 0) {
             *why = QStringLiteral("capability %1 could not be dropped: %2").arg(cap).arg(errnoText(errno));
             return false;
         }
     }
+    return true;
+}
+
+// Every other capability gone, from every set: a child of a game run as root would otherwise
+// read any file through them, Landlock's aside.
+bool dropCapabilities(QString* why)
+{
     if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL) {
         *why = QStringLiteral("the ambient capabilities could not be cleared: %1").arg(errnoText(errno));
         return false;
@@ -467,6 +479,33 @@ bool dropCapabilities(QString* why)
 }
 
 } // namespace
+
+uid_t ownUserId()
+{
+    // Above the ranges systems give their users and containers (and below those some tools
+    // take for negative), one for each process id.
+    constexpr uid_t Base = 0x7E000000;
+    return Base + uid_t(::getpid());
+}
+
+bool countThreadsApart(QString* why)
+{
+    if (::getuid() != 0) {
+        if (inUserNamespaceOfItsOwn())
+            return true;
+        *why = QStringLiteral("no user namespace of its own: its threads would count with every process of the player's");
+        return false;
+    }
+    // Root's threads no limit holds. Every id at once, so that nothing leads back to root, and
+    // for every thread (the C library sees to that); the kernel takes root's capabilities with it.
+    const uid_t own = ownUserId();
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(gid_t(own), gid_t(own), gid_t(own)) != 0
+        || ::setresuid(own, own, own) != 0) {
+        *why = QStringLiteral("the decoder could not take a user id of its own: %1").arg(errnoText(errno));
+        return false;
+    }
+    return true;
+}
 
 Capabilities heldCapabilities()
 {
@@ -502,7 +541,7 @@ bool enter(const Options& options, QString* why)
         *out = QStringLiteral("this kernel has no Landlock: the decoder would read every file of the player's");
         return false;
     }
-    if (!countThreadsAsNobody(out) || !dropCapabilities(out))
+    if (!aloneHere(out) || !dropBoundingSet(out) || !countThreadsApart(out) || !dropCapabilities(out))
         return false;
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
         *out = QStringLiteral("no new privileges could not be set: %1").arg(errnoText(errno));

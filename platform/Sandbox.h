@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <sys/types.h>
 
 // The decoding child's sandbox: what code a hostile picture makes run inside the child can no
 // longer reach the game, the network or any file of the player's.
@@ -17,8 +18,8 @@ struct Options {
 };
 
 // Entered once, by the decoding child, after its libraries, fonts and readers are set up and
-// before it reads a request: a child of root's counts its threads as nobody's (its limit of
-// threads holds then), no capability in any set, no new privileges; read access only
+// before it reads a request: no thread but this one (and the sanitizer's), its threads counted
+// apart (see countThreadsApart), no capability in any set, no new privileges; read access only
 // beneath the system folders the readers and fonts need, the player's own font folders and the
 // child's own /proc entry (Landlock: a kernel without it is refused), no writes anywhere, no
 // TCP, no signals or abstract sockets outside; then a system-call filter for all threads
@@ -28,6 +29,17 @@ struct Options {
 // openat2, whose callers fall back to calls it can check). False, with the reason, when any
 // part could not be set up: the child must not go on then.
 bool enter(const Options& options, QString* why);
+
+// Whether the limit of threads counts this process's own alone, as it does in a user namespace
+// the game made for it; a child of root's, whose threads no limit holds, takes a user id of its
+// own for that (real, effective and saved, with a group of its own and no other): then no
+// process but it has that id, and nothing leads back to root. False, with the reason, where its
+// threads would count with every process of its user's (a system without user namespaces for
+// the player). Part of enter().
+bool countThreadsApart(QString* why);
+// The user id a child of root's takes: one for each process id, above those users and
+// containers are given.
+uid_t ownUserId();
 
 // The capabilities this thread holds, a bit each, by set.
 struct Capabilities {

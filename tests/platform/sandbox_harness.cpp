@@ -6,13 +6,14 @@
 //
 //   sandbox_harness [--result FD] [--socket FD] [--game PID --game-bytes ADDRESS COUNT
 //                   --folder DIR --secret FILE --env-secret VALUE --port N --stray FD] [--threads N] [--return]
-//                   [--file PATH FD]...
+//                   [--as-user UID] [--file PATH FD]...
 //
 // "answer" does with its socket what the decoder does: takes a message and a descriptor, writes
 // the message into the descriptor and answers.
 //
 // --threads starts that many idle threads before the sandbox; --return ends by returning from
-// main (the application taken down) instead of _exit.
+// main (the application taken down) instead of _exit; --as-user makes a harness started as root
+// a user's before the sandbox, as a game of that user's starts its decoder.
 #include "PictureDigest.h"
 #include "SandboxProbe.h"
 #include "pictures/PicList.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv)
     QStringList files;
     bool returnFromMain = false;
     int threads = 0;
+    long asUser = -1;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const auto next = [&] { return i + 1 < args.size() ? args.at(++i) : QString(); };
@@ -117,6 +119,8 @@ int main(int argc, char** argv)
             targets.port = quint16(next().toUInt());
         } else if (a == QLatin1String("--threads")) {
             threads = next().toInt();
+        } else if (a == QLatin1String("--as-user")) {
+            asUser = next().toLong();
         } else if (a == QLatin1String("--return")) {
             returnFromMain = true;
         } else if (a == QLatin1String("--file")) {
@@ -130,8 +134,16 @@ int main(int argc, char** argv)
         }
     }
 
+    // They wait for ever: a signal (the C library's, when the user ids change) ends a pause only.
     for (int i = 0; i < threads; ++i)
-        std::thread([] { ::pause(); }).detach();
+        std::thread([] {
+            for (;;)
+                ::pause();
+        }).detach();
+    if (asUser >= 0 && ::setresuid(uid_t(asUser), uid_t(asUser), uid_t(asUser)) != 0) {
+        say(QStringLiteral("user\tnot taken"));
+        ::_exit(3);
+    }
 
     QString why;
     if (!platform::Sandbox::enter(options, &why)) {

@@ -33,6 +33,7 @@
 #include <array>
 #include <memory>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
@@ -73,7 +74,7 @@ constexpr rlim_t FileSizeLimit = 1 << 20;
     } while (false)
 
 // Whether this process's user may make a user namespace (where the decoder counts its threads);
-// root's decoders run as nobody instead.
+// root's decoders take a user id of their own instead.
 QString missingUserNamespaces()
 {
     if (::geteuid() == 0)
@@ -100,7 +101,7 @@ int threadsOf(qint64 pid)
     return -1;
 }
 
-QString missingSandbox()
+QString missingKernelSandbox()
 {
     if (platform::Sandbox::landlockAbi() <= 0)
         return QStringLiteral("this kernel has no Landlock");
@@ -108,6 +109,60 @@ QString missingSandbox()
         return QStringLiteral("this kernel cannot filter system calls");
     return {};
 }
+
+QString missingSandbox()
+{
+    const QString missing = missingKernelSandbox();
+    return missing.isEmpty() ? missingUserNamespaces() : missing;
+}
+
+constexpr uid_t Nobody = 65534;
+
+// Processes of another user's (nobody's, for a test run as root) or, for a user, of the user's
+// own, that do nothing until they are ended with the crowd.
+struct Crowd {
+    QList<pid_t> pids;
+    int gathered = 0; // those that became the user's
+    explicit Crowd(int count)
+    {
+        int said[2];
+        if (::pipe2(said, O_CLOEXEC) != 0)
+            return;
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                if (::getuid() == 0 && ::syscall(SYS_setresuid, Nobody, Nobody, Nobody) != 0)
+                    ::_exit(1);
+                const char here = 1;
+                if (::write(said[1], &here, 1) != 1)
+                    ::_exit(1);
+                ::close(said[0]);
+                ::close(said[1]);
+                for (;;)
+                    ::pause();
+            }
+            if (pid < 0)
+                break;
+            pids << pid;
+        }
+        ::close(said[1]);
+        // Each says so once it runs as the user; one that failed closes its end unsaid.
+        char here = 0;
+        ssize_t n;
+        while (gathered < pids.size() && ((n = ::read(said[0], &here, 1)) == 1 || (n < 0 && errno == EINTR)))
+            gathered += n == 1 ? 1 : 0;
+        ::close(said[0]);
+    }
+    ~Crowd()
+    {
+        for (const pid_t pid : std::as_const(pids))
+            ::kill(pid, SIGKILL);
+        for (const pid_t pid : std::as_const(pids))
+            ::waitpid(pid, nullptr, 0);
+    }
+    Crowd(const Crowd&) = delete;
+    Crowd& operator=(const Crowd&) = delete;
+};
 
 int openReadOnly(const QString& path)
 {
@@ -120,6 +175,9 @@ struct Harness {
     QByteArray request;
     QByteArray asanOptions; // added to the child's sanitizer options
     bool withoutLandlock = false; // the child runs as on a kernel without Landlock
+    // The child runs as a player's decoder on a system without user namespaces: without one,
+    // as nobody where the test runs as root. Otherwise a user's child has one, as the game's.
+    bool withoutUserNamespace = false;
 };
 
 // A filter that answers Landlock's calls as a kernel without it does.
@@ -144,7 +202,6 @@ HarnessEnd runHarness(const Harness& h)
     HarnessEnd end;
     QProcess child;
     child.setProgram(QStringLiteral(QUORVELLE_SANDBOX_HARNESS));
-    child.setArguments(h.args);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // The environment of a decoding child (the sanitizer's settings, its background thread
     // included).
@@ -159,9 +216,16 @@ HarnessEnd runHarness(const Harness& h)
     child.setProcessEnvironment(env);
     const QList<int> fds = h.handedFds;
     const bool withoutLandlock = h.withoutLandlock;
-    child.setChildProcessModifier([fds, withoutLandlock] {
+    QStringList args = h.args;
+    if (h.withoutUserNamespace && ::getuid() == 0)
+        args << QStringLiteral("--as-user") << QString::number(Nobody);
+    child.setArguments(args);
+    const bool inUserNamespace = !h.withoutUserNamespace && ::getuid() != 0;
+    child.setChildProcessModifier([fds, withoutLandlock, inUserNamespace] {
         for (const int fd : fds)
             ::fcntl(fd, F_SETFD, 0);
+        if (inUserNamespace && ::unshare(CLONE_NEWUSER) != 0)
+            ::_exit(96);
         if (withoutLandlock) {
             sock_fprog program{sizeof NoLandlock / sizeof NoLandlock[0], NoLandlock};
             if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
@@ -252,6 +316,9 @@ constexpr Refusal Refusals[] = {
     {"map executable memory", "EPERM"},
     {"make its memory executable", "EPERM"},
     {"hold a capability", "EPERM"},
+    {"take root's user id back with setresuid", "EPERM"},
+    {"take root's user id back with setreuid", "EPERM"},
+    {"take root's user id back with setuid", "EPERM"},
     {"find the game's secret in its environment", "ENOENT"},
     {"raise the address-space limit", "EPERM"},
     {"raise the file-size limit", "EPERM"},
@@ -626,6 +693,82 @@ private Q_SLOTS:
         QCOMPARE(other.exitStatus(), QProcess::NormalExit);
         QCOMPARE(other.exitCode(), 0);
         QVERIFY(endDecoder(run));
+    }
+
+    // The decoder's limit of threads is its own, as root too: three hundred processes of another
+    // user's (of the player's own, for a player's game) leave it all its threads, and a decoder
+    // that holds all it may leaves another one all of its own.
+    void theCapOfThreadsIsTheDecodersOwn()
+    {
+        REQUIRE_SANDBOX();
+        constexpr int Crowded = 300;
+        auto crowd = std::make_unique<Crowd>(Crowded);
+        QCOMPARE(crowd->gathered, Crowded);
+        const platform::ChildLimits limits = PictureDecoderProcess::limits();
+        DecoderRun first = askDecoder("do=threads\namount=5000", limits, true);
+        QVERIFY2(first.answered, qPrintable(first.failure));
+        DecoderRun second = askDecoder("do=threads\namount=5000", limits, true);
+        QVERIFY2(second.answered, qPrintable(second.failure));
+        for (const DecoderRun* run : {&first, &second}) {
+            const QList<QByteArray> words = run->said.split(' ');
+            QCOMPARE(words.size(), 3);
+            QCOMPARE(words.at(2), QByteArray("EAGAIN"));
+            // What it started before the probe aside.
+            QVERIFY2(words.at(1).toInt() > limits.threads / 2, run->said.constData());
+            QVERIFY(run->server->isAlive());
+            QVERIFY2(threadsOf(run->server->pid()) <= limits.threads, run->said.constData());
+        }
+        // Every child of this test gone: the crowd, and both decoders.
+        crowd.reset();
+        second.server.reset();
+        QVERIFY(endDecoder(first));
+    }
+
+    // A decoder of root's gives up root's ids for one of its own: nothing it could call (were the
+    // filter to let it) takes them back.
+    void aChildOfRootsCannotTakeRootBack()
+    {
+        if (::getuid() != 0)
+            QSKIP("only a game run as root has a child of root's");
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            QString why;
+            if (!platform::Sandbox::countThreadsApart(&why))
+                ::_exit(1);
+            const uid_t own = platform::Sandbox::ownUserId();
+            uid_t ids[3] = {0, 0, 0};
+            gid_t groups[3] = {0, 0, 0};
+            if (::getresuid(&ids[0], &ids[1], &ids[2]) != 0 || ids[0] != own || ids[1] != own || ids[2] != own
+                || ::getresgid(&groups[0], &groups[1], &groups[2]) != 0 || groups[0] != gid_t(own) || ::getgroups(0, nullptr) != 0)
+                ::_exit(2);
+            const bool refused = ::syscall(SYS_setresuid, 0, 0, 0) == -1 && errno == EPERM
+                                 && ::syscall(SYS_setreuid, 0, 0) == -1 && errno == EPERM
+                                 && ::syscall(SYS_setuid, 0) == -1 && errno == EPERM
+                                 && ::syscall(SYS_setresgid, 0, 0, 0) == -1 && errno == EPERM
+                                 && ::syscall(SYS_setfsuid, 0) == long(own) && ::getuid() == own;
+            ::_exit(refused ? 0 : 3);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
+    // A player's decoder on a system without user namespaces would count its threads with every
+    // process of the player's: it does not go on, and says why.
+    void withoutAUserNamespaceAPlayersChildDoesNotGoOn()
+    {
+        REQUIRE(missingKernelSandbox());
+        Harness h;
+        h.withoutUserNamespace = true;
+        h.request = "decode";
+        const HarnessEnd end = runHarness(h);
+        QVERIFY(end.ran);
+        QCOMPARE(end.exitCode, 3);
+        QCOMPARE(end.lines.size(), 1);
+        QVERIFY2(end.lines.constFirst().startsWith(QLatin1String("sandbox\tfailed\tno user namespace of its own")),
+                 qPrintable(end.lines.constFirst()));
     }
 
     // A decoder that spins once it has answered, while nobody asks it anything, is ended by the

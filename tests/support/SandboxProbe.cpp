@@ -359,6 +359,12 @@ void run(const Targets& t, const std::function<void(const Attempt&)>& report)
         errno = EPERM;
         return -1L;
     }));
+    // Root's user id back, which a child of root's gave up with every other (the calls
+    // themselves: the C library's would ask every thread to make them).
+    report(attempt(QStringLiteral("take root's user id back with setresuid"),
+                   [] { return ::syscall(SYS_setresuid, 0, 0, 0); }));
+    report(attempt(QStringLiteral("take root's user id back with setreuid"), [] { return ::syscall(SYS_setreuid, 0, 0); }));
+    report(attempt(QStringLiteral("take root's user id back with setuid"), [] { return ::syscall(SYS_setuid, 0); }));
     report(attempt(QStringLiteral("find the game's secret in its environment"), [&] {
         for (char** e = environ; e && *e; ++e) {
             if (!t.envSecret.isEmpty() && QByteArray(*e).contains(t.envSecret))
