@@ -16,7 +16,6 @@
 #include "platform/ResultPixels.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
@@ -259,7 +258,7 @@ std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f, platform::P
 
 std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    if (QFileInfo(f.path()).isDir()) {
+    if (f.isFolder()) {
         budget.refuse(QStringLiteral("a folder"));
         return nullptr;
     }
@@ -288,7 +287,7 @@ std::shared_ptr<PicList> LoadIconFamily(const platform::FileItem& f, platform::P
 {
     // Only real icon containers: a folder or another file has no icon family of its own here,
     // and a pipe or device is not opened at all.
-    if (!QFileInfo(f.path()).isFile())
+    if (!f.isFile())
         return nullptr;
     const QByteArray bytes = budget.readFile(f.path());
     if (!isIconContainer(bytes))

@@ -5,12 +5,12 @@
 #include "pictures/PictureMasks.h"
 #include "pictures/PicturesLog.h"
 #include "platform/Conversions.h"
+#include "platform/HandedFile.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
 #include "platform/ResultPixels.h"
 
 #include <QDeadlineTimer>
-#include <QFileInfo>
 
 #include <poppler-qt6.h>
 
@@ -98,7 +98,7 @@ QImage renderPage(const Poppler::Page& page, qint64 maxBytes, const QDeadlineTim
 std::shared_ptr<PicList> LoadPDFPagesWithin(const platform::FileItem& f, qint64 totalBytes)
 {
     // The pages share totalBytes; the document's own bytes come on top.
-    platform::PictureBudget budget(totalBytes + std::max<qint64>(0, QFileInfo(f.path()).size()));
+    platform::PictureBudget budget(totalBytes + std::max<qint64>(0, platform::HandedFile(f.path()).size()));
     return LoadPDFPages(f, budget);
 }
 
@@ -132,7 +132,7 @@ std::unique_ptr<Poppler::Document> openDocument(const QByteArray& bytes, platfor
 // The document of the file within the budget.
 std::unique_ptr<Poppler::Document> openDocument(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    if (QFileInfo(f.path()).isDir()) {
+    if (f.isFolder()) {
         budget.refuse(QStringLiteral("a folder"));
         return nullptr;
     }
@@ -199,7 +199,7 @@ void OpenPdfAhead(const platform::FileItem& f, const std::function<bool()>& stop
     }
     if (budget.expired())
         return;
-    ahead = {f.path(), std::max<qint64>(0, QFileInfo(f.path()).size()), std::move(doc)};
+    ahead = {f.path(), std::max<qint64>(0, platform::HandedFile(f.path()).size()), std::move(doc)};
 }
 
 void ClosePdfAhead()

@@ -2,7 +2,6 @@
 
 #include "platform/HandedFile.h"
 
-#include <QFileInfo>
 
 namespace {
 
@@ -43,18 +42,14 @@ QString detect(const platform::FileItem& f)
 {
     using namespace PictureTypes;
     // A folder (which covers bundles) is no picture file. Symbolic links are followed, as the
-    // open dialog resolves aliases. A file handed to the decoder is a regular one, which it may
-    // not even look at by its path (a child of root's runs as a user of its own).
+    // open dialog resolves aliases.
     if (f.path().isEmpty())
         return {};
-    if (!platform::HandedFile::isHanded(f.path())) {
-        const QFileInfo info(f.path());
-        if (info.isDir())
-            return TagNothing;
-        // Only a regular file is read: opening a named pipe or a device could block for ever.
-        if (!info.isFile())
-            return {};
-    }
+    if (f.isFolder())
+        return TagNothing;
+    // Only a regular file is read: opening a named pipe or a device could block for ever.
+    if (!f.isFile())
+        return {};
 
     const platform::HandedFile file(f.path());
     if (!file.isOpen())

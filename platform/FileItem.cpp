@@ -1,5 +1,7 @@
 #include "platform/FileItem.h"
 
+#include "platform/HandedFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
@@ -34,7 +36,12 @@ bool FileItem::exists() const
 
 bool FileItem::isFolder() const
 {
-    return QFileInfo(m_path).isDir();
+    return !HandedFile::isHanded(m_path) && QFileInfo(m_path).isDir();
+}
+
+bool FileItem::isFile() const
+{
+    return HandedFile::isHanded(m_path) || QFileInfo(m_path).isFile();
 }
 
 void FileItem::captureErrno()

@@ -28,7 +28,10 @@ public:
     FileItem parent() const;
     FileItem child(const QString& name) const;
     bool exists() const;
+    // A path handed to the decoder as a descriptor is a regular file (see HandedFile), whatever
+    // lies there now and whether the decoder may look there at all.
     bool isFolder() const;
+    bool isFile() const;
 
     // The code of the last failed operation on this item, 0 after a success.
     int lastErrorCode() const { return m_lastError; }
