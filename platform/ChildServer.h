@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ChildOutputLog.h"
 #include "platform/ChildRooms.h"
 #include "platform/ChildWire.h"
 
@@ -57,8 +58,7 @@ struct ChildAnswer {
 // allocate, loop or crash, and only the child pays: every request has a deadline, every end is
 // seen through the child's process descriptor from the event loop, and nothing here ever waits
 // for the child. What the child writes to its standard output and error comes to the game's log
-// through a pipe: at most OutputBytes a request, control characters shown as escapes, never
-// raw to the game's terminal.
+// (ChildOutputLog).
 //
 // An answer's head is read first and measured by the caller's Measure: the end of what it
 // declares and whether the child will serve more. Only those bytes are taken: copied (off the
@@ -73,7 +73,7 @@ public:
     using Measure = ChildWire::Measure;
 
     // The most of a child's output logged for one request (and for its start).
-    static constexpr int OutputBytes = 8192;
+    static constexpr int OutputBytes = ChildOutputLog::Bytes;
 
     // Starts program with args now, its limits set; it starts up while nothing is asked of it.
     // headBytes is the most an answer's head may take. isAlive() is false when it could not be
@@ -127,9 +127,6 @@ private:
     void onReadable();
     void onEnded();
     void onDeadline();
-    void onOutput();
-    void logOutput(const char* bytes, qsizetype size);
-    void flushOutputLine();
     void checkCpu();
     void newBudgets();
     void take(qint64 end, bool more, QByteArray head);
@@ -144,10 +141,7 @@ private:
     pid_t m_pid = -1;
     int m_pidFd = -1;
     int m_socket = -1;
-    int m_output = -1; // what the child writes, to be read here
-    QByteArray m_outputLine;
-    int m_outputLeft = OutputBytes;
-    bool m_outputCut = false;
+    ChildOutputLog* m_output = nullptr;
     double m_cpuAtRequest = 0;
     std::shared_ptr<int> m_file; // the answer file, shared with a copy that runs
     qint64 m_fileBytes = 0;
@@ -167,7 +161,6 @@ private:
     int m_answers = 0;
     QSocketNotifier* m_readable = nullptr;
     QSocketNotifier* m_ended = nullptr;
-    QSocketNotifier* m_said = nullptr;
     QTimer* m_deadline = nullptr;
     QTimer* m_cpuCheck = nullptr;
 };
