@@ -469,6 +469,7 @@ bool ChildServer::sendRequest(quint32 kind, qint32 page, quint32 flags, const QB
         return send(packet, fd);
     release();
     m_asked = true;
+    m_taking = false;
     m_page = page;
     ++m_run;
     newBudgets();
@@ -524,7 +525,9 @@ void ChildServer::onReadable()
         m_readable->setEnabled(false);
         return;
     }
-    if (!m_asked || m_ending || n != qsizetype(sizeof answer)) {
+    // One answer a request: another before the first is delivered, or any after it, is what was
+    // not asked (and would hold another answer's memory).
+    if (!m_asked || m_taking || m_ending || n != qsizetype(sizeof answer)) {
         fail(QStringLiteral("the decoder said what was not asked"));
         return;
     }
@@ -551,6 +554,7 @@ void ChildServer::onReadable()
 
 void ChildServer::take(qint64 end, bool more, QByteArray head)
 {
+    m_taking = true;
     ++m_answers;
     if (!more && end >= MapFromBytes) {
         // Mapped once the child is gone: nobody can write it then. Its end is seen below.

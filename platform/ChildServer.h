@@ -60,11 +60,13 @@ struct ChildAnswer {
 // for the child. What the child writes to its standard output and error comes to the game's log
 // (ChildOutputLog).
 //
-// An answer's head is read first and measured by the caller's Measure: the end of what it
-// declares and whether the child will serve more. Only those bytes are taken: copied (off the
-// event loop's thread, into the rooms given) while the child goes on serving, or, from a child
-// that will not, mapped once it has been ended and reaped. A child that answers what was not
-// asked, declares more than it wrote, or anything malformed is ended: the request fails.
+// A request is answered once. An answer's head is read first and measured by the caller's
+// Measure: the end of what it declares and whether the child will serve more. Only those bytes
+// are taken: copied (off the event loop's thread, into the rooms given) while the child goes on
+// serving, or, from a child that will not, mapped once it has been ended and reaped. A child that
+// says anything more before the answer is delivered, or anything at all after it, or declares
+// more than it wrote, or anything malformed, is ended: the request fails. So the game holds one
+// answer at a time besides the rooms kept, however the child answers.
 class ChildServer : public QObject {
     Q_OBJECT
 
@@ -150,6 +152,7 @@ private:
     Measure m_measure;
     std::shared_ptr<ChildRooms> m_rooms;
     bool m_asked = false;
+    bool m_taking = false;      // the request's answer came: the child says no more until it is asked again
     bool m_held = false;
     bool m_ending = false;      // answered for the last time, or ended
     bool m_mapWhenGone = false; // the last answer is mapped once the child is reaped
