@@ -725,9 +725,13 @@ void ChildServer::checkCpu()
     const double used = cpuSeconds() - m_cpuAtRequest;
     if (used <= m_limits.requestCpuSeconds)
         return;
+    // Counted from the last request made (or from its start), answering and waiting alike.
+    const QString since = m_asked   ? QStringLiteral("on this request")
+                          : m_run > 0 ? QStringLiteral("since it was last asked (answering and waiting alike)")
+                                      : QStringLiteral("since it started");
     const QString why = QStringLiteral("the decoder used %1 CPU seconds %2, more than its %3")
                             .arg(used, 0, 'f', 1)
-                            .arg(m_asked ? QStringLiteral("for a request") : QStringLiteral("while nobody asked it anything"))
+                            .arg(since)
                             .arg(m_limits.requestCpuSeconds);
     if (m_asked) {
         fail(why);
