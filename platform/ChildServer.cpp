@@ -1,5 +1,6 @@
 #include "platform/ChildServer.h"
 
+#include "platform/ChildLog.h"
 #include "platform/ChildStart.h"
 #include "platform/ChildWire.h"
 
@@ -48,8 +49,6 @@ constexpr qint64 MapFromBytes = qint64(4) << 20;
 constexpr qint64 CopyHereBytes = qint64(4) << 20;
 // How often a child's CPU time is looked at.
 constexpr int CpuCheckMilliseconds = 500;
-// The most of a child's output read at once, so that a flood keeps the event loop turning.
-constexpr qsizetype OutputChunkBytes = 64 * 1024;
 
 struct Fd {
     int fd = -1;
@@ -161,7 +160,6 @@ std::unique_ptr<ChildServer> ChildServer::start(const QString& program, const QS
     server->m_pid = pid;
     server->m_pidFd = pidFd;
     server->m_socket = ours.release();
-    server->m_output = output.release();
     server->m_file = std::shared_ptr<int>(new int(file.release()), [](int* fd) {
         ::close(*fd);
         delete fd;
@@ -175,8 +173,7 @@ std::unique_ptr<ChildServer> ChildServer::start(const QString& program, const QS
     s->m_deadline->setSingleShot(true);
     s->m_deadline->setTimerType(Qt::PreciseTimer);
     connect(s->m_deadline, &QTimer::timeout, s, &ChildServer::onDeadline);
-    s->m_said = new QSocketNotifier(s->m_output, QSocketNotifier::Read, s);
-    connect(s->m_said, &QSocketNotifier::activated, s, &ChildServer::onOutput);
+    s->m_output = new ChildOutputLog(output.release(), [s] { return s->m_asked; }, s);
     s->m_cpuCheck = new QTimer(s);
     s->m_cpuCheck->setInterval(CpuCheckMilliseconds);
     connect(s->m_cpuCheck, &QTimer::timeout, s, &ChildServer::checkCpu);
@@ -263,6 +260,7 @@ bool ChildServer::sendRequest(quint32 kind, qint32 page, quint32 flags, const QB
         return send(packet, fd);
     release();
     m_asked = true;
+    m_taking = false;
     m_page = page;
     ++m_run;
     newBudgets();
@@ -318,7 +316,9 @@ void ChildServer::onReadable()
         m_readable->setEnabled(false);
         return;
     }
-    if (!m_asked || m_ending || n != qsizetype(sizeof answer)) {
+    // One answer a request: another before the first is delivered, or any after it, is what was
+    // not asked (and would hold another answer's memory).
+    if (!m_asked || m_taking || m_ending || n != qsizetype(sizeof answer)) {
         fail(QStringLiteral("the decoder said what was not asked"));
         return;
     }
@@ -345,6 +345,7 @@ void ChildServer::onReadable()
 
 void ChildServer::take(qint64 end, bool more, QByteArray head)
 {
+    m_taking = true;
     ++m_answers;
     if (!more && end >= MapFromBytes) {
         // Mapped once the child is gone: nobody can write it then. Its end is seen below.
@@ -502,10 +503,8 @@ void ChildServer::onDeadline()
 
 void ChildServer::newBudgets()
 {
-    m_outputLeft = OutputBytes;
-    m_outputCut = false;
-    if (m_said && m_output >= 0)
-        m_said->setEnabled(true);
+    if (m_output)
+        m_output->newBudget();
     const double used = cpuSeconds();
     m_cpuAtRequest = used < 0 ? 0 : used;
 }
@@ -517,9 +516,13 @@ void ChildServer::checkCpu()
     const double used = cpuSeconds() - m_cpuAtRequest;
     if (used <= m_limits.requestCpuSeconds)
         return;
+    // Counted from the last request made (or from its start), answering and waiting alike.
+    const QString since = m_asked   ? QStringLiteral("on this request")
+                          : m_run > 0 ? QStringLiteral("since it was last asked (answering and waiting alike)")
+                                      : QStringLiteral("since it started");
     const QString why = QStringLiteral("the decoder used %1 CPU seconds %2, more than its %3")
                             .arg(used, 0, 'f', 1)
-                            .arg(m_asked ? QStringLiteral("for a request") : QStringLiteral("while nobody asked it anything"))
+                            .arg(since)
                             .arg(m_limits.requestCpuSeconds);
     if (m_asked) {
         fail(why);
@@ -527,61 +530,6 @@ void ChildServer::checkCpu()
     }
     qCWarning(lcChild).noquote() << why << "- ended";
     end();
-}
-
-void ChildServer::onOutput()
-{
-    if (m_output < 0)
-        return;
-    char bytes[OutputChunkBytes];
-    ssize_t n;
-    do
-        n = ::read(m_output, bytes, sizeof bytes);
-    while (n < 0 && errno == EINTR);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-        return;
-    if (n <= 0) {
-        // Every writer is gone.
-        flushOutputLine();
-        m_said->setEnabled(false);
-        return;
-    }
-    logOutput(bytes, qsizetype(n));
-    // Beyond its budget and with nothing asked, a child that goes on talking waits on a full
-    // pipe: it costs the game nothing. A request it answers drains it again.
-    if (m_outputCut && !m_asked)
-        m_said->setEnabled(false);
-}
-
-void ChildServer::logOutput(const char* bytes, qsizetype size)
-{
-    for (qsizetype i = 0; i < size && m_outputLeft > 0; ++i) {
-        const uchar c = uchar(bytes[i]);
-        if (c == '\n') {
-            flushOutputLine();
-            --m_outputLeft;
-            continue;
-        }
-        // Printable ASCII as it is; anything else (escape sequences, other control characters,
-        // bytes a terminal might take for them) as an escape.
-        const QByteArray shown = c >= 0x20 && c < 0x7f ? QByteArray(1, char(c))
-                                                       : QByteArray("\\x") + QByteArray::number(c, 16).rightJustified(2, '0');
-        m_outputLine += shown;
-        m_outputLeft -= int(shown.size());
-    }
-    if (m_outputLeft <= 0 && !m_outputCut) {
-        m_outputCut = true;
-        flushOutputLine();
-        qCWarning(lcChild).noquote() << "the decoder said more: the rest is left out";
-    }
-}
-
-void ChildServer::flushOutputLine()
-{
-    if (m_outputLine.isEmpty())
-        return;
-    qCWarning(lcChild).noquote() << "the decoder said:" << QString::fromLatin1(m_outputLine);
-    m_outputLine.clear();
 }
 
 void ChildServer::fail(const QString& why)
@@ -594,12 +542,10 @@ void ChildServer::fail(const QString& why)
 
 void ChildServer::stopWatching()
 {
-    // What it said last (a sanitizer's report, most likely), within its budget.
-    if (m_said && m_said->isEnabled())
-        onOutput();
-    flushOutputLine();
+    if (m_output)
+        m_output->close();
     // Stopped, not deleted: this may run inside their own signal.
-    for (QSocketNotifier* n : {m_readable, m_ended, m_said}) {
+    for (QSocketNotifier* n : {m_readable, m_ended}) {
         if (n)
             n->setEnabled(false);
     }
@@ -607,7 +553,7 @@ void ChildServer::stopWatching()
         if (t)
             t->stop();
     }
-    for (int* fd : {&m_socket, &m_pidFd, &m_output}) {
+    for (int* fd : {&m_socket, &m_pidFd}) {
         if (*fd >= 0)
             ::close(std::exchange(*fd, -1));
     }

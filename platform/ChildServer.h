@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ChildOutputLog.h"
 #include "platform/ChildRooms.h"
 #include "platform/ChildWire.h"
 
@@ -59,14 +60,15 @@ struct ChildAnswer {
 // allocate, loop or crash, and only the child pays: every request has a deadline, every end is
 // seen through the child's process descriptor from the event loop, and nothing here ever waits
 // for the child. What the child writes to its standard output and error comes to the game's log
-// through a pipe: at most OutputBytes a request, control characters shown as escapes, never
-// raw to the game's terminal.
+// (ChildOutputLog).
 //
-// An answer's head is read first and measured by the caller's Measure: the end of what it
-// declares and whether the child will serve more. Only those bytes are taken: copied (off the
-// event loop's thread, into the rooms given) while the child goes on serving, or, from a child
-// that will not, mapped once it has been ended and reaped. A child that answers what was not
-// asked, declares more than it wrote, or anything malformed is ended: the request fails.
+// A request is answered once. An answer's head is read first and measured by the caller's
+// Measure: the end of what it declares and whether the child will serve more. Only those bytes
+// are taken: copied (off the event loop's thread, into the rooms given) while the child goes on
+// serving, or, from a child that will not, mapped once it has been ended and reaped. A child that
+// says anything more before the answer is delivered, or anything at all after it, or declares
+// more than it wrote, or anything malformed, is ended: the request fails. So the game holds one
+// answer at a time besides the rooms kept, however the child answers.
 class ChildServer : public QObject {
     Q_OBJECT
 
@@ -75,7 +77,7 @@ public:
     using Measure = ChildWire::Measure;
 
     // The most of a child's output logged for one request (and for its start).
-    static constexpr int OutputBytes = 8192;
+    static constexpr int OutputBytes = ChildOutputLog::Bytes;
 
     // Starts program with args now, its limits set; it starts up while nothing is asked of it.
     // headBytes is the most an answer's head may take. isAlive() is false when it could not be
@@ -125,9 +127,6 @@ private:
     void onReadable();
     void onEnded();
     void onDeadline();
-    void onOutput();
-    void logOutput(const char* bytes, qsizetype size);
-    void flushOutputLine();
     void checkCpu();
     void newBudgets();
     void take(qint64 end, bool more, QByteArray head);
@@ -142,10 +141,7 @@ private:
     pid_t m_pid = -1;
     int m_pidFd = -1;
     int m_socket = -1;
-    int m_output = -1; // what the child writes, to be read here
-    QByteArray m_outputLine;
-    int m_outputLeft = OutputBytes;
-    bool m_outputCut = false;
+    ChildOutputLog* m_output = nullptr;
     double m_cpuAtRequest = 0;
     std::shared_ptr<int> m_file; // the answer file, shared with a copy that runs
     qint64 m_fileBytes = 0;
@@ -154,6 +150,7 @@ private:
     Measure m_measure;
     std::shared_ptr<ChildRooms> m_rooms;
     bool m_asked = false;
+    bool m_taking = false;      // the request's answer came: the child says no more until it is asked again
     bool m_held = false;
     bool m_ending = false;      // answered for the last time, or ended
     bool m_mapWhenGone = false; // the last answer is mapped once the child is reaped
@@ -165,7 +162,6 @@ private:
     int m_answers = 0;
     QSocketNotifier* m_readable = nullptr;
     QSocketNotifier* m_ended = nullptr;
-    QSocketNotifier* m_said = nullptr;
     QTimer* m_deadline = nullptr;
     QTimer* m_cpuCheck = nullptr;
 };

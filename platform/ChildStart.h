@@ -1,14 +1,13 @@
 #pragma once
 
+#include "platform/ChildLog.h"
+
 #include <QByteArray>
-#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
 #include <sys/types.h>
 #include <vector>
-
-Q_DECLARE_LOGGING_CATEGORY(lcChild)
 
 namespace platform {
 

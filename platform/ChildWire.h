@@ -3,13 +3,15 @@
 // What the game and a decoding child say to each other, and how the memory they share is sealed.
 // Both sides include this and nothing of each other.
 //
-// The child is started with two descriptors of the game's making and nothing else open:
+// The child is started with its standard input from nowhere, its standard output and error into
+// a pipe the game logs, and two descriptors of the game's making; nothing else is open:
 //   SocketFd  one end of a socket pair of packets: requests in, answers out;
 //   AnswerFd  a memory file of a fixed size, sealed against growing and shrinking, that the child
 //             writes each answer into, from its start.
-// The game then sets the child's limits on it (prlimit), and the child, once its libraries are set
-// up, locks itself in (no processes, no new files, no network, no signals to others) before it
-// reads a request. Requests come one at a time; each is answered once, or the child is ended.
+// Its limits are set in it before its program runs, hard as soft, so that it can neither skip nor
+// raise them. Once its libraries are set up, it locks itself in (no processes, no new files, no
+// network, no signals to others) before it reads a request. Requests come one at a time; each is
+// answered once, and the child says nothing else: a second answer, or any word unasked, ends it.
 //
 //   Open   the picture file, handed in as a read-only descriptor with the packet (SCM_RIGHTS),
 //          and its name behind the request: read it whole, or the first page of a document.

@@ -1,6 +1,7 @@
 #include "platform/ChildServer.h"
 
 #include "OwnChildren.h"
+#include "ProcessStatus.h"
 #include "ScratchDir.h"
 
 #include <QElapsedTimer>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <csignal>
@@ -121,6 +123,44 @@ private Q_SLOTS:
         QVERIFY(!outcome.answered);
         QCOMPARE(outcome.why, why);
         QVERIFY(!s->isAlive());
+    }
+
+    // A child that answers one request again and again, each time with a large page: the game
+    // takes one answer, so its memory grows by one answer's room at most (the server's rooms hold
+    // nothing before), the request fails or is answered once, and the child is ended.
+    void oneRequestIsAnsweredOnce()
+    {
+        constexpr qint64 PageBytes = qint64(64) << 20;
+        constexpr int Answers = 50;
+        const auto page = [](const uchar* head, qint64 size) {
+            return ChildServer::Layout{PageBytes, size > 0 && head[0] == 'M'};
+        };
+        const auto s = ChildServer::start(QStringLiteral(QUORVELLE_FAKE_DECODER), {}, ChildLimits(), page, 64);
+        QVERIFY(s->isAlive());
+        const qint64 pid = s->pid();
+        QSignalSpy answered(s.get(), &ChildServer::answered);
+        QSignalSpy failed(s.get(), &ChildServer::failed);
+        const QString path = file(QStringLiteral("answers"), QByteArray("answers ") + QByteArray::number(Answers) + " "
+                                                                  + QByteArray::number(PageBytes >> 20));
+        QVERIFY(fixtures::resetPeakResident());
+        const qint64 before = fixtures::residentKiB("VmRSS:");
+        QVERIFY(before > 0);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(s->open(fd, path, 0, 0));
+        ::close(fd);
+        QTRY_VERIFY_WITH_TIMEOUT(!fixtures::ownChildren().contains(pid), s->limits().wallMilliseconds * 2);
+        QVERIFY(!s->isAlive());
+        // Every copy begun is over, and what it held let go.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(answered.size() + failed.size(), 1);
+        if (!failed.isEmpty())
+            QCOMPARE(failed.constFirst().at(1).toString(), QStringLiteral("the decoder said what was not asked"));
+        QCOMPARE(s->answers(), 1);
+        const qint64 grew = (fixtures::residentKiB("VmHWM:") - before) << 10;
+        // One answer, and half of one for everything else the game did meanwhile (the sanitizer
+        // holds back 16 MiB of freed blocks here): a second answer would not fit.
+        QVERIFY2(grew < PageBytes + PageBytes / 2, qPrintable(QStringLiteral("%1 MiB").arg(grew >> 20)));
     }
 
     // Past the deadline the child is killed and reaped from the event loop, which ran meanwhile.

@@ -785,7 +785,7 @@ private Q_SLOTS:
         QCOMPARE(run.said, QByteArray("spinning"));
         QVERIFY(QTest::qWaitFor([&] { return !run.server->isAlive(); }, (limits.cpuSeconds + 10) * 1000));
         const QString logged = m_childLog.join(QLatin1Char('\n'));
-        QVERIFY2(logged.contains(QLatin1String("while nobody asked it anything, more than its 5")), qPrintable(logged));
+        QVERIFY2(logged.contains(QLatin1String("since it was last asked (answering and waiting alike), more than its 5")), qPrintable(logged));
         QVERIFY(endDecoder(run));
     }
 

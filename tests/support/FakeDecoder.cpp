@@ -2,6 +2,7 @@
 // takes from one. It is started, limited and spoken to as the real one is (platform/ChildSide.h),
 // but enters no sandbox. The file's first word says what to do with the request that opens it:
 //   raw TEXT          answers TEXT (tests of the server itself: its measure takes any bytes)
+//   answers K M       writes M MiB of 'M' and answers the request with them K times
 //   fds | env | limits  answers its open descriptors, GLIBC_TUNABLES, /proc/self/limits
 //   silent            never answers
 //   exit N | crash    ends with code N, or killed
@@ -93,6 +94,16 @@ int opened(const QList<QByteArray>& words, qint32 page)
     const QByteArray what = words.value(0);
     if (what == "raw")
         return answerText(page, words.mid(1).join(' ')) ? 0 : 3;
+    if (what == "answers") {
+        const QByteArray bytes(qsizetype(words.value(2).toInt()) << 20, 'M');
+        if (!platform::ChildSide::writeAll(AnswerFd, bytes.constData(), size_t(bytes.size()), 0))
+            return 3;
+        for (int k = words.value(1).toInt(); k > 0; --k) {
+            if (!platform::ChildSide::answer(page, bytes.size()))
+                return 3;
+        }
+        return 0;
+    }
     if (what == "fds")
         return answerText(page, QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).join(QLatin1Char(' ')).toLatin1()) ? 0 : 3;
     if (what == "env")
