@@ -61,7 +61,7 @@ public:
     // unanswered. Whether anything is still under way.
     bool step(Clock::time_point now)
     {
-        std::erase_if(m_waiting, [now](const Request& r) { return now - r.posted > milliseconds(SoundThread::kLateMs); });
+        std::erase_if(m_waiting, [now](const Request& r) { return now - r.posted > milliseconds(SoundThread::kAnswerMs); });
         if (!m_waiting.empty() && !m_context)
             connect(now);
         if (m_context && m_failed) {

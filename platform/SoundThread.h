@@ -12,8 +12,8 @@ namespace platform {
 //
 // Nothing on the thread waits either: every server call is asynchronous, and a server that leaves
 // a connection or an output unanswered for kAnswerMs is dropped; the next play connects afresh, so
-// after a stall of any length the next play is heard. A play the thread cannot start within
-// kLateMs is dropped: sounds of finds made during a stall do not burst out afterwards.
+// after a stall of any length the next play is heard. A play waits for a connection kAnswerMs at
+// most and goes with a dropped one: sounds of finds made during a stall do not burst out afterwards.
 class SoundThread {
 public:
     SoundThread();
@@ -26,7 +26,6 @@ public:
     void play(std::shared_ptr<const WavFile> wav);
 
     static constexpr int kAnswerMs = 2000;
-    static constexpr int kLateMs = 500;
     static constexpr int kEndMs = 500;
 
 private:

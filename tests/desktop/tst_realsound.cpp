@@ -294,6 +294,12 @@ bool waitForLine(QProcess& process, const QByteArray& line, int timeoutMs)
 // and a moved character, and the game's quit while the sound thread still waits for the server.
 int quitWhileTheServerIsStopped(int argc, char** argv)
 {
+    // The program's own end: after every static object of the game has gone (the sound service
+    // is made later, so it goes first), before the leak check the test build adds.
+    std::atexit([] {
+        std::puts("ended");
+        std::fflush(stdout);
+    });
     QApplication app(argc, argv);
     const QString prefsFolder = QString::fromLocal8Bit(argv[2]);
     int status = 1;
@@ -638,21 +644,24 @@ void TestRealSound::theGameQuitsAtOnceWhileTheServerIsStopped()
     game.write("go\n");
     const bool quitting = waitForLine(game, "quitting", kStartTimeout);
     // From the quit to the program's end, less what its main thread waited for a processor, as
-    // the UI thread's gaps: seen every 10 ms, the last look is at most that old.
+    // for the UI thread's holds: seen every 10 ms, the last look is at most that old.
     const int schedstat = ::open(qPrintable(QStringLiteral("/proc/%1/schedstat").arg(game.processId())), O_RDONLY | O_CLOEXEC);
     const qint64 waitedBefore = processorWaitMs(schedstat);
     qint64 waited = waitedBefore;
     QElapsedTimer quit;
     quit.start();
     bool ended = false;
-    while (quitting && !ended && quit.elapsed() < kHeldMs) {
-        ended = game.waitForFinished(10);
-        if (!ended)
-            waited = std::max(waited, processorWaitMs(schedstat));
+    while (quitting && !ended && quit.elapsed() < kHeldMs && game.state() == QProcess::Running) {
+        waited = std::max(waited, processorWaitMs(schedstat));
+        game.waitForReadyRead(10);
+        while (game.canReadLine())
+            ended = ended || game.readLine().trimmed() == "ended";
     }
     const qint64 took = quit.elapsed();
     if (schedstat >= 0)
         ::close(schedstat);
+    // Then the leak check, which may take its time.
+    const bool finished = game.waitForFinished(kHeldMs);
     stop(&game);
     continueServer();
     QVERIFY2(quitting, "the game did not come to its quit while the server was stopped");
@@ -660,6 +669,7 @@ void TestRealSound::theGameQuitsAtOnceWhileTheServerIsStopped()
     qInfo("the game ended %lld ms after its quit, %lld ms of it not waiting for a processor",
           static_cast<long long>(took), static_cast<long long>(held));
     QVERIFY2(ended && held < kQuitMs, qPrintable(QStringLiteral("the game had not ended %1 ms after its quit").arg(held)));
+    QVERIFY(finished);
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
     QCOMPARE(game.exitCode(), 0);
     // The preferences and the moved character's data, written on the way out.
