@@ -451,9 +451,9 @@ void TestRealSound::startRecording()
                               QStringLiteral("--channels=1")},
                              m_recording);
     QVERIFY2(m_recorder, "parec did not start");
-    // On a busy machine the recorder reaches the server well after its process has started, and
-    // a sound played before that is never recorded.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_recording).size() >= kRate, kStartTimeout);
+    // On a busy machine the recorder reaches the server well after its process has started (the
+    // more so just after the server was stopped), and a sound played before that is never recorded.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_recording).size() >= kRate, kGameStartTimeout);
     QTest::qWait(500);
 }
 
