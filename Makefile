@@ -10,7 +10,15 @@ build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVELLE_TESTS=OFF
 	cmake --build build -j $(JOBS)
 
-run: build
+# The game is a window on the desktop: without a desktop session say so before building for
+# minutes (QT_QPA_PLATFORM, when set, names another way to show it).
+run:
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
+	    echo "make run: the game needs a desktop session (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2; \
+	    echo "Run it from a desktop's terminal; 'make build' builds it and 'make test' runs the tests without one." >&2; \
+	    exit 1; \
+	fi
+	$(MAKE) build
 	./build/bin/quorvelle
 
 # Installs the program, its data, desktop entry, icons and AppStream metadata under PREFIX

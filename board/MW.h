@@ -138,7 +138,7 @@ public:
     void InitPersonnages();
     void GetDiscoveredStat();
     // After ShowResults changed: the score thumbnail leaves the board at once, or comes on it at
-    // once with the current count.
+    // once with the current count (in show-images mode without drawing the found marks).
     void ShowResultsChanged();
     void Initialize();
     void ShowAllImages(int index);

@@ -76,6 +76,16 @@ void MW::InitPersonnages()
     NbBuildInPict = int(myPersonnage.size());
 }
 
+namespace {
+
+// A character the score counts.
+bool counted(const TPersonnage& p)
+{
+    return p.IsNotDeleted && p.IsVisible;
+}
+
+} // namespace
+
 void MW::GetDiscoveredStat()
 {
     using namespace GameGlobals;
@@ -83,7 +93,7 @@ void MW::GetDiscoveredStat()
     int found = 0;
     for (int i = 0; i < myPersonnage.size(); ++i) {
         TPersonnage& p = *myPersonnage[i];
-        if (!p.IsNotDeleted || !p.IsVisible)
+        if (!counted(p))
             continue;
         ++total;
         if (p.Discovered) {
@@ -115,7 +125,21 @@ void MW::ShowResultsChanged()
     }
     // Where a fit left it while it was off, if that is out of the board now.
     clampPlacesIntoCanvas();
-    GetDiscoveredStat();
+    if (!GameGlobals::ImagesShown) {
+        GetDiscoveredStat();
+        return;
+    }
+    // Show-images mode keeps every thumbnail where the player put it: the count alone, no
+    // found marks.
+    int total = 0;
+    int found = 0;
+    for (const auto& p : std::as_const(myPersonnage)) {
+        if (counted(*p)) {
+            ++total;
+            found += p->Discovered ? 1 : 0;
+        }
+    }
+    v->ShowScore(found, total);
 }
 
 void MW::Initialize()

@@ -1,5 +1,7 @@
 #include "common/QtTranslation.h"
 
+#include "common/UILanguage.h"
+#include "platform/Environment.h"
 #include "platform/ModuleState.h"
 
 #include <QCoreApplication>
@@ -65,15 +67,23 @@ struct State {
 
 platform::ModuleState<State> state;
 
-const char* const kLocales[] = {nullptr, "fr", "de"};
-const QLocale::Language kLanguages[] = {QLocale::English, QLocale::French, QLocale::German};
+// Per UI language: the suffix of Qt's translation (English needs none) and the locale's language.
+struct QtLanguage {
+    const char* suffix;
+    QLocale::Language language;
+};
+
+const UILanguage::Table<QtLanguage> kQtLanguages = {{
+    {nullptr, QLocale::English},
+    {"fr", QLocale::French},
+    {"de", QLocale::German},
+}};
 
 // Dates, numbers and sizes that Qt writes (the file dialog's columns among them) in the UI
 // language: the system's own conventions when it speaks that language, else the language's own.
-void useLocaleOf(int langage)
+void useLocaleOf(QLocale::Language language)
 {
-    const QLocale::Language language = kLanguages[langage];
-    const QLocale system = QLocale::system();
+    const QLocale system = platform::Environment::instance().systemLocale();
     state.locale.reset(new QLocale(system.language() == language ? system : QLocale(language)));
     QLocale::setDefault(*state.locale);
 }
@@ -82,15 +92,16 @@ void useLocaleOf(int langage)
 
 bool QtTranslation::use(int langage)
 {
-    if (langage < 0 || langage >= int(std::size(kLocales)))
+    if (langage < 0 || langage >= int(kQtLanguages.size()))
         return false;
-    useLocaleOf(langage);
+    const QtLanguage& wanted = kQtLanguages[langage];
+    useLocaleOf(wanted.language);
     if (langage == state.langage)
         return true;
     std::unique_ptr<QTranslator, Removal> next;
-    if (const char* locale = kLocales[langage]; locale && QCoreApplication::instance()) {
+    if (wanted.suffix && QCoreApplication::instance()) {
         next.reset(new QTranslator);
-        const QString name = QStringLiteral("qtbase_") + QLatin1String(locale);
+        const QString name = QStringLiteral("qtbase_") + QLatin1String(wanted.suffix);
         if (!next->load(name, folder())) {
             qCWarning(lcQtTranslation) << "Qt's translation" << name << "was not found in" << folder();
             next.reset();
@@ -100,7 +111,7 @@ bool QtTranslation::use(int langage)
         }
     }
     state.translator = std::move(next);
-    state.langage = state.translator || !kLocales[langage] ? langage : 0;
+    state.langage = state.translator || !wanted.suffix ? langage : 0;
     return state.langage == langage;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/LeadingNumber.h"
 #include "platform/Conversions.h"
+#include "platform/Environment.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -20,9 +21,12 @@ bool isSign(QChar c)
     return LeadingNumber::isSign(c);
 }
 
+// The system's separator, whatever language the game speaks.
 QString decimalSeparator()
 {
-    return QLocale().decimalPoint() == QLatin1String(",") ? QStringLiteral(",") : QStringLiteral(".");
+    return platform::Environment::instance().systemLocale().decimalPoint() == QLatin1String(",")
+               ? QStringLiteral(",")
+               : QStringLiteral(".");
 }
 
 const QString kRealMessageFormat = QStringLiteral("-#.000000e");

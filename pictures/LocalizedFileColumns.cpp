@@ -1,8 +1,36 @@
 #include "pictures/LocalizedFileColumns.h"
 
+#include "common/UILanguage.h"
+#include "platform/ModuleState.h"
+
 #include <QDateTime>
 #include <QFileSystemModel>
 #include <QLocale>
+
+namespace {
+
+struct ColumnTexts {
+    // A folder's type, where Qt's French translation lacks the word.
+    QString folder;
+};
+
+struct State {
+    ColumnTexts Texts{QStringLiteral("Folder")};
+};
+
+platform::ModuleState<State> state;
+
+const UILanguage::Table<ColumnTexts>& columnTexts()
+{
+    static const UILanguage::Table<ColumnTexts> table{{
+        {QStringLiteral("Folder")},
+        {QStringLiteral("Dossier")},
+        {QStringLiteral("Ordner")},
+    }};
+    return table;
+}
+
+} // namespace
 
 QVariant LocalizedFileColumns::data(const QModelIndex& index, int role) const
 {
@@ -30,12 +58,10 @@ void LocalizedFileColumns::localeChanged()
 
 QString LocalizedFileColumns::folderType()
 {
-    switch (QLocale().language()) {
-    case QLocale::French:
-        return QStringLiteral("Dossier");
-    case QLocale::German:
-        return QStringLiteral("Ordner");
-    default:
-        return QStringLiteral("Folder");
-    }
+    return state.Texts.folder;
+}
+
+void LocalizedFileColumns::SetLanguageTexts()
+{
+    UILanguage::applyTexts(state.Texts, columnTexts());
 }

@@ -8,7 +8,11 @@
 #include <QEvent>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QListView>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTreeView>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -35,6 +39,10 @@ PictureOpenDialog::PictureOpenDialog(const PictureOpenRequest& request)
     setProxyModel(m_columns);
     if (auto* files = qobject_cast<QFileSystemModel*>(m_columns->sourceModel()))
         connect(files, &QFileSystemModel::directoryLoaded, this, &PictureOpenDialog::fitColumns);
+    if (QListView* places = sidebar(); places && places->model()) {
+        connect(places->model(), &QAbstractItemModel::rowsInserted, this, &PictureOpenDialog::fitSidebar);
+        connect(places->model(), &QAbstractItemModel::dataChanged, this, &PictureOpenDialog::fitSidebar);
+    }
     resize(state.size ? *state.size
                       : firstSize(platform::Environment::instance().availableGeometry().size(), sizeHint()));
 }
@@ -42,6 +50,11 @@ PictureOpenDialog::PictureOpenDialog(const PictureOpenRequest& request)
 QTreeView* PictureOpenDialog::fileList() const
 {
     return findChild<QTreeView*>(QStringLiteral("treeView"));
+}
+
+QListView* PictureOpenDialog::sidebar() const
+{
+    return findChild<QListView*>(QStringLiteral("sidebar"));
 }
 
 QSize PictureOpenDialog::firstSize(const QSize& available, const QSize& hint)
@@ -66,12 +79,42 @@ void PictureOpenDialog::fitColumns()
         header->resizeSection(LocalizedFileColumns::Name, header->sectionSize(LocalizedFileColumns::Name) + spare);
 }
 
+void PictureOpenDialog::fitSidebar()
+{
+    QListView* places = sidebar();
+    auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (!places || !splitter || splitter->count() < 2 || splitter->widget(0) != places)
+        return;
+    // Qt sizes it to its first entry at most, and keeps the width it had in another language:
+    // as wide as its widest entry, but never more than a third of the dialog, for a folder with
+    // a long name.
+    const int entries = places->sizeHintForColumn(0);
+    if (entries <= 0)
+        return;
+    const int scrollBar = places->verticalScrollBar()->isVisible() ? places->verticalScrollBar()->width() : 0;
+    const int wanted = std::min(entries + 2 * places->frameWidth() + scrollBar, width() / 3);
+    places->setMinimumWidth(wanted);
+    QList<int> sizes = splitter->sizes();
+    if (sizes.at(0) < wanted) {
+        sizes[1] = std::max(0, sizes.at(1) - (wanted - sizes.at(0)));
+        sizes[0] = wanted;
+        splitter->setSizes(sizes);
+    }
+}
+
+void PictureOpenDialog::showEvent(QShowEvent* event)
+{
+    QFileDialog::showEvent(event);
+    fitSidebar();
+}
+
 void PictureOpenDialog::changeEvent(QEvent* event)
 {
     QFileDialog::changeEvent(event);
     if (event->type() == QEvent::LanguageChange && m_columns) {
         m_columns->localeChanged();
         fitColumns();
+        fitSidebar();
     }
 }
 

@@ -3,12 +3,14 @@
 #include <QFileDialog>
 
 class LocalizedFileColumns;
+class QListView;
 class QTreeView;
 struct PictureOpenRequest;
 
 // The open dialog of the add-picture command: Qt's own dialog (the native one would match the
-// extensions in one letter case only), its columns in the game's language and whole. It opens at
-// the size the player left it, or at first at a part of the screen that holds its columns.
+// extensions in one letter case only), its columns and places in the game's language and whole.
+// It opens at the size the player left it, or at first at a part of the screen that holds its
+// columns.
 class PictureOpenDialog final : public QFileDialog {
     Q_OBJECT
 
@@ -17,16 +19,20 @@ public:
 
     // The detailed list, sized to its columns once a folder is read.
     QTreeView* fileList() const;
+    // The places on the left, as wide as their widest entry.
+    QListView* sidebar() const;
     // The size of a first opening on a screen's available area: three fifths of it each way, at
     // least the dialog's own hint, at most the area.
     static QSize firstSize(const QSize& available, const QSize& hint);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void done(int result) override;
 
 private:
     void fitColumns();
+    void fitSidebar();
 
     LocalizedFileColumns* m_columns = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QNetworkInformation>
 #include <QNetworkInterface>
+#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -90,6 +91,11 @@ QString SystemEnvironment::systemLanguageDigit()
     return languageDigit(QLocale::system().name());
 }
 
+QLocale SystemEnvironment::systemLocale()
+{
+    return QLocale::system();
+}
+
 NetworkSnapshot SystemEnvironment::network()
 {
     NetworkSnapshot snap;
@@ -122,7 +128,20 @@ NetworkSnapshot SystemEnvironment::network()
 
 bool SystemEnvironment::openUrl(const QUrl& url)
 {
-    return QDesktopServices::openUrl(url);
+    // Inside a Flatpak or Snap sandbox only Qt's way reaches the desktop (through its portal).
+    const bool sandboxed = QFileInfo::exists(QStringLiteral("/.flatpak-info")) || qEnvironmentVariableIsSet("SNAP");
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (sandboxed || xdgOpen.isEmpty())
+        return QDesktopServices::openUrl(url);
+    // Started as Qt starts it, but what the opener and the viewer it starts write goes nowhere:
+    // our own output is the game's log. Detached, nothing waits for it.
+    QProcess opener;
+    opener.setProgram(xdgOpen);
+    opener.setArguments({QString::fromLatin1(url.toEncoded())});
+    opener.setStandardInputFile(QProcess::nullDevice());
+    opener.setStandardOutputFile(QProcess::nullDevice());
+    opener.setStandardErrorFile(QProcess::nullDevice());
+    return opener.startDetached();
 }
 
 QString SystemEnvironment::opener()

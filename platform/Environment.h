@@ -3,6 +3,7 @@
 #include "platform/Installable.h"
 
 #include <QList>
+#include <QLocale>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -41,8 +42,12 @@ public:
     virtual QString resourcesFolder() = 0;
     // "0" English, "1" French, "2" German, "" for any other system language.
     virtual QString systemLanguageDigit() = 0;
+    // The system's locale, whatever language the game speaks (Qt's default locale follows the
+    // game's): the numbers the player types and the preferences file keeps are written in it.
+    virtual QLocale systemLocale() = 0;
     virtual NetworkSnapshot network() = 0;
-    // Opens a document with its default application or an address in the browser.
+    // Opens a document with its default application or an address in the browser, without
+    // waiting for them; what they write stays out of the game's log.
     virtual bool openUrl(const QUrl& url) = 0;
     // The program that openUrl hands its work to, as the log names it when opening fails.
     virtual QString opener() = 0;
@@ -61,6 +66,7 @@ public:
     QString desktopFolder() override;
     QString resourcesFolder() override;
     QString systemLanguageDigit() override;
+    QLocale systemLocale() override;
     NetworkSnapshot network() override;
     bool openUrl(const QUrl& url) override;
     QString opener() override;

@@ -6,6 +6,7 @@
 #include "dialogs/AboutDlg.h"
 #include "dialogs/PrefsDlg.h"
 #include "dialogs/RecentsModule.h"
+#include "pictures/LocalizedFileColumns.h"
 #include "shell/MainMenuBar.h"
 #include "update/ModUpdate.h"
 
@@ -28,5 +29,6 @@ void InstallLanguageListeners()
     LanguageNotice::listen(&MainMenuBar::SetLanguageTexts);
     LanguageNotice::listen(&SetUpdateTexts);
     LanguageNotice::listen(&ApplyRecentsLanguage);
+    LanguageNotice::listen(&LocalizedFileColumns::SetLanguageTexts);
     LanguageNotice::listen([] { SetImageTexts(MW::instanceIfExists()); });
 }

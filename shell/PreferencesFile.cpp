@@ -3,6 +3,7 @@
 #include "common/TextInputStream.h"
 #include "common/TextOutputStream.h"
 #include "common/TextValue.h"
+#include "platform/Environment.h"
 #include "update/ModUpdate.h"
 
 #include <QLocale>
@@ -21,10 +22,11 @@ QString boolText(bool b)
     return b ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-// "###.00000" in the user's locale: five decimals, no grouping, no leading zero.
+// "###.00000" in the system's locale, whatever language the game speaks: five decimals, no
+// grouping, no leading zero.
 QString formatLength(double value)
 {
-    QLocale locale;
+    QLocale locale = platform::Environment::instance().systemLocale();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     QString text = locale.toString(std::fabs(value), 'f', 5);
     if (text.startsWith(QLatin1Char('0')) && text.size() > 1 && !text.at(1).isDigit())

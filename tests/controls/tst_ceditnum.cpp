@@ -2,7 +2,10 @@
 #include "controls/SystemBeep.h"
 #include "controls/TFont.h"
 #include "common/UILanguage.h"
+#include "common/UITexts.h"
+#include "platform/ModuleState.h"
 
+#include "SystemLocaleRows.h"
 #include "TestServices.h"
 
 #include <QApplication>
@@ -39,6 +42,8 @@ class TestCEditNum : public QObject {
     Q_OBJECT
 
     int beeps = 0;
+    // The system the numbers are written on, where a test installs no services of its own.
+    FakeEnvironment machine;
 
 private Q_SLOTS:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
@@ -47,8 +52,39 @@ private Q_SLOTS:
         beeps = 0;
         SystemBeep::install([this] { ++beeps; });
         Langage = 0;
+        platform::Environment::install(&machine);
     }
-    void cleanup() { SystemBeep::install({}); }
+    void cleanup()
+    {
+        SystemBeep::install({});
+        platform::Environment::install(nullptr);
+        // The language a test applied, and Qt's default locale with it.
+        platform::ResetModuleStates();
+    }
+
+    // Real numbers are shown in the system's decimal separator whatever language the game
+    // speaks, the range message's too.
+    void realNumbersFollowTheSystemNotTheLanguage_data() { addSystemLocaleRows(); }
+    void realNumbersFollowTheSystemNotTheLanguage()
+    {
+        QFETCH(QString, system);
+        QFETCH(int, language);
+        QFETCH(QString, separator);
+        TestServices services;
+        services.environment.locale = QLocale(system);
+        Langage = language;
+        ApplyLanguage();
+        CEditNum e;
+        e.SetLangage();
+        e.SetValue(1234.5);
+        QCOMPARE(e.text(), QStringLiteral("1234") + separator + QStringLiteral("5"));
+        e.SetMaxValue(2000.0);
+        e.setText(QStringLiteral("3000"));
+        QCOMPARE(services.messages.shown.size(), 1);
+        const QString message = services.messages.shown.first().text;
+        QVERIFY2(message.contains(QStringLiteral("(3") + separator + QStringLiteral("000000e+3")), qPrintable(message));
+        QVERIFY2(message.endsWith(QStringLiteral("(2") + separator + QStringLiteral("000000e+3)")), qPrintable(message));
+    }
 
     // ---- Filters, one state and one character at a time ----
 

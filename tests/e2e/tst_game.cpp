@@ -252,6 +252,49 @@ private Q_SLOTS:
         QCOMPARE(w->Cnvs->grab().toImage().pixelColor(inBox), boxColour);
     }
 
+    // In show-images mode the score box comes back alone: the found characters' thumbnails stay
+    // where the player dropped them, even one dropped partly off the board.
+    void inShowImagesModeTheScoreBoxComesBackAlone()
+    {
+        TestServices services;
+        QTemporaryDir prefs;
+        PlayerRun run(services, prefs.path());
+        MW* w = MW::instance();
+        TVignette& v = *GameGlobals::MyVignette;
+        for (int i = 0; i < 3; ++i) {
+            const TPersonnage& p = *w->myPersonnage.at(i);
+            const QPoint at = canvasPointOf(p.Xmid, p.Ymid);
+            w->Cnvs_MouseMove(at.x(), at.y());
+            QVERIFY(p.Discovered);
+        }
+        item("MenuShowImage")->trigger();
+        QVERIFY(GameGlobals::ImagesShown);
+        // Dropped across the board's right edge: the hiding place stays on the board.
+        const TPersonnage& dropped = *w->myPersonnage.at(1);
+        const QPoint from(dropped.OldSmallPictX, dropped.OldSmallPictY);
+        dragThumbnail(1, w->Cnvs->width() - 20 - from.x(), 0);
+        QCOMPARE(QPoint(dropped.OldSmallPictX, dropped.OldSmallPictY), QPoint(w->Cnvs->width() - 20, from.y()));
+        QList<QPoint> places;
+        for (int i = 0; i < w->myPersonnage.size(); ++i)
+            places.append(w->Cnvs->thumbnailPos(i));
+
+        chooseShowResults(false);
+        QVERIFY(!v.isOnBoard());
+        w->Cnvs->resetDamageLog();
+        chooseShowResults(true);
+        QVERIFY(v.isOnBoard());
+        QCOMPARE(v.LastNbrDec, 3);
+        QCOMPARE(v.LastNbrTotal, 18);
+        QVERIFY(GameGlobals::ImagesShown);
+        for (int i = 0; i < w->myPersonnage.size(); ++i) {
+            QVERIFY2(w->Cnvs->thumbnailShown(i), qPrintable(QString::number(i)));
+            QCOMPARE(w->Cnvs->thumbnailPos(i), places.at(i));
+        }
+        QCOMPARE(QPoint(dropped.OldSmallPictX, dropped.OldSmallPictY), QPoint(w->Cnvs->width() - 20, from.y()));
+        // Only the score box was drawn.
+        QCOMPARE(w->Cnvs->damageLog().region.subtracted(v.rect()), QRegion());
+    }
+
     void atDifficulty1ClicksFindTwoAddedPicturesLeftAtOnePlace()
     {
         TestServices services;

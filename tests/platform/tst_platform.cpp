@@ -13,11 +13,15 @@
 #include <QDir>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QWidget>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -356,6 +360,78 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(QString, digit);
         QCOMPARE(platform::SystemEnvironment::languageDigit(locale), digit);
+    }
+
+    // The system's locale, not Qt's default one, which follows the game's language.
+    void theSystemLocaleIsNotTheDefaultOne()
+    {
+        const QLocale system = QLocale::system();
+        const QLocale other(system.language() == QLocale::French ? QLocale::German : QLocale::French);
+        QLocale::setDefault(other);
+        const QLocale answer = platform::SystemEnvironment().systemLocale();
+        QLocale::setDefault(system);
+        QCOMPARE(answer.name(), system.name());
+        QVERIFY(answer.name() != other.name());
+    }
+
+    // The opener runs beside the game: its output and that of the viewer it starts stay out of
+    // the game's, and the call returns while it still runs.
+    void theOpenerIsDetachedAndSilent()
+    {
+        QTemporaryDir bin;
+        const QString marker = bin.filePath(QStringLiteral("mark"));
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "echo \"opener out $1\"\n"
+                     "echo \"opener err $1\" >&2\n"
+                     "sh -c 'echo viewer out; echo viewer err >&2; : > \"$0.viewer\"' \"$MARK\" &\n"
+                     "wait\n"
+                     "echo $$ > \"$MARK.pid\"\n"
+                     "printf '%s' \"$1\" > \"$MARK.args\"\n"
+                     "exec sleep 600\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        qputenv("MARK", QFile::encodeName(marker));
+        // Our own output, caught in a file while the opener starts.
+        QTemporaryFile caught;
+        QVERIFY(caught.open());
+        fflush(stdout);
+        fflush(stderr);
+        const int out = dup(1);
+        const int err = dup(2);
+        QVERIFY(out >= 0 && err >= 0);
+        dup2(caught.handle(), 1);
+        dup2(caught.handle(), 2);
+        const QUrl document = QUrl::fromLocalFile(bin.filePath(QStringLiteral("a help file.pdf")));
+        const bool opened = platform::SystemEnvironment().openUrl(document);
+        dup2(out, 1);
+        dup2(err, 2);
+        close(out);
+        close(err);
+        qputenv("PATH", path);
+        qunsetenv("MARK");
+        QVERIFY(opened);
+
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker + QStringLiteral(".args")), 30000);
+        QFile pidFile(marker + QStringLiteral(".pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t opener = pid_t(pidFile.readAll().trimmed().toInt());
+        QVERIFY(opener > 0);
+        // Still running: nothing waited for it.
+        QCOMPARE(::kill(opener, 0), 0);
+        ::kill(opener, SIGTERM);
+        QVERIFY(QFile::exists(marker + QStringLiteral(".viewer")));
+        QFile args(marker + QStringLiteral(".args"));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QUrl::fromEncoded(args.readAll()), document);
+        QFile log(caught.fileName());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray written = log.readAll();
+        QVERIFY2(!written.contains("opener") && !written.contains("viewer"), written.constData());
     }
 
     void resourcesFolderIsFoundFromTheExecutablesFolder_data()

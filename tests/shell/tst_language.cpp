@@ -30,6 +30,7 @@
 #include <QHeaderView>
 #include <QHash>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -39,6 +40,19 @@
 #include <algorithm>
 
 namespace {
+
+// The entries of a list that its view shows cut, each with the width it needs and has.
+QString cutEntries(const QListView& view)
+{
+    QString cut;
+    for (int r = 0; r < view.model()->rowCount(); ++r) {
+        const QModelIndex i = view.model()->index(r, 0);
+        const int needed = view.sizeHintForIndex(i).width();
+        if (needed > view.viewport()->width())
+            cut += QStringLiteral("\"%1\" needs %2 of %3; ").arg(i.data().toString()).arg(needed).arg(view.viewport()->width());
+    }
+    return cut;
+}
 
 struct TextRow {
     const char* name;
@@ -542,22 +556,26 @@ private Q_SLOTS:
                 return -1;
             };
             QTRY_VERIFY(rowOf(QStringLiteral("a picture with a long name.png")) >= 0 && rowOf(QStringLiteral("A folder")) >= 0);
-            // The columns are fitted once the folder is read.
-            QTest::qWait(50);
             const int r = rowOf(QStringLiteral("a picture with a long name.png"));
             for (int c = 0; c < 4; ++c)
                 row.append(model->index(r, c, list->rootIndex()).data().toString());
             folderRow = model->index(rowOf(QStringLiteral("A folder")), 2, list->rootIndex()).data().toString();
             const QHeaderView* header = list->header();
             const QAbstractItemView* view = list;
-            int used = 0;
-            for (int c = 0; c < 4; ++c) {
-                used += header->sectionSize(c);
-                if (header->sectionSize(c) < view->sizeHintForColumn(c))
-                    cut += QStringLiteral("column %1 is %2 wide for %3; ").arg(c).arg(header->sectionSize(c)).arg(view->sizeHintForColumn(c));
-            }
-            if (used > list->viewport()->width())
-                cut += QStringLiteral("the columns take %1 of %2").arg(used).arg(list->viewport()->width());
+            const auto cutColumns = [&] {
+                QString found;
+                int used = 0;
+                for (int c = 0; c < 4; ++c) {
+                    used += header->sectionSize(c);
+                    if (header->sectionSize(c) < view->sizeHintForColumn(c))
+                        found += QStringLiteral("column %1 is %2 wide for %3; ").arg(c).arg(header->sectionSize(c)).arg(view->sizeHintForColumn(c));
+                }
+                if (used > list->viewport()->width())
+                    found += QStringLiteral("the columns take %1 of %2").arg(used).arg(list->viewport()->width());
+                return found;
+            };
+            // The columns are fitted once the folder is read; cut says what stayed cut.
+            static_cast<void>(QTest::qWaitFor([&] { return (cut = cutColumns()).isEmpty(); }));
             d.reject();
         });
         ChooseAPicture([](const std::optional<QImage>&) {});
@@ -567,6 +585,31 @@ private Q_SLOTS:
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
         // Three fifths of the 1920 x 1200 screen.
         QCOMPARE(opened, QSize(1152, 720));
+    }
+
+    // The places on the left ("Computer", the home folder) whole in each language, although Qt
+    // keeps the width they had in the language before; at the dialog's size and at its smallest.
+    void theOpenDialogsPlacesAreWholeInEachLanguage()
+    {
+        TestServices services;
+        for (const int language : {0, 1, 2, 0}) {
+            Langage = language;
+            ApplyLanguage();
+            QString cut;
+            mouse::whenModal<QFileDialog>([&](QFileDialog& d) {
+                auto* places = d.findChild<QListView*>(QStringLiteral("sidebar"));
+                QVERIFY(places);
+                cut = cutEntries(*places);
+                const QSize smallest = d.minimumSizeHint();
+                d.resize(smallest);
+                if (!QTest::qWaitFor([&] { return d.size() == smallest; }))
+                    cut += QStringLiteral("the dialog did not take its smallest size; ");
+                cut += cutEntries(*places);
+                d.reject();
+            });
+            ChooseAPicture([](const std::optional<QImage>&) {});
+            QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("language %1: ").arg(language) + cut));
+        }
     }
 
     void theOpenDialogComesBackAtTheSizeItWasLeft()

@@ -139,9 +139,10 @@ public:
     std::unique_ptr<App> app;
 };
 
-QString decimal(const QString& digits, const QString& decimals)
+// A number as the system writes it.
+QString decimal(const QLocale& system, const QString& digits, const QString& decimals)
 {
-    return digits + QLocale().decimalPoint() + decimals;
+    return digits + system.decimalPoint() + decimals;
 }
 
 // A preferences file of format v with the lines that format holds; labels of any text.
@@ -205,7 +206,7 @@ private Q_SLOTS:
         fx.app->ReadPreferences();
         QVERIFY(fx.services.messages.shown.isEmpty());
         const QStringList want = {
-            "PrefsVersion", "12", "Ref Length", decimal("135", "00000"), "Units", "0", "Langage", "0",
+            "PrefsVersion", "12", "Ref Length", decimal(fx.services.environment.locale, "135", "00000"), "Units", "0", "Langage", "0",
             "Orientation", "1", "Old MW position", "42", "0", "CheckAtStart", "false", "1",
             "Liste des personnages visible", "0", fx.services.environment.desktop, "Personnages not BuildIn", "0",
             "Position de la loupe", "1565", "0", "0", "true", "20", "956"};
@@ -581,14 +582,14 @@ private Q_SLOTS:
     void theLengthFollowsTheUsersDecimalSeparator()
     {
         Fixture fx;
-        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        fx.services.environment.locale = QLocale(QLocale::French, QLocale::France);
         QVERIFY(fx.app->WritePreferences());
         QCOMPARE(fx.lines().at(3), QStringLiteral("135,00000"));
         fx.app->Longueur = 0;
         fx.app->ReadPreferences();
         QCOMPARE(fx.app->Longueur, 135.0);
         // Written under a ',' locale, read under a '.' one.
-        QLocale::setDefault(QLocale::c());
+        fx.services.environment.locale = QLocale::c();
         fx.app->Longueur = 0;
         fx.app->ReadPreferences();
         QCOMPARE(fx.app->Longueur, 135.0);

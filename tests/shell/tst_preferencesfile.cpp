@@ -1,4 +1,10 @@
+#include "common/UILanguage.h"
+#include "common/UITexts.h"
+#include "platform/ModuleState.h"
 #include "shell/PreferencesFile.h"
+
+#include "FakeEnvironment.h"
+#include "SystemLocaleRows.h"
 
 #include <QLocale>
 #include <QTest>
@@ -143,8 +149,36 @@ QByteArray firstLines(const QByteArray& bytes, qsizetype n)
 class TestPreferencesFile : public QObject {
     Q_OBJECT
 
+    // The system the file is written on.
+    FakeEnvironment machine;
+
 private Q_SLOTS:
-    void cleanup() { QLocale::setDefault(QLocale::c()); }
+    void init() { platform::Environment::install(&machine); }
+    void cleanup()
+    {
+        platform::ResetModuleStates();
+        platform::Environment::install(nullptr);
+        machine.locale = QLocale::c();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // The reference length is written in the system's decimal separator whatever language the
+    // game speaks, and read back.
+    void theLengthFollowsTheSystemNotTheLanguage_data() { addSystemLocaleRows(); }
+    void theLengthFollowsTheSystemNotTheLanguage()
+    {
+        QFETCH(QString, system);
+        QFETCH(int, language);
+        QFETCH(QString, separator);
+        machine.locale = QLocale(system);
+        Langage = language;
+        ApplyLanguage();
+        PreferencesFile p = sample(12);
+        p.Longueur = 1234.5;
+        const QByteArray bytes = p.toBytes();
+        QCOMPARE(QString::fromLatin1(bytes.split('\n').at(3)), QStringLiteral("1234") + separator + QStringLiteral("50000"));
+        QCOMPARE(PreferencesFile::fromBytes(bytes).file.Longueur, std::optional<double>(1234.5));
+    }
 
     void eachFormatReadsBackWhatItWrote_data()
     {
@@ -166,7 +200,7 @@ private Q_SLOTS:
         QFETCH(int, version);
         QFETCH(QString, locale);
         QFETCH(int, characters);
-        QLocale::setDefault(QLocale(locale));
+        machine.locale = QLocale(locale);
         const PreferencesFile written = sample(version, characters);
         const QByteArray bytes = written.toBytes();
         QCOMPARE(bytes.count('\n'), expectedLines(version, characters));
@@ -207,12 +241,12 @@ private Q_SLOTS:
         QFETCH(double, length);
         QFETCH(QString, locale);
         QFETCH(QByteArray, line);
-        QLocale::setDefault(QLocale(locale));
+        machine.locale = QLocale(locale);
         PreferencesFile p = sample(12);
         p.Longueur = length;
         const QByteArray bytes = p.toBytes();
         QCOMPARE(bytes.split('\n').at(3), line);
-        QLocale::setDefault(QLocale::c());
+        machine.locale = QLocale::c();
         QCOMPARE(PreferencesFile::fromBytes(bytes).file.Longueur, std::optional<double>(length));
     }
 

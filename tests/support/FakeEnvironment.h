@@ -4,7 +4,7 @@
 
 #include <QDir>
 
-// Fixed answers for screen, mouse, folders, language and network; records opened URLs.
+// Fixed answers for screen, mouse, folders, language, locale and network; records opened URLs.
 class FakeEnvironment : public platform::Environment {
 public:
     QRect availableGeometry() override { return screen; }
@@ -14,6 +14,7 @@ public:
     QString desktopFolder() override { return desktop; }
     QString resourcesFolder() override { return resources; }
     QString systemLanguageDigit() override { return languageDigit; }
+    QLocale systemLocale() override { return locale; }
     platform::NetworkSnapshot network() override { return net; }
     bool openUrl(const QUrl& url) override
     {
@@ -29,6 +30,8 @@ public:
     QString desktop = QDir::homePath() + QStringLiteral("/Desktop");
     QString resources = QStringLiteral(QUORVELLE_SOURCE_DIR "/resources");
     QString languageDigit = QStringLiteral("0");
+    // The system's locale; Qt's default locale follows the game's language instead.
+    QLocale locale = QLocale::c();
     platform::NetworkSnapshot net;
     QList<QUrl> opened;
     bool openSucceeds = true;
