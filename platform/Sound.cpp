@@ -1,49 +1,23 @@
 #include "platform/Sound.h"
 
+#include "platform/SoundThread.h"
 #include "platform/WavFile.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QCoreApplication>
 #include <QHash>
-#include <QMediaDevices>
-#include <QTimer>
-#include <QVariant>
-#include <algorithm>
-#include <cstdint>
 #include <memory>
 
 namespace platform {
 
 namespace {
 
-// Each play is an audio output of its own on samples read once: plays overlap, and none depends
-// on an earlier one having ended. (An effect object kept per sound falls silent after a few plays
-// over PulseAudio and stays so.)
-class AudioSinkSoundService final : public SoundService {
+// Each play is an output of its own on samples read once: plays overlap, and none depends on an
+// earlier one having ended. Only the sound thread talks to the server: a play never waits for it.
+class ServerSoundService final : public SoundService {
 public:
     void play(const Sound& sound) override
     {
-        const std::shared_ptr<const WavFile> wav = samples(sound.path());
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!wav || !app)
-            return;
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull())
-            return;
-        // The outputs belong to the application object, so any still playing go before it does.
-        auto* sink = new QAudioSink(device, wav->format, app);
-        auto* source = new QBuffer(sink);
-        source->setData(wav->pcm);
-        source->open(QIODevice::ReadOnly);
-        QObject::connect(sink, &QAudioSink::stateChanged, sink, [sink](QAudio::State state) {
-            if (state == QAudio::IdleState || state == QAudio::StoppedState)
-                finish(sink);
-        });
-        sink->start(source);
-        if (sink->error() != QAudio::NoError)
-            finish(sink);
+        if (std::shared_ptr<const WavFile> wav = samples(sound.path()))
+            m_thread.play(std::move(wav));
     }
 
     bool canLoad(const QString& path) override { return samples(path) != nullptr; }
@@ -60,23 +34,8 @@ private:
         return *it;
     }
 
-    // The output has taken the last samples (or failed): it goes once the sound server has had
-    // the time to play what it still holds of them.
-    static void finish(QAudioSink* sink)
-    {
-        if (sink->property(kEnding).toBool())
-            return;
-        sink->setProperty(kEnding, true);
-        const qint64 held = sink->format().durationForBytes(qint32(std::min<qsizetype>(sink->bufferSize(), INT32_MAX))) / 1000;
-        QTimer::singleShot(std::chrono::milliseconds(held + kTailMs), sink, [sink] {
-            sink->stop();
-            sink->deleteLater();
-        });
-    }
-
-    static constexpr const char* kEnding = "quorvelleEnding";
-    static constexpr qint64 kTailMs = 250;
     QHash<QString, std::shared_ptr<const WavFile>> m_samples;
+    SoundThread m_thread;
 };
 
 } // namespace
@@ -88,7 +47,7 @@ void Sound::play() const
 
 SoundService& SoundService::fallback()
 {
-    static AudioSinkSoundService real;
+    static ServerSoundService real;
     return real;
 }
 

@@ -1,30 +1,47 @@
 // The game's sounds as a player hears them: the program's start-up and play loop with the real
 // sound service, under a PulseAudio server of the test's own whose only sink records nothing but
 // what the game plays. Thirty characters are found one after another, 0.5 to 2 s apart; the
-// recording of the sink holds thirty ticks and then the applause.
+// recording of the sink holds thirty ticks and then the applause, once. Two plays 10 ms apart are
+// heard as two. The server stopped for 45 s while the finds go on holds the board no more than
+// its usual event loop does, and once it runs again the next finds are heard; a game that quits
+// while the server is stopped ends within 2 s, its moves saved.
 //
 // It needs pulseaudio and its tools (scripts/install-deps installs them). Without them it skips and
 // says why, except in CI, where their absence means the install script is broken.
 #include "board/BoardCanvas.h"
+#include "board/GameGlobals.h"
 #include "board/MW.h"
 #include "board/TPersonnage.h"
 #include "platform/Conversions.h"
 #include "platform/Sound.h"
+#include "shell/MainMenuBar.h"
 
 #include "StartUpRun.h"
 #include "StopProcess.h"
 #include "TestServices.h"
 
-#include <QAudioSink>
+#include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <sys/prctl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +51,16 @@ constexpr int kStep = kRate / 100;
 constexpr int kCharacters = 30;
 // Bounds on waiting for processes on a busy machine; they never measure speed.
 constexpr int kStartTimeout = 20000;
+constexpr int kGameStartTimeout = 3 * kStartTimeout;
+// How long the server stays stopped, the longest the board may go without its event loop
+// meanwhile, and the longest a quit may take: the limits the game is held to.
+constexpr int kStallMs = 45000;
+constexpr qint64 kLongestHoldMs = 100;
+constexpr int kQuitMs = 2000;
+// A board held this long by its sound will not come back: the test ends there rather than at
+// CTest's time-out.
+constexpr qint64 kHeldMs = 10000;
+const QString kTick = QStringLiteral(QUORVELLE_SOURCE_DIR "/resources/tictacshutup__light.wav");
 
 using fixtures::stop;
 
@@ -58,6 +85,17 @@ int peakOf(const QList<int>& steps, qsizetype from, qsizetype to)
     for (qsizetype i = std::max<qsizetype>(0, from); i < std::min(to, steps.size()); ++i)
         peak = std::max(peak, steps.at(i));
     return peak;
+}
+
+// The sum of the squared samples of the steps [from, to) of a mono 16-bit recording.
+double energyOf(const QByteArray& raw, qsizetype from, qsizetype to)
+{
+    const auto* samples = reinterpret_cast<const qint16*>(raw.constData());
+    const qsizetype end = std::min(to * kStep, raw.size() / 2);
+    double sum = 0;
+    for (qsizetype i = std::max<qsizetype>(0, from * kStep); i < end; ++i)
+        sum += double(samples[i]) * samples[i];
+    return sum;
 }
 
 // Where the applause starts: the first step from which most of the next second is loud. A tick
@@ -95,6 +133,206 @@ QList<qsizetype> ticksIn(const QList<int>& steps, qsizetype until)
     return ticks;
 }
 
+QString seconds(const QList<qsizetype>& steps)
+{
+    QStringList at;
+    for (qsizetype t : steps)
+        at.append(QString::number(double(t) / 100.0, 'f', 2));
+    return at.join(QStringLiteral(", "));
+}
+
+// Characters beside the built-in ones, each far from every other, until the board holds `total`.
+void addCharacters(MW* w, qsizetype total)
+{
+    QImage face(60, 60, QImage::Format_RGB32);
+    face.fill(QColor(200, 40, 160));
+    const auto far = [&](int x, int y) {
+        for (const auto& p : std::as_const(w->myPersonnage)) {
+            if (std::abs(p->Xmid - x) < 200 && std::abs(p->Ymid - y) < 200)
+                return false;
+        }
+        return true;
+    };
+    const int xMin = w->Bgkx + 100;
+    const int yMin = w->Bgky + 100;
+    const int xMax = w->Bgkx + platform::toInt(w->Cnvs->width() * w->Scale) - 100;
+    const int yMax = w->Bgky + platform::toInt(w->Cnvs->height() * w->Scale) - 100;
+    for (int y = yMin; y < yMax && w->myPersonnage.size() < total; y += 210)
+        for (int x = xMin; x < xMax && w->myPersonnage.size() < total; x += 210)
+            if (far(x, y))
+                w->myPersonnage.append(std::make_shared<TPersonnage>(face, x, y, QColor(Qt::white), false, false));
+}
+
+// The character `i` found by the ring passing over it; whether it now counts as found.
+bool find(MW* w, qsizetype i)
+{
+    const TPersonnage& p = *w->myPersonnage.at(i);
+    const QPointF at = w->mapping().toWindow(p.Xmid, p.Ymid);
+    w->Cnvs_MouseMove(platform::toInt(at.x()), platform::toInt(at.y()));
+    return p.Discovered;
+}
+
+// The event loop run for `ms`, as the game's own runs between the player's moves.
+void runLoop(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The second figure of a thread's schedstat: the time it spent ready to run but not running.
+// 0 where the kernel does not say.
+qint64 processorWaitMs(int schedstat)
+{
+    char text[128];
+    const ssize_t n = schedstat >= 0 ? ::pread(schedstat, text, sizeof text - 1, 0) : -1;
+    if (n <= 0)
+        return 0;
+    text[n] = 0;
+    const QList<QByteArray> fields = QByteArray(text).split(' ');
+    return fields.size() >= 2 ? fields.at(1).trimmed().toLongLong() / 1000000 : 0;
+}
+
+// How long the UI thread is held at a time: each find, and each pass of its event loop between
+// them, timed less the time the thread was ready to run but waited for a processor (on a loaded
+// machine the scheduler alone keeps any thread waiting that long; that is not the game holding
+// it). The loop is never left asleep in between: a late wake-up there is the machine's too. A
+// precise 10 ms timer keeps the loop passing; a thread it has not seen for kHeldMs ends the
+// program, which would not come back before CTest's time-out.
+class UiHolds {
+public:
+    UiHolds() : m_schedstat(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC))
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_beat = m_clock.elapsed(); });
+        m_clock.start();
+        m_timer.start();
+        m_watchdog = std::thread([this] {
+            while (!m_ending) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const qint64 held = m_clock.elapsed() - m_beat;
+                if (held > kHeldMs) {
+                    std::fprintf(stderr, "FAIL! the UI thread has been held %lld ms\n", static_cast<long long>(held));
+                    std::abort();
+                }
+            }
+        });
+    }
+    ~UiHolds()
+    {
+        m_ending = true;
+        m_watchdog.join();
+        if (m_schedstat >= 0)
+            ::close(m_schedstat);
+    }
+    UiHolds(const UiHolds&) = delete;
+    UiHolds& operator=(const UiHolds&) = delete;
+
+    template<typename F>
+    auto timed(F&& f)
+    {
+        const qint64 start = m_clock.elapsed();
+        const qint64 waited = processorWaitMs(m_schedstat);
+        const auto finish = qScopeGuard([&] {
+            const qint64 took = m_clock.elapsed() - start;
+            m_longestTook = std::max(m_longestTook, took);
+            m_longestHeld = std::max(m_longestHeld, took - (processorWaitMs(m_schedstat) - waited));
+        });
+        return f();
+    }
+
+    // The event loop run for `ms`, one pass at a time.
+    void run(int ms)
+    {
+        const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+        while (!deadline.hasExpired()) {
+            timed([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // The longest find or pass, as it took and less the waits for a processor.
+    qint64 longestTook() const { return m_longestTook; }
+    qint64 longestHeld() const { return m_longestHeld; }
+
+private:
+    const int m_schedstat;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_longestTook = 0;
+    qint64 m_longestHeld = 0;
+    std::atomic<qint64> m_beat = 0;
+    std::atomic<bool> m_ending = false;
+    std::thread m_watchdog;
+};
+
+// The processes the test starts end with it, whatever ends it.
+void endWithTheTest(QProcess& process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
+// Reads the child's output until a line `line` comes, at most timeoutMs.
+bool waitForLine(QProcess& process, const QByteArray& line, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        while (process.canReadLine()) {
+            if (process.readLine().trimmed() == line)
+                return true;
+        }
+        if (process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(100);
+    }
+    return false;
+}
+
+// The game the quit test runs in a process of its own, so that its end is the program's end:
+// a find heard, then, once the test has stopped the server, two more into the stopped server
+// and a moved character, and the game's quit while the sound thread still waits for the server.
+int quitWhileTheServerIsStopped(int argc, char** argv)
+{
+    // The program's own end: after every static object of the game has gone (the sound service
+    // is made later, so it goes first), before the leak check the test build adds.
+    std::atexit([] {
+        std::puts("ended");
+        std::fflush(stdout);
+    });
+    QApplication app(argc, argv);
+    const QString prefsFolder = QString::fromLocal8Bit(argv[2]);
+    int status = 1;
+    {
+        TestServices services;
+        PlayerRun run(services, prefsFolder);
+        platform::SoundService::install(nullptr);
+        MW* w = MW::instance();
+        const qsizetype first = w->myPersonnage.size();
+        addCharacters(w, first + 3);
+        if (w->myPersonnage.size() != first + 3 || !find(w, first))
+            return 2;
+        runLoop(1000);
+        std::puts("found");
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 3;
+        if (!find(w, first + 1) || !find(w, first + 2))
+            return 4;
+        GameGlobals::PositionsChanged = true;
+        // Within the time the sound thread gives the server to answer.
+        runLoop(500);
+        QTimer::singleShot(0, [] {
+            std::puts("quitting");
+            std::fflush(stdout);
+            MainMenuBar::instance()->item(QStringLiteral("FileQuit"))->trigger();
+        });
+        status = QApplication::exec();
+    }
+    return status;
+}
+
 } // namespace
 
 class TestRealSound : public QObject {
@@ -103,20 +341,34 @@ class TestRealSound : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void everyFindIsHeardAndTheApplauseAtTheEnd();
+    void twoPlaysCloseTogetherAreHeardAsTwo();
+    void aStoppedServerHoldsNeitherTheBoardNorTheNextFinds();
+    void theGameQuitsAtOnceWhileTheServerIsStopped();
+    void cleanup();
     void cleanupTestCase();
 
 private:
-    std::unique_ptr<QProcess> startClient(const QString& program, const QStringList& args);
+    std::unique_ptr<QProcess> startClient(const QString& program, const QStringList& args,
+                                          const QString& output = QString());
+    void startRecording();
+    QByteArray stopRecording();
+    void stopServer();
+    void continueServer();
 
     QTemporaryDir m_scratch;
     std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_silence;
+    std::unique_ptr<QProcess> m_recorder;
+    QString m_recording;
     QString m_socket;
+    int m_recordings = 0;
+    bool m_serverStopped = false;
 };
 
 void TestRealSound::initTestCase()
 {
     QStringList missing;
-    for (const char* program : {"pulseaudio", "parec", "pacat"}) {
+    for (const char* program : {"pulseaudio", "parec", "pacat", "pactl"}) {
         if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty())
             missing.append(QLatin1String(program));
     }
@@ -148,6 +400,7 @@ void TestRealSound::initTestCase()
     m_server = std::make_unique<QProcess>();
     m_server->setProcessEnvironment(env);
     m_server->setProcessChannelMode(QProcess::MergedChannels);
+    endWithTheTest(*m_server);
     m_server->start(QStringLiteral("pulseaudio"), {QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(),
                                                    QStringLiteral("--exit-idle-time=-1"),
                                                    QStringLiteral("--daemonize=no")});
@@ -161,18 +414,68 @@ void TestRealSound::initTestCase()
             QFAIL(qPrintable(why));
         QSKIP(qPrintable(QStringLiteral("the real-sound test cannot run here: ") + why));
     }
-    // The game's sound outputs connect to this server: the audio back-end reads it at its start.
+    // The game's sounds go to this server: the sound thread reads it when it connects.
     qputenv("PULSE_SERVER", QStringLiteral("unix:%1").arg(m_socket).toLocal8Bit());
 }
 
-std::unique_ptr<QProcess> TestRealSound::startClient(const QString& program, const QStringList& args)
+std::unique_ptr<QProcess> TestRealSound::startClient(const QString& program, const QStringList& args,
+                                                     const QString& output)
 {
     auto p = std::make_unique<QProcess>();
+    if (!output.isEmpty())
+        p->setStandardOutputFile(output);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1").arg(m_socket));
     p->setProcessEnvironment(env);
+    endWithTheTest(*p);
     p->start(program, args);
     return p->waitForStarted(kStartTimeout) ? std::move(p) : nullptr;
+}
+
+// Records the sink from now on; returns once the recording runs.
+void TestRealSound::startRecording()
+{
+    // A silent stream of short latency keeps the sink's buffer short: the sink then rewrites
+    // little of what it has mixed when a sound starts, and its monitor misses none of it. (One
+    // that timed out while the server was stopped is started again.)
+    if (!m_silence || m_silence->state() != QProcess::Running) {
+        m_silence = startClient(QStringLiteral("pacat"),
+                                {QStringLiteral("-p"), QStringLiteral("--latency-msec=10"), QStringLiteral("--format=s16le"),
+                                 QStringLiteral("--rate=44100"), QStringLiteral("--channels=1"), QStringLiteral("/dev/zero")});
+        QVERIFY2(m_silence, "pacat did not start");
+    }
+    m_recording = m_scratch.filePath(QStringLiteral("recording-%1.raw").arg(++m_recordings));
+    m_recorder = startClient(QStringLiteral("parec"),
+                             {QStringLiteral("--latency-msec=20"), QStringLiteral("-d"), QStringLiteral("nul.monitor"),
+                              QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                              QStringLiteral("--channels=1")},
+                             m_recording);
+    QVERIFY2(m_recorder, "parec did not start");
+    // On a busy machine the recorder reaches the server well after its process has started (the
+    // more so just after the server was stopped), and a sound played before that is never recorded.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_recording).size() >= kRate, kGameStartTimeout);
+    QTest::qWait(500);
+}
+
+QByteArray TestRealSound::stopRecording()
+{
+    stop(m_recorder.get());
+    m_recorder.reset();
+    QFile recording(m_recording);
+    return recording.open(QIODevice::ReadOnly) ? recording.readAll() : QByteArray();
+}
+
+void TestRealSound::stopServer()
+{
+    QVERIFY(::kill(pid_t(m_server->processId()), SIGSTOP) == 0);
+    m_serverStopped = true;
+}
+
+void TestRealSound::continueServer()
+{
+    if (m_serverStopped)
+        ::kill(pid_t(m_server->processId()), SIGCONT);
+    m_serverStopped = false;
 }
 
 void TestRealSound::everyFindIsHeardAndTheApplauseAtTheEnd()
@@ -183,92 +486,224 @@ void TestRealSound::everyFindIsHeardAndTheApplauseAtTheEnd()
     // The real sound service, not the counting fake.
     platform::SoundService::install(nullptr);
     MW* w = MW::instance();
-
-    // Twelve more characters beside the built-in ones, each far from every other.
-    QImage face(60, 60, QImage::Format_RGB32);
-    face.fill(QColor(200, 40, 160));
-    const auto far = [&](int x, int y) {
-        for (const auto& p : std::as_const(w->myPersonnage)) {
-            if (std::abs(p->Xmid - x) < 200 && std::abs(p->Ymid - y) < 200)
-                return false;
-        }
-        return true;
-    };
-    const int xMin = w->Bgkx + 100;
-    const int yMin = w->Bgky + 100;
-    const int xMax = w->Bgkx + platform::toInt(w->Cnvs->width() * w->Scale) - 100;
-    const int yMax = w->Bgky + platform::toInt(w->Cnvs->height() * w->Scale) - 100;
-    for (int y = yMin; y < yMax && w->myPersonnage.size() < kCharacters; y += 210)
-        for (int x = xMin; x < xMax && w->myPersonnage.size() < kCharacters; x += 210)
-            if (far(x, y))
-                w->myPersonnage.append(std::make_shared<TPersonnage>(face, x, y, QColor(Qt::white), false, false));
+    addCharacters(w, kCharacters);
     QCOMPARE(w->myPersonnage.size(), kCharacters);
 
-    // A silent stream of short latency keeps the sink's buffer short: the sink then rewrites
-    // little of what it has mixed when a sound starts, and its monitor misses none of it.
-    const std::unique_ptr<QProcess> silence =
-        startClient(QStringLiteral("pacat"), {QStringLiteral("-p"), QStringLiteral("--latency-msec=10"),
-                                              QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
-                                              QStringLiteral("--channels=1"), QStringLiteral("/dev/zero")});
-    QVERIFY2(silence, "pacat did not start");
-    const QString recordingFile = m_scratch.filePath(QStringLiteral("recording.raw"));
-    auto recorder = std::make_unique<QProcess>();
-    recorder->setStandardOutputFile(recordingFile);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1").arg(m_socket));
-    recorder->setProcessEnvironment(env);
-    recorder->start(QStringLiteral("parec"), {QStringLiteral("--latency-msec=20"), QStringLiteral("-d"),
-                                             QStringLiteral("nul.monitor"), QStringLiteral("--format=s16le"),
-                                             QStringLiteral("--rate=44100"), QStringLiteral("--channels=1")});
-    QVERIFY2(recorder->waitForStarted(kStartTimeout), qPrintable(recorder->errorString()));
-    // The finds start once the recording runs: on a busy machine the recorder reaches the server
-    // well after its process has started, and a tick played before that is never recorded.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(recordingFile).size() >= kRate, kStartTimeout);
-    QTest::qWait(500);
-
+    startRecording();
+    if (QTest::currentTestFailed())
+        return;
     // Each character found by the ring passing over it, the next one 0.5 to 2 s later.
     const int gaps[] = {500, 800, 1300, 2000, 650, 1100};
     for (int i = 0; i < kCharacters; ++i) {
-        const TPersonnage& p = *w->myPersonnage.at(i);
-        const QPointF at = w->mapping().toWindow(p.Xmid, p.Ymid);
-        w->Cnvs_MouseMove(platform::toInt(at.x()), platform::toInt(at.y()));
-        QVERIFY2(p.Discovered, qPrintable(QStringLiteral("character %1 was not found").arg(i)));
+        QVERIFY2(find(w, i), qPrintable(QStringLiteral("character %1 was not found").arg(i)));
         QTest::qWait(gaps[i % std::size(gaps)]);
     }
     // The applause lasts under four seconds.
     QTest::qWait(5000);
-    recorder->terminate();
-    QVERIFY(recorder->waitForFinished(kStartTimeout));
-    // Every output the plays made has gone.
-    QTRY_COMPARE(QCoreApplication::instance()->findChildren<QAudioSink*>().size(), 0);
+    const QByteArray raw = stopRecording();
+    const QList<int> steps = loudness(raw);
 
-    QFile recording(recordingFile);
-    QVERIFY(recording.open(QIODevice::ReadOnly));
-    const QList<int> steps = loudness(recording.readAll());
     // The applause starts with the last tick; the ticks are counted up to there, not in the
     // applause, whose claps might pass for one.
     const qsizetype applause = applauseIn(steps);
     QVERIFY2(applause >= 0, "no applause in the recording");
     const QList<qsizetype> ticks = ticksIn(steps, applause + 20);
-    QStringList at;
-    for (qsizetype t : ticks)
-        at.append(QString::number(double(t) / 100.0, 'f', 2));
-    QVERIFY2(ticks.size() == kCharacters,
-             qPrintable(QStringLiteral("%1 ticks heard, at %2 s; the applause from %3 s")
-                            .arg(ticks.size())
-                            .arg(at.join(QStringLiteral(", ")))
-                            .arg(double(applause) / 100.0)));
-    // The applause comes with the last find, not before.
-    QVERIFY2(applause + 20 >= ticks.last(),
-             qPrintable(QStringLiteral("the applause at %1 s came before the last tick at %2 s")
+    QVERIFY2(ticks.size() == kCharacters, qPrintable(QStringLiteral("%1 ticks heard, at %2 s; the applause from %3 s")
+                                                         .arg(ticks.size())
+                                                         .arg(seconds(ticks))
+                                                         .arg(double(applause) / 100.0)));
+    // The applause comes with the last find, not after it (it swells in over a quarter of a
+    // second, and it is found once most of a second is loud), and once: the recording is quiet
+    // again before its end.
+    QVERIFY2(applause <= ticks.last() + 100,
+             qPrintable(QStringLiteral("the applause at %1 s came after the last tick at %2 s")
                             .arg(double(applause) / 100.0)
                             .arg(double(ticks.last()) / 100.0)));
+    const qsizetype quietFrom = applause + 400;
+    QVERIFY2(quietFrom + 50 <= steps.size() && peakOf(steps, quietFrom, steps.size()) < 1500,
+             qPrintable(QStringLiteral("a sound after the applause, %1 s to %2 s: loudest %3")
+                            .arg(double(quietFrom) / 100.0)
+                            .arg(double(steps.size()) / 100.0)
+                            .arg(peakOf(steps, quietFrom, steps.size()))));
+    // Every output the plays made has gone: the server plays nothing but the silence.
+    QProcess list;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1").arg(m_socket));
+    list.setProcessEnvironment(env);
+    const auto onlyTheSilence = [&] {
+        list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+        return list.waitForFinished(kStartTimeout) && list.exitCode() == 0
+            && list.readAllStandardOutput().trimmed().split('\n').size() == 1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(onlyTheSilence(), kStartTimeout);
+}
+
+void TestRealSound::twoPlaysCloseTogetherAreHeardAsTwo()
+{
+    platform::SoundService::install(nullptr);
+    const platform::Sound tick(kTick);
+    startRecording();
+    if (QTest::currentTestFailed())
+        return;
+    // One tick alone, then two 10 ms apart.
+    tick.play();
+    QTest::qWait(1000);
+    tick.play();
+    QTest::qWait(10);
+    tick.play();
+    QTest::qWait(1000);
+    const QByteArray raw = stopRecording();
+    const QList<int> steps = loudness(raw);
+    const auto onset = [&](qsizetype from) {
+        for (qsizetype i = std::max<qsizetype>(0, from); i < steps.size(); ++i)
+            if (steps.at(i) >= 6000)
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype alone = onset(0);
+    QVERIFY2(alone >= 0, "no tick heard");
+    const qsizetype pair = onset(alone + 50);
+    QVERIFY2(pair >= 0, "the two ticks were not heard");
+    // A tick is a second click 90 ms after its first: from 70 ms to 250 ms after the first
+    // click, two overlapping ticks hold two such clicks, and a tick cut short by the next none.
+    // (Two sound as less than twice one where the sink rewinds what it had mixed and its
+    // monitor misses some of it, as on a loaded machine: 1.5 of one at the least seen.)
+    const double one = energyOf(raw, alone + 7, alone + 25);
+    const double two = energyOf(raw, pair + 7, pair + 25);
+    qInfo("two ticks 10 ms apart sound as %.2f of one", two / one);
+    QVERIFY2(two >= 1.3 * one, qPrintable(QStringLiteral("the two ticks sound as %1 of one").arg(two / one, 0, 'f', 2)));
+}
+
+void TestRealSound::aStoppedServerHoldsNeitherTheBoardNorTheNextFinds()
+{
+    TestServices services;
+    QTemporaryDir prefs;
+    PlayerRun run(services, prefs.path());
+    platform::SoundService::install(nullptr);
+    MW* w = MW::instance();
+    const qsizetype first = w->myPersonnage.size();
+    // A find every 3 s while the server is stopped, a few after: fewer than the game's end.
+    constexpr int kFindGapMs = 3000;
+    constexpr int kAfter = 3;
+    const qsizetype needed = kStallMs / kFindGapMs + 1 + kAfter;
+    addCharacters(w, first + needed + 1);
+    QCOMPARE(w->myPersonnage.size(), first + needed + 1);
+
+    // A find heard first: the game holds a connection to the server when it stops. The start-up
+    // is over by then, its splash gone.
+    qsizetype next = first;
+    QVERIFY(find(w, next++));
+    runLoop(4000);
+
+    stopServer();
+    qint64 longestTook = 0;
+    qint64 longestHeld = 0;
+    {
+        UiHolds holds;
+        QElapsedTimer stopped;
+        stopped.start();
+        while (stopped.elapsed() < kStallMs) {
+            QVERIFY2(holds.timed([&] { return find(w, next++); }), "a character was not found while the server was stopped");
+            holds.run(int(std::min<qint64>(kFindGapMs, kStallMs - stopped.elapsed())));
+        }
+        longestTook = holds.longestTook();
+        longestHeld = holds.longestHeld();
+    }
+    continueServer();
+    qInfo("server stopped %d s, %lld finds: the UI thread held %lld ms at most, %lld ms of it not waiting for a "
+          "processor",
+          kStallMs / 1000, static_cast<long long>(next - first - 1), static_cast<long long>(longestTook),
+          static_cast<long long>(longestHeld));
+    QVERIFY2(longestHeld < kLongestHoldMs,
+             qPrintable(QStringLiteral("the board went %1 ms without its event loop").arg(longestHeld)));
+
+    startRecording();
+    if (QTest::currentTestFailed())
+        return;
+    for (int i = 0; i < kAfter; ++i) {
+        QVERIFY(find(w, next++));
+        runLoop(1000);
+    }
+    runLoop(1000);
+    const QList<int> steps = loudness(stopRecording());
+    const QList<qsizetype> ticks = ticksIn(steps, steps.size());
+    QVERIFY2(ticks.size() == kAfter,
+             qPrintable(QStringLiteral("%1 ticks heard after the server came back, at %2 s").arg(ticks.size()).arg(seconds(ticks))));
+}
+
+void TestRealSound::theGameQuitsAtOnceWhileTheServerIsStopped()
+{
+    QTemporaryDir prefs;
+    QProcess game;
+    game.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endWithTheTest(game);
+    game.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--quit-while-stopped"), prefs.path()});
+    QVERIFY2(waitForLine(game, "found", kGameStartTimeout), "the game's first find did not come");
+    stopServer();
+    const QDateTime beforeQuit = QDateTime::currentDateTime();
+    game.write("go\n");
+    const bool quitting = waitForLine(game, "quitting", kStartTimeout);
+    // From the quit to the program's end, less what its main thread waited for a processor, as
+    // for the UI thread's holds: seen every 10 ms, the last look is at most that old.
+    const int schedstat = ::open(qPrintable(QStringLiteral("/proc/%1/schedstat").arg(game.processId())), O_RDONLY | O_CLOEXEC);
+    const qint64 waitedBefore = processorWaitMs(schedstat);
+    qint64 waited = waitedBefore;
+    QElapsedTimer quit;
+    quit.start();
+    bool ended = false;
+    while (quitting && !ended && quit.elapsed() < kHeldMs && game.state() == QProcess::Running) {
+        waited = std::max(waited, processorWaitMs(schedstat));
+        game.waitForReadyRead(10);
+        while (game.canReadLine())
+            ended = ended || game.readLine().trimmed() == "ended";
+    }
+    const qint64 took = quit.elapsed();
+    if (schedstat >= 0)
+        ::close(schedstat);
+    // Then the leak check, which may take its time.
+    const bool finished = game.waitForFinished(kHeldMs);
+    stop(&game);
+    continueServer();
+    QVERIFY2(quitting, "the game did not come to its quit while the server was stopped");
+    const qint64 held = took - (waited - waitedBefore);
+    qInfo("the game ended %lld ms after its quit, %lld ms of it not waiting for a processor",
+          static_cast<long long>(took), static_cast<long long>(held));
+    QVERIFY2(ended && held < kQuitMs, qPrintable(QStringLiteral("the game had not ended %1 ms after its quit").arg(held)));
+    QVERIFY(finished);
+    QCOMPARE(game.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(game.exitCode(), 0);
+    // The preferences and the moved character's data, written on the way out.
+    const QDir folder(QDir(prefs.path()).filePath(QStringLiteral("Brandolfen")));
+    for (const QString& name : {QStringLiteral("MacPrefsQuorvelle.txt"), QStringLiteral("NotBuildInData")}) {
+        const QFileInfo file(folder.filePath(name));
+        QVERIFY2(file.exists() && file.lastModified() >= beforeQuit, qPrintable(name + QStringLiteral(" not written")));
+    }
+}
+
+void TestRealSound::cleanup()
+{
+    continueServer();
+    stop(m_recorder.get());
+    m_recorder.reset();
 }
 
 void TestRealSound::cleanupTestCase()
 {
+    continueServer();
+    stop(m_recorder.get());
+    stop(m_silence.get());
     stop(m_server.get());
 }
 
-QTEST_MAIN(TestRealSound)
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--quit-while-stopped") == 0)
+        return quitWhileTheServerIsStopped(argc, argv);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestRealSound test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_realsound.moc"
