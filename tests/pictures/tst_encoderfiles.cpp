@@ -404,6 +404,40 @@ QByteArray withOneByteProfile(const QByteArray& jp2)
     return out;
 }
 
+// PIL writes a CMYK picture as its JPEG ("write", with the profile when one is named) or reads
+// a JPEG as PIL shows it ("read": through its profile by LittleCMS, perceptual with black-point
+// compensation, else PIL's own conversion), as an RGB PNG.
+const QByteArray kPilCmykJpeg = R"(import io, sys
+from PIL import Image, ImageCms
+mode, source, target, profile = sys.argv[1:5]
+picture = Image.open(source)
+if mode == "write":
+    assert picture.mode == "CMYK"
+    extra = {"icc_profile": open(profile, "rb").read()} if profile else {}
+    picture.save(target, "JPEG", quality=95, **extra)
+else:
+    icc = picture.info.get("icc_profile")
+    if icc:
+        picture = ImageCms.profileToProfile(picture, ImageCms.ImageCmsProfile(io.BytesIO(icc)),
+                                            ImageCms.createProfile("sRGB"), renderingIntent=0, outputMode="RGB",
+                                            flags=ImageCms.FLAGS["BLACKPOINTCOMPENSATION"])
+    else:
+        picture = picture.convert("RGB")
+    picture.save(target, "PNG")
+)";
+
+// The Python that has PIL: Debian's python3-pil goes into the system's interpreter, which a
+// python3 of the user's own earlier on the path may hide. Empty when there is none.
+QString pythonWithPil()
+{
+    for (const QString& python : {QStringLiteral("/usr/bin/python3"), fixtures::referenceTool(QStringLiteral("python3"))}) {
+        if (!python.isEmpty() && QFile::exists(python)
+            && fixtures::runTool(python, {QStringLiteral("-c"), QStringLiteral("import PIL.ImageCms")}).isEmpty())
+            return python;
+    }
+    return {};
+}
+
 } // namespace
 
 // Runs a tool, failing the test when it does not succeed.
@@ -679,21 +713,10 @@ private Q_SLOTS:
         QUORVELLE_READS_AS(big, expected, alpha, 2.0);
     }
 
-    // A CMYK JPEG as ImageMagick writes it (inverted, with Adobe's marker that says so), and the
-    // same file with the marker taken out by exiftool, whose samples are then plain inks:
-    // ImageMagick inverts them whatever the marker says, so its reading of that file is inverted
-    // back for the reference.
-    void cmykJpeg_data()
-    {
-        QTest::addColumn<bool>("adobe");
-        QTest::newRow("Adobe marker") << true;
-        QTest::newRow("no Adobe marker") << false;
-    }
+    // A CMYK JPEG as ImageMagick writes it: YCCK, inverted, with Adobe's marker that says so.
     void cmykJpeg()
     {
-        QFETCH(bool, adobe);
         REQUIRE_REFERENCE_TOOL(convert, "convert");
-        REQUIRE_REFERENCE_TOOL(exiftool, "exiftool");
         fixtures::ScratchDir dir;
         const QString source = dir.filePath(QStringLiteral("source.png"));
         QVERIFY(photo(64, 48, false).save(source));
@@ -703,15 +726,62 @@ private Q_SLOTS:
         const qsizetype marker = segmentAt(contentOf(file), 0xEE);
         QVERIFY(marker > 0);
         QCOMPARE(contentOf(file).mid(marker + 4, 5), QByteArray("Adobe"));
-        if (!adobe) {
-            RUN_TOOL(exiftool, QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Adobe:All="), file);
-            QCOMPARE(segmentAt(contentOf(file), 0xEE), qsizetype(-1));
-        }
-        QStringList options;
-        if (!adobe)
-            options << QStringLiteral("-negate");
-        const QImage expected = imageMagickReading(convert, file, options << QStringLiteral("-colorspace") << QStringLiteral("sRGB"),
+        const QImage expected = imageMagickReading(convert, file, {QStringLiteral("-colorspace"), QStringLiteral("sRGB")},
                                                    dir.filePath(QStringLiteral("reference.png")));
+        QVERIFY(!expected.isNull());
+        QUORVELLE_READS_AS(file, expected, false, 2.0);
+    }
+
+    // PIL's CMYK JPEG (plain CMYK, inverted, with Adobe's marker), with and without a CMYK
+    // profile, and the same file with the marker cut out: the samples stay inverted inks, as PIL
+    // itself, ImageMagick and djpeg read them. Against PIL's reading of the file the game reads,
+    // through LittleCMS with our intent and black-point compensation where it has a profile.
+    void pilCmykJpeg_data()
+    {
+        QTest::addColumn<bool>("adobe");
+        QTest::addColumn<bool>("profile");
+        QTest::newRow("marker cut out") << false << false;
+        QTest::newRow("marker cut out, CMYK profile") << false << true;
+        QTest::newRow("Adobe marker, CMYK profile") << true << true;
+    }
+    void pilCmykJpeg()
+    {
+        QFETCH(bool, adobe);
+        QFETCH(bool, profile);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        const QString python = pythonWithPil();
+        if (python.isEmpty()) {
+            if (qEnvironmentVariableIsEmpty("CI"))
+                QSKIP("no Python with PIL (scripts/install-deps installs python3-pil)");
+            QFAIL("no Python with PIL");
+        }
+        if (profile && !QFile::exists(kCmykProfile)) {
+            if (qEnvironmentVariableIsEmpty("CI"))
+                QSKIP("no CMYK profile (scripts/install-deps installs it)");
+            QFAIL("no CMYK profile");
+        }
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(64, 48, false).save(source));
+        // The inks as ImageMagick separates them, black included, which PIL writes as its JPEG.
+        const QString inks = dir.filePath(QStringLiteral("inks.tif"));
+        RUN_TOOL(convert, source, QStringLiteral("-colorspace"), QStringLiteral("CMYK"), inks);
+        const QString written = dir.filePath(QStringLiteral("written.jpg"));
+        const QString script = dir.write(QStringLiteral("pil.py"), kPilCmykJpeg);
+        RUN_TOOL(python, script, QStringLiteral("write"), inks, written, profile ? kCmykProfile : QString());
+        QByteArray jpeg = contentOf(written);
+        const qsizetype marker = segmentAt(jpeg, 0xEE);
+        QVERIFY(marker > 0);
+        QCOMPARE(jpeg.mid(marker + 4, 5), QByteArray("Adobe"));
+        QCOMPARE(int(jpeg.at(marker + 4 + 11)), 0); // plain CMYK, not YCCK
+        if (!adobe) {
+            jpeg.remove(marker, 2 + qFromBigEndian<quint16>(jpeg.constData() + marker + 2));
+            QCOMPARE(segmentAt(jpeg, 0xEE), qsizetype(-1));
+        }
+        const QString file = dir.write(QStringLiteral("pil.jpg"), jpeg);
+        const QString reference = dir.filePath(QStringLiteral("reference.png"));
+        RUN_TOOL(python, script, QStringLiteral("read"), file, reference, QString());
+        const QImage expected(reference);
         QVERIFY(!expected.isNull());
         QUORVELLE_READS_AS(file, expected, false, 2.0);
     }
