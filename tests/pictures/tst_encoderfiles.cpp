@@ -878,6 +878,58 @@ private Q_SLOTS:
         QUORVELLE_READS_AS(bmp, expected, !zeroAlpha, 2.0);
     }
 
+    // A BMP with the V5 header that ImageMagick writes for a picture with a wide-gamut (Display
+    // P3) profile, the profile embedded after the pixels: shown through the profile, against
+    // ImageMagick's reading of the PNG it was made from, its profile applied. Opaque (framework's
+    // reader) and with alpha (ours). A profile the header only links to, by its file's name, is
+    // never opened: the colours are shown as they are.
+    void bmpProfile_data()
+    {
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("embedded Display P3") << false << false;
+        QTest::newRow("embedded Display P3, alpha") << true << false;
+        QTest::newRow("linked Display P3") << false << true;
+    }
+    void bmpProfile()
+    {
+        QFETCH(bool, alpha);
+        QFETCH(bool, linked);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QImage picture = photo(64, 48, alpha);
+        picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+        QVERIFY(picture.save(source));
+        const QString bmp = dir.filePath(QStringLiteral("wide.bmp"));
+        RUN_TOOL(convert, source, bmp);
+        QByteArray file = contentOf(bmp);
+        QCOMPARE(qFromLittleEndian<quint32>(file.constData() + 14), quint32(124));
+        QCOMPARE(file.mid(14 + 56, 4), QByteArray("DEBM")); // 'MBED', PROFILE_EMBEDDED
+        const quint32 at = 14 + qFromLittleEndian<quint32>(file.constData() + 14 + 112);
+        const quint32 size = qFromLittleEndian<quint32>(file.constData() + 14 + 116);
+        QVERIFY(size > 128 && at + size <= quint32(file.size()));
+        QCOMPARE(file.mid(at + 36, 4), QByteArray("acsp"));
+        const QString srgb = dir.write(QStringLiteral("srgb.icc"), saved(cmsCreate_sRGBProfile()));
+        QStringList options;
+        if (linked) {
+            // The header names the profile's file, which is there, in place of the profile.
+            const QByteArray name = dir.write(QStringLiteral("p3.icc"), file.mid(at, size)).toLocal8Bit() + '\0';
+            QVERIFY(quint32(name.size()) <= size);
+            file.replace(14 + 56, 4, "KNIL"); // 'LINK', PROFILE_LINKED
+            file.replace(at, size, name + QByteArray(size - name.size(), '\0'));
+            qToLittleEndian(quint32(name.size()), file.data() + 14 + 116);
+            picture.setColorSpace(QColorSpace());
+            QVERIFY(picture.save(source));
+        } else {
+            options << QStringLiteral("-profile") << srgb;
+        }
+        const QString tagged = dir.write(QStringLiteral("tagged.bmp"), file);
+        const QImage expected = imageMagickReading(convert, source, options, dir.filePath(QStringLiteral("reference.png")));
+        QVERIFY(!expected.isNull());
+        QUORVELLE_READS_AS(tagged, expected, alpha, 2.0);
+    }
+
     // A profile that cannot be used leaves the picture as if it had none, in every reader that
     // takes profiles; exiftool embeds it in a file the encoder wrote without one.
     void brokenProfileIsIgnored_data()
