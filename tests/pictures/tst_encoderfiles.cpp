@@ -18,7 +18,10 @@
 #include "ScratchDir.h"
 
 #include <QColorSpace>
+#include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtEndian>
 
@@ -784,6 +787,92 @@ private Q_SLOTS:
         const QImage expected(reference);
         QVERIFY(!expected.isNull());
         QUORVELLE_READS_AS(file, expected, false, 2.0);
+    }
+
+    // An icon family as png2icns makes it from four pictures (is32, il32, ih32 and it32, each
+    // packed, with its 8-bit mask), the 32-pixel one's packed red beginning with a literal of one
+    // byte (a zero count byte), against icns2png's reading of each member: exact, through the
+    // importer (each member over white, in file order) and as the icon family (its members with
+    // their masks, largest first).
+    void icnsFamily_data()
+    {
+        QTest::addColumn<bool>("importer");
+        QTest::newRow("through the importer") << true;
+        QTest::newRow("as the icon family") << false;
+    }
+    void icnsFamily()
+    {
+        QFETCH(bool, importer);
+        REQUIRE_REFERENCE_TOOL(png2icns, "png2icns");
+        REQUIRE_REFERENCE_TOOL(icns2png, "icns2png");
+        fixtures::ScratchDir dir;
+        const QList<int> sides {16, 32, 48, 128};
+        QStringList members;
+        for (const int side : sides) {
+            // Quarter clear, half half-clear: the colours under the mask are kept apart.
+            QImage picture = photo(side, side, false).convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const QRgb c = picture.pixel(x, y);
+                    picture.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), x < side / 4 ? 0 : y < side / 2 ? 255 : 128));
+                }
+            if (side == 32) {
+                // Red 0 then a run of 9: the packed red starts 00 00 80 09.
+                picture.setPixel(0, 0, qRgba(0, 40, 60, 255));
+                for (int x = 1; x <= 3; ++x)
+                    picture.setPixel(x, 0, qRgba(9, 40, 60, 255));
+            }
+            members << dir.filePath(QStringLiteral("m%1.png").arg(side));
+            QVERIFY(picture.save(members.last()));
+        }
+        const QString icns = dir.filePath(QStringLiteral("family.icns"));
+        RUN_TOOL(png2icns, QStringList {icns} + members);
+        const QByteArray file = contentOf(icns);
+        fixtures::keepAsSeed("icons", file);
+        for (const char* type : {"is32", "il32", "ih32", "it32", "s8mk", "l8mk", "h8mk", "t8mk"})
+            QVERIFY2(file.contains(type), type);
+        const qsizetype large = file.indexOf("il32");
+        QCOMPARE(file.mid(large + 8, 4), QByteArray("\x00\x00\x80\x09", 4));
+        const QString extracted = dir.filePath(QStringLiteral("extracted"));
+        QVERIFY(QDir().mkpath(extracted));
+        RUN_TOOL(icns2png, QStringLiteral("-x"), QStringLiteral("-o"), extracted, icns);
+        QList<QImage> expected;
+        for (const int side : sides) {
+            const QImage member(QDir(extracted).filePath(QStringLiteral("family_%1x%1x32.png").arg(side)));
+            QVERIFY2(!member.isNull(), qPrintable(QStringLiteral("icns2png wrote no %1-pixel member").arg(side)));
+            QCOMPARE(member.size(), QSize(side, side));
+            if (importer) {
+                QImage shown(member.size(), QImage::Format_RGB32);
+                shown.fill(Qt::white);
+                QPainter(&shown).drawImage(0, 0, member);
+                expected.append(shown);
+            } else {
+                expected.prepend(member);
+            }
+        }
+        PictureTypes::QuickTimePresent = importer;
+        const auto restore = qScopeGuard([] { PictureTypes::QuickTimePresent = true; });
+        for (const bool child : {false, true}) {
+            QString reason;
+            QList<QImage> pictures;
+            if (child) {
+                pictures = readInTheChild(icns, &reason);
+            } else {
+                platform::PictureBudget budget;
+                const std::shared_ptr<PicList> list = LoadPicList(platform::FileItem(icns), budget);
+                for (int i = 0; list && i < list->Count(); ++i)
+                    pictures.append(list->Get(i));
+                reason = budget.reason();
+            }
+            QVERIFY2(pictures.size() == expected.size(), qPrintable(QStringLiteral("%1 pictures, %2").arg(pictures.size()).arg(reason)));
+            for (qsizetype i = 0; i < pictures.size(); ++i) {
+                QCOMPARE(pictures.at(i).hasAlphaChannel(), !importer);
+                const QString mismatch = fixtures::pixelMismatch(pictures.at(i), expected.at(i), true);
+                QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("%1member %2: %3")
+                                                            .arg(child ? QStringLiteral("in the child, ") : QString())
+                                                            .arg(pictures.at(i).width()).arg(mismatch)));
+            }
+        }
     }
 
     // Bit-fields of fewer than 8 bits scaled to the full range, against ImageMagick's reading,
