@@ -6,6 +6,7 @@
 #include "pictures/PictureMasks.h"
 #include "pictures/PicturesLog.h"
 #include "pictures/readers/BmpReader.h"
+#include "pictures/readers/ColorProfile.h"
 #include "pictures/readers/FileImporter.h"
 #include "pictures/readers/IconFamily.h"
 #include "pictures/readers/JpegDecoder.h"
@@ -236,17 +237,25 @@ std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f, platform::P
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
     bool ours = false;
+    QByteArray icc;
     {
         const QByteArray bytes = budget.readFile(f.path());
         if (bytes.isEmpty())
             return nullptr;
         ours = readers::BmpReader::takes(bytes);
+        icc = readers::BmpReader::embeddedProfile(bytes).toByteArray();
     }
     // Bit-field and 32-bit pixels are read by our reader, their alpha kept as the mask; the
     // framework's picture opening reads whatever else the system recognises, opaque.
+    QImage picture = ours ? decodeOneWithin(f, budget, readers::BmpReader::read)
+                          : readFirstWithQt(f, nullptr, MaskRule::None, budget);
+    // The colours of an embedded profile, as the other formats' profiles are applied.
+    if (const QString refusal = readers::ColorProfile::toSrgb(picture, icc); !refusal.isEmpty()) {
+        budget.refuse(refusal);
+        return nullptr;
+    }
     if (!ours)
-        return listOfOne(QStringLiteral("BMP"), readFirstWithQt(f, nullptr, MaskRule::None, budget));
-    QImage picture = decodeOneWithin(f, budget, readers::BmpReader::read);
+        return listOfOne(QStringLiteral("BMP"), picture);
     return listOfOne(QStringLiteral("BMP"),
                      picture.isNull() ? picture : withMaskRule(std::move(picture), MaskRule::FromAlpha));
 }

@@ -88,13 +88,13 @@ platform::ChildLimits limits()
     return l;
 }
 
-std::shared_ptr<PicList> Load(const platform::FileItem& f, QString* reason)
+std::shared_ptr<PicList> Load(const platform::FileItem& f, QString* reason, bool byPage)
 {
-    return Load(f, helperPath(), limits(), reason);
+    return Load(f, helperPath(), limits(), reason, byPage);
 }
 
 std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper, const platform::ChildLimits& childLimits,
-                              QString* reason)
+                              QString* reason, bool byPage)
 {
     QString unused;
     QString& why = reason ? *reason : unused;
@@ -102,7 +102,7 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
     if (helper.isEmpty()) {
         qCWarning(lcDecoder) << ProgramName << "not found beside the program: the picture is read in the game";
         platform::PictureBudget budget;
-        std::shared_ptr<PicList> list = LoadPicList(f, budget);
+        std::shared_ptr<PicList> list = byPage ? LoadPicListPage(f, budget, 0) : LoadPicList(f, budget);
         why = budget.reason();
         if (!list)
             qCWarning(lcDecoder).noquote() << "refused" << f.path() << "-" << why;
@@ -119,7 +119,7 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
             done = true;
             loop.quit();
         },
-        false);
+        byPage);
     if (!done)
         loop.exec();
     why = decoder.reason();

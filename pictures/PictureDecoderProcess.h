@@ -34,10 +34,11 @@ platform::ChildLimits limits();
 // is there but cannot be started means a read error, as that is most often a shortage of memory
 // or processes. `reason`, when given, receives why a file was refused or a list is empty: the
 // reader's words, or what became of the child. Waits in an event loop of its own (tools,
-// benchmarks); the game reads with a PictureDecoder.
-std::shared_ptr<PicList> Load(const platform::FileItem& f, QString* reason = nullptr);
+// benchmarks); the game reads with a PictureDecoder. `byPage` reads a document as the game adds
+// it, its first page and its page count (PicList::IsDocument); otherwise it is read whole.
+std::shared_ptr<PicList> Load(const platform::FileItem& f, QString* reason = nullptr, bool byPage = false);
 std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper, const platform::ChildLimits& limits,
-                              QString* reason = nullptr);
+                              QString* reason = nullptr, bool byPage = false);
 
 // The file the player chose, open for reading, for the helper that may open nothing itself; -1
 // when it cannot be opened. A named pipe or a device is opened without waiting.

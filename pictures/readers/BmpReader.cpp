@@ -14,6 +14,9 @@ namespace {
 constexpr quint32 Uncompressed = 0;
 constexpr quint32 BitFields = 3;
 constexpr quint32 AlphaBitFields = 6;
+constexpr quint32 FileHeaderSize = 14;
+constexpr quint32 V5HeaderSize = 124;
+constexpr quint32 ProfileEmbedded = 0x4D424544; // 'MBED'
 
 // One field of a pixel: where it lies and its largest value.
 struct Field {
@@ -93,6 +96,26 @@ void say(QString* reason, const QString& what)
 bool BmpReader::takes(QByteArrayView data)
 {
     return headerOf(data).ok;
+}
+
+QByteArrayView BmpReader::embeddedProfile(QByteArrayView data)
+{
+    if (!data.startsWith("BM"))
+        return {};
+    platform::ByteCursor in(data, QSysInfo::LittleEndian);
+    in.seek(FileHeaderSize);
+    const quint32 headerSize = in.u32();
+    in.seek(FileHeaderSize + 56);
+    const quint32 colourSpace = in.u32();
+    in.seek(FileHeaderSize + 112);
+    // Counted from the start of the info header.
+    const quint32 offset = in.u32();
+    const quint32 size = in.u32();
+    if (!in.ok() || headerSize < V5HeaderSize || colourSpace != ProfileEmbedded || size == 0
+        || !in.seek(qint64(FileHeaderSize) + offset))
+        return {};
+    const QByteArrayView profile = in.sub(size);
+    return in.ok() ? profile : QByteArrayView();
 }
 
 QImage BmpReader::read(QByteArrayView data, qint64 maxBytes, QString* reason)

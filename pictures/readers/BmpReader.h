@@ -19,6 +19,10 @@ public:
     // The picture, within maxBytes at 4 bytes a pixel; a null picture and why when it cannot be
     // read.
     static QImage read(QByteArrayView data, qint64 maxBytes, QString* reason = nullptr);
+    // The colour profile a V5 header embeds (PROFILE_EMBEDDED), which lies in the file after the
+    // header; empty when there is none, when it lies beyond the file, and when the header only
+    // names a profile's file (PROFILE_LINKED), which is never opened.
+    static QByteArrayView embeddedProfile(QByteArrayView data);
 };
 
 } // namespace readers

@@ -1,6 +1,7 @@
 #include "pictures/readers/IcnsReader.h"
 
 #include "pictures/readers/Jp2Reader.h"
+#include "pictures/readers/PackBits.h"
 #include "platform/ByteCursor.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
@@ -11,6 +12,7 @@
 #include <QImageReader>
 
 #include <utility>
+#include <vector>
 
 namespace readers {
 
@@ -59,8 +61,8 @@ bool scanBlocks(QByteArrayView data, const QByteArray& prefix, QHash<QByteArray,
 struct Classic {
     int depth = 0;
     bool hasMask = false;
-    // The mask to apply here (Qt applies only an 8-bit mask, and only to a 32-bit member): an
-    // 8-bit mask block, or an icon-and-mask block whose second half is the 1-bit mask.
+    // The mask to apply here: an 8-bit mask block, or an icon-and-mask block whose second half is
+    // the 1-bit mask.
     QByteArrayView mask;
     int maskBits = 0;
     int side = 0;
@@ -93,10 +95,8 @@ Classic classicMember(const QByteArray& type, const QHash<QByteArray, QByteArray
             const auto mask1 = g.colours[3] ? blocks.constFind(g.colours[3]) : blocks.cend();
             if (mask8 != blocks.cend()) {
                 c.hasMask = true;
-                if (i > 0) {
-                    c.mask = *mask8;
-                    c.maskBits = 8;
-                }
+                c.mask = *mask8;
+                c.maskBits = 8;
             } else if (mask1 != blocks.cend()) {
                 c.hasMask = true;
                 c.mask = *mask1;
@@ -129,6 +129,59 @@ QImage withMask(const QImage& picture, QByteArrayView block, int bits, int side)
         }
     }
     return result.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The 8-bit mask of a 24-bit member's group ("tile-s8mk" for "tile-is32"), as the member's own
+// alpha; empty for another type.
+QByteArray maskOfRgb(const QByteArray& type)
+{
+    static const QHash<QByteArray, QByteArray> masks = {
+        {"is32", "s8mk"}, {"il32", "l8mk"}, {"ih32", "h8mk"}, {"it32", "t8mk"},
+    };
+    const QByteArray mask = masks.value(type.right(4));
+    return mask.isEmpty() ? mask : type.chopped(4) + mask;
+}
+
+// The colours of a 24-bit member (is32, il32, ih32, it32), opaque: four bytes a pixel (the first
+// unused, then red, green and blue) when the data are as long as that, else the red, the green
+// and the blue channel one after the other, each packed by the family's runs. Only it32's packed
+// data begin with four bytes of their own (zero as every writer puts them), which are skipped.
+QImage rgbMember(const QByteArray& type, QByteArrayView data, int side)
+{
+    const qsizetype pixels = qsizetype(side) * side;
+    QImage image(side, side, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    if (data.size() == 4 * pixels) {
+        const auto* in = reinterpret_cast<const uint8_t*>(data.data());
+        for (int y = 0; y < side; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < side; ++x, in += 4)
+                line[x] = qRgb(in[1], in[2], in[3]);
+        }
+        return image;
+    }
+    if (type.endsWith("it32")) {
+        if (data.size() < 4)
+            return {};
+        data = data.sliced(4);
+    }
+    std::vector<uint8_t> channels(size_t(pixels) * 3);
+    for (int c = 0; c < 3; ++c) {
+        const qsizetype used = unpackIconRuns(data, std::span(channels).subspan(size_t(c) * size_t(pixels), size_t(pixels)));
+        if (used < 0)
+            return {};
+        data = data.sliced(used);
+    }
+    const uint8_t* red = channels.data();
+    const uint8_t* green = red + pixels;
+    const uint8_t* blue = green + pixels;
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < side; ++x, ++red, ++green, ++blue)
+            line[x] = qRgb(*red, *green, *blue);
+    }
+    return image;
 }
 
 // The side a member's type stands for; 0 for a type Qt does not decode by its type.
@@ -235,7 +288,19 @@ void IcnsReader::decode(QByteArrayView data, bool familyMasks, platform::Picture
             }
             if (!budget.take(declared.width(), declared.height()))
                 break;
-            image = reader.read();
+            // The 24-bit members are ours: Qt's plugin takes a leading zero count byte (a
+            // literal of one byte) for it32's four-byte header in every member.
+            const QByteArray rgbMask = maskOfRgb(type);
+            if (!rgbMask.isEmpty() && !(payload != blocks.cend() && payload->startsWith("\x89PNG"))) {
+                if (payload != blocks.cend())
+                    image = rgbMember(type, *payload, declared.width());
+                // As Qt pairs them: the 8-bit mask of the same group and variant.
+                const auto mask = blocks.constFind(rgbMask);
+                if (!familyMasks && mask != blocks.cend())
+                    image = withMask(image, *mask, 8, declared.width());
+            } else {
+                image = reader.read();
+            }
             if (qint64(image.width()) * image.height() > qint64(declared.width()) * declared.height()) {
                 budget.refuse(QStringLiteral("bad size of member %1").arg(QString::fromLatin1(type)));
                 continue;

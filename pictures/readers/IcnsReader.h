@@ -12,8 +12,9 @@ class PictureBudget;
 
 namespace readers {
 
-// Reads every member of an icon family (.icns), each with its mask. Qt decodes the classic and
-// PNG members; the JPEG 2000 members, which Qt cannot decode, go through our own decoder.
+// Reads every member of an icon family (.icns), each with its mask. The 24-bit members (is32,
+// il32, ih32, it32) and the JPEG 2000 ones are decoded here; Qt's plugin decodes the members of
+// 1, 4 and 8 bits, with their fixed palettes, and the PNG ones.
 class IcnsReader {
 public:
     static bool canRead(QByteArrayView data);

@@ -73,15 +73,13 @@ struct Job {
     }
 };
 
-// Adobe's encoders store CMYK inverted (0 is full ink) and say so with their APP14 marker.
-void cmykToRgb(const JSAMPLE* in, QRgb* out, JDIMENSION width, bool inverted)
+// CMYK and YCCK samples are inks stored inverted (0 is full ink), as Adobe's encoders store
+// them, whether or not their APP14 marker says so: every writer follows Adobe here, and the
+// other readers read a file without the marker so too.
+void cmykToRgb(const JSAMPLE* in, QRgb* out, JDIMENSION width)
 {
-    for (JDIMENSION x = 0; x < width; ++x, in += 4) {
-        int c = in[0], m = in[1], y = in[2], k = in[3];
-        if (!inverted)
-            c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-        out[x] = qRgb(c * k / 255, m * k / 255, y * k / 255);
-    }
+    for (JDIMENSION x = 0; x < width; ++x, in += 4)
+        out[x] = qRgb(in[0] * in[3] / 255, in[1] * in[3] / 255, in[2] * in[3] / 255);
 }
 
 bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
@@ -131,8 +129,7 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
 
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     if (cmyk) {
-        job.cmykProfile = std::make_unique<ColorProfile>(
-            job.icc, cinfo.saw_Adobe_marker ? ColorProfile::Layout::InkedCmyk8 : ColorProfile::Layout::Cmyk8);
+        job.cmykProfile = std::make_unique<ColorProfile>(job.icc, ColorProfile::Layout::InkedCmyk8);
     }
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     jpeg_start_decompress(&cinfo);
@@ -163,7 +160,7 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
             if (job.cmykProfile->converts())
                 job.cmykProfile->convert(row, line, width);
             else
-                cmykToRgb(row, line, width, cinfo.saw_Adobe_marker);
+                cmykToRgb(row, line, width);
             continue;
         }
         // The decoder writes BGRX, which is RGB32's layout in memory, into the picture's own lines.

@@ -18,7 +18,10 @@
 #include "ScratchDir.h"
 
 #include <QColorSpace>
+#include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QTest>
 #include <QtEndian>
 
@@ -404,6 +407,40 @@ QByteArray withOneByteProfile(const QByteArray& jp2)
     return out;
 }
 
+// PIL writes a CMYK picture as its JPEG ("write", with the profile when one is named) or reads
+// a JPEG as PIL shows it ("read": through its profile by LittleCMS, perceptual with black-point
+// compensation, else PIL's own conversion), as an RGB PNG.
+const QByteArray kPilCmykJpeg = R"(import io, sys
+from PIL import Image, ImageCms
+mode, source, target, profile = sys.argv[1:5]
+picture = Image.open(source)
+if mode == "write":
+    assert picture.mode == "CMYK"
+    extra = {"icc_profile": open(profile, "rb").read()} if profile else {}
+    picture.save(target, "JPEG", quality=95, **extra)
+else:
+    icc = picture.info.get("icc_profile")
+    if icc:
+        picture = ImageCms.profileToProfile(picture, ImageCms.ImageCmsProfile(io.BytesIO(icc)),
+                                            ImageCms.createProfile("sRGB"), renderingIntent=0, outputMode="RGB",
+                                            flags=ImageCms.FLAGS["BLACKPOINTCOMPENSATION"])
+    else:
+        picture = picture.convert("RGB")
+    picture.save(target, "PNG")
+)";
+
+// The Python that has PIL: Debian's python3-pil goes into the system's interpreter, which a
+// python3 of the user's own earlier on the path may hide. Empty when there is none.
+QString pythonWithPil()
+{
+    for (const QString& python : {QStringLiteral("/usr/bin/python3"), fixtures::referenceTool(QStringLiteral("python3"))}) {
+        if (!python.isEmpty() && QFile::exists(python)
+            && fixtures::runTool(python, {QStringLiteral("-c"), QStringLiteral("import PIL.ImageCms")}).isEmpty())
+            return python;
+    }
+    return {};
+}
+
 } // namespace
 
 // Runs a tool, failing the test when it does not succeed.
@@ -679,21 +716,10 @@ private Q_SLOTS:
         QUORVELLE_READS_AS(big, expected, alpha, 2.0);
     }
 
-    // A CMYK JPEG as ImageMagick writes it (inverted, with Adobe's marker that says so), and the
-    // same file with the marker taken out by exiftool, whose samples are then plain inks:
-    // ImageMagick inverts them whatever the marker says, so its reading of that file is inverted
-    // back for the reference.
-    void cmykJpeg_data()
-    {
-        QTest::addColumn<bool>("adobe");
-        QTest::newRow("Adobe marker") << true;
-        QTest::newRow("no Adobe marker") << false;
-    }
+    // A CMYK JPEG as ImageMagick writes it: YCCK, inverted, with Adobe's marker that says so.
     void cmykJpeg()
     {
-        QFETCH(bool, adobe);
         REQUIRE_REFERENCE_TOOL(convert, "convert");
-        REQUIRE_REFERENCE_TOOL(exiftool, "exiftool");
         fixtures::ScratchDir dir;
         const QString source = dir.filePath(QStringLiteral("source.png"));
         QVERIFY(photo(64, 48, false).save(source));
@@ -703,17 +729,150 @@ private Q_SLOTS:
         const qsizetype marker = segmentAt(contentOf(file), 0xEE);
         QVERIFY(marker > 0);
         QCOMPARE(contentOf(file).mid(marker + 4, 5), QByteArray("Adobe"));
-        if (!adobe) {
-            RUN_TOOL(exiftool, QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Adobe:All="), file);
-            QCOMPARE(segmentAt(contentOf(file), 0xEE), qsizetype(-1));
-        }
-        QStringList options;
-        if (!adobe)
-            options << QStringLiteral("-negate");
-        const QImage expected = imageMagickReading(convert, file, options << QStringLiteral("-colorspace") << QStringLiteral("sRGB"),
+        const QImage expected = imageMagickReading(convert, file, {QStringLiteral("-colorspace"), QStringLiteral("sRGB")},
                                                    dir.filePath(QStringLiteral("reference.png")));
         QVERIFY(!expected.isNull());
         QUORVELLE_READS_AS(file, expected, false, 2.0);
+    }
+
+    // PIL's CMYK JPEG (plain CMYK, inverted, with Adobe's marker), with and without a CMYK
+    // profile, and the same file with the marker cut out: the samples stay inverted inks, as PIL
+    // itself, ImageMagick and djpeg read them. Against PIL's reading of the file the game reads,
+    // through LittleCMS with our intent and black-point compensation where it has a profile.
+    void pilCmykJpeg_data()
+    {
+        QTest::addColumn<bool>("adobe");
+        QTest::addColumn<bool>("profile");
+        QTest::newRow("marker cut out") << false << false;
+        QTest::newRow("marker cut out, CMYK profile") << false << true;
+        QTest::newRow("Adobe marker, CMYK profile") << true << true;
+    }
+    void pilCmykJpeg()
+    {
+        QFETCH(bool, adobe);
+        QFETCH(bool, profile);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        const QString python = pythonWithPil();
+        if (python.isEmpty()) {
+            if (qEnvironmentVariableIsEmpty("CI"))
+                QSKIP("no Python with PIL (scripts/install-deps installs python3-pil)");
+            QFAIL("no Python with PIL");
+        }
+        if (profile && !QFile::exists(kCmykProfile)) {
+            if (qEnvironmentVariableIsEmpty("CI"))
+                QSKIP("no CMYK profile (scripts/install-deps installs it)");
+            QFAIL("no CMYK profile");
+        }
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(64, 48, false).save(source));
+        // The inks as ImageMagick separates them, black included, which PIL writes as its JPEG.
+        const QString inks = dir.filePath(QStringLiteral("inks.tif"));
+        RUN_TOOL(convert, source, QStringLiteral("-colorspace"), QStringLiteral("CMYK"), inks);
+        const QString written = dir.filePath(QStringLiteral("written.jpg"));
+        const QString script = dir.write(QStringLiteral("pil.py"), kPilCmykJpeg);
+        RUN_TOOL(python, script, QStringLiteral("write"), inks, written, profile ? kCmykProfile : QString());
+        QByteArray jpeg = contentOf(written);
+        const qsizetype marker = segmentAt(jpeg, 0xEE);
+        QVERIFY(marker > 0);
+        QCOMPARE(jpeg.mid(marker + 4, 5), QByteArray("Adobe"));
+        QCOMPARE(int(jpeg.at(marker + 4 + 11)), 0); // plain CMYK, not YCCK
+        if (!adobe) {
+            jpeg.remove(marker, 2 + qFromBigEndian<quint16>(jpeg.constData() + marker + 2));
+            QCOMPARE(segmentAt(jpeg, 0xEE), qsizetype(-1));
+        }
+        const QString file = dir.write(QStringLiteral("pil.jpg"), jpeg);
+        const QString reference = dir.filePath(QStringLiteral("reference.png"));
+        RUN_TOOL(python, script, QStringLiteral("read"), file, reference, QString());
+        const QImage expected(reference);
+        QVERIFY(!expected.isNull());
+        QUORVELLE_READS_AS(file, expected, false, 2.0);
+    }
+
+    // An icon family as png2icns makes it from four pictures (is32, il32, ih32 and it32, each
+    // packed, with its 8-bit mask), the 32-pixel one's packed red beginning with a literal of one
+    // byte (a zero count byte), against icns2png's reading of each member: exact, through the
+    // importer (each member over white, in file order) and as the icon family (its members with
+    // their masks, largest first).
+    void icnsFamily_data()
+    {
+        QTest::addColumn<bool>("importer");
+        QTest::newRow("through the importer") << true;
+        QTest::newRow("as the icon family") << false;
+    }
+    void icnsFamily()
+    {
+        QFETCH(bool, importer);
+        REQUIRE_REFERENCE_TOOL(png2icns, "png2icns");
+        REQUIRE_REFERENCE_TOOL(icns2png, "icns2png");
+        fixtures::ScratchDir dir;
+        const QList<int> sides {16, 32, 48, 128};
+        QStringList members;
+        for (const int side : sides) {
+            // Quarter clear, half half-clear: the colours under the mask are kept apart.
+            QImage picture = photo(side, side, false).convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const QRgb c = picture.pixel(x, y);
+                    picture.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), x < side / 4 ? 0 : y < side / 2 ? 255 : 128));
+                }
+            if (side == 32) {
+                // Red 0 then a run of 9: the packed red starts 00 00 80 09.
+                picture.setPixel(0, 0, qRgba(0, 40, 60, 255));
+                for (int x = 1; x <= 3; ++x)
+                    picture.setPixel(x, 0, qRgba(9, 40, 60, 255));
+            }
+            members << dir.filePath(QStringLiteral("m%1.png").arg(side));
+            QVERIFY(picture.save(members.last()));
+        }
+        const QString icns = dir.filePath(QStringLiteral("family.icns"));
+        RUN_TOOL(png2icns, QStringList {icns} + members);
+        const QByteArray file = contentOf(icns);
+        fixtures::keepAsSeed("icons", file);
+        for (const char* type : {"is32", "il32", "ih32", "it32", "s8mk", "l8mk", "h8mk", "t8mk"})
+            QVERIFY2(file.contains(type), type);
+        const qsizetype large = file.indexOf("il32");
+        QCOMPARE(file.mid(large + 8, 4), QByteArray("\x00\x00\x80\x09", 4));
+        const QString extracted = dir.filePath(QStringLiteral("extracted"));
+        QVERIFY(QDir().mkpath(extracted));
+        RUN_TOOL(icns2png, QStringLiteral("-x"), QStringLiteral("-o"), extracted, icns);
+        QList<QImage> expected;
+        for (const int side : sides) {
+            const QImage member(QDir(extracted).filePath(QStringLiteral("family_%1x%1x32.png").arg(side)));
+            QVERIFY2(!member.isNull(), qPrintable(QStringLiteral("icns2png wrote no %1-pixel member").arg(side)));
+            QCOMPARE(member.size(), QSize(side, side));
+            if (importer) {
+                QImage shown(member.size(), QImage::Format_RGB32);
+                shown.fill(Qt::white);
+                QPainter(&shown).drawImage(0, 0, member);
+                expected.append(shown);
+            } else {
+                expected.prepend(member);
+            }
+        }
+        PictureTypes::QuickTimePresent = importer;
+        const auto restore = qScopeGuard([] { PictureTypes::QuickTimePresent = true; });
+        for (const bool child : {false, true}) {
+            QString reason;
+            QList<QImage> pictures;
+            if (child) {
+                pictures = readInTheChild(icns, &reason);
+            } else {
+                platform::PictureBudget budget;
+                const std::shared_ptr<PicList> list = LoadPicList(platform::FileItem(icns), budget);
+                for (int i = 0; list && i < list->Count(); ++i)
+                    pictures.append(list->Get(i));
+                reason = budget.reason();
+            }
+            QVERIFY2(pictures.size() == expected.size(), qPrintable(QStringLiteral("%1 pictures, %2").arg(pictures.size()).arg(reason)));
+            for (qsizetype i = 0; i < pictures.size(); ++i) {
+                QCOMPARE(pictures.at(i).hasAlphaChannel(), !importer);
+                const QString mismatch = fixtures::pixelMismatch(pictures.at(i), expected.at(i), true);
+                QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("%1member %2: %3")
+                                                            .arg(child ? QStringLiteral("in the child, ") : QString())
+                                                            .arg(pictures.at(i).width()).arg(mismatch)));
+            }
+        }
     }
 
     // Bit-fields of fewer than 8 bits scaled to the full range, against ImageMagick's reading,
@@ -806,6 +965,58 @@ private Q_SLOTS:
         if (zeroAlpha)
             expected = PictureMasks::opaqueCopy(expected);
         QUORVELLE_READS_AS(bmp, expected, !zeroAlpha, 2.0);
+    }
+
+    // A BMP with the V5 header that ImageMagick writes for a picture with a wide-gamut (Display
+    // P3) profile, the profile embedded after the pixels: shown through the profile, against
+    // ImageMagick's reading of the PNG it was made from, its profile applied. Opaque (framework's
+    // reader) and with alpha (ours). A profile the header only links to, by its file's name, is
+    // never opened: the colours are shown as they are.
+    void bmpProfile_data()
+    {
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("embedded Display P3") << false << false;
+        QTest::newRow("embedded Display P3, alpha") << true << false;
+        QTest::newRow("linked Display P3") << false << true;
+    }
+    void bmpProfile()
+    {
+        QFETCH(bool, alpha);
+        QFETCH(bool, linked);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QImage picture = photo(64, 48, alpha);
+        picture.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+        QVERIFY(picture.save(source));
+        const QString bmp = dir.filePath(QStringLiteral("wide.bmp"));
+        RUN_TOOL(convert, source, bmp);
+        QByteArray file = contentOf(bmp);
+        QCOMPARE(qFromLittleEndian<quint32>(file.constData() + 14), quint32(124));
+        QCOMPARE(file.mid(14 + 56, 4), QByteArray("DEBM")); // 'MBED', PROFILE_EMBEDDED
+        const quint32 at = 14 + qFromLittleEndian<quint32>(file.constData() + 14 + 112);
+        const quint32 size = qFromLittleEndian<quint32>(file.constData() + 14 + 116);
+        QVERIFY(size > 128 && at + size <= quint32(file.size()));
+        QCOMPARE(file.mid(at + 36, 4), QByteArray("acsp"));
+        const QString srgb = dir.write(QStringLiteral("srgb.icc"), saved(cmsCreate_sRGBProfile()));
+        QStringList options;
+        if (linked) {
+            // The header names the profile's file, which is there, in place of the profile.
+            const QByteArray name = dir.write(QStringLiteral("p3.icc"), file.mid(at, size)).toLocal8Bit() + '\0';
+            QVERIFY(quint32(name.size()) <= size);
+            file.replace(14 + 56, 4, "KNIL"); // 'LINK', PROFILE_LINKED
+            file.replace(at, size, name + QByteArray(size - name.size(), '\0'));
+            qToLittleEndian(quint32(name.size()), file.data() + 14 + 116);
+            picture.setColorSpace(QColorSpace());
+            QVERIFY(picture.save(source));
+        } else {
+            options << QStringLiteral("-profile") << srgb;
+        }
+        const QString tagged = dir.write(QStringLiteral("tagged.bmp"), file);
+        const QImage expected = imageMagickReading(convert, source, options, dir.filePath(QStringLiteral("reference.png")));
+        QVERIFY(!expected.isNull());
+        QUORVELLE_READS_AS(tagged, expected, alpha, 2.0);
     }
 
     // A profile that cannot be used leaves the picture as if it had none, in every reader that

@@ -201,6 +201,85 @@ private Q_SLOTS:
                          qPrintable(QStringLiteral("member %1 at %2,%3: %4").arg(i).arg(p.x()).arg(p.y()).arg(images[i].pixel(p), 8, 16)));
     }
 
+    // Each channel of a 24-bit member packed by the family's runs, the red one beginning with a
+    // literal of one byte (a zero count byte), which only it32's four header bytes may not be
+    // mistaken for; or unpacked, four bytes a pixel. Every pixel exact, with its 8-bit mask.
+    void readsTheColoursOfEveryClassicMember_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("packed");
+        QTest::newRow("is32") << QByteArray("is32") << 16 << true;
+        QTest::newRow("il32") << QByteArray("il32") << 32 << true;
+        QTest::newRow("ih32") << QByteArray("ih32") << 48 << true;
+        QTest::newRow("it32, after its four bytes") << QByteArray("it32") << 128 << true;
+        QTest::newRow("il32 unpacked") << QByteArray("il32") << 32 << false;
+    }
+    void readsTheColoursOfEveryClassicMember()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(int, side);
+        QFETCH(bool, packed);
+        // Red 0, then a run of 9: the packed red begins 00 00 80 09.
+        const auto colour = [](int x, int y) {
+            const int red = x == 0 && y == 0 ? 0 : y == 0 && x < 4 ? 9 : (x * 7 + y * 3) & 0xFF;
+            return qRgb(red, qGreen(colourAt(x, y)), qBlue(colourAt(x, y)));
+        };
+        QByteArray data = type == "it32" ? QByteArray(4, '\0') : QByteArray();
+        QByteArray channels[3];
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const QRgb c = colour(x, y);
+                if (!packed)
+                    data.append(char(0)).append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+                channels[0].append(char(qRed(c)));
+                channels[1].append(char(qGreen(c)));
+                channels[2].append(char(qBlue(c)));
+            }
+        if (packed) {
+            for (const QByteArray& channel : channels)
+                data.append(fixtures::icnsRle(channel));
+            QCOMPARE(data.mid(type == "it32" ? 4 : 0, 4), QByteArray("\x00\x00\x80\x09", 4));
+        }
+        QByteArray mask;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                mask.append(char(alphaAt(x, y)));
+        const QByteArray maskType = QByteArray(1, type.at(1)) + "8mk";
+        const QByteArray file = fixtures::icnsOf({{type, data}, {maskType, mask}});
+        fixtures::keepAsSeed("icons", file);
+        const QList<QImage> family = readers::IconFamily::read(file, fixtures::FreshBudget());
+        const QList<QImage> all = readers::ImportAllImages(file, fixtures::FreshBudget());
+        QCOMPARE(family.size(), qsizetype(1));
+        QCOMPARE(all.size(), qsizetype(1));
+        for (const QImage& image : {family.first(), all.first()}) {
+            QCOMPARE(image.size(), QSize(side, side));
+            QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x) {
+                    const QRgb c = colour(x, y);
+                    const QRgb want = qPremultiply(qRgba(qRed(c), qGreen(c), qBlue(c), alphaAt(x, y)));
+                    if (image.pixel(x, y) != want)
+                        QFAIL(qPrintable(QStringLiteral("at %1,%2: %3 for %4").arg(x).arg(y)
+                                             .arg(image.pixel(x, y), 8, 16).arg(want, 8, 16)));
+                }
+        }
+    }
+
+    // A member whose packed channels end before the picture is full is left out; the file's
+    // other members still read.
+    void aShortPackedMemberIsLeftOut()
+    {
+        const QByteArray large = fixtures::classic32("il32", 32, qRgb(0, 200, 0));
+        const QByteArray file = fixtures::icnsOf({block("is32"), block("s8mk"), {"il32", large.left(large.size() - 2)},
+                                                  block("l8mk")});
+        fixtures::keepAsSeed("icons", file);
+        QList<int> sides;
+        for (const QImage& image : readers::IconFamily::read(file, fixtures::FreshBudget()))
+            sides.append(image.width());
+        QCOMPARE(sides, QList<int>{16});
+    }
+
     void readsEveryIconEntryWithItsMask()
     {
         const QByteArray file = icoFile();

@@ -229,6 +229,43 @@ private Q_SLOTS:
                                 .arg(answer >> 20)));
     }
 
+    // A document is read as the game adds it: its first page and its page count, and every page
+    // only when asked; the same in the decoding child and in pictinfo itself.
+    void readsADocumentAsTheGameAddsIt_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("listing");
+        const QString firstPage = QStringLiteral("tag: PDF\ncount: 3\npicture 1: 200 x 100 no mask\n"
+                                                 "pages 2 to 3: read as they are chosen (--all-pages reads them)\n");
+        const QString everyPage = QStringLiteral("tag: PDF\ncount: 3\npicture 1: 200 x 100 no mask\n"
+                                                 "picture 2: 120 x 240 no mask\npicture 3: 90 x 60 no mask\n");
+        QTest::newRow("in the decoding child") << QStringList() << firstPage;
+        QTest::newRow("in process") << QStringList{QStringLiteral("--in-process")} << firstPage;
+        QTest::newRow("every page, in the decoding child") << QStringList{QStringLiteral("--all-pages")} << everyPage;
+        QTest::newRow("every page, in process")
+            << QStringList{QStringLiteral("--all-pages"), QStringLiteral("--in-process")} << everyPage;
+    }
+    void readsADocumentAsTheGameAddsIt()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, listing);
+        fixtures::ScratchDir dir;
+        const QByteArray ink("0 0 0 rg 10 10 40 40 re f");
+        const QString file = dir.write(QStringLiteral("three.pdf"),
+                                       fixtures::pdf({{"/MediaBox [0 0 200 100]", ink},
+                                                      {"/MediaBox [0 0 120 240]", ink},
+                                                      {"/MediaBox [0 0 90 60]", ink}}));
+        const QString written = dir.filePath(QStringLiteral("out"));
+        int exitCode = -1;
+        const QString out = run(file, exitCode, options + QStringList{QStringLiteral("--out"), written});
+        QCOMPARE(exitCode, 0);
+        QVERIFY2(out.endsWith(listing), qPrintable(out));
+        // Only the pages read are written.
+        const QStringList pngs = QDir(written).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+        QCOMPARE(pngs.size(), qsizetype(options.contains(QStringLiteral("--all-pages")) ? 3 : 1));
+        QCOMPARE(QImage(QDir(written).filePath(pngs.first())).size(), QSize(200, 100));
+    }
+
     // --in-process reads in pictinfo itself, for a debugger: the listing is the same.
     void readsInProcessOnRequest()
     {

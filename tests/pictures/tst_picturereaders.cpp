@@ -768,7 +768,8 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QVERIFY2(QFileInfo::exists(pictinfoPath()), qPrintable(pictinfoPath()));
         QProcess process;
-        process.start(pictinfoPath(), {file(name, bytes).path()});
+        // Every page of a document, as the reader of the whole file makes them.
+        process.start(pictinfoPath(), {QStringLiteral("--all-pages"), file(name, bytes).path()});
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), expected);
         QCOMPARE(process.exitCode(), exitCode);
@@ -779,7 +780,7 @@ private Q_SLOTS:
         QTemporaryDir out;
         QProcess process;
         process.start(pictinfoPath(),
-                      {QStringLiteral("--out"), out.filePath(QStringLiteral("pages")),
+                      {QStringLiteral("--all-pages"), QStringLiteral("--out"), out.filePath(QStringLiteral("pages")),
                        file(QStringLiteral("three.pdf"), threePagePdf()).path()});
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);

@@ -1,6 +1,8 @@
 // Reads a picture file as the add-a-picture command does, in the game's decoding child with its
 // limits, deadline and fonts, and prints, one line each, the type tag, the reader's tag, the
-// count and every picture's size and whether it has a mask; for a file it refuses, why.
+// count and every picture's size and whether it has a mask; for a file it refuses, why. A
+// document (a PDF, a TIFF of several pages) is read as the game adds it: its first page and its
+// page count; with --all-pages every page is read, as the reader of the whole file does.
 // With --out DIR it also writes each picture as DIR/<name>-<n>.png. With --in-process the file
 // is read in pictinfo itself, with the fonts but without the child's limits, for a debugger.
 // With --peak it says, last, the most memory it and its decoding child held at once each.
@@ -49,30 +51,34 @@ int main(int argc, char** argv)
     const QCommandLineOption peakOption(QStringLiteral("peak"),
                                         QStringLiteral("Say the largest resident size of this process and of its decoder."));
     parser.addOption(peakOption);
+    const QCommandLineOption allPagesOption(QStringLiteral("all-pages"),
+                                            QStringLiteral("Read every page of a document, not only the first."));
+    parser.addOption(allPagesOption);
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The picture file to read."));
     parser.process(app);
     const QStringList files = parser.positionalArguments();
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (files.size() != 1) {
-        err << "usage: pictinfo [--in-process] [--peak] [--out DIR] FILE\n";
+        err << "usage: pictinfo [--in-process] [--all-pages] [--peak] [--out DIR] FILE\n";
         return 2;
     }
 
     const platform::FileItem file(files.first());
     out << "detected: " << GetPictureFileType(file) << '\n';
+    const bool byPage = !parser.isSet(allPagesOption);
     QString reason;
     std::shared_ptr<PicList> list;
     if (parser.isSet(inProcessOption)) {
         platform::PictureBudget budget;
-        list = LoadPicList(file, budget);
+        list = byPage ? LoadPicListPage(file, budget, 0) : LoadPicList(file, budget);
         reason = budget.reason();
     } else {
         if (PictureDecoderProcess::helperPath().isEmpty()) {
             err << PictureDecoderProcess::ProgramName << " is not beside pictinfo: use --in-process\n";
             return 2;
         }
-        list = PictureDecoderProcess::Load(file, &reason);
+        list = PictureDecoderProcess::Load(file, &reason, byPage);
     }
     if (!list) {
         out << "Read error.\n";
@@ -84,11 +90,15 @@ int main(int argc, char** argv)
     // A file that was read and holds nothing (a broken icon family) still says why.
     if (list->Count() == 0 && !reason.isEmpty())
         out << "refused: " << reason << '\n';
+    // Of a document, only the page read is there.
     for (int i = 0; i < list->Count(); ++i) {
         const QImage picture = list->Get(i);
-        out << "picture " << (i + 1) << ": " << picture.width() << " x " << picture.height() << ' '
-            << (picture.hasAlphaChannel() ? "mask" : "no mask") << '\n';
+        if (!picture.isNull())
+            out << "picture " << (i + 1) << ": " << picture.width() << " x " << picture.height() << ' '
+                << (picture.hasAlphaChannel() ? "mask" : "no mask") << '\n';
     }
+    if (list->IsDocument() && list->Count() > 1)
+        out << "pages 2 to " << list->Count() << ": read as they are chosen (--all-pages reads them)\n";
     if (parser.isSet(peakOption)) {
         // A decoder whose answer is mapped has been reaped by now: its figure is among the children's.
         rusage self {};
@@ -107,6 +117,8 @@ int main(int argc, char** argv)
         }
         const QString base = QFileInfo(file.path()).completeBaseName();
         for (int i = 0; i < list->Count(); ++i) {
+            if (list->Get(i).isNull())
+                continue;
             const QString path = dir.filePath(QStringLiteral("%1-%2.png").arg(base).arg(i + 1));
             QImageWriter writer(path, "png");
             if (!writer.write(list->Get(i))) {
