@@ -31,19 +31,25 @@ inline QImage photoLike(int w, int h, int seed, bool withMask)
 }
 
 // A photo-like picture: smooth gradients with grain, so the JPEG is of a realistic size.
-inline QImage photo4000x3000()
+inline QImage grainyPhoto(int w, int h, unsigned seed)
 {
-    QImage image(4000, 3000, QImage::Format_RGB32);
-    std::mt19937 rng(12345);
+    QImage image(w, h, QImage::Format_RGB32);
+    std::mt19937 rng(seed);
     std::uniform_int_distribution<int> grain(0, 39);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
             const int n = grain(rng);
-            line[x] = qRgb((x / 16 + n) & 255, (y / 12 + n) & 255, ((x + y) / 20) & 255);
+            line[x] = qRgb(int((qint64(x) * 250 / w + n) & 255), int((qint64(y) * 250 / h + n) & 255),
+                           int((qint64(x + y) * 350 / (w + h)) & 255));
         }
     }
     return image;
+}
+
+inline QImage photo4000x3000()
+{
+    return grainyPhoto(4000, 3000, 12345);
 }
 
 // One page of 4000 x 3000 points showing the JPEG unchanged (DCTDecode), so one point is one pixel.

@@ -1,7 +1,8 @@
 // Decoding speed of the picture readers next to the reference command-line tools on the same
-// files: a 4000 x 3000 JPEG (ours vs djpeg) and a PDF page holding it (ours vs pdftoppm).
-// Prints the median of several interleaved runs; the target is at most 1.1 times djpeg's time and 1.2
-// times pdftoppm's.
+// files: a 4000 x 3000 JPEG (ours vs djpeg), a 12000 x 8000 one read at half its size (ours vs
+// djpeg -scale 1/2) and a PDF page holding the first (ours vs pdftoppm). Prints the median of
+// several interleaved runs; the target is at most 1.1 times djpeg's time for the first and 1.2
+// times djpeg's and pdftoppm's for the others.
 
 #include "BenchPictures.h"
 
@@ -107,13 +108,29 @@ int main(int argc, char** argv)
 
     const platform::FileItem jpegFile(jpegPath);
     const platform::FileItem pdfFile(pdfPath);
-    compare(
-        out, QStringLiteral("JPEG decode"),
-        [&] {
-            const auto list = LoadJPEGPicture(jpegFile, fixtures::FreshBudget());
-            return list && list->Count() == 1 && list->Get(0).width() == 4000;
-        },
-        QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), jpegPath}, 1.1);
+    // Reading a JPEG as the game does, into one picture of the width.
+    const auto readsJpeg = [](const platform::FileItem& file, int width) {
+        return [&file, width] {
+            const auto list = LoadJPEGPicture(file, fixtures::FreshBudget());
+            return list && list->Count() == 1 && list->Get(0).width() == width;
+        };
+    };
+    compare(out, QStringLiteral("JPEG decode"), readsJpeg(jpegFile, 4000), QStringLiteral("djpeg"), {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), jpegPath}, 1.1);
+    // A phone's 96 MP photograph, beyond the picture limits: read at half its size.
+    const QString bigPath = dir.filePath(QStringLiteral("big.jpg"));
+    {
+        QImageWriter writer(bigPath, "jpeg");
+        writer.setQuality(90);
+        if (!writer.write(bench::grainyPhoto(12000, 8000, 54321))) {
+            out << "cannot write the large JPEG: " << writer.errorString() << '\n';
+            return 1;
+        }
+    }
+    out << "12000 x 8000 pixels (" << QFile(bigPath).size() / 1024 << " KiB JPEG), read at 6000 x 4000\n";
+    const platform::FileItem bigFile(bigPath);
+    compare(out, QStringLiteral("96 MP JPEG reduced"), readsJpeg(bigFile, 6000), QStringLiteral("djpeg"),
+        {QStringLiteral("-scale"), QStringLiteral("1/2"), QStringLiteral("-outfile"), QStringLiteral("/dev/null"), bigPath},
+        1.2);
     compare(
         out, QStringLiteral("PDF page render"),
         [&] {

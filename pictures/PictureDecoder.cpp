@@ -74,6 +74,8 @@ void PictureDecoder::onAnswered(qint32, const platform::ChildAnswer& answer)
     if (!list && m_reason.isEmpty()) {
         m_reason = QStringLiteral("the decoder handed back a malformed list");
         qCWarning(lcPictureDecoder) << "the decoder handed back a malformed list for" << m_file.path();
+    } else if (!list) {
+        qCWarning(lcPictureDecoder).noquote() << "refused" << m_file.path() << "-" << m_reason;
     }
     // Only a document's helper has more to do.
     if (!list || !list->IsDocument())

@@ -68,6 +68,32 @@ inline double fitScale(double w, double h, qint64 maxBytes = MaxBytes) noexcept
     return s < 1.0 ? s * 0.999999 : s;
 }
 
+// The size a w x h picture is read at: itself when it fits the limits and maxBytes, else the
+// largest of its proportions that does. Empty when w or h is not positive.
+inline QSize fitSize(qint64 w, qint64 h, qint64 maxBytes = MaxBytes)
+{
+    if (w < 1 || h < 1)
+        return {};
+    if (fits(w, h, maxBytes))
+        return QSize(int(w), int(h));
+    if (std::min(maxBytes, MaxBytes) < 4)
+        return {};
+    // The scale found in reals may miss the limit by a rounding either way.
+    double s = fitScale(double(w), double(h), maxBytes) / 0.999999;
+    for (;;) {
+        const qint64 fw = std::max<qint64>(1, std::llround(double(w) * s));
+        const qint64 fh = std::max<qint64>(1, std::llround(double(h) * s));
+        if (fits(fw, fh, maxBytes))
+            return QSize(int(fw), int(fh));
+        s *= 0.9999;
+    }
+}
+
+// A picture beyond the limits is reduced while it is read, never held whole, when no side is
+// longer than this (JPEG's own bound): its rows then take a megabyte or two, and one of a
+// gigapixel or more takes longer to decode than a reading may.
+inline constexpr qint64 MaxReducedSide = 65536;
+
 // A w x h image of the format, or a null image when the size does not fit or memory runs out. In
 // the decoding child it lies in the file handed back, when it can.
 inline QImage allocateImage(qint64 w, qint64 h, QImage::Format format)

@@ -247,6 +247,9 @@ QByteArrayView codestreamOf(QByteArrayView data)
     return {};
 }
 
+// A codestream has at most 33 resolution levels: 32 halvings.
+constexpr int MaxResolutionLevels = 32;
+
 } // namespace
 
 Jp2Reader::Header Jp2Reader::header(QByteArrayView data)
@@ -325,10 +328,19 @@ QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
         return exceeded(QStringLiteral("%1 components").arg(h.components));
     if (h.tiles * h.components > PictureLimits::MaxJp2TileComponents)
         return exceeded(QStringLiteral("%1 tiles of %2 components").arg(h.tiles).arg(h.components));
-    if (!budget.admits(h.width, h.height))
+    // A picture beyond the limits is decoded at the first of its lower resolution levels that
+    // fits (each halves both sides, rounded up), for which the library decodes no more.
+    const auto atLevel = [](qint64 side, int level) { return (side + (qint64(1) << level) - 1) >> level; };
+    int level = 0;
+    const bool reducible = h.width <= PictureLimits::MaxReducedSide && h.height <= PictureLimits::MaxReducedSide;
+    while (reducible && level < MaxResolutionLevels && !budget.admits(atLevel(h.width, level), atLevel(h.height, level)))
+        ++level;
+    const qint64 width = atLevel(h.width, level), height = atLevel(h.height, level);
+    if (!budget.admits(width, height))
         return exceeded(QStringLiteral("%1 x %2 pixels").arg(h.width).arg(h.height));
-    if (h.workingSamples > budget.bytesLeft() / 4 || !budget.allowsWorkingBytes(h.workingSamples * 4 + h.width * h.height * 4))
-        return exceeded(QStringLiteral("%1 MB to decode").arg((h.workingSamples * 4 + h.width * h.height * 4) >> 20));
+    const qint64 workingSamples = atLevel(atLevel(h.workingSamples, level), level);
+    if (workingSamples > budget.bytesLeft() / 4 || !budget.allowsWorkingBytes(workingSamples * 4 + width * height * 4))
+        return exceeded(QStringLiteral("%1 MB to decode").arg((workingSamples * 4 + width * height * 4) >> 20));
     if (budget.expired())
         return {};
 
@@ -373,8 +385,11 @@ QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
         budget.refuse(QStringLiteral("bad codestream header"));
         return {};
     }
-    if (!PictureLimits::fits(img->x1 - img->x0, img->y1 - img->y0))
+    if (!PictureLimits::fits(atLevel(img->x1 - img->x0, level), atLevel(img->y1 - img->y0, level)))
         return exceeded(QStringLiteral("%1 x %2 pixels").arg(img->x1 - img->x0).arg(img->y1 - img->y0));
+    // A codestream of fewer levels than that cannot be read small enough.
+    if (level > 0 && !opj_set_decoded_resolution_factor(codec.get(), OPJ_UINT32(level)))
+        return exceeded(QStringLiteral("%1 x %2 pixels").arg(h.width).arg(h.height));
     // Only the first four components are ever shown: leave the others undecoded.
     if (img->numcomps > 4) {
         const OPJ_UINT32 wanted[4] = { 0, 1, 2, 3 };

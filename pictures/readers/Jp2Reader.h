@@ -16,9 +16,10 @@ class Jp2Reader {
 public:
     enum class Kind { None, Jp2, Codestream };
     static Kind sniff(QByteArrayView data);
-    // The codestream's header is read here first: a picture, tile count, component count or
-    // working memory beyond the limits or the budget is refused before the library allocates.
-    // The picture is taken from the budget.
+    // The codestream's header is read here first: a tile count, component count or working
+    // memory beyond the limits or the budget is refused before the library allocates. A picture
+    // beyond them is decoded at the first of its lower resolution levels that fits (halves,
+    // quarters...), refused when the codestream has none. The picture is taken from the budget.
     static QImage read(QByteArrayView data, platform::PictureBudget& budget);
 
     // What the codestream's SIZ marker declares; valid false when it is missing or inconsistent.

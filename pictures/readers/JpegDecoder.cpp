@@ -115,8 +115,19 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
             break;
         }
     }
-    if (!PictureLimits::fits(cinfo.image_width, cinfo.image_height, maxBytes)) {
-        job.reason = QStringLiteral("limit exceeded");
+    // A picture beyond the limits comes out reduced by the library's scaled DCT, by the least of
+    // its reductions that fits.
+    JDIMENSION outWidth = cinfo.image_width, outHeight = cinfo.image_height;
+    for (const unsigned int denominator : {1u, 2u, 4u, 8u}) {
+        outWidth = (cinfo.image_width + denominator - 1) / denominator;
+        outHeight = (cinfo.image_height + denominator - 1) / denominator;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = denominator;
+        if (PictureLimits::fits(outWidth, outHeight, maxBytes))
+            break;
+    }
+    if (!PictureLimits::fits(outWidth, outHeight, maxBytes)) {
+        job.reason = QStringLiteral("limit exceeded: %1 x %2 pixels").arg(cinfo.image_width).arg(cinfo.image_height);
         return false;
     }
 
@@ -134,8 +145,7 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRX;
     jpeg_start_decompress(&cinfo);
     const JDIMENSION width = cinfo.output_width;
-    if (width != cinfo.image_width || cinfo.output_height != cinfo.image_height
-        || cinfo.output_components != 4) {
+    if (width != outWidth || cinfo.output_height != outHeight || cinfo.output_components != 4) {
         job.reason = QStringLiteral("unsupported colour space");
         return false;
     }

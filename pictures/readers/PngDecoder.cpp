@@ -1,9 +1,11 @@
 #include "pictures/readers/PngDecoder.h"
 
 #include "pictures/readers/ColorProfile.h"
+#include "pictures/readers/RowReducer.h"
 
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <png.h>
@@ -75,10 +77,36 @@ struct Job {
     QImage image;
     QByteArray icc;
     std::vector<png_bytep> rows;
+    std::vector<QRgb> row;
+    std::unique_ptr<RowReducer> reducer;
     Messages messages;
 
     ~Job() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
+
+// The rows one by one into a picture of `size`, colours with alpha premultiplied for averaging.
+bool decodeReduced(Job& job, QSize size, bool alpha)
+{
+    const png_uint_32 width = png_get_image_width(job.png, job.info);
+    const png_uint_32 height = png_get_image_height(job.png, job.info);
+    job.reducer = std::make_unique<RowReducer>(QSize(int(width), int(height)), size,
+                                               alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (job.reducer->isNull()) {
+        job.messages.error = QStringLiteral("limit exceeded");
+        return false;
+    }
+    job.row.resize(width);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(job.png, reinterpret_cast<png_bytep>(job.row.data()), nullptr);
+        if (alpha)
+            for (QRgb& p : job.row)
+                p = qPremultiply(p);
+        job.reducer->add(job.row.data());
+    }
+    png_read_end(job.png, nullptr);
+    job.image = job.reducer->take();
+    return true;
+}
 
 bool decode(Job& job, qint64 maxBytes)
 {
@@ -86,7 +114,7 @@ bool decode(Job& job, qint64 maxBytes)
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_read_fn(png, &job.source, readFromMemory);
-    png_set_user_limits(png, PictureLimits::MaxSide, PictureLimits::MaxSide);
+    png_set_user_limits(png, png_uint_32(PictureLimits::MaxReducedSide), png_uint_32(PictureLimits::MaxReducedSide));
     png_set_chunk_malloc_max(png, MaxChunkBytes);
     png_set_chunk_cache_max(png, MaxCachedChunks);
     // A damaged ancillary chunk is dropped, as other viewers do; a damaged picture is an error.
@@ -95,8 +123,15 @@ bool decode(Job& job, qint64 maxBytes)
 
     const png_uint_32 width = png_get_image_width(png, job.info);
     const png_uint_32 height = png_get_image_height(png, job.info);
-    if (!PictureLimits::fits(width, height, maxBytes)) {
-        job.messages.error = QStringLiteral("limit exceeded");
+    // A picture beyond the limits is reduced as its rows come; an interlaced one would have to be
+    // held whole first.
+    const QSize size = PictureLimits::fitSize(width, height, maxBytes);
+    const bool reduced = size != QSize(int(width), int(height));
+    if (size.isEmpty() || (reduced && png_get_interlace_type(png, job.info) != PNG_INTERLACE_NONE)) {
+        job.messages.error = QStringLiteral("limit exceeded: %1 x %2 pixels%3")
+                                 .arg(width)
+                                 .arg(height)
+                                 .arg(size.isEmpty() ? QString() : QStringLiteral(", interlaced"));
         return false;
     }
 
@@ -125,6 +160,8 @@ bool decode(Job& job, qint64 maxBytes)
         return false;
     }
 
+    if (reduced)
+        return decodeReduced(job, size, alpha);
     job.image = PictureLimits::allocateImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (job.image.isNull()) {
         job.messages.error = QStringLiteral("limit exceeded");

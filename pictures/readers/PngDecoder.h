@@ -10,8 +10,10 @@ namespace readers {
 // Decodes a PNG with libpng: any bit depth and colour type, interlaced or not, a transparent
 // colour (tRNS) turned into alpha at full precision before 16-bit samples are scaled to 8 bits,
 // the embedded ICC profile applied (sRGB out). ARGB32 when the picture has alpha, else RGB32;
-// a null image when the file is truncated or damaged or the picture needs more than maxBytes
-// at 4 bytes a pixel, refused before anything is allocated for it. `reason`, when given, says
+// a picture beyond the limits or maxBytes (at 4 bytes a pixel) reduced to the largest that
+// fits as its rows are decoded (an area average; never held whole). A null image when the file
+// is truncated or damaged, or an interlaced picture does not fit, refused before anything is
+// allocated for it. `reason`, when given, says
 // why a picture is null (the library's message when it gave up).
 class PngDecoder {
 public:

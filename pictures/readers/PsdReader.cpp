@@ -2,10 +2,12 @@
 
 #include "pictures/readers/ColorProfile.h"
 #include "pictures/readers/PackBits.h"
+#include "pictures/readers/RowReducer.h"
 #include "platform/ByteCursor.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -56,7 +58,7 @@ struct Header {
             return QStringLiteral("unsupported mode %1").arg(mode);
         if (channels < needed || channels > kMaxChannels)
             return QStringLiteral("bad channel count %1").arg(channels);
-        if (!PictureLimits::fits(width, height))
+        if (width > PictureLimits::MaxReducedSide || height > PictureLimits::MaxReducedSide)
             return QStringLiteral("limit exceeded");
         bool depthOk = false;
         switch (Mode(mode)) {
@@ -162,8 +164,11 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
         budget.refuse(refusal);
         return {};
     }
-    if (!budget.take(h.width, h.height))
+    // A picture beyond the limits is reduced as its rows are made.
+    const QSize size = PictureLimits::fitSize(h.width, h.height, std::min(PictureLimits::MaxBytes, budget.bytesLeft()));
+    if (size.isEmpty() || !budget.take(size.width(), size.height()))
         return {};
+    const bool reduced = size != QSize(int(h.width), int(h.height));
 
     // Colour mode data: the palette of an indexed picture (256 reds, greens, then blues).
     const uint32_t colourDataLength = in.u32();
@@ -240,9 +245,11 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
     if (!in.ok())
         return truncated();
 
-    QImage image = PictureLimits::allocateImage(width, height,
-                                 hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (image.isNull()) {
+    const QImage::Format format = hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    RowReducer reducer(QSize(width, height), size, format);
+    QImage image = reduced ? QImage() : PictureLimits::allocateImage(width, height, format);
+    std::vector<QRgb> reducedLine(reduced ? size_t(width) : 0);
+    if (reduced ? reducer.isNull() : image.isNull()) {
         budget.refuse(QStringLiteral("limit exceeded"));
         return {};
     }
@@ -257,6 +264,9 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
     std::vector<uint8_t> unpacked(static_cast<size_t>(rowBytes));
     std::vector<uint8_t> samples(size_t(used) * size_t(width));
     for (int y = 0; y < height; ++y) {
+        // A picture read reduced may be many times the size of one shown whole.
+        if (reduced && y % 256 == 0 && budget.expired())
+            return {};
         for (int c = 0; c < used; ++c) {
             const size_t index = rowIndex(c, y);
             const uint8_t* row = bytes + rowStart[index];
@@ -271,7 +281,7 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
             toSamples(row, width, h.depth, samples.data() + size_t(c) * size_t(width));
         }
 
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        auto* line = reduced ? reducedLine.data() : reinterpret_cast<QRgb*>(image.scanLine(y));
         const uint8_t* s0 = samples.data();
         const uint8_t* s1 = s0 + width;
         const uint8_t* s2 = s1 + width;
@@ -317,7 +327,11 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
                 line[x] = qRgb(r, g, b);
             }
         }
+        if (reduced)
+            reducer.add(line);
     }
+    if (reduced)
+        image = reducer.take();
     if (!cmyk) {
         const QString refusal = ColorProfile::toSrgb(image, icc);
         if (!refusal.isEmpty()) {

@@ -15,7 +15,8 @@ namespace readers {
 class PsdReader {
 public:
     static bool canRead(QByteArrayView data);
-    // The picture the header declares is taken from the budget before anything is allocated.
+    // The picture the header declares is taken from the budget before anything is allocated; one
+    // beyond the limits is reduced to the largest that fits as its rows are read.
     static QImage read(QByteArrayView data, platform::PictureBudget& budget);
 };
 

@@ -2,6 +2,7 @@
 
 #include "pictures/readers/ColorProfile.h"
 #include "pictures/readers/Orientation.h"
+#include "pictures/readers/RowReducer.h"
 #include "platform/ResultPixels.h"
 
 #include <algorithm>
@@ -322,9 +323,157 @@ QImage readAsStored(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t 
     return page;
 }
 
-// The current page as stored (before its orientation), or a null image and why.
-QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QString& reason)
+// Unsigned integer samples of 9 to 32 bits that libtiff's RGBA interface refuses (all but 16),
+// grey or RGB with an alpha or not, read through the scanline interface and scaled to 8 bits;
+// a page beyond the limits is reduced to `size` as its lines come. Samples that are not whole
+// bytes are packed from the high bit; whole ones libtiff has put in the machine's order. A null
+// picture and why when the page cannot be read.
+QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alpha, QSize size, QString& reason)
 {
+    const int colours = photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    const QImage::Format format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    const bool reduced = size != QSize(int(s.width), int(s.height));
+    // Separate planes are read one after the other, each into its channel of the whole page.
+    if (s.planar && reduced) {
+        reason = QStringLiteral("limit exceeded: %1 x %2 pixels in separate planes").arg(s.width).arg(s.height);
+        return {};
+    }
+    RowReducer reducer(QSize(int(s.width), int(s.height)), size, format);
+    QImage page = reduced ? QImage() : PictureLimits::allocateImage(s.width, s.height, QImage::Format_ARGB32);
+    if (reduced ? reducer.isNull() : page.isNull()) {
+        reason = QStringLiteral("limit exceeded");
+        return {};
+    }
+    const tmsize_t lineBytes = TIFFScanlineSize(tif);
+    const int perLine = s.planar ? 1 : s.perPixel;
+    if (lineBytes <= 0 || qint64(lineBytes) * 8 < qint64(s.width) * perLine * s.bits || lineBytes > MaxSingleAllocation) {
+        reason = QStringLiteral("bad directory");
+        return {};
+    }
+    std::vector<uint8_t> line(size_t(lineBytes) + 8); // room to read a packed sample's bytes at once
+    std::vector<QRgb> row(reduced ? s.width : 0);
+    const uint64_t max = (uint64_t(1) << s.bits) - 1;
+    const bool whole = s.bits % 8 == 0;
+    const auto sampleAt = [&](qint64 i) -> int {
+        uint64_t v = 0;
+        if (whole) {
+            for (int b = s.bits / 8 - 1; b >= 0; --b) // the machine's order is little-endian
+                v = v << 8 | line[size_t(i * (s.bits / 8) + b)];
+        } else {
+            // At most 39 bits from the sample's first byte: five bytes, from the high one.
+            const qint64 bit = i * s.bits;
+            const uint8_t* at = line.data() + (bit >> 3);
+            for (int b = 0; b < 5; ++b)
+                v = v << 8 | at[b];
+            v = (v >> (40 - (bit & 7) - s.bits)) & max;
+        }
+        return int((v * 255 + max / 2) / max);
+    };
+    const int planes = s.planar ? s.perPixel : 1;
+    for (int plane = 0; plane < planes; ++plane)
+        for (uint32_t y = 0; y < s.height; ++y) {
+            if (TIFFReadScanline(tif, line.data(), y, uint16_t(plane)) < 0)
+                return {}; // the library's complaint says why
+            QRgb* out = reduced ? row.data() : reinterpret_cast<QRgb*>(page.scanLine(int(y)));
+            for (uint32_t x = 0; x < s.width; ++x) {
+                if (s.planar) {
+                    // Channels in ARGB32's order: blue, green, red, alpha from the low byte.
+                    const int v = sampleAt(x);
+                    const int shift = plane < colours ? (colours == 1 ? -1 : 8 * (2 - plane)) : 24;
+                    if (shift < 0)
+                        out[x] = (out[x] & 0xFF000000u) | qRgb(v, v, v);
+                    else
+                        out[x] = (out[x] & ~(0xFFu << shift)) | QRgb(v) << shift;
+                    if (plane == 0 && !alpha)
+                        out[x] |= 0xFF000000u;
+                    continue;
+                }
+                const qint64 at = qint64(x) * s.perPixel;
+                const int r = sampleAt(at);
+                const int g = colours == 3 ? sampleAt(at + 1) : r;
+                const int b = colours == 3 ? sampleAt(at + 2) : r;
+                const int a = alpha ? sampleAt(at + colours) : 255;
+                out[x] = qRgba(r, g, b, a);
+            }
+            if (!reduced)
+                continue;
+            for (QRgb& p : row) {
+                if (photometric == PHOTOMETRIC_MINISWHITE)
+                    p = qRgba(255 - qRed(p), 255 - qGreen(p), 255 - qBlue(p), qAlpha(p));
+                if (alpha == EXTRASAMPLE_UNASSALPHA)
+                    p = qPremultiply(p);
+            }
+            reducer.add(row.data());
+        }
+    if (reduced)
+        return reducer.take();
+    for (int y = 0; y < page.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(page.scanLine(y));
+        for (int x = 0; photometric == PHOTOMETRIC_MINISWHITE && x < page.width(); ++x)
+            out[x] = qRgba(255 - qRed(out[x]), 255 - qGreen(out[x]), 255 - qBlue(out[x]), qAlpha(out[x]));
+    }
+    // Associated alpha is premultiplied as stored.
+    if (alpha == EXTRASAMPLE_ASSOCALPHA)
+        page.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    platform::ResultPixels::convert(page, format);
+    return page;
+}
+
+// The page through libtiff's RGBA interface a band of lines at a time, each reduced into a
+// picture of `size` as it comes. A null picture and why when the page cannot be read.
+QImage readReduced(TIFF* tif, TIFFRGBAImage& rgba, QSize size, QString& reason)
+{
+    const uint32_t width = rgba.width, height = rgba.height;
+    // Whole strips or tiles a band: a band that ended inside one would have it decoded again.
+    uint32_t block = 0;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &block);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &block);
+    block = std::clamp<uint32_t>(block, 1, height);
+    constexpr qint64 BandBytes = qint64(16) << 20;
+    const qint64 blocks = std::max<qint64>(1, BandBytes / (qint64(block) * width * 4));
+    const auto band = uint32_t(std::min<qint64>(height, blocks * block));
+    if (qint64(band) * width * 4 > MaxSingleAllocation) {
+        reason = QStringLiteral("limit exceeded: %1 x %2 pixels in strips of %3 lines").arg(width).arg(height).arg(block);
+        return {};
+    }
+    const bool hasAlpha = rgba.alpha != 0;
+    const bool straight = rgba.alpha == EXTRASAMPLE_UNASSALPHA
+        && (rgba.photometric == PHOTOMETRIC_MINISBLACK || rgba.photometric == PHOTOMETRIC_MINISWHITE);
+    RowReducer reducer(QSize(int(width), int(height)), size,
+                       hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (reducer.isNull()) {
+        reason = QStringLiteral("limit exceeded");
+        return {};
+    }
+    std::vector<uint32_t> raster(size_t(band) * width);
+    for (uint32_t top = 0; top < height; top += band) {
+        const uint32_t rows = std::min(band, height - top);
+        rgba.row_offset = int(top);
+        // As a whole page: a strip that cannot be decoded leaves its lines as they were.
+        std::fill(raster.begin(), raster.end(), 0u);
+        TIFFRGBAImageGet(&rgba, raster.data(), width, rows);
+        for (uint32_t r = 0; r < rows; ++r) {
+            QRgb* line = raster.data() + size_t(r) * width;
+            // libtiff packs A B G R from the high byte.
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t v = line[x];
+                const QRgb p = qRgba(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF),
+                                     hasAlpha ? int(v >> 24) : 255);
+                line[x] = straight ? qPremultiply(p) : p;
+            }
+            reducer.add(line);
+        }
+    }
+    return reducer.take();
+}
+
+// The current page as stored (before its orientation) at `size` (its own, or smaller when it is
+// beyond the limits), or a null image and why.
+QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QSize size, QString& reason)
+{
+    const bool reduced = size != QSize(int(width), int(height));
     const QByteArrayView icc = profileOf(tif);
     uint16_t photometric = 0, samples = 1, bits = 1, planar = PLANARCONFIG_CONTIG, inks = INKSET_CMYK;
     uint16_t sampleFormat = SAMPLEFORMAT_UINT;
@@ -340,15 +489,34 @@ QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QString& reason)
     const bool usable = (bits == 8 || bits == 16) && sampleFormat != SAMPLEFORMAT_IEEEFP && extras < samples;
     const int colours = samples - extras;
     const bool wide = bits == 16;
+    const QString tooLarge = QStringLiteral("limit exceeded: %1 x %2 pixels").arg(width).arg(height);
     if (usable && photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK && colours == 4) {
         // CMYK with a profile or with alpha; plain inks keep libtiff's reading.
         const ColorProfile profile(icc, wide ? ColorProfile::Layout::Cmyk16 : ColorProfile::Layout::Cmyk8);
-        if (alpha || profile.converts())
+        if (alpha || profile.converts()) {
+            if (reduced) {
+                reason = tooLarge;
+                return {};
+            }
             return readAsStored(tif, layout, photometric, alpha, profile, reason);
+        }
     }
     if (usable && (photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB) && colours == 3) {
+        if (reduced) {
+            reason = tooLarge;
+            return {};
+        }
         const ColorProfile profile;
         return readAsStored(tif, layout, photometric, alpha, profile, reason);
+    }
+    const bool greyOrRgb = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE
+        || photometric == PHOTOMETRIC_RGB;
+    if (bits > 8 && bits <= 32 && bits != 16 && (sampleFormat == SAMPLEFORMAT_UINT || sampleFormat == SAMPLEFORMAT_VOID)
+        && greyOrRgb && colours == (photometric == PHOTOMETRIC_RGB ? 3 : 1) && extras <= 1) {
+        QImage page = readWide(tif, layout, photometric, alpha, size, reason);
+        if (!page.isNull())
+            reason = ColorProfile::toSrgb(page, icc);
+        return reason.isEmpty() ? page : QImage();
     }
 
     char message[1024] = {};
@@ -371,6 +539,13 @@ QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QString& reason)
     // The lines as stored: the orientation is applied afterwards, transposition included, which
     // the RGBA interface cannot do.
     rgba.req_orientation = rgba.orientation;
+    if (reduced) {
+        QImage page = readReduced(tif, rgba, size, reason);
+        if (page.isNull() || rgba.photometric == PHOTOMETRIC_SEPARATED)
+            return page;
+        reason = ColorProfile::toSrgb(page, icc);
+        return reason.isEmpty() ? page : QImage();
+    }
     // libtiff packs A B G R from the high byte, which is RGBA8888 in memory; it premultiplies
     // unassociated alpha except for grey with alpha, which it passes through.
     const bool hasAlpha = rgba.alpha != 0;
@@ -406,7 +581,11 @@ QImage decodePage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason)
         reason = QStringLiteral("bad directory");
         return {};
     }
-    if (!PictureLimits::fits(width, height, std::min(maxBytes, PictureLimits::MaxBytes))) {
+    // A page beyond one picture's limits is read reduced; one beyond what is left ends the reading.
+    const QSize size = width <= PictureLimits::MaxReducedSide && height <= PictureLimits::MaxReducedSide
+        ? PictureLimits::fitSize(width, height)
+        : QSize();
+    if (size.isEmpty() || !PictureLimits::fits(size.width(), size.height(), std::min(maxBytes, PictureLimits::MaxBytes))) {
         reason = QStringLiteral("limit exceeded");
         return {};
     }
@@ -428,7 +607,7 @@ QImage decodePage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason)
     }
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    QImage stored = decodeStored(tif, width, height, reason);
+    QImage stored = decodeStored(tif, width, height, size, reason);
     if (stored.isNull())
         return {};
     return Orientation::applied(std::move(stored), orientation, reason);
@@ -469,6 +648,38 @@ struct OpenTiff {
     }
 };
 
+// Whether the current directory is a picture of its own, not a reduced copy of another (a
+// pyramid's level, a thumbnail) nor a transparency mask.
+bool isOwnPicture(TIFF* tif)
+{
+    uint32_t kind = 0;
+    return !TIFFGetField(tif, TIFFTAG_SUBFILETYPE, &kind) || (kind & (FILETYPE_REDUCEDIMAGE | FILETYPE_MASK)) == 0;
+}
+
+// Walks the directories a file offers as pictures, from the first, stopping the walk when `visit`
+// (called with each one current) returns false. A file of none but reduced copies and masks
+// offers its first. Directories are walked as read: a chain that loops or breaks ends the walk,
+// as does a long run of directories that are no pictures.
+template <typename Visit>
+void forEachPicture(TIFF* tif, Visit visit)
+{
+    constexpr int MaxSkipped = 4 * PictureLimits::MaxPictures;
+    int skipped = 0;
+    bool offered = false;
+    do {
+        if (!isOwnPicture(tif)) {
+            if (++skipped > MaxSkipped)
+                break;
+            continue;
+        }
+        offered = true;
+        if (!visit())
+            return;
+    } while (TIFFReadDirectory(tif));
+    if (!offered && TIFFSetDirectory(tif, 0))
+        visit();
+}
+
 } // namespace
 
 QList<QImage> TiffDecoder::read(QByteArrayView data, qint64 totalBytes, int maxPages, QString* reason)
@@ -481,15 +692,16 @@ QList<QImage> TiffDecoder::read(QByteArrayView data, qint64 totalBytes, int maxP
     }
     QList<QImage> pages;
     qint64 left = totalBytes;
-    do {
+    forEachPicture(file.tif.get(), [&] {
         QImage page = decodePage(file.tif.get(), left, data.size(), file.own);
         if (page.isNull()) {
             file.stopped(reason);
-            break;
+            return false;
         }
         left -= page.sizeInBytes();
         pages.append(std::move(page));
-    } while (pages.size() < maxPages && TIFFReadDirectory(file.tif.get()));
+        return pages.size() < maxPages;
+    });
     return pages;
 }
 
@@ -498,10 +710,8 @@ int TiffDecoder::pageCount(QByteArrayView data, int maxPages)
     OpenTiff file(data);
     if (!file.tif)
         return 0;
-    // Counted as read: a chain of directories that loops or breaks ends the count.
-    int pages = 1;
-    while (pages < maxPages && TIFFReadDirectory(file.tif.get()))
-        ++pages;
+    int pages = 0;
+    forEachPicture(file.tif.get(), [&] { return ++pages < maxPages; });
     return pages;
 }
 
@@ -512,7 +722,13 @@ QImage TiffDecoder::readPage(QByteArrayView data, int index, qint64 maxBytes, QS
         file.stopped(reason);
         return {};
     }
-    if (index < 0 || !TIFFSetDirectory(file.tif.get(), tdir_t(index))) {
+    int at = 0;
+    bool found = false;
+    forEachPicture(file.tif.get(), [&] {
+        found = at++ == index;
+        return !found;
+    });
+    if (!found) {
         file.own = QStringLiteral("no page %1").arg(index);
         file.stopped(reason);
         return {};

@@ -12,10 +12,15 @@ namespace readers {
 // (fax groups 3 and 4, LZW, JPEG, Deflate, PackBits; bilevel to 16 bits; grey, palette, RGB,
 // CMYK, YCbCr), extra alpha samples included, each page's ICC profile applied (sRGB out). CMYK
 // with a profile or with alpha (8 or 16 bits, in any layout) and CIE L*a*b* are read as stored
-// and converted by LittleCMS. Every page is shown as its Orientation says (5 to 8 swap its width
-// and height). Pages come in file order as ARGB32_Premultiplied when they have alpha, else RGB32. Reading
-// stops at the first page that cannot be read, at maxPages, or at the first page that would
-// take the pages beyond totalBytes at 4 bytes a pixel; nothing is allocated for that page.
+// and converted by LittleCMS; grey and RGB of other unsigned samples up to 32 bits through the
+// scanline interface, scaled to 8 bits. Every page is shown as its Orientation says (5 to 8 swap
+// its width and height). The pages are the directories that are pictures of their own:
+// reduced-resolution copies and transparency masks are left out, unless the file holds nothing
+// else (then its first directory is its page). A page beyond one picture's limits is reduced to
+// the largest that fits as its lines are decoded. Pages come in file order as
+// ARGB32_Premultiplied when they have alpha, else RGB32. Reading stops at the first page that
+// cannot be read, at maxPages, or at the first page that would take the pages beyond totalBytes
+// at 4 bytes a pixel; nothing is allocated for that page.
 // `reason`, when given, says why reading stopped before maxPages (the library's first message
 // when it gave up).
 class TiffDecoder {

@@ -11,6 +11,7 @@
 #include "pictures/readers/Jp2Reader.h"
 #include "platform/FileItem.h"
 #include "platform/PictureBudget.h"
+#include "platform/PictureLimits.h"
 
 #include "PixelCheck.h"
 #include "ReaderFixtures.h"
@@ -21,11 +22,13 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <QtEndian>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include <lcms2.h>
@@ -365,6 +368,83 @@ QString rewriteTiff(const QString& from, const QString& to, Rewrite how)
     }
     TIFFClose(out);
     return written ? QString() : QStringLiteral("cannot write ") + to;
+}
+
+// Pictures larger than one may hold, made without holding them: the encoder takes a binary PPM
+// of w x h from its standard input, each row made by `row` as it is written.
+QString encodeStreamed(const QString& program, const QStringList& arguments, int w, int h,
+                       const std::function<void(int y, uchar* rgb)>& row)
+{
+    QProcess encoder;
+    encoder.setStandardOutputFile(QProcess::nullDevice());
+    encoder.start(program, arguments);
+    if (!encoder.waitForStarted())
+        return program + QStringLiteral(" did not start");
+    encoder.write(QStringLiteral("P6\n%1 %2\n255\n").arg(w).arg(h).toLatin1());
+    QByteArray rows;
+    for (int y = 0; y < h; ++y) {
+        const qsizetype at = rows.size();
+        rows.resize(at + qsizetype(w) * 3);
+        row(y, reinterpret_cast<uchar*>(rows.data() + at));
+        // A few megabytes at a time, the pipe emptied before more is made.
+        if (rows.size() >= (qsizetype(4) << 20) || y + 1 == h) {
+            encoder.write(rows);
+            rows.clear();
+            while (encoder.bytesToWrite() > 0)
+                if (!encoder.waitForBytesWritten(60000))
+                    return program + QStringLiteral(" stopped taking its input");
+        }
+    }
+    encoder.closeWriteChannel();
+    if (!encoder.waitForFinished(120000) || encoder.exitStatus() != QProcess::NormalExit || encoder.exitCode() != 0)
+        return program + QStringLiteral(" failed: ") + QString::fromLocal8Bit(encoder.readAllStandardError());
+    return {};
+}
+
+// ImageMagick's limits on a picture's sides, area and memory raised for the tools run while it
+// lives (its default policy stops at 16384 pixels a side).
+class LargeImageMagick {
+public:
+    explicit LargeImageMagick(const fixtures::ScratchDir& dir)
+        : m_previous(qgetenv("MAGICK_CONFIGURE_PATH"))
+    {
+        const QString folder = dir.filePath(QStringLiteral("policy"));
+        QDir().mkpath(folder);
+        dir.write(QStringLiteral("policy/policy.xml"),
+                  "<policymap>\n"
+                  "  <policy domain=\"resource\" name=\"width\" value=\"64KP\"/>\n"
+                  "  <policy domain=\"resource\" name=\"height\" value=\"64KP\"/>\n"
+                  "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
+                  "  <policy domain=\"resource\" name=\"memory\" value=\"1GiB\"/>\n"
+                  "  <policy domain=\"resource\" name=\"disk\" value=\"4GiB\"/>\n"
+                  "</policymap>\n");
+        qputenv("MAGICK_CONFIGURE_PATH", folder.toLocal8Bit());
+    }
+    ~LargeImageMagick()
+    {
+        if (m_previous.isEmpty())
+            qunsetenv("MAGICK_CONFIGURE_PATH");
+        else
+            qputenv("MAGICK_CONFIGURE_PATH", m_previous);
+    }
+    LargeImageMagick(const LargeImageMagick&) = delete;
+    LargeImageMagick& operator=(const LargeImageMagick&) = delete;
+
+private:
+    QByteArray m_previous;
+};
+
+// Empty when `reduced` keeps the proportions of a w x h picture to within a pixel of rounding.
+QString keepsAspect(const QImage& reduced, int w, int h)
+{
+    const double across = double(reduced.height()) * w / h;
+    if (std::abs(across - reduced.width()) <= 1.0 + double(w) / h)
+        return {};
+    return QStringLiteral("%1 x %2 is not in the proportions of %3 x %4")
+        .arg(reduced.width())
+        .arg(reduced.height())
+        .arg(w)
+        .arg(h);
 }
 
 // The byte offset of the first box of the type in a JPEG 2000 file, looking inside the header
@@ -1132,6 +1212,178 @@ private Q_SLOTS:
         const QList<QImage> pictures = readAsTheGame(file, &reason);
         QVERIFY2(pictures.size() == 1, qPrintable(reason));
         QUORVELLE_COMPARE_MEANS(pictures.first(), PictureMasks::overWhite(expected), 2.0);
+    }
+
+    // A JPEG beyond the limits comes out at the largest of libjpeg's halves, quarters and eighths
+    // that fits (an eighth only past 1.1 G pixels), as djpeg -scale decodes it; cjpeg writes it from rows made as they go.
+    void jpegBeyondTheLimits_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("scale"); // which reduction must fit
+        QTest::newRow("over 64 MP, halved") << QSize(8400, 8200) << "1/2";
+        QTest::newRow("over 16384 a side, halved") << QSize(20000, 1000) << "1/2";
+        QTest::newRow("65000 a side, a quarter") << QSize(65000, 200) << "1/4";
+    }
+    void jpegBeyondTheLimits()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, scale);
+        REQUIRE_REFERENCE_TOOL(encoder, "cjpeg");
+        REQUIRE_REFERENCE_TOOL(decoder, "djpeg");
+        fixtures::ScratchDir dir;
+        const QString file = dir.filePath(QStringLiteral("big.jpg"));
+        const int w = size.width(), h = size.height();
+        const QString failure = encodeStreamed(encoder, {QStringLiteral("-quality"), QStringLiteral("90"),
+                                                         QStringLiteral("-outfile"), file},
+                                               w, h, [w, h](int y, uchar* rgb) {
+                                                   for (int x = 0; x < w; ++x, rgb += 3) {
+                                                       rgb[0] = uchar(128 + 100 * std::sin(x / 300.0) * std::cos(y / 250.0));
+                                                       rgb[1] = uchar(qint64(x) * 255 / w);
+                                                       rgb[2] = uchar(qint64(y) * 255 / h ^ ((x / 64 + y / 64) & 1) * 24);
+                                                   }
+                                               });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString reference = dir.filePath(QStringLiteral("reference.ppm"));
+        RUN_TOOL(decoder, QStringLiteral("-scale"), scale, QStringLiteral("-outfile"), reference, file);
+        const QImage expected(reference);
+        QVERIFY(!expected.isNull());
+        QVERIFY(!PictureLimits::fits(w, h));
+        QVERIFY(PictureLimits::fits(expected.width(), expected.height()));
+        const QString aspect = keepsAspect(expected, w, h);
+        QVERIFY2(aspect.isEmpty(), qPrintable(aspect));
+        QUORVELLE_READS_AS(file, expected, false, 3.0);
+    }
+
+    // A PNG beyond the limits is reduced as its rows come to the largest picture that fits, each
+    // pixel the average of the area it covers: against ImageMagick's -scale (an area average) of
+    // the whole picture to that size. The picture is a small one enlarged by ImageMagick.
+    void pngBeyondTheLimits_data()
+    {
+        QTest::addColumn<QSize>("small"); // enlarged eight times
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<QSize>("reduced");
+        QTest::newRow("20000 x 1000") << QSize(2500, 125) << false << QSize(16384, 819);
+        QTest::newRow("800 x 17600, with alpha") << QSize(100, 2200) << true << QSize(745, 16384);
+    }
+    void pngBeyondTheLimits()
+    {
+        QFETCH(QSize, small);
+        QFETCH(bool, alpha);
+        QFETCH(QSize, reduced);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        fixtures::ScratchDir dir;
+        const LargeImageMagick large(dir);
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(small.width(), small.height(), alpha).save(source));
+        const QString file = dir.filePath(QStringLiteral("big.png"));
+        RUN_TOOL(convert, source, QStringLiteral("-filter"), QStringLiteral("point"), QStringLiteral("-resize"),
+                 QStringLiteral("800%"), alpha ? QStringLiteral("PNG32:") + file : QStringLiteral("PNG24:") + file);
+        const int w = small.width() * 8, h = small.height() * 8;
+        QVERIFY(!PictureLimits::fits(w, h));
+        QCOMPARE(PictureLimits::fitSize(w, h), reduced);
+        const QString aspect = keepsAspect(QImage(reduced, QImage::Format_RGB32), w, h);
+        QVERIFY2(aspect.isEmpty(), qPrintable(aspect));
+        const QImage expected = imageMagickReading(
+            convert, file, {QStringLiteral("-scale"), QStringLiteral("%1x%2!").arg(reduced.width()).arg(reduced.height())},
+            dir.filePath(QStringLiteral("reference.png")));
+        QVERIFY(!expected.isNull());
+        QCOMPARE(expected.size(), reduced);
+        QUORVELLE_READS_AS(file, alpha ? expected : expected.convertToFormat(QImage::Format_RGB32), alpha, 3.0);
+    }
+
+    // Directories that are reduced-resolution copies (NewSubfileType bit 0, as a pyramid's levels)
+    // or transparency masks (bit 2) are no pages; a file of nothing else shows its first.
+    void tiffReducedDirectories_data()
+    {
+        QTest::addColumn<QList<int>>("kinds"); // NewSubfileType of each directory
+        QTest::addColumn<QList<int>>("pages"); // the directories read as pages
+        QTest::newRow("second reduced") << QList<int> {0, 1} << QList<int> {0};
+        QTest::newRow("a pyramid of four") << QList<int> {0, 1, 1, 1} << QList<int> {0};
+        QTest::newRow("second a mask") << QList<int> {0, 4} << QList<int> {0};
+        QTest::newRow("two pages, each with a level") << QList<int> {0, 1, 0, 1} << QList<int> {0, 2};
+        QTest::newRow("only reduced") << QList<int> {1, 1} << QList<int> {0};
+        QTest::newRow("two pages") << QList<int> {0, 0} << QList<int> {0, 1};
+    }
+    void tiffReducedDirectories()
+    {
+        QFETCH(QList<int>, kinds);
+        QFETCH(QList<int>, pages);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        REQUIRE_REFERENCE_TOOL(tiffset, "tiffset");
+        fixtures::ScratchDir dir;
+        QStringList sources;
+        for (int i = 0; i < kinds.size(); ++i) {
+            // Each directory its own picture, halved below a page as a pyramid's level is.
+            sources << dir.filePath(QStringLiteral("dir%1.png").arg(i));
+            const QImage page = photo(64 + 8 * i, 48, false);
+            QVERIFY((kinds[i] == 1 ? page.scaled(page.size() / 2) : page).save(sources.last()));
+        }
+        const QString tif = dir.filePath(QStringLiteral("levels.tif"));
+        RUN_TOOL(convert, sources + QStringList {QStringLiteral("-compress"), QStringLiteral("lzw"), tif});
+        for (int i = 0; i < kinds.size(); ++i)
+            if (kinds[i] != 0)
+                RUN_TOOL(tiffset, QStringLiteral("-d"), QString::number(i), QStringLiteral("-s"), QStringLiteral("254"),
+                         QString::number(kinds[i]), tif);
+        for (const bool child : {false, true}) {
+            QString reason;
+            const QList<QImage> read = child ? readInTheChild(tif, &reason) : readAsTheGame(tif, &reason);
+            QVERIFY2(read.size() == pages.size(), qPrintable(QStringLiteral("%1 pictures: %2").arg(read.size()).arg(reason)));
+            for (int i = 0; i < pages.size(); ++i) {
+                const QImage expected = imageMagickReading(
+                    convert, tif + QStringLiteral("[%1]").arg(pages[i]), {},
+                    dir.filePath(QStringLiteral("reference%1.png").arg(i)));
+                QVERIFY(!expected.isNull());
+                QUORVELLE_COMPARE_MEANS(read[i], expected, 1.0);
+            }
+        }
+        // Read by the page, the last page is the last directory that is one.
+        if (pages.size() > 1) {
+            platform::PictureBudget budget;
+            const std::shared_ptr<PicList> list = LoadPicListPage(platform::FileItem(tif), budget, int(pages.size()) - 1);
+            QVERIFY2(list, qPrintable(budget.reason()));
+            QCOMPARE(list->Count(), int(pages.size()));
+            QCOMPARE(list->Get(int(pages.size()) - 1).width(), 64 + 8 * pages.last());
+        }
+    }
+
+    // Unsigned samples of other depths than 8 and 16, as ImageMagick writes them, against its
+    // reading (which misreads its own 24-bit files, so that depth is not among them).
+    void tiffOddDepths_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QString>("kind");
+        for (const int depth : {12, 32})
+            for (const char* kind : {"RGB", "grey", "RGB with alpha", "RGB in planes"})
+                QTest::addRow("%d-bit %s", depth, kind) << depth << QString::fromLatin1(kind);
+        QTest::newRow("10-bit RGB") << 10 << "RGB";
+        QTest::newRow("12-bit grey, min-is-white") << 12 << "min-is-white";
+    }
+    void tiffOddDepths()
+    {
+        QFETCH(int, depth);
+        QFETCH(QString, kind);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        REQUIRE_REFERENCE_TOOL(tiffinfo, "tiffinfo");
+        fixtures::ScratchDir dir;
+        const bool alpha = kind.endsWith(QLatin1String("alpha"));
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(withPatch(photo(64, 48, alpha), QRect(0, 0, 4, 4), qRgb(255, 255, 255)).save(source));
+        QStringList options {QStringLiteral("-depth"), QString::number(depth)};
+        if (kind == QLatin1String("grey") || kind == QLatin1String("min-is-white"))
+            options << QStringLiteral("-colorspace") << QStringLiteral("gray");
+        if (kind == QLatin1String("min-is-white"))
+            options << QStringLiteral("-define") << QStringLiteral("tiff:photometric=min-is-white");
+        if (kind.endsWith(QLatin1String("planes")))
+            options << QStringLiteral("-interlace") << QStringLiteral("plane");
+        const QString tif = dir.filePath(QStringLiteral("deep.tif"));
+        RUN_TOOL(convert, QStringList {source} + options + QStringList {tif});
+        QByteArray info;
+        QVERIFY(fixtures::runTool(tiffinfo, {tif}, &info).isEmpty());
+        QVERIFY2(info.contains(QByteArray("Bits/Sample: ") + QByteArray::number(depth)), info.constData());
+        const QImage expected = imageMagickReading(convert, tif, {}, dir.filePath(QStringLiteral("reference.png")));
+        QVERIFY(!expected.isNull());
+        QCOMPARE(expected.pixel(1, 1), qRgb(255, 255, 255));
+        QUORVELLE_READS_AS(tif, alpha ? expected : expected.convertToFormat(QImage::Format_RGB32), alpha, 1.0);
     }
 
     // The channel-definition box decides which component is which colour and which is opacity,

@@ -445,9 +445,6 @@ private Q_SLOTS:
         const QByteArray j2k = encode(3, true);
         QTest::newRow("codestream cut in half") << j2k.left(j2k.size() / 2);
         // SIZ: marker, length, capabilities, then the width at offset 8.
-        QByteArray wide = j2k;
-        wide.replace(8, 4, QByteArray("\x00\x00\x4E\x20", 4)); // 20000 pixels wide
-        QTest::newRow("wider than 16384") << wide;
         QByteArray huge = j2k;
         huge.replace(8, 8, QByteArray("\x00\x00\x40\x00\x00\x00\x40\x00", 8)); // 16384 x 16384
         QTest::newRow("beyond the allocation limit") << huge;
@@ -459,6 +456,17 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QVERIFY(readers::Jp2Reader::read(file, fixtures::FreshBudget()).isNull());
         QVERIFY(readers::ImportAllImages(file, fixtures::FreshBudget()).isEmpty());
+    }
+
+    // Beyond the limits, the first lower resolution level that fits is decoded (each halves
+    // both sides, rounded up).
+    void readsALowerLevelBeyondTheLimits()
+    {
+        QByteArray wide = encode(3, true);
+        // SIZ: marker, length, capabilities, then the width at offset 8.
+        wide.replace(8, 4, QByteArray("\x00\x00\x4E\x20", 4)); // 20000 pixels wide
+        const QImage image = readers::Jp2Reader::read(wide, fixtures::FreshBudget());
+        QCOMPARE(image.size(), QSize(10000, 4));
     }
 
     void damagedVariantsGiveNothingOrAWholePicture()

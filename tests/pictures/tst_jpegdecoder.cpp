@@ -146,9 +146,7 @@ private Q_SLOTS:
         QTest::newRow("not a jpeg") << QByteArray("\x89PNG\r\n\x1a\n0000") << PictureLimits::MaxBytes;
         QTest::newRow("truncated in the scan") << good.left(good.size() * 2 / 3) << PictureLimits::MaxBytes;
         QTest::newRow("without its end marker") << good.chopped(2) << PictureLimits::MaxBytes;
-        QTest::newRow("side beyond the limit") << declaringSize(PictureLimits::MaxSide + 1, 8) << PictureLimits::MaxBytes;
-        QTest::newRow("area beyond the limit") << declaringSize(16000, 16000) << PictureLimits::MaxBytes;
-        QTest::newRow("beyond the caller's budget") << good << qint64(64 * 48 * 4 - 1);
+        QTest::newRow("beyond the caller's budget at an eighth") << good << qint64(8 * 6 * 4 - 1);
         QTest::newRow("zero width") << declaringSize(0, 8) << PictureLimits::MaxBytes;
     }
     void refusesTruncatedDamagedAndOversized()
@@ -156,6 +154,30 @@ private Q_SLOTS:
         QFETCH(QByteArray, file);
         QFETCH(qint64, maxBytes);
         QVERIFY(readers::JpegDecoder::read(file, maxBytes).isNull());
+    }
+
+    // Beyond the limits or the caller's bytes, the largest of a half, a quarter and an eighth
+    // that fits.
+    void reducesBeyondTheLimits_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("side beyond the limit")
+            << declaringSize(PictureLimits::MaxSide + 1, 8) << PictureLimits::MaxBytes << QSize(8193, 4);
+        QTest::newRow("area beyond the limit") << declaringSize(8200, 8200) << PictureLimits::MaxBytes << QSize(4100, 4100);
+        QTest::newRow("side beyond the limit at a half") << declaringSize(40000, 8) << PictureLimits::MaxBytes << QSize(10000, 2);
+        const QByteArray good = savedByQt(photo(64, 48), false);
+        QTest::newRow("beyond the caller's budget") << good << qint64(64 * 48 * 4 - 1) << QSize(32, 24);
+        QTest::newRow("a quarter of it") << good << qint64(32 * 24 * 4 - 1) << QSize(16, 12);
+    }
+    void reducesBeyondTheLimits()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(qint64, maxBytes);
+        QFETCH(QSize, size);
+        const QImage read = readers::JpegDecoder::read(file, maxBytes);
+        QCOMPARE(read.size(), size);
     }
 
     void damagedVariantsGiveNothingOrAWholePicture()

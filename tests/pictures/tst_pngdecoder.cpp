@@ -199,13 +199,24 @@ private Q_SLOTS:
         QTest::newRow("truncated in the data") << good.left(good.size() - 20) << PictureLimits::MaxBytes;
         QTest::newRow("damaged header") << badCrc << PictureLimits::MaxBytes;
         QTest::newRow("side beyond the limit") << huge << PictureLimits::MaxBytes;
-        QTest::newRow("beyond the caller's budget") << good << qint64(8 * 8 * 4 - 1);
+        // Its rows come pass by pass: only a whole picture could be reduced.
+        QTest::newRow("interlaced, beyond the caller's budget") << interlaced(8, 8) << qint64(8 * 8 * 4 - 1);
     }
     void refusesTruncatedDamagedAndOversized()
     {
         QFETCH(QByteArray, file);
         QFETCH(qint64, maxBytes);
         QVERIFY(readers::PngDecoder::read(file, maxBytes).isNull());
+    }
+
+    // Beyond the caller's bytes the picture is reduced, each pixel the average of what it covers.
+    void reducesBeyondTheCallersBudget()
+    {
+        const QImage read = readers::PngDecoder::read(png16(8, 8, 2, QList<int>(64 * 3, 0x7777), {}), 8 * 8 * 4 - 1);
+        QCOMPARE(read.size(), QSize(7, 7));
+        for (int y = 0; y < read.height(); ++y)
+            for (int x = 0; x < read.width(); ++x)
+                QCOMPARE(read.pixel(x, y), qRgb(0x77, 0x77, 0x77));
     }
 
     void damagedVariantsGiveNothingOrAWholePicture()

@@ -344,7 +344,14 @@ private Q_SLOTS:
         big.height = 2;
         const QByteArray wide = writeTiff({big});
         QVERIFY(!wide.isEmpty());
-        QVERIFY(readers::TiffDecoder::read(wide).isEmpty());
+        // Beyond one picture's limits it is read reduced to fit; beyond what may be reduced, not.
+        const QList<QImage> reduced = readers::TiffDecoder::read(wide);
+        QCOMPARE(reduced.size(), 1);
+        QCOMPARE(reduced.first().size(), QSize(PictureLimits::MaxSide, 2));
+        big.width = int(PictureLimits::MaxReducedSide) + 8;
+        const QByteArray wider = writeTiff({big});
+        QVERIFY(!wider.isEmpty());
+        QVERIFY(readers::TiffDecoder::read(wider).isEmpty());
         QVERIFY(readers::TiffDecoder::read(QByteArray()).isEmpty());
         QVERIFY(readers::TiffDecoder::read(QByteArray("II*\0\x08\0\0\0", 8)).isEmpty());
         const QByteArray good = writeTiff({greyAlphaPage(EXTRASAMPLE_UNASSALPHA)});
