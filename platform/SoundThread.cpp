@@ -121,17 +121,17 @@ private:
 
     void start(std::shared_ptr<const WavFile> wav, Clock::time_point now)
     {
-        pa_sample_spec spec;
-        spec.format = wav->format.sampleFormat() == QAudioFormat::UInt8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-        spec.rate = std::uint32_t(wav->format.sampleRate());
-        spec.channels = std::uint8_t(wav->format.channelCount());
-        if (!pa_sample_spec_valid(&spec))
+        pa_sample_spec layout;
+        layout.format = wav->format.sampleFormat() == QAudioFormat::UInt8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+        layout.rate = std::uint32_t(wav->format.sampleRate());
+        layout.channels = std::uint8_t(wav->format.channelCount());
+        if (!pa_sample_spec_valid(&layout))
             return;
         auto p = std::make_unique<Playing>();
-        p->stream = pa_stream_new(m_context, "Quorvelle", &spec, nullptr);
+        p->stream = pa_stream_new(m_context, "Quorvelle", &layout, nullptr);
         if (!p->stream)
             return;
-        const auto length = std::chrono::microseconds(pa_bytes_to_usec(std::uint64_t(wav->pcm.size()), &spec));
+        const auto length = std::chrono::microseconds(pa_bytes_to_usec(std::uint64_t(wav->pcm.size()), &layout));
         p->deadline = now + std::chrono::duration_cast<Clock::duration>(length) + milliseconds(SoundThread::kAnswerMs);
         p->wav = std::move(wav);
         pa_stream_set_state_callback(p->stream, &Player::onStreamState, p.get());
