@@ -12,6 +12,7 @@
 #include "pictures/readers/JpegDecoder.h"
 #include "pictures/readers/PngDecoder.h"
 #include "pictures/readers/TiffDecoder.h"
+#include "platform/HandedFile.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
 #include "platform/ResultPixels.h"
@@ -102,6 +103,21 @@ QImage readFirstWithQt(const platform::FileItem& f, const char* format, MaskRule
     return first.isEmpty() ? QImage() : first.constFirst();
 }
 
+// A decoded picture taken from the budget; null, with the decoder's reason, when there is none or
+// the deadline has passed.
+QImage keptWithin(QImage picture, const QString& reason, platform::PictureBudget& budget)
+{
+    if (budget.expired())
+        return {};
+    if (picture.isNull()) {
+        budget.refuse(libraryReason(reason));
+        return {};
+    }
+    if (!budget.take(picture.width(), picture.height()))
+        return {};
+    return picture;
+}
+
 // One picture a library decoder makes from the file's bytes, refusing before it allocates what is
 // beyond the bytes the budget has left.
 QImage decodeOneWithin(const platform::FileItem& f, platform::PictureBudget& budget,
@@ -115,15 +131,7 @@ QImage decodeOneWithin(const platform::FileItem& f, platform::PictureBudget& bud
             return {};
         picture = decode(bytes, std::min(PictureLimits::MaxBytes, budget.bytesLeft()), &reason);
     }
-    if (budget.expired())
-        return {};
-    if (picture.isNull()) {
-        budget.refuse(libraryReason(reason));
-        return {};
-    }
-    if (!budget.take(picture.width(), picture.height()))
-        return {};
-    return picture;
+    return keptWithin(std::move(picture), reason, budget);
 }
 
 std::shared_ptr<PicList> listOfOne(const QString& tag, const QImage& picture)
@@ -147,7 +155,17 @@ bool isIconContainer(QByteArrayView bytes)
 
 std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    return listOfOne(QStringLiteral("JPEG"), decodeOneWithin(f, budget, readers::JpegDecoder::read));
+    // Read as it decodes: copying a large photograph whole first costs a third of its decoding.
+    QImage picture;
+    QString reason;
+    {
+        const platform::HandedFile file(f.path());
+        const qint64 size = budget.fileSize(file);
+        if (size < 0)
+            return nullptr;
+        picture = readers::JpegDecoder::read(file, size, std::min(PictureLimits::MaxBytes, budget.bytesLeft()), &reason);
+    }
+    return listOfOne(QStringLiteral("JPEG"), keptWithin(std::move(picture), reason, budget));
 }
 
 std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f, platform::PictureBudget& budget)

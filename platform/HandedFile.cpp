@@ -108,17 +108,24 @@ QByteArray HandedFile::read(qint64 offset, qint64 size) const
     if (m_fd < 0 || offset < 0 || size <= 0)
         return {};
     QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    bytes.truncate(qsizetype(read(offset, bytes.data(), size)));
+    return bytes;
+}
+
+qint64 HandedFile::read(qint64 offset, char* into, qint64 size) const
+{
+    if (m_fd < 0 || offset < 0 || size <= 0)
+        return 0;
     qint64 done = 0;
     while (done < size) {
-        const ssize_t n = ::pread(m_fd, bytes.data() + done, size_t(size - done), off_t(offset + done));
+        const ssize_t n = ::pread(m_fd, into + done, size_t(size - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         done += n;
     }
-    bytes.truncate(qsizetype(done));
-    return bytes;
+    return done;
 }
 
 } // namespace platform

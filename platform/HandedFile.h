@@ -32,6 +32,9 @@ public:
     // Up to `size` bytes from `offset`, in a buffer of that size and no larger; fewer when the
     // file ends or fails first.
     QByteArray read(qint64 offset, qint64 size) const;
+    // Up to `size` bytes from `offset` into `into`: how many came, fewer when the file ends or
+    // fails first.
+    qint64 read(qint64 offset, char* into, qint64 size) const;
 
 private:
     int m_fd = -1;

@@ -43,25 +43,35 @@ bool PictureBudget::takeBytes(qint64 bytes)
 QByteArray PictureBudget::readFile(const QString& path)
 {
     const HandedFile file(path);
-    if (!file.isOpen()) {
-        refuse(QStringLiteral("cannot open"));
+    const qint64 size = fileSize(file);
+    if (size < 0)
         return {};
-    }
-    const qint64 size = file.size();
-    if (size == 0) {
-        refuse(QStringLiteral("empty file"));
+    if (!takeBytes(size))
         return {};
-    }
-    if (size < 0 || size > PictureLimits::MaxFileBytes || !takeBytes(size)) {
-        refuse(QStringLiteral("limit exceeded"));
-        return {};
-    }
     QByteArray bytes = file.read(0, size);
     if (bytes.size() != size) {
         refuse(QStringLiteral("truncated at byte %1").arg(bytes.size()));
         return {};
     }
     return bytes;
+}
+
+qint64 PictureBudget::fileSize(const HandedFile& file)
+{
+    if (!file.isOpen()) {
+        refuse(QStringLiteral("cannot open"));
+        return -1;
+    }
+    const qint64 size = file.size();
+    if (size == 0) {
+        refuse(QStringLiteral("empty file"));
+        return -1;
+    }
+    if (size < 0 || size > PictureLimits::MaxFileBytes) {
+        refuse(QStringLiteral("limit exceeded"));
+        return -1;
+    }
+    return size;
 }
 
 bool PictureBudget::expired()

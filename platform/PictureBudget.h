@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class HandedFile;
+
 // What one file may make us hold and how long it may take, shared by everything that reads it:
 // its bytes, every picture, page, frame or member it yields, and a deadline. Readers ask before
 // they decode (from the sizes a file declares) and take what they keep. A refusal carries a short
@@ -36,6 +38,10 @@ public:
     // process was handed a descriptor for is read from it (HandedFile). Empty on any failure,
     // with the reason.
     QByteArray readFile(const QString& path);
+    // The size of an open file that a reader reads a piece at a time, within
+    // PictureLimits::MaxFileBytes (nothing is taken: the reader holds a piece, not the file); -1
+    // when it is refused, with the reason.
+    qint64 fileSize(const HandedFile& file);
 
     const QDeadlineTimer& deadline() const { return m_deadline; }
     // True once the deadline has passed; then the reason says so.

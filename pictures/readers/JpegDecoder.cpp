@@ -1,9 +1,9 @@
 #include "pictures/readers/JpegDecoder.h"
 
-#include "pictures/PictureIntegrity.h"
 #include "pictures/readers/ColorProfile.h"
 #include "pictures/readers/LargeImage.h"
 #include "pictures/readers/Orientation.h"
+#include "platform/HandedFile.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -51,12 +51,82 @@ void watchScans(j_common_ptr cinfo)
         leaveWith(cinfo, "too many scans");
 }
 
+// Hands the decoder the file's bytes, from memory or read from the file a piece at a time.
+// Running out before the decoder is done is an error: the library would pad the picture out with
+// grey, as if a file cut short were whole.
+struct Source {
+    static constexpr qint64 PieceBytes = 256 * 1024;
+
+    jpeg_source_mgr manager {};
+    QByteArrayView memory;                      // the whole file, when it is in memory
+    const platform::HandedFile* file = nullptr; // else where to read it
+    qint64 size = 0;                            // the file's bytes
+    qint64 offset = 0;                          // those handed over so far
+    std::vector<JOCTET> piece;
+
+    static Source& of(j_decompress_ptr cinfo) { return *static_cast<Source*>(cinfo->client_data); }
+
+    static void start(j_decompress_ptr) { }
+    static void end(j_decompress_ptr) { }
+
+    static boolean fill(j_decompress_ptr cinfo)
+    {
+        Source& s = of(cinfo);
+        qint64 got = 0;
+        if (s.offset < s.size) {
+            if (s.file) {
+                s.piece.resize(size_t(PieceBytes));
+                got = s.file->read(s.offset, reinterpret_cast<char*>(s.piece.data()), std::min(PieceBytes, s.size - s.offset));
+                s.manager.next_input_byte = s.piece.data();
+            } else {
+                got = s.size - s.offset;
+                s.manager.next_input_byte = reinterpret_cast<const JOCTET*>(s.memory.data() + s.offset);
+            }
+        }
+        if (got <= 0) {
+            char message[JMSG_LENGTH_MAX];
+            std::snprintf(message, sizeof message, "truncated at byte %lld", static_cast<long long>(std::min(s.offset, s.size)));
+            leaveWith(reinterpret_cast<j_common_ptr>(cinfo), message);
+        }
+        s.offset += got;
+        s.manager.bytes_in_buffer = size_t(got);
+        return TRUE;
+    }
+
+    static void skip(j_decompress_ptr cinfo, long count)
+    {
+        Source& s = of(cinfo);
+        if (count <= 0)
+            return;
+        if (size_t(count) <= s.manager.bytes_in_buffer) {
+            s.manager.next_input_byte += count;
+            s.manager.bytes_in_buffer -= size_t(count);
+            return;
+        }
+        // Past what is at hand: the next piece starts beyond the skipped bytes.
+        s.offset = std::min(s.size, s.offset + qint64(size_t(count) - s.manager.bytes_in_buffer));
+        s.manager.bytes_in_buffer = 0;
+    }
+
+    void attachTo(jpeg_decompress_struct& cinfo)
+    {
+        manager.init_source = start;
+        manager.fill_input_buffer = fill;
+        manager.skip_input_data = skip;
+        manager.resync_to_restart = jpeg_resync_to_restart;
+        manager.term_source = end;
+        cinfo.src = &manager;
+        cinfo.client_data = this;
+    }
+};
+
 // Everything the decoding touches lives here, outside the frame that longjmp returns to, so that
 // no object with a destructor is skipped and nothing needs to be volatile.
 struct Job {
     jpeg_decompress_struct cinfo {};
     ErrorManager err {};
     jpeg_progress_mgr progress {};
+    Source source;
     QImage image;
     std::unique_ptr<LargeImage> large; // destroyed before the picture it fills
     QByteArray icc;
@@ -82,7 +152,7 @@ void cmykToRgb(const JSAMPLE* in, QRgb* out, JDIMENSION width)
         out[x] = qRgb(in[0] * in[3] / 255, in[1] * in[3] / 255, in[2] * in[3] / 255);
 }
 
-bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
+bool decode(Job& job, qint64 maxBytes)
 {
     jpeg_decompress_struct& cinfo = job.cinfo;
     cinfo.err = jpeg_std_error(&job.err.base);
@@ -100,7 +170,7 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
     // Only the whole-picture buffers of progressive files are counted here; with no backing
     // store, going beyond is an error rather than a larger allocation.
     cinfo.mem->max_memory_to_use = long(std::min<qint64>(2 * maxBytes, 2 * PictureLimits::MaxBytes));
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+    job.source.attachTo(cinfo);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
@@ -183,23 +253,15 @@ bool decode(Job& job, QByteArrayView data, qint64 maxBytes)
             return false;
         }
     }
-    // The trailer after the last line is not read: the picture is whole, and the structure
-    // check has already seen the end marker.
+    // On to the end marker: a file cut after its last line is refused as cut, as any other.
+    jpeg_finish_decompress(&cinfo);
     return true;
 }
 
-} // namespace
-
-QImage JpegDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
+// Decodes from the source the job was given.
+QImage decoded(Job& job, qint64 maxBytes, QString* reason)
 {
-    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "JCS_EXT_BGRX matches RGB32 on little-endian machines");
-    if (!PictureIntegrity::jpegIsComplete(data)) {
-        if (reason)
-            *reason = QStringLiteral("truncated at byte %1").arg(data.size());
-        return {};
-    }
-    Job job;
-    if (!decode(job, data, maxBytes)) {
+    if (!decode(job, maxBytes)) {
         if (reason)
             *reason = job.reason;
         return {};
@@ -219,6 +281,25 @@ QImage JpegDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
     if (shown.isNull() && reason)
         *reason = refusal;
     return shown;
+}
+
+} // namespace
+
+QImage JpegDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
+{
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "JCS_EXT_BGRX matches RGB32 on little-endian machines");
+    Job job;
+    job.source.memory = data;
+    job.source.size = data.size();
+    return decoded(job, maxBytes, reason);
+}
+
+QImage JpegDecoder::read(const platform::HandedFile& file, qint64 size, qint64 maxBytes, QString* reason)
+{
+    Job job;
+    job.source.file = &file;
+    job.source.size = size;
+    return decoded(job, maxBytes, reason);
 }
 
 } // namespace readers

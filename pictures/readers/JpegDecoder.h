@@ -5,6 +5,10 @@
 #include <QByteArrayView>
 #include <QImage>
 
+namespace platform {
+class HandedFile;
+}
+
 namespace readers {
 
 // Decodes a JPEG (baseline, progressive or arithmetic; grey, YCbCr, RGB, CMYK or YCCK) with
@@ -18,6 +22,9 @@ namespace readers {
 class JpegDecoder {
 public:
     static QImage read(QByteArrayView data, qint64 maxBytes = PictureLimits::MaxBytes, QString* reason = nullptr);
+    // The same from the first `size` bytes of a file, read a piece at a time as the decoder needs
+    // them: a large photograph is never held whole beside its picture.
+    static QImage read(const platform::HandedFile& file, qint64 size, qint64 maxBytes, QString* reason = nullptr);
 };
 
 } // namespace readers

@@ -149,6 +149,9 @@ private Q_SLOTS:
         const QByteArray jpeg = good("jpeg");
         QTest::newRow("JPEG cut short") << "cut.jpg" << cut(jpeg, 300) << "truncated at byte 300" << false;
         QTest::newRow("JPEG without its scan") << "noscan.jpg" << cut(jpeg, 20) << "truncated at byte 20" << false;
+        // Every line there, only the end marker missing.
+        QTest::newRow("JPEG without its end") << "noend.jpg" << cut(jpeg, jpeg.size() - 2)
+                                              << QStringLiteral("truncated at byte %1").arg(jpeg.size() - 2) << false;
         QByteArray twelveBits = jpeg;
         twelveBits[twelveBits.indexOf("\xFF\xC0") + 4] = 12; // the frame's sample precision
         QTest::newRow("JPEG of 12-bit samples") << "deep.jpg" << twelveBits << "precision 12" << true;
