@@ -16,6 +16,8 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -31,6 +33,8 @@ using platform::ChildWire::Kind;
 
 // The largest buffer a process may take from its heap (glibc's ceiling).
 constexpr int MaxHeapBuffer = 32 * 1024 * 1024;
+// The heap readied while the child waits: a document's bytes and a renderer's buffers.
+constexpr qint64 WarmHeapBytes = qint64(16) << 20;
 
 [[noreturn]] void leave(int code)
 {
@@ -52,6 +56,23 @@ qint64 answerPage(int fd, const platform::FileItem& document, int page, bool* by
     return PictureDecoderProcess::WriteAnswer(fd, list.get(), budget.reason());
 }
 
+// The readers' working memory (a file's bytes, a renderer's buffers) comes from the heap and
+// stays there from one picture to the next, as in a process that has read a few already; a part
+// of it is touched while the child waits. Memory met for the first time costs more than decoding
+// a page into it, and a fresh child would otherwise meet all of it at the player's request.
+void warmHeap(const std::function<bool()>& stop)
+{
+    mallopt(M_MMAP_THRESHOLD, MaxHeapBuffer);
+    mallopt(M_TRIM_THRESHOLD, int(PictureLimits::MaxBytes));
+    auto* block = static_cast<volatile char*>(std::malloc(size_t(WarmHeapBytes)));
+    if (!block)
+        return;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    for (qint64 at = 0; at < WarmHeapBytes && !stop(); at += page)
+        block[at] = 0;
+    std::free(const_cast<char*>(block));
+}
+
 // A test decoder's probe of its sandbox; none in the game's decoder.
 Probe probeHook = nullptr;
 
@@ -68,6 +89,7 @@ void Serve(int fd)
     bool opened = false;
     bool paging = false;
     platform::ChildSide::Request request;
+    warmHeap(platform::ChildSide::waiting);
     while (platform::ChildSide::next(&request)) {
         if (request.kind == Kind::Probe && request.fd < 0 && probeHook) {
             const qint64 said = probeHook(fd, request.tail);
@@ -95,12 +117,10 @@ void Serve(int fd)
                 continue;
             }
         } else if (request.kind == Kind::Page && !paging) {
-            // From here on pages come from heap memory touched once and kept, not from new
-            // mappings, each page of which would cost a fault on first use.
+            // From here on pages come from heap memory touched once and kept (see warmHeap), not
+            // from new mappings, each page of which would cost a fault on first use.
             paging = true;
             platform::ResultPixels::uninstall();
-            mallopt(M_MMAP_THRESHOLD, MaxHeapBuffer);
-            mallopt(M_TRIM_THRESHOLD, int(PictureLimits::MaxBytes));
         }
         if ((request.kind != Kind::Open && request.kind != Kind::Page)
             || (request.page < 0 && (request.kind == Kind::Page || request.page != platform::ChildWire::WholeFile)))
