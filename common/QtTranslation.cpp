@@ -94,7 +94,7 @@ bool QtTranslation::use(int langage)
 {
     if (langage < 0 || langage >= int(kQtLanguages.size()))
         return false;
-    const QtLanguage& wanted = kQtLanguages[langage];
+    const QtLanguage& wanted = kQtLanguages[size_t(langage)];
     useLocaleOf(wanted.language);
     if (langage == state.langage)
         return true;

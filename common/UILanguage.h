@@ -28,7 +28,7 @@ template <typename Texts>
 const Texts* textsFor(const Table<Texts>& table)
 {
     const int langage = state.Langage;
-    return langage >= 0 && langage < int(table.size()) ? &table[langage] : nullptr;
+    return langage >= 0 && langage < int(table.size()) ? &table[std::size_t(langage)] : nullptr;
 }
 
 // Sets texts to the entry for Langage; any other index changes nothing. Says whether it set them.

@@ -50,7 +50,7 @@ std::optional<WavFile> WavFile::parse(const QByteArray& bytes)
             if (!format)
                 return std::nullopt;
             // Whole frames only: a torn last frame would shift every channel after it.
-            const qint64 frames = length / format->bytesPerFrame();
+            const qint64 frames = qint64(length) / format->bytesPerFrame();
             const QByteArray pcm = in.bytes(frames * format->bytesPerFrame());
             if (!in.ok() || pcm.isEmpty())
                 return std::nullopt;
