@@ -260,11 +260,12 @@ std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::P
         const QByteArray bytes = budget.readFile(f.path());
         if (bytes.isEmpty())
             return nullptr;
-        ours = readers::BmpReader::takes(bytes);
+        ours = readers::BmpReader::takes(bytes, std::min(PictureLimits::MaxBytes, budget.bytesLeft()));
         icc = readers::BmpReader::embeddedProfile(bytes).toByteArray();
     }
-    // Bit-field and 32-bit pixels are read by our reader, their alpha kept as the mask; the
-    // framework's picture opening reads whatever else the system recognises, opaque.
+    // Bit-field and 32-bit pixels are read by our reader, their alpha kept as the mask, and so is
+    // a picture beyond the limits, reduced; the framework's picture opening reads whatever else
+    // the system recognises, opaque.
     QImage picture = ours ? decodeOneWithin(f, budget, readers::BmpReader::read)
                           : readFirstWithQt(f, nullptr, MaskRule::None, budget);
     // The colours of an embedded profile, as the other formats' profiles are applied.
