@@ -8,6 +8,7 @@
 #include "pictures/readers/BmpReader.h"
 #include "pictures/readers/ColorProfile.h"
 #include "pictures/readers/FileImporter.h"
+#include "pictures/readers/GifReader.h"
 #include "pictures/readers/IconFamily.h"
 #include "pictures/readers/JpegDecoder.h"
 #include "pictures/readers/PngDecoder.h"
@@ -281,7 +282,18 @@ std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::P
 
 std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    return listOfOne(QStringLiteral("GIF"), readFirstWithQt(f, "gif", MaskRule::Always, budget));
+    bool beyond = false;
+    {
+        const QByteArray bytes = budget.readFile(f.path());
+        if (bytes.isEmpty())
+            return nullptr;
+        beyond = readers::GifReader::takes(bytes, std::min(PictureLimits::MaxBytes, budget.bytesLeft()));
+    }
+    // The framework's reader refuses a picture beyond the limits; ours reads it reduced.
+    QImage picture = beyond ? decodeOneWithin(f, budget, readers::GifReader::read)
+                            : readFirstWithQt(f, "gif", MaskRule::Always, budget);
+    return listOfOne(QStringLiteral("GIF"),
+                     picture.isNull() || !beyond ? picture : withMaskRule(std::move(picture), MaskRule::Always));
 }
 
 std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f, platform::PictureBudget& budget)
