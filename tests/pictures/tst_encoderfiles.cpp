@@ -1361,6 +1361,27 @@ private Q_SLOTS:
         QUORVELLE_READS_AS(file, gif ? expected : expected.convertToFormat(QImage::Format_RGB32), gif, 3.0);
     }
 
+    // A JPEG 2000 picture beyond the limits is decoded at the first of its lower resolution levels
+    // that fits, pixel for pixel as opj_decompress decodes that level.
+    void jp2BeyondTheLimits()
+    {
+        REQUIRE_REFERENCE_TOOL(encoder, "opj_compress");
+        REQUIRE_REFERENCE_TOOL(decoder, "opj_decompress");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(16400, 120, false).save(source));
+        const QString file = dir.filePath(QStringLiteral("big.jp2"));
+        RUN_TOOL(encoder, QStringLiteral("-i"), source, QStringLiteral("-o"), file);
+        const QString reference = dir.filePath(QStringLiteral("reference.png"));
+        RUN_TOOL(decoder, QStringLiteral("-i"), file, QStringLiteral("-o"), reference, QStringLiteral("-r"),
+                 QStringLiteral("1"));
+        const QImage expected(reference);
+        QVERIFY(!expected.isNull());
+        QVERIFY(!PictureLimits::fits(16400, 120));
+        QCOMPARE(expected.size(), QSize(8200, 60));
+        QUORVELLE_READS_AS(file, expected.convertToFormat(QImage::Format_RGB32), false, 0.0);
+    }
+
     // Directories that are reduced-resolution copies (NewSubfileType bit 0, as a pyramid's levels)
     // or transparency masks (bit 2) are no pages; a file of nothing else shows its first.
     void tiffReducedDirectories_data()
