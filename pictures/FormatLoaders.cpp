@@ -255,20 +255,25 @@ std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f, platform::P
 
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
+    // Bit-field and 32-bit pixels are read by our reader, their alpha kept as the mask, and so is
+    // a picture beyond the limits, reduced; the framework's picture opening reads whatever else
+    // the system recognises, opaque. Ours reads the bytes already read: a file beyond the limits
+    // may be larger than the budget would take twice.
     bool ours = false;
     QByteArray icc;
+    QImage picture;
+    QString reason;
     {
         const QByteArray bytes = budget.readFile(f.path());
         if (bytes.isEmpty())
             return nullptr;
-        ours = readers::BmpReader::takes(bytes, std::min(PictureLimits::MaxBytes, budget.bytesLeft()));
+        const qint64 maxBytes = std::min(PictureLimits::MaxBytes, budget.bytesLeft());
+        ours = readers::BmpReader::takes(bytes, maxBytes);
         icc = readers::BmpReader::embeddedProfile(bytes).toByteArray();
+        if (ours)
+            picture = readers::BmpReader::read(bytes, maxBytes, &reason);
     }
-    // Bit-field and 32-bit pixels are read by our reader, their alpha kept as the mask, and so is
-    // a picture beyond the limits, reduced; the framework's picture opening reads whatever else
-    // the system recognises, opaque.
-    QImage picture = ours ? decodeOneWithin(f, budget, readers::BmpReader::read)
-                          : readFirstWithQt(f, nullptr, MaskRule::None, budget);
+    picture = ours ? keptWithin(std::move(picture), reason, budget) : readFirstWithQt(f, nullptr, MaskRule::None, budget);
     // The colours of an embedded profile, as the other formats' profiles are applied.
     if (const QString refusal = readers::ColorProfile::toSrgb(picture, icc); !refusal.isEmpty()) {
         budget.refuse(refusal);
@@ -282,18 +287,25 @@ std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::P
 
 std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
+    // The framework's reader refuses a picture beyond the limits; ours reads it reduced, from the
+    // bytes already read.
     bool beyond = false;
+    QImage picture;
+    QString reason;
     {
         const QByteArray bytes = budget.readFile(f.path());
         if (bytes.isEmpty())
             return nullptr;
-        beyond = readers::GifReader::takes(bytes, std::min(PictureLimits::MaxBytes, budget.bytesLeft()));
+        const qint64 maxBytes = std::min(PictureLimits::MaxBytes, budget.bytesLeft());
+        beyond = readers::GifReader::takes(bytes, maxBytes);
+        if (beyond)
+            picture = readers::GifReader::read(bytes, maxBytes, &reason);
     }
-    // The framework's reader refuses a picture beyond the limits; ours reads it reduced.
-    QImage picture = beyond ? decodeOneWithin(f, budget, readers::GifReader::read)
-                            : readFirstWithQt(f, "gif", MaskRule::Always, budget);
+    if (!beyond)
+        return listOfOne(QStringLiteral("GIF"), readFirstWithQt(f, "gif", MaskRule::Always, budget));
+    picture = keptWithin(std::move(picture), reason, budget);
     return listOfOne(QStringLiteral("GIF"),
-                     picture.isNull() || !beyond ? picture : withMaskRule(std::move(picture), MaskRule::Always));
+                     picture.isNull() ? picture : withMaskRule(std::move(picture), MaskRule::Always));
 }
 
 std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f, platform::PictureBudget& budget)
