@@ -271,7 +271,7 @@ std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::P
         ours = readers::BmpReader::takes(bytes, maxBytes);
         icc = readers::BmpReader::embeddedProfile(bytes).toByteArray();
         if (ours)
-            picture = readers::BmpReader::read(bytes, maxBytes, &reason);
+            picture = readers::BmpReader::read(bytes, maxBytes, &reason, budget.deadline());
     }
     picture = ours ? keptWithin(std::move(picture), reason, budget) : readFirstWithQt(f, nullptr, MaskRule::None, budget);
     // The colours of an embedded profile, as the other formats' profiles are applied.
@@ -299,7 +299,7 @@ std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f, platform::P
         const qint64 maxBytes = std::min(PictureLimits::MaxBytes, budget.bytesLeft());
         beyond = readers::GifReader::takes(bytes, maxBytes);
         if (beyond)
-            picture = readers::GifReader::read(bytes, maxBytes, &reason);
+            picture = readers::GifReader::read(bytes, maxBytes, &reason, budget.deadline());
     }
     if (!beyond)
         return listOfOne(QStringLiteral("GIF"), readFirstWithQt(f, "gif", MaskRule::Always, budget));

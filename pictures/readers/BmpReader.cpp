@@ -180,7 +180,7 @@ bool anyAlpha(const Header& h, const uchar* pixels, qint64 rowBytes, qint64 rows
 // Run-length rows, reduced to `size`. They come from the bottom row up, and may skip pixels, which
 // keep the first colour as the framework's reader leaves them: they are reduced in the file's
 // order and the picture turned upright after.
-QImage readRunLength(const Header& h, QByteArrayView data, QSize size)
+QImage readRunLength(const Header& h, QByteArrayView data, QSize size, QDeadlineTimer deadline)
 {
     const qint64 height = h.height < 0 ? -h.height : h.height;
     RowReducer reducer(QSize(int(h.width), int(height)), size, QImage::Format_RGB32);
@@ -189,8 +189,10 @@ QImage readRunLength(const Header& h, QByteArrayView data, QSize size)
     std::vector<quint8> indexes(size_t(h.width), 0);
     std::vector<QRgb> line(size_t(h.width));
     qint64 row = 0, x = 0;
+    bool late = false;
     const auto nextRow = [&] {
-        if (row < height) {
+        late = late || (row % 256 == 0 && deadline.hasExpired());
+        if (row < height && !late) {
             for (size_t i = 0; i < line.size(); ++i)
                 line[i] = h.colours[indexes[i]];
             reducer.add(line.data());
@@ -210,7 +212,7 @@ QImage readRunLength(const Header& h, QByteArrayView data, QSize size)
     qsizetype at = h.pixelOffset;
     // Each pair is a run (a count, then the index or two alternating indexes) or, after a zero,
     // the row's end, the picture's end, a move, or that many indexes as they are.
-    while (row < height && at + 2 <= n) {
+    while (row < height && at + 2 <= n && !late) {
         const int count = d[at], value = d[at + 1];
         at += 2;
         if (count > 0) {
@@ -238,8 +240,10 @@ QImage readRunLength(const Header& h, QByteArrayView data, QSize size)
             at += std::min(n - at, (bytes + 1) & ~qsizetype(1));
         }
     }
-    while (row < height)
+    while (row < height && !late)
         nextRow();
+    if (late)
+        return {};
     QImage image = reducer.take();
     if (h.height > 0)
         for (int top = 0, bottom = image.height() - 1; top < bottom; ++top, --bottom)
@@ -282,7 +286,7 @@ QByteArrayView BmpReader::embeddedProfile(QByteArrayView data)
     return in.ok() ? profile : QByteArrayView();
 }
 
-QImage BmpReader::read(QByteArrayView data, qint64 maxBytes, QString* reason)
+QImage BmpReader::read(QByteArrayView data, qint64 maxBytes, QString* reason, QDeadlineTimer deadline)
 {
     const Header h = headerOf(data);
     if (h.kind == Kind::None) {
@@ -308,9 +312,9 @@ QImage BmpReader::read(QByteArrayView data, qint64 maxBytes, QString* reason)
             say(reason, QStringLiteral("truncated at byte %1").arg(data.size()));
             return {};
         }
-        QImage image = readRunLength(h, data, size);
+        QImage image = readRunLength(h, data, size, deadline);
         if (image.isNull())
-            say(reason, QStringLiteral("limit exceeded"));
+            say(reason, deadline.hasExpired() ? QStringLiteral("time limit exceeded") : QStringLiteral("limit exceeded"));
         return image;
     }
     const qint64 rowBytes = (h.width * h.bits + 31) / 32 * 4;
@@ -341,6 +345,10 @@ QImage BmpReader::read(QByteArrayView data, qint64 maxBytes, QString* reason)
     }
     // Top to bottom, wherever the file keeps the rows.
     for (qint64 row = 0; row < height; ++row) {
+        if (row % 256 == 0 && deadline.hasExpired()) {
+            say(reason, QStringLiteral("time limit exceeded"));
+            return {};
+        }
         const uchar* in = pixels + (h.height < 0 ? row : height - 1 - row) * rowBytes;
         QRgb* out = reduced ? line.data() : reinterpret_cast<QRgb*>(image.scanLine(int(row)));
         decodeRow(h, in, out, alpha);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QString>
 
@@ -21,8 +22,10 @@ public:
     static bool takes(QByteArrayView data, qint64 maxBytes);
     // The picture, within maxBytes at 4 bytes a pixel; beyond that, reduced to the largest size
     // that fits (PictureLimits::fitSize) as the rows are read, alpha then premultiplied. A null
-    // picture and why when it cannot be read.
-    static QImage read(QByteArrayView data, qint64 maxBytes, QString* reason = nullptr);
+    // picture and why when it cannot be read, or when the deadline passes first (run-length rows
+    // of a small file may declare four gigapixels).
+    static QImage read(QByteArrayView data, qint64 maxBytes, QString* reason = nullptr,
+                       QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     // The colour profile a V5 header embeds (PROFILE_EMBEDDED), which lies in the file after the
     // header; empty when there is none, when it lies beyond the file, and when the header only
     // names a profile's file (PROFILE_LINKED), which is never opened.

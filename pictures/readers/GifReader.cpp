@@ -306,7 +306,7 @@ bool GifReader::takes(QByteArrayView data, qint64 maxBytes)
     return f.error.isEmpty() && !PictureLimits::fits(f.width, f.height, maxBytes);
 }
 
-QImage GifReader::read(QByteArrayView data, qint64 maxBytes, QString* reason)
+QImage GifReader::read(QByteArrayView data, qint64 maxBytes, QString* reason, QDeadlineTimer deadline)
 {
     const auto refuse = [reason](const QString& why) {
         if (reason)
@@ -334,8 +334,11 @@ QImage GifReader::read(QByteArrayView data, qint64 maxBytes, QString* reason)
     std::vector<quint8> indexes(size_t(f.frameWidth) + 1);
     for (size_t p = 1; p < passes.size(); ++p) {
         passes[p] = passes[p - 1];
-        for (int row = PassStart[p - 1]; row < f.frameHeight; row += PassStep[p - 1])
+        for (int row = PassStart[p - 1]; row < f.frameHeight; row += PassStep[p - 1]) {
+            if (row % 256 == 0 && deadline.hasExpired())
+                return refuse(QStringLiteral("time limit exceeded"));
             passes[p].read(indexes.data(), f.frameWidth);
+        }
     }
 
     const qsizetype entries = f.colours.size() / 3;
@@ -344,6 +347,8 @@ QImage GifReader::read(QByteArrayView data, qint64 maxBytes, QString* reason)
     const QRgb none = clear ? 0 : qRgb(255, 255, 255);
     std::vector<QRgb> line(size_t(f.width));
     for (qint64 y = 0; y < f.height; ++y) {
+        if (y % 256 == 0 && deadline.hasExpired())
+            return refuse(QStringLiteral("time limit exceeded"));
         std::fill(line.begin(), line.end(), f.background);
         const qint64 row = y - f.top;
         if (row >= 0 && row < f.frameHeight) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QString>
 
@@ -17,8 +18,10 @@ public:
     static bool takes(QByteArrayView data, qint64 maxBytes);
     // The first picture, reduced to the largest size within maxBytes and the limits
     // (PictureLimits::fitSize): RGB32, or ARGB32_Premultiplied with a transparent colour. A null
-    // picture and why when it cannot be read.
-    static QImage read(QByteArrayView data, qint64 maxBytes, QString* reason = nullptr);
+    // picture and why when it cannot be read, or when the deadline passes first (a small file
+    // may declare a screen of four gigapixels).
+    static QImage read(QByteArrayView data, qint64 maxBytes, QString* reason = nullptr,
+                       QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 };
 
 } // namespace readers

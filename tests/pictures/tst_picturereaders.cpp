@@ -558,6 +558,34 @@ private Q_SLOTS:
         QCOMPARE(list->Get(0).pixel(100, 2), qRgb(0, 0, 0));
     }
 
+    // A few bytes may declare a picture of gigapixels, which takes longer to reduce than a reading
+    // may: our readers stop at the reading's deadline, with the reason.
+    void reducingStopsAtTheDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        fixtures::GifFrame dot;
+        dot.width = 1;
+        dot.height = 1;
+        dot.indexes << 1;
+        QTest::newRow("GIF screen 65535 x 65535") << fixtures::gif(65535, 65535, grayPalette(), {dot});
+        QByteArray interlaced = fixtures::gif(20000, 65535, grayPalette(), {dot});
+        interlaced[13 + 256 * 3 + 8 + 9] = char(0x40);
+        QTest::newRow("GIF interlaced") << interlaced;
+        fixtures::BEWriter end;
+        end.u8(0).u8(1);
+        QTest::newRow("BMP run-length 65535 x 65535") << bmpOf(65535, 65535, 8, 1, grayPalette(), end.data());
+    }
+    void reducingStopsAtTheDeadline()
+    {
+        QFETCH(QByteArray, bytes);
+        QString reason;
+        const QDeadlineTimer passed(0);
+        const QImage image = bytes.startsWith("GIF") ? readers::GifReader::read(bytes, PictureLimits::MaxBytes, &reason, passed)
+                                                     : readers::BmpReader::read(bytes, PictureLimits::MaxBytes, &reason, passed);
+        QVERIFY(image.isNull());
+        QCOMPARE(reason, QStringLiteral("time limit exceeded"));
+    }
+
     // A move in run-length rows skips pixels, which keep the table's first colour; so do the rows
     // after the picture's end.
     void runLengthMovesLeaveTheFirstColour()
