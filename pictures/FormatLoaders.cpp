@@ -8,6 +8,7 @@
 #include "pictures/readers/BmpReader.h"
 #include "pictures/readers/ColorProfile.h"
 #include "pictures/readers/FileImporter.h"
+#include "pictures/readers/GifReader.h"
 #include "pictures/readers/IconFamily.h"
 #include "pictures/readers/JpegDecoder.h"
 #include "pictures/readers/PngDecoder.h"
@@ -21,6 +22,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -252,21 +254,49 @@ std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f, platform::P
     return listOfOne(QStringLiteral("PNG"), image.isNull() ? image : withMaskRule(std::move(image), MaskRule::FromAlpha));
 }
 
-std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::PictureBudget& budget)
+namespace {
+
+// Reads the file once and, when our reader of the kind takes it, decodes it from those bytes
+// within the budget: one beyond the limits may be larger than the budget would take twice.
+// `ours` says whether the reader took it; `seen` sees the bytes either way. False when the file
+// cannot be read.
+template <typename Reader>
+bool readWhenOurs(const platform::FileItem& f, platform::PictureBudget& budget, bool* ours, QImage* picture,
+                  const std::function<void(QByteArrayView)>& seen = {})
 {
-    bool ours = false;
-    QByteArray icc;
+    QString reason;
     {
         const QByteArray bytes = budget.readFile(f.path());
         if (bytes.isEmpty())
-            return nullptr;
-        ours = readers::BmpReader::takes(bytes);
-        icc = readers::BmpReader::embeddedProfile(bytes).toByteArray();
+            return false;
+        const qint64 maxBytes = std::min(PictureLimits::MaxBytes, budget.bytesLeft());
+        *ours = Reader::takes(bytes, maxBytes);
+        if (seen)
+            seen(bytes);
+        if (*ours)
+            *picture = Reader::read(bytes, maxBytes, &reason, budget.deadline());
     }
-    // Bit-field and 32-bit pixels are read by our reader, their alpha kept as the mask; the
-    // framework's picture opening reads whatever else the system recognises, opaque.
-    QImage picture = ours ? decodeOneWithin(f, budget, readers::BmpReader::read)
-                          : readFirstWithQt(f, nullptr, MaskRule::None, budget);
+    if (*ours)
+        *picture = keptWithin(std::move(*picture), reason, budget);
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::PictureBudget& budget)
+{
+    // Bit-field and 32-bit pixels are read by our reader, their alpha kept as the mask, and so is
+    // a picture beyond the limits, reduced; the framework's picture opening reads whatever else
+    // the system recognises, opaque.
+    bool ours = false;
+    QImage picture;
+    QByteArray icc;
+    if (!readWhenOurs<readers::BmpReader>(f, budget, &ours, &picture, [&icc](QByteArrayView bytes) {
+            icc = readers::BmpReader::embeddedProfile(bytes).toByteArray();
+        }))
+        return nullptr;
+    if (!ours)
+        picture = readFirstWithQt(f, nullptr, MaskRule::None, budget);
     // The colours of an embedded profile, as the other formats' profiles are applied.
     if (const QString refusal = readers::ColorProfile::toSrgb(picture, icc); !refusal.isEmpty()) {
         budget.refuse(refusal);
@@ -280,7 +310,15 @@ std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::P
 
 std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    return listOfOne(QStringLiteral("GIF"), readFirstWithQt(f, "gif", MaskRule::Always, budget));
+    // The framework's reader refuses a picture beyond the limits; ours reads it reduced.
+    bool beyond = false;
+    QImage picture;
+    if (!readWhenOurs<readers::GifReader>(f, budget, &beyond, &picture))
+        return nullptr;
+    if (!beyond)
+        return listOfOne(QStringLiteral("GIF"), readFirstWithQt(f, "gif", MaskRule::Always, budget));
+    return listOfOne(QStringLiteral("GIF"),
+                     picture.isNull() ? picture : withMaskRule(std::move(picture), MaskRule::Always));
 }
 
 std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f, platform::PictureBudget& budget)

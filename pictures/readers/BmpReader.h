@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QString>
 
@@ -11,14 +12,20 @@ namespace readers {
 // (v × 255 / its largest value): the framework's reader shifts fields of fewer than 8 bits up
 // without filling the low bits, so that white comes out 248, 252, 248. Alpha comes as ARGB32 when
 // the header has an alpha mask or the pixels are 32-bit without masks, unless every pixel's alpha
-// is zero; else the picture is RGB32. The other BMPs are left to the framework's reader.
+// is zero; else the picture is RGB32. The other BMPs are left to the framework's reader, but for
+// those beyond the limits, which it refuses: 1-, 4-, 8- and 24-bit pixels, run-length encoded or
+// not, are read here, reduced.
 class BmpReader {
 public:
-    // True when the file is a BMP whose pixels are bit-fields or of 32 bits.
-    static bool takes(QByteArrayView data);
-    // The picture, within maxBytes at 4 bytes a pixel; a null picture and why when it cannot be
-    // read.
-    static QImage read(QByteArrayView data, qint64 maxBytes, QString* reason = nullptr);
+    // True when the file is a BMP whose pixels are bit-fields or of 32 bits, or one whose picture
+    // is beyond the limits and maxBytes.
+    static bool takes(QByteArrayView data, qint64 maxBytes);
+    // The picture, within maxBytes at 4 bytes a pixel; beyond that, reduced to the largest size
+    // that fits (PictureLimits::fitSize) as the rows are read, alpha then premultiplied. A null
+    // picture and why when it cannot be read, or when the deadline passes first (run-length rows
+    // of a small file may declare four gigapixels).
+    static QImage read(QByteArrayView data, qint64 maxBytes, QString* reason = nullptr,
+                       QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     // The colour profile a V5 header embeds (PROFILE_EMBEDDED), which lies in the file after the
     // header; empty when there is none, when it lies beyond the file, and when the header only
     // names a profile's file (PROFILE_LINKED), which is never opened.

@@ -447,6 +447,23 @@ QString keepsAspect(const QImage& reduced, int w, int h)
         .arg(h);
 }
 
+// ImageMagick's area average (-scale) of a w x h picture's file to the size it is reduced to,
+// once that size is checked to keep the picture's proportions; null, and why, when it is not.
+QImage scaledByImageMagick(const QString& convert, const QString& file, int w, int h, const QString& out, QString* why)
+{
+    const QSize reduced = PictureLimits::fitSize(w, h);
+    *why = PictureLimits::fits(w, h) ? QStringLiteral("within the limits") : keepsAspect(QImage(reduced, QImage::Format_RGB32), w, h);
+    if (!why->isEmpty())
+        return {};
+    const QImage scaled = imageMagickReading(
+        convert, file, {QStringLiteral("-scale"), QStringLiteral("%1x%2!").arg(reduced.width()).arg(reduced.height())}, out);
+    if (scaled.size() != reduced) {
+        *why = QStringLiteral("ImageMagick's reading is %1 x %2").arg(scaled.width()).arg(scaled.height());
+        return {};
+    }
+    return scaled;
+}
+
 // The byte offset of the first box of the type in a JPEG 2000 file, looking inside the header
 // box; -1 when there is none.
 qsizetype boxAt(const QByteArray& jp2, const char* type, qsizetype from = 0, qsizetype end = -1)
@@ -1279,16 +1296,90 @@ private Q_SLOTS:
         RUN_TOOL(convert, source, QStringLiteral("-filter"), QStringLiteral("point"), QStringLiteral("-resize"),
                  QStringLiteral("800%"), alpha ? QStringLiteral("PNG32:") + file : QStringLiteral("PNG24:") + file);
         const int w = small.width() * 8, h = small.height() * 8;
-        QVERIFY(!PictureLimits::fits(w, h));
         QCOMPARE(PictureLimits::fitSize(w, h), reduced);
-        const QString aspect = keepsAspect(QImage(reduced, QImage::Format_RGB32), w, h);
-        QVERIFY2(aspect.isEmpty(), qPrintable(aspect));
-        const QImage expected = imageMagickReading(
-            convert, file, {QStringLiteral("-scale"), QStringLiteral("%1x%2!").arg(reduced.width()).arg(reduced.height())},
-            dir.filePath(QStringLiteral("reference.png")));
-        QVERIFY(!expected.isNull());
-        QCOMPARE(expected.size(), reduced);
+        QString why;
+        const QImage expected = scaledByImageMagick(convert, file, w, h, dir.filePath(QStringLiteral("reference.png")), &why);
+        QVERIFY2(!expected.isNull(), qPrintable(why));
         QUORVELLE_READS_AS(file, alpha ? expected : expected.convertToFormat(QImage::Format_RGB32), alpha, 3.0);
+    }
+
+    // BMPs and GIFs beyond the limits, which the framework's reader refuses, are reduced as their
+    // rows are read, as the PNG rows above: against ImageMagick's -scale of the same file. The
+    // BMPs as ImageMagick writes them (8-bit ones run-length encoded unless told not to), one
+    // turned top-down by its height's sign; the GIFs whole or interlaced, one with a transparent
+    // colour.
+    void bmpAndGifBeyondTheLimits_data()
+    {
+        QTest::addColumn<QString>("format"); // ImageMagick's
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<bool>("topDown");
+        const QStringList palette = {QStringLiteral("-type"), QStringLiteral("Palette")};
+        QTest::newRow("BMP, 24-bit, bottom-up") << "BMP3" << QStringList {QStringLiteral("-type"), QStringLiteral("TrueColor")}
+                                                << false << false;
+        QTest::newRow("BMP, 8-bit palette, top-down")
+            << "BMP3" << palette + QStringList {QStringLiteral("-compress"), QStringLiteral("none")} << false << true;
+        QTest::newRow("BMP, 8-bit run-length") << "BMP3" << palette << false << false;
+        QTest::newRow("GIF") << "GIF" << QStringList() << false << false;
+        QTest::newRow("GIF, interlaced") << "GIF" << QStringList {QStringLiteral("-interlace"), QStringLiteral("GIF")}
+                                         << false << false;
+        QTest::newRow("GIF, a transparent colour") << "GIF" << QStringList() << true << false;
+    }
+    void bmpAndGifBeyondTheLimits()
+    {
+        QFETCH(QString, format);
+        QFETCH(QStringList, options);
+        QFETCH(bool, alpha);
+        QFETCH(bool, topDown);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        fixtures::ScratchDir dir;
+        const LargeImageMagick large(dir);
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        // Transparent where the opacity falls below a half.
+        QImage small = photo(2500, 50, alpha);
+        QVERIFY(small.save(source));
+        const QString file = dir.filePath(QStringLiteral("big.") + format.toLower());
+        // Colours for a palette chosen from the small picture, which is quicker.
+        const bool indexed = format == QLatin1String("GIF") || options.contains(QLatin1String("Palette"));
+        RUN_TOOL(convert, QStringList {source}
+                              + (indexed ? QStringList {QStringLiteral("-colors"), QStringLiteral("256")} : QStringList())
+                              + QStringList {QStringLiteral("-filter"), QStringLiteral("point"), QStringLiteral("-resize"),
+                                             QStringLiteral("800%")}
+                              + options + QStringList {format + QLatin1Char(':') + file});
+        if (topDown) {
+            QByteArray bytes = contentOf(file);
+            QCOMPARE(qFromLittleEndian<qint32>(bytes.constData() + 22), 400);
+            qToLittleEndian<qint32>(-400, bytes.data() + 22);
+            dir.write(QStringLiteral("big.bmp"), bytes);
+        }
+        QString why;
+        const QImage expected
+            = scaledByImageMagick(convert, file, 20000, 400, dir.filePath(QStringLiteral("reference.png")), &why);
+        QVERIFY2(!expected.isNull(), qPrintable(why));
+        // A GIF always has a mask; a BMP of these kinds never.
+        const bool gif = format == QLatin1String("GIF");
+        QUORVELLE_READS_AS(file, gif ? expected : expected.convertToFormat(QImage::Format_RGB32), gif, 3.0);
+    }
+
+    // A JPEG 2000 picture beyond the limits is decoded at the first of its lower resolution levels
+    // that fits, pixel for pixel as opj_decompress decodes that level.
+    void jp2BeyondTheLimits()
+    {
+        REQUIRE_REFERENCE_TOOL(encoder, "opj_compress");
+        REQUIRE_REFERENCE_TOOL(decoder, "opj_decompress");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(16400, 120, false).save(source));
+        const QString file = dir.filePath(QStringLiteral("big.jp2"));
+        RUN_TOOL(encoder, QStringLiteral("-i"), source, QStringLiteral("-o"), file);
+        const QString reference = dir.filePath(QStringLiteral("reference.png"));
+        RUN_TOOL(decoder, QStringLiteral("-i"), file, QStringLiteral("-o"), reference, QStringLiteral("-r"),
+                 QStringLiteral("1"));
+        const QImage expected(reference);
+        QVERIFY(!expected.isNull());
+        QVERIFY(!PictureLimits::fits(16400, 120));
+        QCOMPARE(expected.size(), QSize(8200, 60));
+        QUORVELLE_READS_AS(file, expected.convertToFormat(QImage::Format_RGB32), false, 0.0);
     }
 
     // Directories that are reduced-resolution copies (NewSubfileType bit 0, as a pyramid's levels)

@@ -1,11 +1,14 @@
 #include "pictures/PicList.h"
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
+#include "pictures/readers/BmpReader.h"
+#include "pictures/readers/GifReader.h"
 #include "platform/ModuleState.h"
 #include "platform/PictureLimits.h"
 
 #include "Jp2Encoder.h"
 #include "PictureFixtures.h"
+#include "PixelCheck.h"
 #include "ProfileFixtures.h"
 #include "ReaderFixtures.h"
 #include "ScratchDir.h"
@@ -81,6 +84,42 @@ QByteArray iconWithoutPixels()
     w.u16le(0).u16le(1).u16le(1).u8(16).u8(16).u8(0).u8(0).u16le(1).u16le(32).u32le(40).u32le(22);
     w.u32le(40).u32le(16).u32le(32).u16le(1).u16le(32).zeros(24);
     return w.data();
+}
+
+// A BMP of an info header, a table of colours and the pixels as given.
+QByteArray bmpOf(int w, int h, int bits, int compression, const QList<QRgb>& colours, const QByteArray& pixels)
+{
+    const int offset = 14 + 40 + int(colours.size()) * 4;
+    fixtures::BEWriter b;
+    b.u8('B').u8('M').u32le(quint32(offset + pixels.size())).u32le(0).u32le(quint32(offset));
+    b.u32le(40).u32le(quint32(w)).u32le(quint32(h)).u16le(1).u16le(quint16(bits)).u32le(quint32(compression));
+    b.u32le(quint32(pixels.size())).u32le(2835).u32le(2835).u32le(quint32(colours.size())).u32le(0);
+    for (const QRgb c : colours)
+        b.u8(quint8(qBlue(c))).u8(quint8(qGreen(c))).u8(quint8(qRed(c))).u8(0);
+    return b.data() + pixels;
+}
+
+// The picture a quarter the size, each pixel the average of its 4 x 4 block, colours
+// premultiplied.
+QImage averagedByFour(const QImage& picture)
+{
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(source.width() / 4, source.height() / 4,
+               picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            int sum[4] = {};
+            for (int dy = 0; dy < 4; ++dy)
+                for (int dx = 0; dx < 4; ++dx) {
+                    const QRgb p = source.pixel(x * 4 + dx, y * 4 + dy);
+                    sum[0] += qRed(p);
+                    sum[1] += qGreen(p);
+                    sum[2] += qBlue(p);
+                    sum[3] += qAlpha(p);
+                }
+            out.setPixel(x, y, qRgba((sum[0] + 8) / 16, (sum[1] + 8) / 16, (sum[2] + 8) / 16, (sum[3] + 8) / 16));
+        }
+    return out;
 }
 
 } // namespace
@@ -484,11 +523,6 @@ private Q_SLOTS:
         QTest::newRow("PNG 9000 x 9000: beyond the allocation limit")
             << "big.png" << fixtures::pngClaimingSize(png, 9000, 9000);
         QTest::newRow("PNG 1 x 100000") << "big.png" << fixtures::pngClaimingSize(png, 1, 100000);
-        fixtures::GifFrame tiny;
-        tiny.width = 1;
-        tiny.height = 1;
-        tiny.indexes << 1;
-        QTest::newRow("GIF screen 60000 x 20") << "big.gif" << fixtures::gif(60000, 20, grayPalette(), {tiny});
         // Rows times height beyond 64 bits: the pixel check must not overflow.
         QByteArray bmp = fixtures::encode(fixtures::quarters(4, 4, false), "bmp");
         qToLittleEndian<qint32>(0x7FFFFFFF, bmp.data() + 18);
@@ -505,6 +539,152 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QVERIFY2(!bytes.isEmpty(), "fixture not made");
         QVERIFY(!LoadPicList(file(name, bytes), fixtures::FreshBudget()));
+    }
+
+    // A GIF's screen is up to 65535 pixels a side, all of it the picture: beyond the limits it is
+    // read reduced, not refused (the framework's reader refuses it).
+    void aGifScreenBeyondTheLimitsIsReadReduced()
+    {
+        fixtures::GifFrame tiny;
+        tiny.width = 1;
+        tiny.height = 1;
+        tiny.indexes << 1;
+        const auto list = LoadPicList(file(QStringLiteral("big.gif"), fixtures::gif(60000, 20, grayPalette(), {tiny})),
+                                      fixtures::FreshBudget());
+        QVERIFY(list);
+        QCOMPARE(list->Count(), 1);
+        QCOMPARE(list->Get(0).size(), PictureLimits::fitSize(60000, 20));
+        // The screen is the background colour but for its first pixel.
+        QCOMPARE(list->Get(0).pixel(100, 2), qRgb(0, 0, 0));
+    }
+
+    // A few bytes may declare a picture of gigapixels, which takes longer to reduce than a reading
+    // may: our readers stop at the reading's deadline, with the reason.
+    void reducingStopsAtTheDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        fixtures::GifFrame dot;
+        dot.width = 1;
+        dot.height = 1;
+        dot.indexes << 1;
+        QTest::newRow("GIF screen 65535 x 65535") << fixtures::gif(65535, 65535, grayPalette(), {dot});
+        QByteArray interlaced = fixtures::gif(20000, 65535, grayPalette(), {dot});
+        interlaced[13 + 256 * 3 + 8 + 9] = char(0x40);
+        QTest::newRow("GIF interlaced") << interlaced;
+        fixtures::BEWriter end;
+        end.u8(0).u8(1);
+        QTest::newRow("BMP run-length 65535 x 65535") << bmpOf(65535, 65535, 8, 1, grayPalette(), end.data());
+    }
+    void reducingStopsAtTheDeadline()
+    {
+        QFETCH(QByteArray, bytes);
+        QString reason;
+        const QDeadlineTimer passed(0);
+        const QImage image = bytes.startsWith("GIF") ? readers::GifReader::read(bytes, PictureLimits::MaxBytes, &reason, passed)
+                                                     : readers::BmpReader::read(bytes, PictureLimits::MaxBytes, &reason, passed);
+        QVERIFY(image.isNull());
+        QCOMPARE(reason, QStringLiteral("time limit exceeded"));
+    }
+
+    // A move in run-length rows skips pixels, which keep the table's first colour; so do the rows
+    // after the picture's end.
+    void runLengthMovesLeaveTheFirstColour()
+    {
+        const QList<QRgb> colours = {qRgb(1, 2, 3), red, green, blue};
+        // From the bottom: a run of 2; a move 1 right and 1 up; a run of 2; the end.
+        fixtures::BEWriter rows;
+        rows.u8(2).u8(1).u8(0).u8(2).u8(1).u8(1).u8(2).u8(2).u8(0).u8(1);
+        QString reason;
+        const QImage read = readers::BmpReader::read(bmpOf(4, 4, 8, 1, colours, rows.data()), PictureLimits::MaxBytes, &reason);
+        QVERIFY2(!read.isNull(), qPrintable(reason));
+        QImage expected(4, 4, QImage::Format_RGB32);
+        expected.fill(colours[0]);
+        expected.setPixel(0, 3, red);
+        expected.setPixel(1, 3, red);
+        expected.setPixel(3, 2, green);
+        QUORVELLE_COMPARE_PIXELS(read, expected);
+    }
+
+    // Our BMP and GIF readers, which read the pictures beyond the limits, draw what the
+    // framework's reader draws: each file here, read by them within a sixteenth of its pixels, is
+    // the framework's reading of it averaged over blocks of 4 x 4.
+    void reducedReadersDrawAsTheFramework_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QList<QRgb> sixteen;
+        for (int i = 0; i < 16; ++i)
+            sixteen << qRgb(i * 16, 255 - i * 13, (i * 97) % 256);
+
+        // Bottom-up rows of 16 pixels: runs, and indexes as they are (an odd count of them
+        // padded to an even count of bytes). Every pixel is given: those a move skips the
+        // framework's reader leaves as they were in memory.
+        fixtures::BEWriter rle8;
+        for (int row = 0; row < 8; ++row) {
+            rle8.u8(5).u8(row + 1).u8(0).u8(3).u8(2).u8(3).u8(4).u8(0).u8(8).u8(15 - row);
+            rle8.u8(0).u8(row == 7 ? 1 : 0);
+        }
+        QTest::newRow("BMP, 8-bit run-length") << bmpOf(16, 8, 8, 1, sixteen, rle8.data());
+        // The same with two indexes a byte.
+        fixtures::BEWriter rle4;
+        for (int row = 0; row < 8; ++row) {
+            rle4.u8(5).u8(0x12 + row).u8(0).u8(3).u8(0x34).u8(0x50).u8(8).u8(0xF0 - row * 0x11);
+            rle4.u8(0).u8(row == 7 ? 1 : 0);
+        }
+        QTest::newRow("BMP, 4-bit run-length") << bmpOf(16, 8, 4, 2, sixteen, rle4.data());
+
+        QImage indexed(16, 12, QImage::Format_Indexed8);
+        indexed.setColorTable(sixteen);
+        for (int y = 0; y < indexed.height(); ++y)
+            for (int x = 0; x < indexed.width(); ++x)
+                indexed.setPixel(x, y, uint((x / 2 + y * 3) % 16));
+        const QByteArray eight = fixtures::encode(indexed, "bmp");
+        QTest::newRow("BMP, 8-bit palette") << eight;
+        QByteArray topDown = eight;
+        qToLittleEndian<qint32>(-12, topDown.data() + 22);
+        QTest::newRow("BMP, 8-bit palette, top-down") << topDown;
+        QImage mono = indexed.convertToFormat(QImage::Format_Mono, {qRgb(20, 40, 60), qRgb(250, 200, 150)},
+                                              Qt::ThresholdDither);
+        QTest::newRow("BMP, 1-bit palette") << fixtures::encode(mono, "bmp");
+        QTest::newRow("BMP, 24-bit") << fixtures::encode(fixtures::quarters(16, 12, false), "bmp");
+
+        fixtures::GifFrame frame;
+        frame.left = 4;
+        frame.top = 4;
+        frame.width = 16;
+        frame.height = 8;
+        for (int i = 0; i < frame.width * frame.height; ++i)
+            frame.indexes << quint8(i % 7 + 1);
+        QList<QRgb> palette = sixteen;
+        palette[0] = qRgb(10, 200, 30); // the background
+        QTest::newRow("GIF, an image on the background") << fixtures::gif(32, 16, palette, {frame});
+        fixtures::GifFrame clear = frame;
+        clear.transparentIndex = 3;
+        QTest::newRow("GIF, a transparent colour") << fixtures::gif(32, 16, palette, {clear});
+        fixtures::GifFrame past = frame;
+        past.left = 20;
+        QTest::newRow("GIF, an image past the screen") << fixtures::gif(32, 16, palette, {past});
+        // The descriptor follows the header, the table of 256 colours and the control block.
+        QByteArray interlaced = fixtures::gif(32, 16, palette, {frame});
+        const qsizetype descriptor = 13 + 256 * 3 + 8;
+        QCOMPARE(interlaced.at(descriptor), char(0x2C));
+        interlaced[descriptor + 9] = char(0x40);
+        QTest::newRow("GIF, interlaced") << interlaced;
+    }
+    void reducedReadersDrawAsTheFramework()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!bytes.isEmpty());
+        QImage whole = QImage::fromData(bytes);
+        QVERIFY(!whole.isNull());
+        QVERIFY(whole.width() % 4 == 0 && whole.height() % 4 == 0);
+        const bool gif = bytes.startsWith("GIF");
+        const qint64 budget = qint64(whole.width() / 4) * (whole.height() / 4) * 4;
+        QString reason;
+        const QImage reduced = gif ? readers::GifReader::read(bytes, budget, &reason)
+                                   : readers::BmpReader::read(bytes, budget, &reason);
+        QVERIFY2(!reduced.isNull(), qPrintable(reason));
+        QCOMPARE(reduced.hasAlphaChannel(), whole.hasAlphaChannel());
+        QUORVELLE_COMPARE_PREMULTIPLIED(reduced, averagedByFour(whole));
     }
 
     void garbageUnderEveryTagGivesNothing_data()
