@@ -1,7 +1,9 @@
 // Decoding speed of our picture readers on 4000 x 3000 pictures: PSD (raw and PackBits) and
 // JPEG 2000, the latter side by side with libopenjp2's own command-line decoder; and what reading
 // in the decoder's child process costs over reading in the game, on a tiny PNG, a JPEG and a PDF
-// page.
+// page. On a virtual machine whose CPUs run at different speeds from moment to moment, the game
+// and its helper may land on a fast and a slow one: `taskset -c N` keeps both on one, so that
+// the road's figure is the road's (the JPEG's then pays for its helper thread sharing that CPU).
 
 #include "BenchPictures.h"
 
