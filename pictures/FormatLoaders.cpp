@@ -22,7 +22,6 @@
 #include <QImageReader>
 
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <utility>
 
@@ -47,12 +46,10 @@ bool contentIsComplete(QByteArrayView bytes)
 // Reads the pictures of the file with Qt in file order, at most `pages` of them, all within the
 // file's budget; a page that cannot be read or does not fit ends the reading, and a file that
 // outlasts the deadline gives nothing. `format` empty lets Qt recognise the content.
-QList<QImage> readWithQt(const platform::FileItem& f, const char* format, MaskRule rule,
+// `bytes` are the file's, already read within the budget.
+QList<QImage> readWithQt(QByteArray bytes, const platform::FileItem& f, const char* format, MaskRule rule,
                          platform::PictureBudget& budget, int pages = 1)
 {
-    QByteArray bytes = budget.readFile(f.path());
-    if (bytes.isEmpty())
-        return {};
     if (!contentIsComplete(bytes)) {
         budget.refuse(QStringLiteral("truncated at byte %1").arg(bytes.size()));
         return {};
@@ -99,10 +96,13 @@ QList<QImage> readWithQt(const platform::FileItem& f, const char* format, MaskRu
     return result;
 }
 
-QImage readFirstWithQt(const platform::FileItem& f, const char* format, MaskRule rule, platform::PictureBudget& budget)
+QList<QImage> readWithQt(const platform::FileItem& f, const char* format, MaskRule rule,
+                         platform::PictureBudget& budget, int pages = 1)
 {
-    const QList<QImage> first = readWithQt(f, format, rule, budget);
-    return first.isEmpty() ? QImage() : first.constFirst();
+    QByteArray bytes = budget.readFile(f.path());
+    if (bytes.isEmpty())
+        return {};
+    return readWithQt(std::move(bytes), f, format, rule, budget, pages);
 }
 
 // A decoded picture taken from the budget; null, with the decoder's reason, when there is none or
@@ -256,47 +256,36 @@ std::shared_ptr<PicList> LoadPNGPicture(const platform::FileItem& f, platform::P
 
 namespace {
 
-// Reads the file once and, when our reader of the kind takes it, decodes it from those bytes
-// within the budget: one beyond the limits may be larger than the budget would take twice.
-// `ours` says whether the reader took it; `seen` sees the bytes either way. False when the file
-// cannot be read.
+// One picture from the file's bytes, read once: by our reader of the kind when it takes them
+// (`ours` says so), else by the framework's.
 template <typename Reader>
-bool readWhenOurs(const platform::FileItem& f, platform::PictureBudget& budget, bool* ours, QImage* picture,
-                  const std::function<void(QByteArrayView)>& seen = {})
+QImage readOursOrWithQt(QByteArray bytes, const platform::FileItem& f, const char* format, MaskRule rule,
+                        platform::PictureBudget& budget, bool* ours)
 {
-    QString reason;
-    {
-        const QByteArray bytes = budget.readFile(f.path());
-        if (bytes.isEmpty())
-            return false;
-        const qint64 maxBytes = std::min(PictureLimits::MaxBytes, budget.bytesLeft());
-        *ours = Reader::takes(bytes, maxBytes);
-        if (seen)
-            seen(bytes);
-        if (*ours)
-            *picture = Reader::read(bytes, maxBytes, &reason, budget.deadline());
+    const qint64 maxBytes = std::min(PictureLimits::MaxBytes, budget.bytesLeft());
+    *ours = Reader::takes(bytes, maxBytes);
+    if (!*ours) {
+        const QList<QImage> first = readWithQt(std::move(bytes), f, format, rule, budget);
+        return first.isEmpty() ? QImage() : first.constFirst();
     }
-    if (*ours)
-        *picture = keptWithin(std::move(*picture), reason, budget);
-    return true;
+    QString reason;
+    QImage picture = Reader::read(bytes, maxBytes, &reason, budget.deadline());
+    return keptWithin(std::move(picture), reason, budget);
 }
 
 } // namespace
 
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
+    QByteArray bytes = budget.readFile(f.path());
+    if (bytes.isEmpty())
+        return nullptr;
+    const QByteArray icc = readers::BmpReader::embeddedProfile(bytes).toByteArray();
     // Bit-field and 32-bit pixels are read by our reader, their alpha kept as the mask, and so is
     // a picture beyond the limits, reduced; the framework's picture opening reads whatever else
     // the system recognises, opaque.
     bool ours = false;
-    QImage picture;
-    QByteArray icc;
-    if (!readWhenOurs<readers::BmpReader>(f, budget, &ours, &picture, [&icc](QByteArrayView bytes) {
-            icc = readers::BmpReader::embeddedProfile(bytes).toByteArray();
-        }))
-        return nullptr;
-    if (!ours)
-        picture = readFirstWithQt(f, nullptr, MaskRule::None, budget);
+    QImage picture = readOursOrWithQt<readers::BmpReader>(std::move(bytes), f, nullptr, MaskRule::None, budget, &ours);
     // The colours of an embedded profile, as the other formats' profiles are applied.
     if (const QString refusal = readers::ColorProfile::toSrgb(picture, icc); !refusal.isEmpty()) {
         budget.refuse(refusal);
@@ -310,15 +299,15 @@ std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::P
 
 std::shared_ptr<PicList> LoadGIFPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
+    QByteArray bytes = budget.readFile(f.path());
+    if (bytes.isEmpty())
+        return nullptr;
     // The framework's reader refuses a picture beyond the limits; ours reads it reduced.
     bool beyond = false;
-    QImage picture;
-    if (!readWhenOurs<readers::GifReader>(f, budget, &beyond, &picture))
-        return nullptr;
-    if (!beyond)
-        return listOfOne(QStringLiteral("GIF"), readFirstWithQt(f, "gif", MaskRule::Always, budget));
-    return listOfOne(QStringLiteral("GIF"),
-                     picture.isNull() ? picture : withMaskRule(std::move(picture), MaskRule::Always));
+    QImage picture = readOursOrWithQt<readers::GifReader>(std::move(bytes), f, "gif", MaskRule::Always, budget, &beyond);
+    if (!beyond || picture.isNull())
+        return listOfOne(QStringLiteral("GIF"), picture);
+    return listOfOne(QStringLiteral("GIF"), withMaskRule(std::move(picture), MaskRule::Always));
 }
 
 std::shared_ptr<PicList> LoadQuickTimePictures(const platform::FileItem& f, platform::PictureBudget& budget)
