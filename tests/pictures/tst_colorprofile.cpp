@@ -134,11 +134,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFile profileFile(kCmykProfile);
-        if (!profileFile.open(QIODevice::ReadOnly)) {
-            if (qEnvironmentVariableIsEmpty("CI"))
-                QSKIP("no CMYK profile (scripts/install-deps installs it)");
-            QFAIL("no CMYK profile");
-        }
+        REQUIRE_INSTALLED(profileFile.open(QIODevice::ReadOnly), "no CMYK profile");
         const QByteArray icc = profileFile.readAll();
         const bool jpeg = kind == QLatin1String("JPEG");
         REQUIRE_REFERENCE_TOOL(converter, jpeg ? "jpgicc" : "tificc");

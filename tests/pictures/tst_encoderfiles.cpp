@@ -681,11 +681,7 @@ private Q_SLOTS:
         REQUIRE_REFERENCE_TOOL(exiftool, "exiftool");
         REQUIRE_REFERENCE_TOOL(tiffcp, "tiffcp");
         REQUIRE_REFERENCE_TOOL(tificc, "tificc");
-        if (profile && !QFile::exists(kCmykProfile)) {
-            if (qEnvironmentVariableIsEmpty("CI"))
-                QSKIP("no CMYK profile (scripts/install-deps installs it)");
-            QFAIL("no CMYK profile");
-        }
+        REQUIRE_INSTALLED(!profile || QFile::exists(kCmykProfile), "no CMYK profile");
         fixtures::ScratchDir dir;
         const QString source = dir.filePath(QStringLiteral("source.png"));
         QVERIFY(photo(64, 48, alpha != 0).save(source));
@@ -850,16 +846,8 @@ private Q_SLOTS:
         QFETCH(bool, profile);
         REQUIRE_REFERENCE_TOOL(convert, "convert");
         const QString python = pythonWithPil();
-        if (python.isEmpty()) {
-            if (qEnvironmentVariableIsEmpty("CI"))
-                QSKIP("no Python with PIL (scripts/install-deps installs python3-pil)");
-            QFAIL("no Python with PIL");
-        }
-        if (profile && !QFile::exists(kCmykProfile)) {
-            if (qEnvironmentVariableIsEmpty("CI"))
-                QSKIP("no CMYK profile (scripts/install-deps installs it)");
-            QFAIL("no CMYK profile");
-        }
+        REQUIRE_INSTALLED(!python.isEmpty(), "no Python with PIL (python3-pil)");
+        REQUIRE_INSTALLED(!profile || QFile::exists(kCmykProfile), "no CMYK profile");
         fixtures::ScratchDir dir;
         const QString source = dir.filePath(QStringLiteral("source.png"));
         QVERIFY(photo(64, 48, false).save(source));
@@ -1147,11 +1135,7 @@ private Q_SLOTS:
             format = format.mid(5);
         const bool oneByte = kind == QLatin1String("one byte");
         const QByteArray icc = oneByte ? QByteArray(1, '\7') : brokenProfile(kind);
-        if (icc.isEmpty()) {
-            if (qEnvironmentVariableIsEmpty("CI"))
-                QSKIP("no CMYK profile (scripts/install-deps installs it)");
-            QFAIL("no profile of this kind");
-        }
+        REQUIRE_INSTALLED(!icc.isEmpty(), "no CMYK profile");
         fixtures::ScratchDir dir;
         const QString profile = dir.write(QStringLiteral("broken.icc"), icc);
         const bool icon = format == QLatin1String("icns");

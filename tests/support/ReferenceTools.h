@@ -37,13 +37,17 @@ inline QString runTool(const QString& program, const QStringList& arguments, QBy
 
 } // namespace fixtures
 
-// Sets `path` to the tool, or leaves the test: skipped on a developer's machine without it,
-// failed in CI, which installs every reference tool.
-#define REQUIRE_REFERENCE_TOOL(path, name)                                                                             \
-    const QString path = fixtures::referenceTool(QLatin1String(name));                                               \
-    if (path.isEmpty()) {                                                                                            \
-        const QByteArray missing = QByteArray(name) + " is not installed (scripts/install-deps installs it)";       \
+// Leaves the test unless `present`: skipped on a developer's machine without what it names,
+// failed in CI, which installs everything scripts/install-deps lists.
+#define REQUIRE_INSTALLED(present, what)                                                                               \
+    if (!(present)) {                                                                                                \
+        const QByteArray missing = QByteArray(what) + " (scripts/install-deps installs it)";                         \
         if (qEnvironmentVariableIsEmpty("CI"))                                                                       \
             QSKIP(missing.constData());                                                                              \
         QFAIL(missing.constData());                                                                                  \
     }
+
+// Sets `path` to the tool, or leaves the test as REQUIRE_INSTALLED does.
+#define REQUIRE_REFERENCE_TOOL(path, name)                                                                             \
+    const QString path = fixtures::referenceTool(QLatin1String(name));                                               \
+    REQUIRE_INSTALLED(!path.isEmpty(), QByteArray(name) + " is not installed")
