@@ -129,6 +129,11 @@ void Serve(int fd)
         const qint64 bytes = answerPage(fd, document, request.page, &byPage);
         if (bytes < 0)
             leave(3);
+        // A large last answer: nothing of the file stays mapped here, so that the game can seal
+        // it and take the answer at once rather than wait for this process to end. A small one
+        // is copied: letting go of the room would only keep it waiting.
+        if (!byPage && bytes >= platform::ChildWire::MapFromBytes)
+            platform::ResultPixels::uninstall();
         if (!platform::ChildSide::answer(request.page, bytes))
             break;
         // The first page of a document is shown: out of the player's way, the memory the rest of

@@ -43,8 +43,6 @@ struct ChildServer::Mapping {
 
 namespace {
 
-// Below this an answer is copied at once: waiting for the child's end to map it costs more.
-constexpr qint64 MapFromBytes = qint64(4) << 20;
 // Below this an answer is copied on the event loop's thread, in less time than handing it over.
 constexpr qint64 CopyHereBytes = qint64(4) << 20;
 // How often a child's CPU time is looked at.
@@ -347,8 +345,8 @@ void ChildServer::take(qint64 end, bool more, QByteArray head)
 {
     m_taking = true;
     ++m_answers;
-    if (!more && end >= MapFromBytes) {
-        // Mapped once the child is gone: nobody can write it then. Its end is seen below.
+    if (!more && end >= ChildWire::MapFromBytes) {
+        // Mapped once sealed, when nobody can write it any more.
         m_ending = true;
         m_mapWhenGone = true;
         m_takeEnd = end;
@@ -356,8 +354,12 @@ void ChildServer::take(qint64 end, bool more, QByteArray head)
         m_readable->setEnabled(false);
         ::kill(m_pid, SIGKILL);
         // Meanwhile, as it runs no more: what lies behind the declared bytes goes back, and they
-        // are mapped, to be looked at once it is gone.
+        // are mapped, to be looked at once sealed.
         prepareMapping();
+        // A child that let go of the file before it answered (as ours does) can be sealed out
+        // now; one that still maps it is waited for: its end is seen below.
+        if (m_taken && ChildWire::sealTaken(*m_file))
+            mapLeft();
         return;
     }
     if (!more) {
@@ -445,8 +447,15 @@ void ChildServer::mapLeft()
         copyOut(m_takeEnd, std::move(m_takeHead));
         return;
     }
-    if (::fcntl(*m_file, F_ADD_SEALS, ChildWire::TakenSeals) != 0) {
+    if (!ChildWire::sealTaken(*m_file)) {
         fail(QStringLiteral("the answer could not be sealed"));
+        return;
+    }
+    // Pages written behind the answer after they went back would live as long as the picture:
+    // then its declared bytes are copied instead.
+    if (!ChildWire::holdsNoMoreThan(*m_file, mapping->size)) {
+        mapping.reset();
+        copyOut(m_takeEnd, std::move(m_takeHead));
         return;
     }
     // Should the child have written over its head after the answer, the head measured is laid

@@ -153,7 +153,7 @@ private:
     bool m_taking = false;      // the request's answer came: the child says no more until it is asked again
     bool m_held = false;
     bool m_ending = false;      // answered for the last time, or ended
-    bool m_mapWhenGone = false; // the last answer is mapped once the child is reaped
+    bool m_mapWhenGone = false; // the last answer is mapped once sealed: at once, or once the child is reaped
     qint32 m_page = -1;
     qint64 m_takeEnd = 0;
     QByteArray m_takeHead;

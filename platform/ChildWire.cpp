@@ -4,7 +4,11 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::ChildWire {
 
@@ -16,6 +20,20 @@ namespace {
 constexpr quint64 MaxOffset = quint64(PictureLimits::MaxFileBytes) * 4;
 
 } // namespace
+
+bool sealTaken(int fd)
+{
+    const int seals = ::fcntl(fd, F_GET_SEALS);
+    return seals >= 0 && ((seals & TakenSeals) == TakenSeals || ::fcntl(fd, F_ADD_SEALS, TakenSeals) == 0);
+}
+
+bool holdsNoMoreThan(int fd, qint64 bytes)
+{
+    struct stat st {};
+    const qint64 page = std::max<qint64>(512, ::sysconf(_SC_PAGESIZE));
+    // st_blocks counts 512-byte units, whatever the file system's block.
+    return bytes >= 0 && ::fstat(fd, &st) == 0 && qint64(st.st_blocks) * 512 <= (bytes + page - 1) / page * page;
+}
 
 bool isBlockFormat(quint32 format)
 {

@@ -21,8 +21,9 @@
 //
 // An answer says which page it is and how many bytes it wrote, in a Block (below). The game
 // believes none of it: it reads the block's head into memory of its own, measures it (readHead),
-// and takes only the bytes the head declares, copied, or mapped once the child is gone and can
-// write no more; then it reads the same head again from what it took, by the same rules.
+// and takes only the bytes the head declares, copied, or mapped once sealed (TakenSeals) so that
+// nobody can write them any more; then it reads the same head again from what it took, by the
+// same rules.
 
 #include <QtGlobal>
 
@@ -75,8 +76,17 @@ static_assert(sizeof(Answer) == 16);
 
 // The answer file from its making: its size is the most the child may ever hand back.
 inline constexpr int MadeSeals = F_SEAL_GROW | F_SEAL_SHRINK;
-// Once the child is gone and the game maps what it left: nobody writes it again.
+// Once the game maps what the child left: nobody writes it again. The kernel refuses these
+// while any process still maps the file shared, so a child that let go of it before answering
+// can be sealed out at once; one that did not is sealed out when it is gone.
 inline constexpr int TakenSeals = F_SEAL_WRITE | F_SEAL_SEAL;
+// A last answer this large is mapped rather than copied; the child lets go of the file before it
+// answers one, so that it can be sealed at once. Smaller ones are copied while the child ends.
+inline constexpr qint64 MapFromBytes = qint64(4) << 20;
+// Adds TakenSeals, or finds them there: false while the file is still mapped shared.
+bool sealTaken(int fd);
+// Whether the file's pages hold no more than `bytes` (to the page), holes not counted.
+bool holdsNoMoreThan(int fd, qint64 bytes);
 
 // The block of an answer: a BlockHeader, the reader's type and reason texts (UTF-8), a table of
 // BlockEntry, one a picture, then the pictures, each 32-bit, its lines BlockAlignment-aligned,

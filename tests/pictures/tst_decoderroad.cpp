@@ -156,6 +156,60 @@ private Q_SLOTS:
         QCOMPARE(answers, 1);
     }
 
+    // A large last answer is taken as soon as nobody can write it any more: at once from a child
+    // that let go of its answer file before answering (as the game's decoder does, the room it
+    // readied included), only once it is gone from one that still maps it.
+    void aLargeAnswerIsTakenOnceNobodyCanWriteIt_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("childGone");
+        QImage green(1500, 1000, QImage::Format_RGB32);
+        green.fill(qRgb(10, 200, 30));
+        QTest::newRow("the decoder") << PictureDecoderProcess::helperPath() << "big.png"
+                                     << fixtures::encode(green, "png") << false;
+        QTest::newRow("let go") << FakeDecoder << "big" << QByteArray("big 1500 1000") << false;
+        QTest::newRow("still mapped") << FakeDecoder << "big" << QByteArray("big 1500 1000 mapped") << true;
+    }
+    void aLargeAnswerIsTakenOnceNobodyCanWriteIt()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, childGone);
+        QVERIFY2(!program.isEmpty(), "quorvelle-decode is built beside the tests");
+        const std::unique_ptr<platform::ChildServer> server = platform::ChildServer::start(
+            program, {}, PictureDecoderProcess::limits(), PictureDecoderProcess::Measure, PictureDecoderProcess::HeadBytes());
+        QVERIFY(server && server->isAlive());
+        const qint64 pid = server->pid();
+        std::shared_ptr<PicList> list;
+        QString why;
+        bool reaped = false;
+        connect(server.get(), &platform::ChildServer::answered, this, [&](qint32, const platform::ChildAnswer& a) {
+            // The server forgets the pid when it reaps the child.
+            reaped = server->pid() != pid;
+            list = PictureDecoderProcess::Parse(a.data, a.size, a.keepAlive, &why);
+        });
+        connect(server.get(), &platform::ChildServer::failed, this, [&](qint32, const QString& w) { why = w; });
+        // The decoder readies its room while the player chooses.
+        if (program == PictureDecoderProcess::helperPath())
+            QTRY_VERIFY_WITH_TIMEOUT(fixtures::residentKiB("RssShmem:", pid) >= 32 * 1024,
+                                     PictureDecoderProcess::limits().wallMilliseconds);
+        const platform::FileItem f = file(name, bytes);
+        const int fd = PictureDecoderProcess::OpenForHelper(f);
+        QVERIFY(fd >= 0);
+        QVERIFY(server->open(fd, f.path(), platform::ChildWire::WholeFile, PictureDecoderProcess::OpenFlags()));
+        ::close(fd);
+        QTRY_VERIFY_WITH_TIMEOUT(list || !why.isEmpty(), PictureDecoderProcess::limits().wallMilliseconds);
+        QVERIFY2(list, qPrintable(why));
+        QCOMPARE(reaped, childGone);
+        QCOMPARE(list->Count(), 1);
+        QCOMPARE(list->Get(0).size(), QSize(1500, 1000));
+        QCOMPARE(list->Get(0).pixel(1499, 999), qRgb(10, 200, 30));
+        QTRY_VERIFY_WITH_TIMEOUT(!fixtures::ownChildren().contains(pid), PictureDecoderProcess::limits().wallMilliseconds);
+    }
+
     // What a document's child writes over its answer once the game took it changes nothing of
     // what was taken.
     void aHeadRewrittenAfterTheAnswerChangesNothing()

@@ -1,4 +1,5 @@
 #include "platform/ChildServer.h"
+#include "platform/ChildWire.h"
 
 #include "OwnChildren.h"
 #include "ProcessStatus.h"
@@ -14,6 +15,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 using platform::ChildAnswer;
@@ -123,6 +125,43 @@ private Q_SLOTS:
         QVERIFY(!outcome.answered);
         QCOMPARE(outcome.why, why);
         QVERIFY(!s->isAlive());
+    }
+
+    // What mapping an answer rests on: the seal is refused while any process maps the file
+    // shared, even only to read (it could make that writable); it holds once nobody does; and
+    // pages written behind an answer show.
+    void anAnswerFileIsSealedOnlyOnceNobodyMapsItShared()
+    {
+        using namespace platform::ChildWire;
+        const int fd = ::memfd_create("answers", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        QVERIFY(fd >= 0);
+        const struct Close {
+            int fd;
+            ~Close() { ::close(fd); }
+        } closing{fd};
+        constexpr qint64 Size = qint64(1) << 20;
+        QCOMPARE(::ftruncate(fd, Size), 0);
+        QCOMPARE(::fcntl(fd, F_ADD_SEALS, MadeSeals), 0);
+        QCOMPARE(::pwrite(fd, "head", 4, 0), ssize_t(4));
+        QVERIFY(holdsNoMoreThan(fd, 4));
+        QCOMPARE(::pwrite(fd, "x", 1, Size / 2), ssize_t(1));
+        QVERIFY(!holdsNoMoreThan(fd, 4));
+        QVERIFY(holdsNoMoreThan(fd, Size));
+        for (const int prot : {PROT_READ, PROT_READ | PROT_WRITE}) {
+            void* shared = ::mmap(nullptr, 4096, prot, MAP_SHARED, fd, 0);
+            QVERIFY(shared != MAP_FAILED);
+            QVERIFY(!sealTaken(fd));
+            ::munmap(shared, 4096);
+        }
+        // A private mapping, as the game's own, is no hindrance.
+        void* own = ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+        QVERIFY(own != MAP_FAILED);
+        QVERIFY(sealTaken(fd));
+        QVERIFY(sealTaken(fd));
+        QCOMPARE(::pwrite(fd, "y", 1, 0), ssize_t(-1));
+        QCOMPARE(::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0), MAP_FAILED);
+        QCOMPARE(static_cast<const char*>(own)[0], 'h');
+        ::munmap(own, 4096);
     }
 
     // A child that answers one request again and again, each time with a large page: the game

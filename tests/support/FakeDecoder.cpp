@@ -8,7 +8,8 @@
 //   exit N | crash    ends with code N, or killed
 //   flood             writes to its answer file without end
 //   pictures N        a well-formed list of N pictures of 1 x 1 pixel
-//   big W H           one W x H picture
+//   big W H [mapped]  one W x H picture; "mapped" keeps its answer file mapped shared, as a
+//                     child that would write on could
 //   document N rewrite  page 0 of a document of N pages, then, a second later, other numbers
 //                     over the head of its answer and white over its page
 //   document N [how K]...  a document of N pages read by the page: page k is 8 x 6 pixels of
@@ -32,6 +33,7 @@
 #include <csignal>
 #include <cstddef>
 #include <ctime>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +137,9 @@ int opened(const QList<QByteArray>& words, qint32 page)
     if (what == "big") {
         PicList list(QStringLiteral("PNG"));
         list.Add(picture(words));
+        if (words.value(3) == "mapped"
+            && ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, AnswerFd, 0) == MAP_FAILED)
+            return 3;
         return answerList(page, list) ? 0 : 3;
     }
     if (what == "document") {

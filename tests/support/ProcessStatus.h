@@ -6,11 +6,11 @@
 
 namespace fixtures {
 
-// A size this process's status gives in KiB ("VmRSS:", "VmHWM:", "RssAnon:", "RssFile:"); -1
-// when it cannot be read.
-inline qint64 residentKiB(const char* field)
+// A size this process's status (or another's) gives in KiB ("VmRSS:", "VmHWM:", "RssAnon:",
+// "RssFile:", "RssShmem:"); -1 when it cannot be read.
+inline qint64 residentKiB(const char* field, qint64 pid = 0)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n')) {

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTextStream>
@@ -26,6 +27,7 @@
 #include <memory>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 int main(int argc, char** argv)
 {
@@ -100,7 +102,13 @@ int main(int argc, char** argv)
     if (list->IsDocument() && list->Count() > 1)
         out << "pages 2 to " << list->Count() << ": read as they are chosen (--all-pages reads them)\n";
     if (parser.isSet(peakOption)) {
-        // A decoder whose answer is mapped has been reaped by now: its figure is among the children's.
+        // The decoder, ended once it answered, is reaped from the event loop: only then is its
+        // figure among the children's.
+        QElapsedTimer waited;
+        waited.start();
+        siginfo_t child {};
+        while (::waitid(P_ALL, 0, &child, WEXITED | WNOHANG | WNOWAIT) == 0 && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         rusage self {};
         rusage children {};
         ::getrusage(RUSAGE_SELF, &self);
