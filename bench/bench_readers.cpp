@@ -2,8 +2,8 @@
 // JPEG 2000, the latter side by side with libopenjp2's own command-line decoder; and what reading
 // in the decoder's child process costs over reading in the game, on a tiny PNG, a JPEG and a PDF
 // page. On a virtual machine whose CPUs run at different speeds from moment to moment, the game
-// and its helper may land on a fast and a slow one: `taskset -c N` keeps both on one, so that
-// the road's figure is the road's (the JPEG's then pays for its helper thread sharing that CPU).
+// and its helper could land on a fast and a slow one: for the road's figures the benchmark and
+// the helpers it starts keep to the one CPU it runs on, so that the figure is the road's.
 
 #include "BenchPictures.h"
 
@@ -33,11 +33,17 @@
 #include <functional>
 #include <vector>
 
+#include <sched.h>
+
 namespace {
 
 constexpr int kWidth = 4000;
 constexpr int kHeight = 3000;
 constexpr int kRuns = 5;
+// The road's runs: more, as each is short and the machine's speed drifts.
+constexpr int kRoadRuns = 9;
+// What a player takes to choose a file at least, and the rest before each read compared with it.
+constexpr unsigned long RestMs = 400;
 
 // A photo-like picture: smooth gradients with some texture, so that neither coder has it easy.
 int sampleAt(int x, int y, int c)
@@ -88,7 +94,7 @@ std::shared_ptr<PicList> throughTheRoad(const platform::FileItem& file, const QS
 {
     PictureDecoder decoder(helper, PictureDecoderProcess::limits());
     // The player takes longer than this to choose: the helper has started up and waits.
-    QThread::msleep(400);
+    QThread::msleep(RestMs);
     std::shared_ptr<PicList> result;
     bool done = false;
     QEventLoop loop;
@@ -113,7 +119,9 @@ double median(std::vector<double> v)
 
 // The same file read in the game, through the game's road (the helper started ahead) and by a
 // helper started at the request, runs alternating; the list must hold one picture of the
-// expected width.
+// expected width. The road's figure is the median of each run's road against the read in the
+// game just before it: a processor whose speed drifts from one second to the next (a virtual
+// one) moves both alike.
 void inGameVersusChild(const char* what, const QString& path, int width, const char* target)
 {
     const platform::FileItem file(path);
@@ -123,8 +131,10 @@ void inGameVersusChild(const char* what, const QString& path, int width, const c
         return;
     }
     auto good = [&](const std::shared_ptr<PicList>& list) { return list && list->Count() >= 1 && list->Get(0).width() == width; };
-    std::vector<double> here, road, cold;
-    for (int i = 0; i < kRuns; ++i) {
+    std::vector<double> here, road, cold, ratios;
+    for (int i = 0; i < kRoadRuns; ++i) {
+        // The same rest as the helper ahead gets: a processor just woken runs slower for a while.
+        QThread::msleep(RestMs);
         QElapsedTimer t;
         t.start();
         if (!good(LoadPicList(file, fixtures::FreshBudget())))
@@ -134,6 +144,7 @@ void inGameVersusChild(const char* what, const QString& path, int width, const c
         if (!good(throughTheRoad(file, helper, &ms)))
             return;
         road.push_back(ms);
+        ratios.push_back(ms / here.back());
         t.restart();
         if (!good(PictureDecoderProcess::Load(file, helper, PictureDecoderProcess::limits())))
             return;
@@ -144,7 +155,7 @@ void inGameVersusChild(const char* what, const QString& path, int width, const c
     const double c = median(cold);
     std::printf("%-22s in the game %7.1f ms, the road (helper ahead) %7.1f ms (x%.2f, target %s), "
                 "helper started at the request %7.1f ms (x%.2f)\n",
-                what, a, b, b / a, target, c, c / a);
+                what, a, b, median(ratios), target, c, c / a);
 }
 
 } // namespace
@@ -156,10 +167,32 @@ int main(int argc, char** argv)
     // GLIBC_TUNABLES=glibc.malloc.hugetlb=1 the game's figures are taken with the same.
     const bool roadOnly = app.arguments().contains(QStringLiteral("--road-only"));
     const bool hugePages = qgetenv("GLIBC_TUNABLES").contains("glibc.malloc.hugetlb=1");
-    std::printf("Picture readers, %d x %d, median of %d runs; in the game with %s\n", kWidth, kHeight, kRuns,
+    std::printf("Picture readers, %d x %d, median of %d runs (the road's of %d); in the game with %s\n", kWidth, kHeight,
+                kRuns, kRoadRuns,
                 hugePages ? "huge pages, as the helper allocates" : "the allocator's defaults (the helper takes huge pages)");
 
     {
+        // The helpers started from here inherit it; the readers' figures below take every CPU again.
+        cpu_set_t all;
+        cpu_set_t one;
+        CPU_ZERO(&all);
+        CPU_ZERO(&one);
+        const int cpu = ::sched_getcpu();
+        const bool pinned = cpu >= 0 && ::sched_getaffinity(0, sizeof all, &all) == 0;
+        if (pinned) {
+            CPU_SET(cpu, &one);
+            if (::sched_setaffinity(0, sizeof one, &one) == 0)
+                std::printf("The road's figures on CPU %d alone, the game and its helpers alike\n", cpu);
+        }
+        const struct Restore {
+            bool pinned;
+            cpu_set_t all;
+            ~Restore()
+            {
+                if (pinned)
+                    ::sched_setaffinity(0, sizeof all, &all);
+            }
+        } restore{pinned, all};
         QTemporaryDir photoDir;
         const QString tiny = photoDir.filePath(QStringLiteral("tiny.png"));
         const QString jpeg = photoDir.filePath(QStringLiteral("photo.jpg"));
