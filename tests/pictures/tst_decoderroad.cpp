@@ -125,7 +125,7 @@ private Q_SLOTS:
     }
 
     // A child with nothing more to do is ended as soon as its answer is in, without the game
-    // waiting for it: its answer copied (small) or mapped once it is gone (large).
+    // waiting for it: its answer copied (small) or mapped once sealed (large).
     void aChildWithNothingMoreToDoIsEndedAtOnce_data()
     {
         QTest::addColumn<QByteArray>("words");
