@@ -122,9 +122,9 @@ private:
     void start(std::shared_ptr<const WavFile> wav, Clock::time_point now)
     {
         pa_sample_spec layout;
-        layout.format = wav->format.sampleFormat() == QAudioFormat::UInt8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-        layout.rate = std::uint32_t(wav->format.sampleRate());
-        layout.channels = std::uint8_t(wav->format.channelCount());
+        layout.format = wav->format.sample == WavFile::Format::Sample::UInt8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+        layout.rate = std::uint32_t(wav->format.sampleRate);
+        layout.channels = std::uint8_t(wav->format.channelCount);
         if (!pa_sample_spec_valid(&layout))
             return;
         auto p = std::make_unique<Playing>();

@@ -22,7 +22,7 @@ std::optional<WavFile> WavFile::parse(const QByteArray& bytes)
     ByteCursor in(bytes, QSysInfo::LittleEndian);
     if (in.peek(4) != "RIFF" || !in.skip(8) || in.sub(4) != "WAVE")
         return std::nullopt;
-    std::optional<QAudioFormat> format;
+    std::optional<Format> format;
     while (in.ok() && in.remaining() >= 8) {
         const QByteArrayView id = in.sub(4);
         const quint32 length = in.u32();
@@ -41,11 +41,7 @@ std::optional<WavFile> WavFile::parse(const QByteArray& bytes)
             if (encoding != 1 || channels < 1 || channels > 2 || rate < 4000 || rate > 192000
                 || (bits != 8 && bits != 16))
                 return std::nullopt;
-            QAudioFormat f;
-            f.setSampleRate(int(rate));
-            f.setChannelCount(channels);
-            f.setSampleFormat(bits == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
-            format = f;
+            format = Format{int(rate), channels, bits == 8 ? Format::Sample::UInt8 : Format::Sample::Int16};
         } else if (id == "data") {
             if (!format)
                 return std::nullopt;

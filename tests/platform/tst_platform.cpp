@@ -65,26 +65,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("rate");
         QTest::addColumn<int>("channels");
         QTest::addColumn<int>("pcmBytes");
+        QTest::addColumn<int>("bits");
         const QByteArray mono16 = fmt(1, 1, 44100, 16);
         const QByteArray samples(400, 'x');
-        QTest::newRow("mono 16-bit") << wav({{"fmt ", mono16}, {"data", samples}}) << 44100 << 1 << 400;
+        QTest::newRow("mono 16-bit") << wav({{"fmt ", mono16}, {"data", samples}}) << 44100 << 1 << 400 << 16;
         QTest::newRow("stereo 8-bit, other chunks between")
-            << wav({{"fmt ", fmt(1, 2, 22050, 8)}, {"LIST", QByteArray(7, 'a')}, {"data", samples}}) << 22050 << 2 << 400;
+            << wav({{"fmt ", fmt(1, 2, 22050, 8)}, {"LIST", QByteArray(7, 'a')}, {"data", samples}}) << 22050 << 2 << 400 << 8;
         QTest::newRow("a torn last frame is left out")
-            << wav({{"fmt ", fmt(1, 2, 22050, 16)}, {"data", QByteArray(402, 'x')}}) << 22050 << 2 << 400;
-        QTest::newRow("truncated data") << wav({{"fmt ", mono16}, {"data", samples}}).left(300) << 0 << 0 << 0;
-        QTest::newRow("data before its format") << wav({{"data", samples}, {"fmt ", mono16}}) << 0 << 0 << 0;
-        QTest::newRow("no data") << wav({{"fmt ", mono16}}) << 0 << 0 << 0;
-        QTest::newRow("empty data") << wav({{"fmt ", mono16}, {"data", {}}}) << 0 << 0 << 0;
-        QTest::newRow("floating point") << wav({{"fmt ", fmt(3, 1, 44100, 32)}, {"data", samples}}) << 0 << 0 << 0;
-        QTest::newRow("24-bit") << wav({{"fmt ", fmt(1, 1, 44100, 24)}, {"data", samples}}) << 0 << 0 << 0;
-        QTest::newRow("six channels") << wav({{"fmt ", fmt(1, 6, 44100, 16)}, {"data", samples}}) << 0 << 0 << 0;
-        QTest::newRow("no rate") << wav({{"fmt ", fmt(1, 1, 0, 16)}, {"data", samples}}) << 0 << 0 << 0;
-        QTest::newRow("short format") << wav({{"fmt ", mono16.left(14)}, {"data", samples}}) << 0 << 0 << 0;
-        QTest::newRow("not a WAV") << QByteArray("RIFX\0\0\0\0WAVEfmt ") << 0 << 0 << 0;
+            << wav({{"fmt ", fmt(1, 2, 22050, 16)}, {"data", QByteArray(402, 'x')}}) << 22050 << 2 << 400 << 16;
+        QTest::newRow("truncated data") << wav({{"fmt ", mono16}, {"data", samples}}).left(300) << 0 << 0 << 0 << 0;
+        QTest::newRow("data before its format") << wav({{"data", samples}, {"fmt ", mono16}}) << 0 << 0 << 0 << 0;
+        QTest::newRow("no data") << wav({{"fmt ", mono16}}) << 0 << 0 << 0 << 0;
+        QTest::newRow("empty data") << wav({{"fmt ", mono16}, {"data", {}}}) << 0 << 0 << 0 << 0;
+        QTest::newRow("floating point") << wav({{"fmt ", fmt(3, 1, 44100, 32)}, {"data", samples}}) << 0 << 0 << 0 << 0;
+        QTest::newRow("24-bit") << wav({{"fmt ", fmt(1, 1, 44100, 24)}, {"data", samples}}) << 0 << 0 << 0 << 0;
+        QTest::newRow("six channels") << wav({{"fmt ", fmt(1, 6, 44100, 16)}, {"data", samples}}) << 0 << 0 << 0 << 0;
+        QTest::newRow("no rate") << wav({{"fmt ", fmt(1, 1, 0, 16)}, {"data", samples}}) << 0 << 0 << 0 << 0;
+        QTest::newRow("short format") << wav({{"fmt ", mono16.left(14)}, {"data", samples}}) << 0 << 0 << 0 << 0;
+        QTest::newRow("not a WAV") << QByteArray("RIFX\0\0\0\0WAVEfmt ") << 0 << 0 << 0 << 0;
         QByteArray huge = wav({{"fmt ", mono16}, {"data", samples}});
         huge[huge.size() - 404] = '\xff'; // the data chunk's length, past the file's end
-        QTest::newRow("a length past the end") << huge << 0 << 0 << 0;
+        QTest::newRow("a length past the end") << huge << 0 << 0 << 0 << 0;
     }
     void aWavFileGivesItsSamplesOrNothing()
     {
@@ -92,12 +93,15 @@ private Q_SLOTS:
         QFETCH(int, rate);
         QFETCH(int, channels);
         QFETCH(int, pcmBytes);
+        QFETCH(int, bits);
         const std::optional<platform::WavFile> sound = platform::WavFile::parse(file);
         QCOMPARE(sound.has_value(), rate > 0);
         if (!sound)
             return;
-        QCOMPARE(sound->format.sampleRate(), rate);
-        QCOMPARE(sound->format.channelCount(), channels);
+        QCOMPARE(sound->format.sampleRate, rate);
+        QCOMPARE(sound->format.channelCount, channels);
+        QCOMPARE(sound->format.sample, bits == 8 ? platform::WavFile::Format::Sample::UInt8
+                                                 : platform::WavFile::Format::Sample::Int16);
         QCOMPARE(sound->pcm.size(), pcmBytes);
     }
 
@@ -107,7 +111,7 @@ private Q_SLOTS:
             const QString path = QStringLiteral(QUORVELLE_SOURCE_DIR "/resources/") + QLatin1String(name);
             const std::optional<platform::WavFile> sound = platform::WavFile::read(path);
             QVERIFY2(sound, name);
-            QVERIFY(sound->format.isValid());
+            QVERIFY(sound->format.sampleRate > 0 && sound->format.channelCount > 0);
         }
     }
 
