@@ -2,9 +2,10 @@
 // sound service, under a PulseAudio server of the test's own whose only sink records nothing but
 // what the game plays. Thirty characters are found one after another, 0.5 to 2 s apart; the
 // recording of the sink holds thirty ticks and then the applause, once. Two plays 10 ms apart are
-// heard as two. The server stopped for 45 s while the finds go on holds the board no more than
-// its usual event loop does, and once it runs again the next finds are heard; a game that quits
-// while the server is stopped ends within 2 s, its moves saved.
+// heard as two, over each other, not one after the other. The server stopped for 45 s while the
+// finds go on holds the board no more than its usual event loop does; the finds made meanwhile do
+// not burst out once it runs again (one recorder runs across the stop), and the next finds are
+// heard; a game that quits while the server is stopped ends within 2 s, its moves saved.
 //
 // It needs pulseaudio and its tools (scripts/install-deps installs them). Without them it skips and
 // says why, except in CI, where their absence means the install script is broken.
@@ -351,6 +352,7 @@ private:
     std::unique_ptr<QProcess> startClient(const QString& program, const QStringList& args,
                                           const QString& output = QString());
     void startRecording();
+    bool sinkRuns();
     QByteArray stopRecording();
     void stopServer();
     void continueServer();
@@ -451,10 +453,28 @@ void TestRealSound::startRecording()
                               QStringLiteral("--channels=1")},
                              m_recording);
     QVERIFY2(m_recorder, "parec did not start");
-    // On a busy machine the recorder reaches the server well after its process has started (the
-    // more so just after the server was stopped), and a sound played before that is never recorded.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_recording).size() >= kRate, kGameStartTimeout);
-    QTest::qWait(500);
+    // On a busy machine the recorder reaches the server well after its process has started, and a
+    // sound played before that is never recorded: the recording runs once the sink plays (the
+    // silence keeps it running) and the recorder has its first bytes from the sink's monitor.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_recording).size() > 0 && sinkRuns(), kGameStartTimeout);
+}
+
+// Whether the server says its sink plays.
+bool TestRealSound::sinkRuns()
+{
+    QProcess list;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:%1").arg(m_socket));
+    list.setProcessEnvironment(env);
+    list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
+    if (!list.waitForFinished(kStartTimeout) || list.exitCode() != 0)
+        return false;
+    for (const QByteArray& line : list.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 2 && fields.at(1) == "nul")
+            return fields.last() == "RUNNING";
+    }
+    return false;
 }
 
 QByteArray TestRealSound::stopRecording()
@@ -572,6 +592,15 @@ void TestRealSound::twoPlaysCloseTogetherAreHeardAsTwo()
     const double two = energyOf(raw, pair + 7, pair + 25);
     qInfo("two ticks 10 ms apart sound as %.2f of one", two / one);
     QVERIFY2(two >= 1.3 * one, qPrintable(QStringLiteral("the two ticks sound as %1 of one").arg(two / one, 0, 'f', 2)));
+    // Over each other, the two have ended 250 ms after they began, as one has. Played one after
+    // the other, the second would start only as the first ends (180 ms) and click again 90 ms
+    // later: the window from 250 to 600 ms is filled only by plays that wait for each other.
+    const int click = peakOf(steps, alone, alone + 2);
+    const int after = peakOf(steps, pair + 25, pair + 60);
+    QVERIFY2(pair + 60 <= steps.size() && after < click / 8,
+             qPrintable(QStringLiteral("a sound 250 to 600 ms after the two began, loudest %1 (a tick's click: %2)")
+                            .arg(after)
+                            .arg(click)));
 }
 
 void TestRealSound::aStoppedServerHoldsNeitherTheBoardNorTheNextFinds()
@@ -589,6 +618,11 @@ void TestRealSound::aStoppedServerHoldsNeitherTheBoardNorTheNextFinds()
     addCharacters(w, first + needed + 1);
     QCOMPARE(w->myPersonnage.size(), first + needed + 1);
 
+    // One recording from before the stop to the end: what the server plays once it runs again,
+    // however soon, is in it.
+    startRecording();
+    if (QTest::currentTestFailed())
+        return;
     // A find heard first: the game holds a connection to the server when it stops. The start-up
     // is over by then, its splash gone.
     qsizetype next = first;
@@ -617,18 +651,30 @@ void TestRealSound::aStoppedServerHoldsNeitherTheBoardNorTheNextFinds()
     QVERIFY2(longestHeld < kLongestHoldMs,
              qPrintable(QStringLiteral("the board went %1 ms without its event loop").arg(longestHeld)));
 
-    startRecording();
-    if (QTest::currentTestFailed())
-        return;
+    // The first second after the server runs again, with no find in it.
+    runLoop(1000);
     for (int i = 0; i < kAfter; ++i) {
         QVERIFY(find(w, next++));
         runLoop(1000);
     }
     runLoop(1000);
-    const QList<int> steps = loudness(stopRecording());
+    const QByteArray raw = stopRecording();
+    const QList<int> steps = loudness(raw);
     const QList<qsizetype> ticks = ticksIn(steps, steps.size());
-    QVERIFY2(ticks.size() == kAfter,
-             qPrintable(QStringLiteral("%1 ticks heard after the server came back, at %2 s").arg(ticks.size()).arg(seconds(ticks))));
+    // The find before the stop and those after it. (The sink makes up for the time it was stopped
+    // at once when it runs again: the recording holds the whole stop, silent, between them.)
+    QVERIFY2(ticks.size() == 1 + kAfter,
+             qPrintable(QStringLiteral("%1 ticks heard, at %2 s; one before the stop and %3 after it expected")
+                            .arg(ticks.size())
+                            .arg(seconds(ticks))
+                            .arg(kAfter)));
+    // The finds made while the server was stopped each waited 2 s for it at most, and the last
+    // came 3 s before it ran again: none is heard. Sounds kept for a server that never answered
+    // would burst out together once it runs again, in the first second after the stop.
+    const double one = energyOf(raw, ticks.at(0), ticks.at(0) + 30);
+    const double meanwhile = energyOf(raw, ticks.at(0) + 30, ticks.at(1) - 4);
+    QVERIFY2(meanwhile < one, qPrintable(QStringLiteral("from the stop to the first find after it, %1 ticks' sound")
+                                             .arg(meanwhile / one, 0, 'f', 2)));
 }
 
 void TestRealSound::theGameQuitsAtOnceWhileTheServerIsStopped()

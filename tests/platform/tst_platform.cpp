@@ -370,12 +370,12 @@ private Q_SLOTS:
     void theSystemLocaleIsNotTheDefaultOne()
     {
         const QLocale system = QLocale::system();
+        // Of another language than the system's: an answer from the default one cannot pass.
         const QLocale other(system.language() == QLocale::French ? QLocale::German : QLocale::French);
         QLocale::setDefault(other);
         const QLocale answer = platform::SystemEnvironment().systemLocale();
         QLocale::setDefault(system);
         QCOMPARE(answer.name(), system.name());
-        QVERIFY(answer.name() != other.name());
     }
 
     // The opener runs beside the game: its output and that of the viewer it starts stay out of
