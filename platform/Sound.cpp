@@ -4,11 +4,16 @@
 #include "platform/WavFile.h"
 
 #include <QHash>
+#include <QLoggingCategory>
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSoundService, "quorvelle.platform.sound", QtInfoMsg)
 
 // Each play is an output of its own on samples read once: plays overlap, and none depends on an
 // earlier one having ended. Only the sound thread talks to the server: a play never waits for it.
@@ -21,6 +26,8 @@ public:
     }
 
     bool canLoad(const QString& path) override { return samples(path) != nullptr; }
+
+    bool end() { return m_thread.end(); }
 
 private:
     std::shared_ptr<const WavFile> samples(const QString& path)
@@ -38,6 +45,8 @@ private:
     SoundThread m_thread;
 };
 
+ServerSoundService* theReal = nullptr;
+
 } // namespace
 
 void Sound::play() const
@@ -48,7 +57,17 @@ void Sound::play() const
 SoundService& SoundService::fallback()
 {
     static ServerSoundService real;
+    theReal = &real;
     return real;
+}
+
+void SoundService::endBeforeExit(int status)
+{
+    if (!theReal || theReal->end())
+        return;
+    qCWarning(lcSoundService) << "the sound thread has not ended: the program ends without it";
+    std::fflush(nullptr);
+    ::_exit(status);
 }
 
 } // namespace platform

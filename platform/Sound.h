@@ -28,6 +28,12 @@ public:
 
     // The real service, used when none is installed.
     static SoundService& fallback();
+
+    // The program's end, once the game is saved: the real service's sound thread, if it runs, is
+    // asked to end. One that has not ended in time may still be inside the sound library, whose
+    // state and ours the static destructors would free under it: the process then ends here with
+    // `status`, its output flushed.
+    static void endBeforeExit(int status);
 };
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <system_error>
 #include <thread>
@@ -39,11 +40,39 @@ constexpr std::size_t kMaxSounds = 32;
 // How often the thread looks at its deadlines while something is under way.
 constexpr int kLookUs = 50 * 1000;
 
+} // namespace
+
+// What the game's side and the thread share; the last of the two to let go frees it.
+struct SoundThread::Shared {
+    Shared() : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~Shared()
+    {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
+    const int wakeFd;
+    // Timed: the game's end waits kEndMs at most, even for a thread starved while it holds one.
+    std::timed_mutex mutex;
+    std::condition_variable_any endedChanged;
+    std::vector<Request> queue;
+    // Held while the thread logs; quiet once the game has asked it to end.
+    std::timed_mutex logMutex;
+    bool quiet = false;
+    bool started = false;
+    bool stop = false;
+    bool ended = false;
+};
+
+namespace {
+
 // The thread's side: one connection to the server, made at the first play and again after one
 // was dropped, and an output stream per sound, so sounds overlap.
 class Player {
 public:
-    explicit Player(pa_mainloop* loop) : m_loop(loop) {}
+    Player(pa_mainloop* loop, SoundThread::Shared& shared) : m_loop(loop), m_shared(shared) {}
     ~Player() { dropConnection(); }
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
@@ -78,7 +107,7 @@ public:
         }
         if (m_context && pa_context_get_state(m_context) == PA_CONTEXT_READY) {
             if (m_reported)
-                qCInfo(lcSound) << "the sound server answers again";
+                say(QStringLiteral("the sound server answers again"));
             m_reported = false;
             for (Request& r : m_waiting)
                 start(std::move(r.wav), now);
@@ -159,8 +188,15 @@ private:
     void report(const QString& why)
     {
         if (!m_reported)
-            qCInfo(lcSound).noquote() << why << "- sounds are dropped until it answers again";
+            say(why + QStringLiteral(" - sounds are dropped until it answers again"));
         m_reported = true;
+    }
+
+    void say(const QString& line)
+    {
+        std::lock_guard lock(m_shared.logMutex);
+        if (!m_shared.quiet)
+            qCInfo(lcSound).noquote() << line;
     }
 
     // Closes the connection without a word with the server, which may not be listening, with
@@ -210,6 +246,7 @@ private:
     static void onDrained(pa_stream*, int, void* playing) { static_cast<Playing*>(playing)->done = true; }
 
     pa_mainloop* m_loop;
+    SoundThread::Shared& m_shared;
     pa_context* m_context = nullptr;
     bool m_failed = false;
     bool m_reported = false;
@@ -228,39 +265,35 @@ void wake(int fd)
 
 } // namespace
 
-// What the game's side and the thread share; the last of the two to let go frees it.
-struct SoundThread::Shared {
-    Shared() : wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-    ~Shared()
-    {
-        if (wakeFd >= 0)
-            ::close(wakeFd);
-    }
-    Shared(const Shared&) = delete;
-    Shared& operator=(const Shared&) = delete;
-
-    const int wakeFd;
-    std::mutex mutex;
-    std::condition_variable endedChanged;
-    std::vector<Request> queue;
-    bool started = false;
-    bool stop = false;
-    bool ended = false;
-};
-
-SoundThread::SoundThread() : m_shared(std::make_shared<Shared>()) {}
+SoundThread::SoundThread() : m_shared(std::make_shared<Shared>())
+{
+    // The category made before this object is done, so that it is destroyed after it.
+    static_cast<void>(lcSound());
+}
 
 SoundThread::~SoundThread()
 {
-    std::unique_lock lock(m_shared->mutex);
-    if (!m_shared->started)
-        return;
+    end();
+}
+
+bool SoundThread::end()
+{
+    // The thread never waits for the server, so it ends at once unless the machine starves it;
+    // the program does not wait longer.
+    const auto deadline = Clock::now() + milliseconds(kEndMs);
+    {
+        std::unique_lock quiet(m_shared->logMutex, deadline);
+        if (quiet.owns_lock())
+            m_shared->quiet = true;
+    }
+    std::unique_lock lock(m_shared->mutex, deadline);
+    if (!lock.owns_lock())
+        return false;
     m_shared->stop = true;
+    if (!m_shared->started)
+        return true;
     wake(m_shared->wakeFd);
-    // The thread never waits for the server, so it ends at once; should it not, the program
-    // does not wait for it either.
-    if (!m_shared->endedChanged.wait_for(lock, milliseconds(kEndMs), [this] { return m_shared->ended; }))
-        qCWarning(lcSound) << "the sound thread did not end";
+    return m_shared->endedChanged.wait_until(lock, deadline, [this] { return m_shared->ended; });
 }
 
 void SoundThread::play(std::shared_ptr<const WavFile> wav)
@@ -268,7 +301,7 @@ void SoundThread::play(std::shared_ptr<const WavFile> wav)
     if (!wav || m_shared->wakeFd < 0)
         return;
     std::lock_guard lock(m_shared->mutex);
-    if (m_shared->ended)
+    if (m_shared->ended || m_shared->stop)
         return;
     if (!m_shared->started) {
         try {
@@ -288,6 +321,8 @@ void SoundThread::play(std::shared_ptr<const WavFile> wav)
 
 void SoundThread::run(const std::shared_ptr<Shared>& shared)
 {
+    // Named, so that it can be told apart among the program's threads.
+    pthread_setname_np(pthread_self(), "quorvelle-sound");
     pa_mainloop* loop = pa_mainloop_new();
     if (loop) {
         pa_mainloop_api* api = pa_mainloop_get_api(loop);
@@ -299,7 +334,7 @@ void SoundThread::run(const std::shared_ptr<Shared>& shared)
                 static_cast<void>(got);
             },
             nullptr);
-        Player player(loop);
+        Player player(loop, *shared);
         std::vector<Request> taken;
         for (;;) {
             {

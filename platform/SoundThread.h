@@ -17,19 +17,26 @@ namespace platform {
 class SoundThread {
 public:
     SoundThread();
-    // Asks the thread to end and waits kEndMs at most, never for the server.
+    // Ends the thread as end() does.
     ~SoundThread();
     SoundThread(const SoundThread&) = delete;
     SoundThread& operator=(const SoundThread&) = delete;
 
-    // Returns at once; the sound starts when the server takes it.
+    // Returns at once; the sound starts when the server takes it. Nothing once end() was called.
     void play(std::shared_ptr<const WavFile> wav);
+
+    // Asks the thread to end and waits kEndMs at most, never for the server; from then on it logs
+    // nothing, since the program's end may be taking its logging apart. Whether the thread has
+    // ended (or never started): one that has not may still be inside the sound library.
+    bool end();
 
     static constexpr int kAnswerMs = 2000;
     static constexpr int kEndMs = 500;
 
-private:
+    // What the game's side and the thread share (SoundThread.cpp).
     struct Shared;
+
+private:
     static void run(const std::shared_ptr<Shared>& shared);
 
     std::shared_ptr<Shared> m_shared;

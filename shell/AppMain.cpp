@@ -13,6 +13,7 @@
 #include "pictures/WLoadInfos.h"
 #include "pictures/WSelectPicture.h"
 #include "platform/ModuleState.h"
+#include "platform/Sound.h"
 #include "shell/App.h"
 #include "shell/GuardedApplication.h"
 #include "shell/LanguageListeners.h"
@@ -119,5 +120,6 @@ int AppMain(int argc, char** argv)
     QTimer::singleShot(0, theApp.get(), [] { theApp->Event_Open(); });
     const int status = QApplication::exec();
     CloseApp();
+    platform::SoundService::endBeforeExit(status);
     return status;
 }

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -40,6 +41,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
@@ -290,9 +292,48 @@ bool waitForLine(QProcess& process, const QByteArray& line, int timeoutMs)
     return false;
 }
 
+// The sound thread left a processor only when nothing else wants it, as on a machine busy
+// enough that the thread may not have ended when the game ends: it is bound to one processor,
+// which two threads of the same program take whole until its end.
+void starveTheSoundThread()
+{
+    pid_t sound = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "quorvelle-sound")
+            sound = pid_t(task.toInt());
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sound == 0 || ::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    int cpu = 0;
+    while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &allowed))
+        ++cpu;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    const sched_param idle{};
+    if (::sched_setaffinity(sound, sizeof one, &one) != 0 || ::sched_setscheduler(sound, SCHED_IDLE, &idle) != 0)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        std::thread([one] {
+            ::sched_setaffinity(0, sizeof one, &one);
+            for (;;) {
+                static std::atomic<unsigned> spins = 0;
+                spins.fetch_add(1, std::memory_order_relaxed);
+            }
+        }).detach();
+    }
+    std::puts("starved");
+    std::fflush(stdout);
+}
+
 // The game the quit test runs in a process of its own, so that its end is the program's end:
 // a find heard, then, once the test has stopped the server, two more into the stopped server
-// and a moved character, and the game's quit while the sound thread still waits for the server.
+// and a moved character, and the game's quit while the sound thread still waits for the server
+// (starved, with a third argument). It ends as the game does.
 int quitWhileTheServerIsStopped(int argc, char** argv)
 {
     // The program's own end: after every static object of the game has gone (the sound service
@@ -321,6 +362,8 @@ int quitWhileTheServerIsStopped(int argc, char** argv)
             return 3;
         if (!find(w, first + 1) || !find(w, first + 2))
             return 4;
+        if (argc > 3)
+            starveTheSoundThread();
         GameGlobals::PositionsChanged = true;
         // Within the time the sound thread gives the server to answer.
         runLoop(500);
@@ -331,6 +374,7 @@ int quitWhileTheServerIsStopped(int argc, char** argv)
         });
         status = QApplication::exec();
     }
+    platform::SoundService::endBeforeExit(status);
     return status;
 }
 
@@ -344,6 +388,7 @@ private Q_SLOTS:
     void everyFindIsHeardAndTheApplauseAtTheEnd();
     void twoPlaysCloseTogetherAreHeardAsTwo();
     void aStoppedServerHoldsNeitherTheBoardNorTheNextFinds();
+    void theGameQuitsAtOnceWhileTheServerIsStopped_data();
     void theGameQuitsAtOnceWhileTheServerIsStopped();
     void cleanup();
     void cleanupTestCase();
@@ -677,18 +722,33 @@ void TestRealSound::aStoppedServerHoldsNeitherTheBoardNorTheNextFinds()
                                              .arg(meanwhile / one, 0, 'f', 2)));
 }
 
+void TestRealSound::theGameQuitsAtOnceWhileTheServerIsStopped_data()
+{
+    QTest::addColumn<bool>("starved");
+    QTest::newRow("its sound thread running") << false;
+    // The thread may then be inside the sound library when the game ends, at any point: runs.
+    for (int run = 1; run <= 4; ++run)
+        QTest::newRow(qPrintable(QStringLiteral("its sound thread starved, run %1").arg(run))) << true;
+}
+
 void TestRealSound::theGameQuitsAtOnceWhileTheServerIsStopped()
 {
+    QFETCH(bool, starved);
     QTemporaryDir prefs;
     QProcess game;
-    game.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Its warnings too: whether its sound thread had ended.
+    game.setProcessChannelMode(QProcess::MergedChannels);
     endWithTheTest(game);
-    game.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--quit-while-stopped"), prefs.path()});
+    QStringList args{QStringLiteral("--quit-while-stopped"), prefs.path()};
+    if (starved)
+        args.append(QStringLiteral("starved"));
+    game.start(QCoreApplication::applicationFilePath(), args);
     QVERIFY2(waitForLine(game, "found", kGameStartTimeout), "the game's first find did not come");
     stopServer();
     const QDateTime beforeQuit = QDateTime::currentDateTime();
     game.write("go\n");
-    const bool quitting = waitForLine(game, "quitting", kStartTimeout);
+    const bool quitting = (!starved || waitForLine(game, "starved", kStartTimeout))
+        && waitForLine(game, "quitting", kStartTimeout);
     // From the quit to the program's end, less what its main thread waited for a processor, as
     // for the UI thread's holds: seen every 10 ms, the last look is at most that old.
     const int schedstat = ::open(qPrintable(QStringLiteral("/proc/%1/schedstat").arg(game.processId())), O_RDONLY | O_CLOEXEC);
@@ -696,24 +756,35 @@ void TestRealSound::theGameQuitsAtOnceWhileTheServerIsStopped()
     qint64 waited = waitedBefore;
     QElapsedTimer quit;
     quit.start();
+    // The program's end: its last line, or, where its sound thread had not ended, its process's.
     bool ended = false;
+    bool withoutTheThread = false;
+    const auto readLines = [&] {
+        while (game.canReadLine()) {
+            const QByteArray line = game.readLine().trimmed();
+            ended = ended || line == "ended";
+            withoutTheThread = withoutTheThread || line.contains("the program ends without it");
+        }
+    };
     while (quitting && !ended && quit.elapsed() < kHeldMs && game.state() == QProcess::Running) {
         waited = std::max(waited, processorWaitMs(schedstat));
         game.waitForReadyRead(10);
-        while (game.canReadLine())
-            ended = ended || game.readLine().trimmed() == "ended";
+        readLines();
     }
+    ended = ended || (quitting && game.state() == QProcess::NotRunning);
     const qint64 took = quit.elapsed();
     if (schedstat >= 0)
         ::close(schedstat);
     // Then the leak check, which may take its time.
-    const bool finished = game.waitForFinished(kHeldMs);
+    const bool finished = game.state() == QProcess::NotRunning || game.waitForFinished(kHeldMs);
+    readLines();
     stop(&game);
     continueServer();
     QVERIFY2(quitting, "the game did not come to its quit while the server was stopped");
     const qint64 held = took - (waited - waitedBefore);
-    qInfo("the game ended %lld ms after its quit, %lld ms of it not waiting for a processor",
-          static_cast<long long>(took), static_cast<long long>(held));
+    qInfo("the game ended %lld ms after its quit, %lld ms of it not waiting for a processor; %s",
+          static_cast<long long>(took), static_cast<long long>(held),
+          withoutTheThread ? "its sound thread had not ended" : "its sound thread had ended");
     QVERIFY2(ended && held < kQuitMs, qPrintable(QStringLiteral("the game had not ended %1 ms after its quit").arg(held)));
     QVERIFY(finished);
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
@@ -743,7 +814,7 @@ void TestRealSound::cleanupTestCase()
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && qstrcmp(argv[1], "--quit-while-stopped") == 0)
+    if ((argc == 3 || argc == 4) && qstrcmp(argv[1], "--quit-while-stopped") == 0)
         return quitWhileTheServerIsStopped(argc, argv);
     QApplication app(argc, argv);
     app.setAttribute(Qt::AA_Use96Dpi, true);
