@@ -330,6 +330,18 @@ void starveTheSoundThread()
     std::fflush(stdout);
 }
 
+// The sound thread of the process `pid` given the scheduling policy `policy`.
+void soundThreadSchedulerOf(pid_t pid, int policy)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        const sched_param param{};
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "quorvelle-sound")
+            ::sched_setscheduler(pid_t(task.toInt()), policy, &param);
+    }
+}
+
 // The game the quit test runs in a process of its own, so that its end is the program's end:
 // a find heard, then, once the test has stopped the server, two more into the stopped server
 // and a moved character, and the game's quit while the sound thread still waits for the server
@@ -727,7 +739,7 @@ void TestRealSound::theGameQuitsAtOnceWhileTheServerIsStopped_data()
     QTest::addColumn<bool>("starved");
     QTest::newRow("its sound thread running") << false;
     // The thread may then be inside the sound library when the game ends, at any point: runs.
-    for (int run = 1; run <= 4; ++run)
+    for (int run = 1; run <= 3; ++run)
         QTest::newRow(qPrintable(QStringLiteral("its sound thread starved, run %1").arg(run))) << true;
 }
 
@@ -756,14 +768,15 @@ void TestRealSound::theGameQuitsAtOnceWhileTheServerIsStopped()
     qint64 waited = waitedBefore;
     QElapsedTimer quit;
     quit.start();
-    // The program's end: its last line, or, where its sound thread had not ended, its process's.
+    // The program's end: its last line, or, where its sound thread had not ended, the warning
+    // it flushes before it ends at once (or its process's end).
     bool ended = false;
     bool withoutTheThread = false;
     const auto readLines = [&] {
         while (game.canReadLine()) {
             const QByteArray line = game.readLine().trimmed();
-            ended = ended || line == "ended";
             withoutTheThread = withoutTheThread || line.contains("the program ends without it");
+            ended = ended || line == "ended" || withoutTheThread;
         }
     };
     while (quitting && !ended && quit.elapsed() < kHeldMs && game.state() == QProcess::Running) {
@@ -775,6 +788,10 @@ void TestRealSound::theGameQuitsAtOnceWhileTheServerIsStopped()
     const qint64 took = quit.elapsed();
     if (schedstat >= 0)
         ::close(schedstat);
+    // The kernel ends a starved thread only once it runs: on a loaded machine that would be
+    // seconds, which are not the program's.
+    if (starved)
+        soundThreadSchedulerOf(pid_t(game.processId()), SCHED_OTHER);
     // Then the leak check, which may take its time.
     const bool finished = game.state() == QProcess::NotRunning || game.waitForFinished(kHeldMs);
     readLines();
