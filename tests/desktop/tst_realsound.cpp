@@ -292,6 +292,20 @@ bool waitForLine(QProcess& process, const QByteArray& line, int timeoutMs)
     return false;
 }
 
+// The sound thread of the process `pid` given the scheduling policy `policy`.
+void soundThreadSchedulerOf(pid_t pid, int policy)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        const sched_param param{};
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "quorvelle-sound")
+            ::sched_setscheduler(pid_t(task.toInt()), policy, &param);
+    }
+}
+
+std::atomic<bool> starving = false;
+
 // The sound thread left a processor only when nothing else wants it, as on a machine busy
 // enough that the thread may not have ended when the game ends: it is bound to one processor,
 // which two threads of the same program take whole until its end.
@@ -317,29 +331,16 @@ void starveTheSoundThread()
     const sched_param idle{};
     if (::sched_setaffinity(sound, sizeof one, &one) != 0 || ::sched_setscheduler(sound, SCHED_IDLE, &idle) != 0)
         return;
+    starving = true;
     for (int i = 0; i < 2; ++i) {
         std::thread([one] {
             ::sched_setaffinity(0, sizeof one, &one);
-            for (;;) {
-                static std::atomic<unsigned> spins = 0;
-                spins.fetch_add(1, std::memory_order_relaxed);
+            while (starving.load(std::memory_order_relaxed)) {
             }
         }).detach();
     }
     std::puts("starved");
     std::fflush(stdout);
-}
-
-// The sound thread of the process `pid` given the scheduling policy `policy`.
-void soundThreadSchedulerOf(pid_t pid, int policy)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
-        const sched_param param{};
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "quorvelle-sound")
-            ::sched_setscheduler(pid_t(task.toInt()), policy, &param);
-    }
 }
 
 // The game the quit test runs in a process of its own, so that its end is the program's end:
@@ -387,6 +388,13 @@ int quitWhileTheServerIsStopped(int argc, char** argv)
         status = QApplication::exec();
     }
     platform::SoundService::endBeforeExit(status);
+    // Still here: the thread ended in time. Its last steps out, through locks the program's end
+    // takes too, are given a processor again: starved for good, they would hold the end for
+    // seconds on a loaded machine, a priority no thread of the game's own ever has.
+    if (starving) {
+        starving = false;
+        soundThreadSchedulerOf(::getpid(), SCHED_OTHER);
+    }
     return status;
 }
 
