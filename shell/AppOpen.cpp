@@ -160,8 +160,7 @@ void App::Event_Open()
     if (BuiltInPicture icon = Icon128())
         splash->ImageWell1()->setPixmap(QPixmap::fromImage(*icon));
     splash->centreOnScreen();
-    splash->show();
-    splash->raise();
+    splash->showOver(w);
     splash->TimerSplash()->start();
 
     DefaultPrinter();
