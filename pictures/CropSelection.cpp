@@ -80,17 +80,25 @@ void constrainWholeFrame(Frame& f, ShiftKeys shift)
     // Carried past a bound by more than its size, a cut would leave a side of 0 or below: it
     // keeps one pixel (the final clamp of Constrain then brings it inside).
     constexpr int kFloor = 1;
+    // The grab follows a cut at the left or top edge, so that the far edge stays where the
+    // pointer holds it. Else every later drag event would cut the whole overshoot since the grab
+    // once more, and a frame pushed a little past one of these two edges would collapse at a rate
+    // set by how many events the mouse sends (past the right or bottom edge it does not).
     if (f.CropLeft < f.CropMinX) {
+        const int before = f.CropWidth;
         f.CropLeft = f.CropMinX;
         f.CropWidth = std::max(kFloor, f.CropRight - f.CropMinX);
+        f.CropGrabDX += before - f.CropWidth;
     }
     if (shift.event) {
         f.CropHeight = f.CropWidth;
         f.CropBottom = f.CropTop + f.CropHeight;
     }
     if (f.CropTop < f.CropMinY) {
+        const int before = f.CropHeight;
         f.CropTop = f.CropMinY;
         f.CropHeight = std::max(kFloor, f.CropBottom - f.CropMinY);
+        f.CropGrabDY += before - f.CropHeight;
     }
     if (shift.event) {
         f.CropWidth = f.CropHeight;

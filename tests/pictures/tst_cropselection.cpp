@@ -141,8 +141,8 @@ private Q_SLOTS:
         QTest::newRow("moved against the left edge: cut there")
             << pic << small + "drag 50 175" << "1 1" << 2 << QRect(0, 100, 150, 150) << QRect(0, 100, 300, 300);
         QTest::newRow("moved back from the left: keeps the narrower width")
-            << pic << small + "drag 50 175; drag 200 175" << "1 1" << 2 << QRect(100, 100, 150, 150)
-            << QRect(200, 100, 300, 300);
+            << pic << small + "drag 50 175; drag 200 175" << "1 1" << 2 << QRect(150, 100, 150, 150)
+            << QRect(300, 100, 300, 300);
         QTest::newRow("moved against the right edge: cut there")
             << pic << small + "drag 350 175" << "1 1" << 2 << QRect(250, 100, 150, 150) << QRect(500, 100, 300, 300);
         QTest::newRow("moved back from the right: keeps the narrower width")
@@ -151,13 +151,23 @@ private Q_SLOTS:
         QTest::newRow("moved against the top: cut there")
             << pic << small + "drag 100 50" << "1 1" << 2 << QRect(0, 50, 200, 75) << QRect(0, 0, 400, 150);
         QTest::newRow("moved back from the top: keeps the lower height")
-            << pic << small + "drag 100 50; drag 100 175" << "1 1" << 2 << QRect(0, 100, 200, 75)
-            << QRect(0, 100, 400, 150);
+            << pic << small + "drag 100 50; drag 100 175" << "1 1" << 2 << QRect(0, 175, 200, 75)
+            << QRect(0, 250, 400, 150);
         QTest::newRow("moved against the bottom: cut there")
             << pic << small + "drag 100 300" << "1 1" << 2 << QRect(0, 225, 200, 125) << QRect(0, 350, 400, 250);
         QTest::newRow("moved back from the bottom: keeps the lower height")
             << pic << small + "drag 100 300; drag 100 175" << "1 1" << 2 << QRect(0, 100, 200, 125)
             << QRect(0, 100, 400, 250);
+        // However many events carry it there: cut by how far the pointer went past the edge.
+        QTest::newRow("pushed past the left in three events")
+            << pic << small + "drag 80 175; drag 60 175; drag 50 175" << "1 1" << 2 << QRect(0, 100, 150, 150)
+            << QRect(0, 100, 300, 300);
+        QTest::newRow("pushed past the top in three events")
+            << pic << small + "drag 100 60; drag 100 55; drag 100 50" << "1 1" << 2 << QRect(0, 50, 200, 75)
+            << QRect(0, 0, 400, 150);
+        QTest::newRow("pushed past the right in three events")
+            << pic << small + "drag 320 175; drag 340 175; drag 350 175" << "1 1" << 2 << QRect(250, 100, 150, 150)
+            << QRect(500, 100, 300, 300);
         QTest::newRow("cut against two edges at once")
             << pic << small + "drag 50 100" << "1 1" << 2 << QRect(0, 50, 150, 125) << QRect(0, 0, 300, 250);
         // Carried past a bound by more than its size, the frame keeps one pixel there, inside.
@@ -172,11 +182,11 @@ private Q_SLOTS:
         QTest::newRow("carried exactly its width past the left: one pixel, not 0")
             << pic << small + "drag -100 175" << "1 1" << 2 << QRect(0, 100, 1, 150) << QRect(0, 100, 2, 300);
         QTest::newRow("one pixel carried back: stays one pixel")
-            << pic << small + "drag -500 175; drag 200 175" << "1 1" << 2 << QRect(100, 100, 1, 150)
-            << QRect(200, 100, 2, 300);
-        QTest::newRow("the whole frame moved: cut at the edges it passed")
-            << pic << "press 200 200; drag 100 100; drag 300 300" << "1" << 2 << QRect(100, 150, 300, 200)
-            << QRect(200, 200, 600, 400);
+            << pic << small + "drag -500 175; drag 200 175" << "1 1" << 2 << QRect(299, 100, 1, 150)
+            << QRect(598, 100, 2, 300);
+        QTest::newRow("the whole frame moved: cut at each edge it passed")
+            << pic << "press 200 200; drag 100 100; drag 300 300" << "1" << 2 << QRect(200, 250, 200, 100)
+            << QRect(400, 400, 400, 200);
         QTest::newRow("moved with Shift: square")
             << pic << small + "drag 150 125 shift async" << "1 1" << 2 << QRect(50, 50, 200, 200)
             << QRect(100, 0, 400, 400);
