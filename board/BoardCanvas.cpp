@@ -128,16 +128,6 @@ QPoint BoardCanvas::thumbnailPos(int index) const
     return thumbnailShown(index) ? m_thumbs[index].pos : QPoint();
 }
 
-int BoardCanvas::thumbnailAt(QPoint at) const
-{
-    // Later thumbnails are drawn over earlier ones.
-    for (qsizetype i = m_thumbs.size() - 1; i >= 0; --i) {
-        if (m_thumbs[i].shown && m_thumbs[i].rect().contains(at))
-            return int(i);
-    }
-    return -1;
-}
-
 QRect BoardCanvas::readoutRect() const
 {
     const int h = QFontMetrics(font()).height();

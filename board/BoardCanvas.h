@@ -40,8 +40,6 @@ public:
     void clearThumbnails();
     bool thumbnailShown(int index) const;
     QPoint thumbnailPos(int index) const;
-    // The index of the thumbnail drawn on top at a point, -1 where none is drawn.
-    int thumbnailAt(QPoint at) const;
 
     // A position read-out over the board at (100, 100) on a white band; empty removes it.
     void setReadout(const QString& text);

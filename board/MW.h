@@ -172,6 +172,8 @@ private:
     static void clampInto(int& x, int& y, int w, int h, int width, int height);
     void writePreferences();
     bool selectedIsValid();
+    // The character a show-images press at (x, y) takes, -1 for none.
+    int imageAt(int x, int y) const;
     void playTick();
     void placeThumbnail(int index);
 

@@ -28,14 +28,26 @@ void useCursor(const QCursor& c)
 
 } // namespace
 
+int MW::imageAt(int x, int y) const
+{
+    // A character is taken only where its hit square holds the point. Where squares overlap,
+    // the first in array order would be taken even when its thumbnail lies under another's, or
+    // is not drawn at all, and a press on a visible thumbnail would move one the player cannot
+    // see: the one drawn on top (thumbnails are composed in array order) is taken instead.
+    for (qsizetype i = myPersonnage.size() - 1; i >= 0; --i) {
+        if (Cnvs->thumbnailShown(int(i)) && myPersonnage[i]->IsChoosen(x, y, Bgkx, Bgky, Scale))
+            return int(i);
+    }
+    return -1;
+}
+
 void MW::Cnvs_MouseMove(int x, int y)
 {
     using namespace GameGlobals;
     SelectedImage = -1;
     m_lastImagesShown = ImagesShown;
     if (ImagesShown) {
-        // Only what the player sees can be taken: the thumbnail drawn on top there.
-        SelectedImage = Cnvs->thumbnailAt(QPoint(x, y));
+        SelectedImage = imageAt(x, y);
         useCursor(SelectedImage >= 0 ? handClosed() : standardPointer());
         return;
     }
@@ -78,7 +90,7 @@ bool MW::Cnvs_MouseDown(int x, int y)
     using namespace GameGlobals;
     // The press takes what is under it now, whatever the last move found.
     if (ImagesShown) {
-        SelectedImage = Cnvs->thumbnailAt(QPoint(x, y));
+        SelectedImage = imageAt(x, y);
         m_lastImagesShown = true;
     }
     const bool selected = selectedIsValid();

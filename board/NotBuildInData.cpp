@@ -91,11 +91,15 @@ bool takeRecords(QList<std::shared_ptr<TPersonnage>>& records, QByteArrayView da
     platform::ByteCursor in(data, kNotBuildInDataOrder);
     const int32_t version = in.i32();
     const int32_t count = in.i32();
-    if (!in.ok() || (version != 0 && version != int32_t(kNotBuildInDataFormat)) || count < 0) {
-        qCWarning(lcDataFile) << "not a data file we can read: format" << version << "count" << count;
+    if (!in.ok() || count < 0) {
+        qCWarning(lcDataFile) << "not a data file we can read: count" << count;
         return false;
     }
+    // Only format 0 differs (its thumbnails get their red surround again); any other number is
+    // read as format 1.
     GameGlobals::PictDataVersion = version;
+    if (version != 0 && version != int32_t(kNotBuildInDataFormat))
+        qCInfo(lcDataFile) << "data file of format" << version << "read as format" << kNotBuildInDataFormat;
     bool whole = true;
     // The records are taken in order, and their pictures weighed from their headers.
     qint64 decodeBytes = 0;
@@ -340,9 +344,9 @@ int NotBuildInDataCount(const QString& path)
         return -1;
     const QByteArray header = file.read(8);
     platform::ByteCursor in(header, kNotBuildInDataOrder);
-    const int32_t version = in.i32();
+    in.i32(); // the format: any is read
     const int32_t count = in.i32();
-    if (!in.ok() || (version != 0 && version != int32_t(kNotBuildInDataFormat)) || count < 0)
+    if (!in.ok() || count < 0)
         return -1;
     return count;
 }

@@ -57,19 +57,19 @@ bool WriteNotBuildInData(const QList<std::shared_ptr<TPersonnage>>& myPersonnage
 
 // Reads path when NbAddedPict is at least 1 and appends the characters it holds to myPersonnage,
 // then sets NbAddedPict to the number of added characters. Never trusts the file: a truncated
-// file, a bad count or byte count, an undecodable picture or an unknown format loads what can be
-// loaded and shows StrPictReadError once; the preferences are then rewritten. A missing file is
-// silent.
+// file, a bad count or byte count or an undecodable picture loads what can be loaded and shows
+// StrPictReadError once; the preferences are then rewritten. A missing file is silent. A format
+// number other than 0 is read as format 1.
 void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, const QString& path);
 // The same for the board's characters and App.NotBuildInDataFile.
 void ReadNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage);
 
 // Appends the characters that a data file's bytes hold, within DataFileLimits; false when
-// anything in them was unreadable (unknown format, bad count, truncation, lost framing,
-// undecodable picture) or left out for the limits.
+// anything in them was unreadable (bad count, truncation, lost framing, undecodable picture) or
+// left out for the limits.
 bool ParseNotBuildInData(QList<std::shared_ptr<TPersonnage>>& myPersonnage, QByteArrayView data);
 
-// The count in a data file's header, or -1 when the file cannot be read or is not ours. For a
+// The count in a data file's header, or -1 when the file cannot be read or its count is below 0. For a
 // start-up whose preferences were lost: the file's own count then says whether to read it.
 int NotBuildInDataCount(const QString& path);
 

@@ -210,10 +210,7 @@ void PrefsDlg::FixeLangage()
 {
     ApplyLanguage();
     setOwnTexts();
-    // The rows follow the new language at once; the selection stays where the player put it.
-    const QStringList names = languageRowNames();
-    for (int row = 0; row < names.size() && row < PPLangage->count(); ++row)
-        PPLangage->setItemText(row, names.at(row));
+    // The popup's own rows keep their words until the next activation refills them.
 
     CombiEditNumStd* difficulty = CombiEditNumStd1;
     difficulty->SetText(GameGlobals::StrLevelOfDifficulty);

@@ -73,41 +73,48 @@ void constrainBottomRight(Frame& f, bool shift)
     }
 }
 
-// A moved frame keeps its size and stops at the bounds; Shift squares it on the way, as far as
-// the picture allows.
+// A frame moved against a bound is cut there: its edge stays on the bound and it narrows, and
+// it keeps the narrower size when moved back. Shift squares it on the way.
 void constrainWholeFrame(Frame& f, ShiftKeys shift)
 {
-    const int roomX = f.CropMaxX - f.CropMinX;
-    const int roomY = f.CropMaxY - f.CropMinY;
+    // Carried past a bound by more than its size, a cut would leave a side of 0 or below: it
+    // keeps one pixel (the final clamp of Constrain then brings it inside).
+    constexpr int kFloor = 1;
+    // The grab follows a cut at the left or top edge, so that the far edge stays where the
+    // pointer holds it. Else every later drag event would cut the whole overshoot since the grab
+    // once more, and a frame pushed a little past one of these two edges would collapse at a rate
+    // set by how many events the mouse sends (past the right or bottom edge it does not).
     if (f.CropLeft < f.CropMinX) {
+        const int before = f.CropWidth;
         f.CropLeft = f.CropMinX;
-        f.CropRight = f.CropLeft + f.CropWidth;
+        f.CropWidth = std::max(kFloor, f.CropRight - f.CropMinX);
+        f.CropGrabDX += before - f.CropWidth;
     }
     if (shift.event) {
         f.CropHeight = f.CropWidth;
         f.CropBottom = f.CropTop + f.CropHeight;
     }
     if (f.CropTop < f.CropMinY) {
+        const int before = f.CropHeight;
         f.CropTop = f.CropMinY;
-        f.CropBottom = f.CropTop + f.CropHeight;
+        f.CropHeight = std::max(kFloor, f.CropBottom - f.CropMinY);
+        f.CropGrabDY += before - f.CropHeight;
     }
     if (shift.event) {
         f.CropWidth = f.CropHeight;
         f.CropRight = f.CropLeft + f.CropWidth;
     }
     if (f.CropRight > f.CropMaxX) {
-        f.CropWidth = std::min(f.CropWidth, roomX);
         f.CropRight = f.CropMaxX;
-        f.CropLeft = f.CropRight - f.CropWidth;
+        f.CropWidth = std::max(kFloor, f.CropMaxX - f.CropLeft);
     }
     if (shift.async) {
         f.CropHeight = f.CropWidth;
         f.CropTop = f.CropBottom - f.CropHeight;
     }
     if (f.CropBottom > f.CropMaxY) {
-        f.CropHeight = std::min(f.CropHeight, roomY);
         f.CropBottom = f.CropMaxY;
-        f.CropTop = f.CropBottom - f.CropHeight;
+        f.CropHeight = std::max(kFloor, f.CropMaxY - f.CropTop);
     }
     if (shift.async) {
         f.CropWidth = f.CropHeight;
@@ -223,8 +230,9 @@ void Constrain(Frame& f, ShiftKeys shift)
         break;
     }
     // The steps above can leave the frame outside its bounds when a move squares it beyond the
-    // picture's room, or when the Shift key changed between the event and now and the square
-    // steps pull an edge back out. It keeps at least one pixel, inside.
+    // picture's room, when the Shift key changed between the event and now and the square steps
+    // pull an edge back out, or when a cut kept its one pixel beyond the far bound. It keeps at
+    // least one pixel, inside.
     f.CropWidth = std::clamp(f.CropWidth, 1, std::max(1, f.CropMaxX - f.CropMinX));
     f.CropHeight = std::clamp(f.CropHeight, 1, std::max(1, f.CropMaxY - f.CropMinY));
     f.CropLeft = std::clamp(f.CropLeft, f.CropMinX, std::max(f.CropMinX, f.CropMaxX - f.CropWidth));

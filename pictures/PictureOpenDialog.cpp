@@ -43,6 +43,12 @@ PictureOpenDialog::PictureOpenDialog(const PictureOpenRequest& request)
         connect(places->model(), &QAbstractItemModel::rowsInserted, this, &PictureOpenDialog::fitSidebar);
         connect(places->model(), &QAbstractItemModel::dataChanged, this, &PictureOpenDialog::fitSidebar);
     }
+    // Once the player has moved the splitter, the places keep the width they were given.
+    if (auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter")))
+        connect(splitter, &QSplitter::splitterMoved, this, [this] { m_sidebarSet = true; });
+    // The names take what the other columns leave of the list, whatever its width.
+    if (QTreeView* list = fileList())
+        list->viewport()->installEventFilter(this);
     resize(state.size ? *state.size
                       : firstSize(platform::Environment::instance().availableGeometry().size(), sizeHint()));
 }
@@ -70,36 +76,56 @@ void PictureOpenDialog::fitColumns()
         return;
     QHeaderView* header = list->header();
     header->resizeSections(QHeaderView::ResizeToContents);
-    // What the columns leave of the list goes to the names.
-    int used = 0;
-    for (int c = 0; c < header->count(); ++c)
-        used += header->isSectionHidden(c) ? 0 : header->sectionSize(c);
-    const int spare = list->viewport()->width() - used;
-    if (spare > 0)
-        header->resizeSection(LocalizedFileColumns::Name, header->sectionSize(LocalizedFileColumns::Name) + spare);
+    m_nameWidth = header->sectionSize(LocalizedFileColumns::Name);
+    fillWithNames();
+}
+
+void PictureOpenDialog::fillWithNames()
+{
+    QTreeView* list = fileList();
+    if (!list || m_nameWidth <= 0)
+        return;
+    QHeaderView* header = list->header();
+    int others = 0;
+    for (int c = 0; c < header->count(); ++c) {
+        if (c != LocalizedFileColumns::Name && !header->isSectionHidden(c))
+            others += header->sectionSize(c);
+    }
+    // Never narrower than the longest name: the list then scrolls sideways.
+    const int name = std::max(m_nameWidth, list->viewport()->width() - others);
+    if (header->sectionSize(LocalizedFileColumns::Name) != name)
+        header->resizeSection(LocalizedFileColumns::Name, name);
 }
 
 void PictureOpenDialog::fitSidebar()
 {
     QListView* places = sidebar();
     auto* splitter = findChild<QSplitter*>(QStringLiteral("splitter"));
-    if (!places || !splitter || splitter->count() < 2 || splitter->widget(0) != places)
+    if (m_sidebarSet || !places || !splitter || splitter->count() < 2 || splitter->widget(0) != places)
         return;
     // Qt sizes it to its first entry at most, and keeps the width it had in another language:
     // as wide as its widest entry, but never more than a third of the dialog, for a folder with
-    // a long name.
+    // a long name. Nothing holds it there: the splitter still moves either way.
     const int entries = places->sizeHintForColumn(0);
     if (entries <= 0)
         return;
     const int scrollBar = places->verticalScrollBar()->isVisible() ? places->verticalScrollBar()->width() : 0;
     const int wanted = std::min(entries + 2 * places->frameWidth() + scrollBar, width() / 3);
-    places->setMinimumWidth(wanted);
     QList<int> sizes = splitter->sizes();
     if (sizes.at(0) < wanted) {
         sizes[1] = std::max(0, sizes.at(1) - (wanted - sizes.at(0)));
         sizes[0] = wanted;
         splitter->setSizes(sizes);
     }
+}
+
+bool PictureOpenDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (QTreeView* list = fileList(); list && watched == list->viewport())
+            fillWithNames();
+    }
+    return QFileDialog::eventFilter(watched, event);
 }
 
 void PictureOpenDialog::showEvent(QShowEvent* event)
@@ -114,6 +140,8 @@ void PictureOpenDialog::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange && m_columns) {
         m_columns->localeChanged();
         fitColumns();
+        // The entries have new words: they are fitted again, whatever width they were given.
+        m_sidebarSet = false;
         fitSidebar();
     }
 }

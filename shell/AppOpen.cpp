@@ -115,7 +115,8 @@ void App::Event_Open()
     PrefsDlg* prefs = PrefsDlg::instance();
     prefs->PBOk->move(prefs->PBOk->x(), 155);
     prefs->PBCancel->move(prefs->PBCancel->x(), prefs->PBOk->y());
-    prefs->resize(prefs->width(), prefs->PBOk->y() + prefs->PBOk->height() + 20);
+    // The dialog keeps a fixed size (it is not resizable): its height is set as such.
+    prefs->setFixedHeight(prefs->PBOk->y() + prefs->PBOk->height() + 20);
 
     ModUpdate::CheckAtStart = false;
     DefaultDelta = 30;
@@ -159,8 +160,7 @@ void App::Event_Open()
     if (BuiltInPicture icon = Icon128())
         splash->ImageWell1()->setPixmap(QPixmap::fromImage(*icon));
     splash->centreOnScreen();
-    splash->show();
-    splash->raise();
+    splash->showOver(w);
     splash->TimerSplash()->start();
 
     DefaultPrinter();

@@ -8,9 +8,10 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
+#include <QWindow>
 
 SplashScreen::SplashScreen()
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
     setFixedSize(500, 162);
     setWindowTitle(QString());
@@ -79,6 +80,21 @@ void SplashScreen::centreOnScreen()
 {
     const QRect area = platform::Environment::instance().availableGeometry();
     move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void SplashScreen::showOver(QWidget* board)
+{
+    // Kept above the board, but not above the game's other windows: a message box or the update
+    // window that start-up opens comes in front of it. The board stays its own window (it is no
+    // parent of the splash): only the window manager is told.
+    if (board) {
+        board->winId();
+        winId();
+        if (QWindow* above = windowHandle(); above && board->windowHandle())
+            above->setTransientParent(board->windowHandle());
+    }
+    show();
+    raise();
 }
 
 void SplashScreen::TimerSplash_Action()

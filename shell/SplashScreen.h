@@ -32,6 +32,8 @@ public:
     static QRect coverSource(QSize picture, QSize window);
     // Centres the window on the first screen's available area.
     void centreOnScreen();
+    // Shows it above the board; the windows that open after it come in front of it.
+    void showOver(QWidget* board);
 
     // Sets the text colour of a label.
     static void setTextColor(QLabel* label, const QColor& color);

@@ -230,11 +230,11 @@ void InitUpdater()
                 qCInfo(lcUpdate) << "removed" << stale << "unfinished downloads";
             Updater->CheckVersion();
             setMenuCheckUpdateVisible(true);
-            // No network test first. It starts and returns; the rest of it runs from the event
-            // loop, so start-up goes on at once. It shows a window only when it finds an update:
-            // that nothing is newer, or that the network is down, goes to the log.
+            // The interactive check, with no network test first. It starts and returns; the rest
+            // of it runs from the event loop, in its own window (never modal), so start-up goes on
+            // at once.
             if (CheckAtStart)
-                Updater->checkForUpdatesInBackground();
+                Updater->checkForUpdates();
         }
     } catch (const UpdaterError& e) {
         showUpdaterError(e);

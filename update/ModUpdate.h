@@ -121,10 +121,9 @@ void close();
 
 // Starts the updater once, during start-up, after the preferences are read: the update framework
 // is loaded and the updater made, the unfinished downloads an earlier run left in the download
-// folder are removed, and when CheckAtStart asks for it a check starts that shows a
-// window only once it finds an update (without waiting: it runs on from the event loop). A failure
-// shows its message (a placeholder feed or key: none), never interrupts start-up and leaves the
-// menu item visible.
+// folder are removed, and when CheckAtStart asks for it the interactive check starts, with its
+// window (without waiting: it runs on from the event loop). A failure shows its message (a
+// placeholder feed or key: none), never interrupts start-up and leaves the menu item visible.
 void InitUpdater();
 // The check of the menu command: always interactive.
 void CheckUpdateFromMenu();

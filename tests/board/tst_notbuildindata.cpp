@@ -145,6 +145,42 @@ private Q_SLOTS:
         QVERIFY(services.messages.shown.isEmpty());
     }
 
+    // Only format 0 is told apart: a file of any other format number loads as format 1, every
+    // character with what it stores, its thumbnail as stored, and nothing is said.
+    void aFileOfAnotherFormatLoadsItsCharactersSilently_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("2") << 2;
+        QTest::newRow("7") << 7;
+        QTest::newRow("-1") << -1;
+        QTest::newRow("largest") << 0x7FFFFFFF;
+    }
+    void aFileOfAnotherFormatLoadsItsCharactersSilently()
+    {
+        QFETCH(int, format);
+        TestServices services;
+        App a;
+        a.PrefFile = m_dir.filePath(QStringLiteral("MacPrefsQuorvelle.txt"));
+        QFile::remove(a.PrefFile);
+        const Characters written = withAdded({false, true});
+        // Thumbnails without the red surround: a format-0 read would paint it over them.
+        for (qsizetype i = 2; i < written.size(); ++i)
+            written.at(i)->SmallPict.fill(QColor(10, 200, 30));
+        QVERIFY(writeAll(m_path, fixtures::fileBytes({fixtures::recordBytes(*written.at(2)),
+                                                      fixtures::recordBytes(*written.at(3))},
+                                                     format)));
+        const Characters read = readBack(2);
+        QCOMPARE(read.size(), 4);
+        QCOMPARE(GameGlobals::NbAddedPict, 2);
+        QCOMPARE(GameGlobals::PictDataVersion, format);
+        for (qsizetype i = 2; i < read.size(); ++i)
+            compareCharacters(*read.at(i), *written.at(i));
+        QVERIFY(services.messages.shown.isEmpty());
+        // Nothing failed, so the preferences were not rewritten.
+        QVERIFY(!QFile::exists(a.PrefFile));
+        QCOMPARE(NotBuildInDataCount(m_path), 2);
+    }
+
     void eachByteCountIsFollowedByExactlyThatManyBytes()
     {
         TestServices services;
@@ -229,8 +265,8 @@ private Q_SLOTS:
             badSmall[small] = 'x';
         }
         QTest::newRow("first thumbnail corrupt") << badSmall << 1 << 1;
-        QTest::newRow("format 2") << fixtures::fileBytes({r1, r2}, 2) << 0 << 1;
-        QTest::newRow("format -1") << fixtures::fileBytes({r1, r2}, -1) << 0 << 1;
+        QTest::newRow("format 2 is read as format 1") << fixtures::fileBytes({r1, r2}, 2) << 2 << 0;
+        QTest::newRow("format -1 is read as format 1") << fixtures::fileBytes({r1, r2}, -1) << 2 << 0;
         QTest::newRow("not a data file at all") << QByteArray(300, '\xFF') << 0 << 1;
     }
     void hostileFilesLoadWhatIsThereAndSayItOnce()
@@ -416,7 +452,7 @@ private Q_SLOTS:
         const QByteArray r1 = fixtures::recordBytes(*fixtures::added(1, false));
         QTest::newRow("loaded whole: replaced") << fixtures::fileBytes({r1}) << 1 << false;
         QTest::newRow("preferences count none") << fixtures::fileBytes({r1}) << 0 << true;
-        QTest::newRow("unknown format") << fixtures::fileBytes({r1}, 7) << 1 << true;
+        QTest::newRow("another format, read as format 1: replaced") << fixtures::fileBytes({r1}, 7) << 1 << false;
         QTest::newRow("a bad record") << fixtures::fileBytes({r1}, 1, 2) << 1 << true;
     }
     void aFileNotLoadedIsKeptAsideBeforeItIsReplaced()

@@ -528,6 +528,62 @@ private Q_SLOTS:
         QVERIFY(!c->Discovered);
     }
 
+    // In show-images mode a character is taken only strictly inside its hit square, Delta board
+    // pixels each way, not anywhere on its thumbnail; where squares overlap, the one drawn on top.
+    // The board is 1600 x 1080 here, so a window pixel is two board pixels: the squares reach 14
+    // window pixels from a hiding place, the thumbnails 25.
+    void showImagesModeTakesOnlyInsideTheHitSquare_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<int>("taken");
+        QTest::newRow("a's thumbnail, left of its square") << QPoint(280, 300) << -1;
+        QTest::newRow("on the left edge of a's square") << QPoint(285, 300) << -1;
+        QTest::newRow("just inside a's square") << QPoint(286, 300) << 0;
+        QTest::newRow("a's hiding place, under b's thumbnail") << QPoint(300, 300) << 0;
+        QTest::newRow("inside both squares: b, drawn on top") << QPoint(305, 300) << 1;
+        QTest::newRow("inside b's square only") << QPoint(328, 300) << 1;
+        QTest::newRow("b's thumbnail, right of its square") << QPoint(335, 300) << -1;
+        QTest::newRow("c's thumbnail corner") << QPoint(480, 280) << -1;
+        QTest::newRow("c's thumbnail, below its square") << QPoint(500, 315) << -1;
+        QTest::newRow("just inside c's square, below") << QPoint(500, 314) << 2;
+        QTest::newRow("c's hiding place") << QPoint(500, 300) << 2;
+    }
+    void showImagesModeTakesOnlyInsideTheHitSquare()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(int, taken);
+        mw->setBoardPicture(BoardFixtures::gradientBoard(1600, 1080));
+        mw->DoResize();
+        QCOMPARE(mw->Scale, 2.0);
+        QCOMPARE(QPoint(mw->Bgkx, mw->Bgky), QPoint(0, 0));
+        const QList<std::shared_ptr<TPersonnage>> characters{character(QColor(250, 0, 0), 600, 600),
+                                                              character(QColor(0, 0, 250), 630, 600),
+                                                              character(QColor(0, 250, 0), 1000, 600)};
+        GameGlobals::ImagesShown = true;
+        mw->ShowAllImages();
+        QCOMPARE(mw->Cnvs->thumbnailPos(1), QPoint(290, 275));
+
+        move(at.x(), at.y());
+        QCOMPARE(mw->SelectedImage, taken);
+        QCOMPARE(services->cursors.applied.last().shape(), taken >= 0 ? Qt::ClosedHandCursor : Qt::ArrowCursor);
+
+        // A press without a move before it takes the same one and drags it; elsewhere it moves nothing.
+        move(700, 100);
+        QCOMPARE(mw->SelectedImage, -1);
+        const QList<QPoint> before{QPoint(characters[0]->Xmid, characters[0]->Ymid),
+                                   QPoint(characters[1]->Xmid, characters[1]->Ymid),
+                                   QPoint(characters[2]->Xmid, characters[2]->Ymid)};
+        QCOMPARE(mw->Cnvs_MouseDown(at.x(), at.y()), taken >= 0);
+        mw->Cnvs_MouseDrag(at.x() + 100, at.y() + 50);
+        mw->Cnvs_MouseUp(at.x() + 100, at.y() + 50);
+        for (int i = 0; i < 3; ++i) {
+            const QPoint now(characters[i]->Xmid, characters[i]->Ymid);
+            // The thumbnail moved 100, 50 window pixels: its hiding place twice that on the board.
+            QCOMPARE(now, i == taken ? before[i] + QPoint(200, 100) : before[i]);
+        }
+        QCOMPARE(GameGlobals::PositionsChanged, taken >= 0);
+    }
+
     // A character whose thumbnail is not drawn cannot be taken, even at its hiding place.
     void onlyADrawnThumbnailIsTaken()
     {

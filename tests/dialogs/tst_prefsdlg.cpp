@@ -192,6 +192,8 @@ private Q_SLOTS:
         ApplyLanguage();
         PrefsDlg* dlg = preparedDialog(0, true);
         dlg->show();
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg));
         const int h = dlg->CombiEditNumStd1->height();
         const QPoint showResults = dlg->CBShowResults->pos();
         const QPoint ok = dlg->PBOk->pos();
@@ -205,9 +207,9 @@ private Q_SLOTS:
         const QString wrong = mismatches(dlg, 1);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY(dlg->CBUpdAtStart->text() != updAtStart);
-        // The popup's rows follow at once; the choice stays selected.
+        // The popup's own rows keep their words until the next activation; the choice stays selected.
         for (int row = 0; row < 4; ++row)
-            QCOMPARE(dlg->PPLangage->itemText(row), u(kTexts[1].rows[row]));
+            QCOMPARE(dlg->PPLangage->itemText(row), u(kTexts[0].rows[row]));
         QCOMPARE(dlg->PPLangage->currentIndex(), 2);
         // The difficulty control comes 20 below the popup; the rest stays where it was.
         QCOMPARE(dlg->CombiEditNumStd1->y(), 109);
@@ -217,10 +219,27 @@ private Q_SLOTS:
         const QString cut = clipped({dlg->STLangage, dlg->CBUpdAtStart, dlg->CBShowResults, dlg->PBCancel});
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
 
-        // The next showing lays it out 10 below again.
+        // Another window takes the focus and gives it back: that activation refills the rows in
+        // French, keeps the choice and lays the dialog out 10 below the popup again.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(dlg->PPLangage->itemText(row), u(kTexts[0].rows[row]));
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg));
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(dlg->PPLangage->itemText(row), u(kTexts[1].rows[row]));
+        QCOMPARE(dlg->PPLangage->currentIndex(), 2);
+        QCOMPARE(dlg->CombiEditNumStd1->y(), 99);
+
+        // So does the next showing.
         dlg->hide();
         dlg->show();
         QCOMPARE(dlg->CombiEditNumStd1->y(), 99);
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(dlg->PPLangage->itemText(row), u(kTexts[1].rows[row]));
     }
 
     void theAutomaticRowTakesTheSystemLanguage_data()

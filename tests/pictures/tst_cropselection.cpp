@@ -138,40 +138,72 @@ private Q_SLOTS:
         const QString small = QStringLiteral("press 400 350; drag 200 200; press 100 125; ");
         QTest::newRow("moved") << pic << small + "drag 200 175" << "1 1" << 2 << QRect(100, 100, 200, 150)
                                << QRect(200, 100, 400, 300);
-        QTest::newRow("moved against the left edge: stops there, same size")
-            << pic << small + "drag 50 175" << "1 1" << 2 << QRect(0, 100, 200, 150) << QRect(0, 100, 400, 300);
-        QTest::newRow("moved back: the same size again where the pointer says")
-            << pic << small + "drag 50 175; drag 200 175" << "1 1" << 2 << QRect(100, 100, 200, 150)
-            << QRect(200, 100, 400, 300);
-        QTest::newRow("moved against the bottom: stops there, same size")
-            << pic << small + "drag 100 300" << "1 1" << 2 << QRect(0, 200, 200, 150) << QRect(0, 300, 400, 300);
-        QTest::newRow("carried far past the left: at the left edge")
-            << pic << small + "drag -500 175" << "1 1" << 2 << QRect(0, 100, 200, 150) << QRect(0, 100, 400, 300);
-        QTest::newRow("carried far past the right: at the right edge")
-            << pic << small + "drag 2000 175" << "1 1" << 2 << QRect(200, 100, 200, 150) << QRect(400, 100, 400, 300);
-        QTest::newRow("carried far past the top: at the top edge")
-            << pic << small + "drag 100 -500" << "1 1" << 2 << QRect(0, 50, 200, 150) << QRect(0, 0, 400, 300);
-        QTest::newRow("carried far past the bottom: at the bottom edge")
-            << pic << small + "drag 100 2000" << "1 1" << 2 << QRect(0, 200, 200, 150) << QRect(0, 300, 400, 300);
-        QTest::newRow("the whole frame moved: it cannot move")
-            << pic << "press 200 200; drag 100 100; drag 300 300" << "1" << 2 << whole << all;
+        QTest::newRow("moved against the left edge: cut there")
+            << pic << small + "drag 50 175" << "1 1" << 2 << QRect(0, 100, 150, 150) << QRect(0, 100, 300, 300);
+        QTest::newRow("moved back from the left: keeps the narrower width")
+            << pic << small + "drag 50 175; drag 200 175" << "1 1" << 2 << QRect(150, 100, 150, 150)
+            << QRect(300, 100, 300, 300);
+        QTest::newRow("moved against the right edge: cut there")
+            << pic << small + "drag 350 175" << "1 1" << 2 << QRect(250, 100, 150, 150) << QRect(500, 100, 300, 300);
+        QTest::newRow("moved back from the right: keeps the narrower width")
+            << pic << small + "drag 350 175; drag 200 175" << "1 1" << 2 << QRect(100, 100, 150, 150)
+            << QRect(200, 100, 300, 300);
+        QTest::newRow("moved against the top: cut there")
+            << pic << small + "drag 100 50" << "1 1" << 2 << QRect(0, 50, 200, 75) << QRect(0, 0, 400, 150);
+        QTest::newRow("moved back from the top: keeps the lower height")
+            << pic << small + "drag 100 50; drag 100 175" << "1 1" << 2 << QRect(0, 175, 200, 75)
+            << QRect(0, 250, 400, 150);
+        QTest::newRow("moved against the bottom: cut there")
+            << pic << small + "drag 100 300" << "1 1" << 2 << QRect(0, 225, 200, 125) << QRect(0, 350, 400, 250);
+        QTest::newRow("moved back from the bottom: keeps the lower height")
+            << pic << small + "drag 100 300; drag 100 175" << "1 1" << 2 << QRect(0, 100, 200, 125)
+            << QRect(0, 100, 400, 250);
+        // However many events carry it there: cut by how far the pointer went past the edge.
+        QTest::newRow("pushed past the left in three events")
+            << pic << small + "drag 80 175; drag 60 175; drag 50 175" << "1 1" << 2 << QRect(0, 100, 150, 150)
+            << QRect(0, 100, 300, 300);
+        QTest::newRow("pushed past the top in three events")
+            << pic << small + "drag 100 60; drag 100 55; drag 100 50" << "1 1" << 2 << QRect(0, 50, 200, 75)
+            << QRect(0, 0, 400, 150);
+        QTest::newRow("pushed past the right in three events")
+            << pic << small + "drag 320 175; drag 340 175; drag 350 175" << "1 1" << 2 << QRect(250, 100, 150, 150)
+            << QRect(500, 100, 300, 300);
+        QTest::newRow("cut against two edges at once")
+            << pic << small + "drag 50 100" << "1 1" << 2 << QRect(0, 50, 150, 125) << QRect(0, 0, 300, 250);
+        // Carried past a bound by more than its size, the frame keeps one pixel there, inside.
+        QTest::newRow("carried far past the left: one pixel wide at the left edge")
+            << pic << small + "drag -500 175" << "1 1" << 2 << QRect(0, 100, 1, 150) << QRect(0, 100, 2, 300);
+        QTest::newRow("carried far past the right: one pixel wide at the right edge")
+            << pic << small + "drag 2000 175" << "1 1" << 2 << QRect(399, 100, 1, 150) << QRect(798, 100, 2, 300);
+        QTest::newRow("carried far past the top: one pixel high at the top edge")
+            << pic << small + "drag 100 -500" << "1 1" << 2 << QRect(0, 50, 200, 1) << QRect(0, 0, 400, 2);
+        QTest::newRow("carried far past the bottom: one pixel high at the bottom edge")
+            << pic << small + "drag 100 2000" << "1 1" << 2 << QRect(0, 349, 200, 1) << QRect(0, 598, 400, 2);
+        QTest::newRow("carried exactly its width past the left: one pixel, not 0")
+            << pic << small + "drag -100 175" << "1 1" << 2 << QRect(0, 100, 1, 150) << QRect(0, 100, 2, 300);
+        QTest::newRow("one pixel carried back: stays one pixel")
+            << pic << small + "drag -500 175; drag 200 175" << "1 1" << 2 << QRect(299, 100, 1, 150)
+            << QRect(598, 100, 2, 300);
+        QTest::newRow("the whole frame moved: cut at each edge it passed")
+            << pic << "press 200 200; drag 100 100; drag 300 300" << "1" << 2 << QRect(200, 250, 200, 100)
+            << QRect(400, 400, 400, 200);
         QTest::newRow("moved with Shift: square")
             << pic << small + "drag 150 125 shift async" << "1 1" << 2 << QRect(50, 50, 200, 200)
             << QRect(100, 0, 400, 400);
-        QTest::newRow("moved with Shift against the right: the square stops there")
-            << pic << small + "drag 350 125 shift async" << "1 1" << 2 << QRect(200, 50, 200, 200)
-            << QRect(400, 0, 400, 400);
-        QTest::newRow("Shift of the event only: squared, stopped at the right")
-            << pic << small + "drag 350 125 shift" << "1 1" << 2 << QRect(200, 50, 200, 200)
-            << QRect(400, 0, 400, 400);
-        QTest::newRow("Shift of the keyboard only: squared at the right, kept inside")
-            << pic << small + "drag 350 125 async" << "1 1" << 2 << QRect(200, 50, 200, 200)
-            << QRect(400, 0, 400, 400);
+        QTest::newRow("moved with Shift against the right: cut there and squared")
+            << pic << small + "drag 350 125 shift async" << "1 1" << 2 << QRect(250, 100, 150, 150)
+            << QRect(500, 100, 300, 300);
+        QTest::newRow("Shift of the event only: squared, cut at the right")
+            << pic << small + "drag 350 125 shift" << "1 1" << 2 << QRect(250, 50, 150, 200)
+            << QRect(500, 0, 300, 400);
+        QTest::newRow("Shift of the keyboard only: cut at the right, then squared")
+            << pic << small + "drag 350 125 async" << "1 1" << 2 << QRect(250, 50, 150, 150)
+            << QRect(500, 0, 300, 300);
         // A wide frame stopped at the right and then squared by the keyboard's Shift alone would
         // reach above the picture; it stays inside.
         QTest::newRow("Shift pressed after the event: still inside")
             << pic << "press 400 350; drag 300 150; press 150 100; drag 260 100 async" << "1 1" << 2
-            << QRect(100, 50, 300, 300) << QRect(200, 0, 600, 600);
+            << QRect(110, 50, 290, 290) << QRect(220, 0, 580, 580);
 
         // A line and a column: heights and widths are mapped on their own axis, inside the picture.
         QTest::newRow("1000 x 1: start") << QSize(1000, 1) << "" << "" << 0 << QRect(0, 199, 400, 1)

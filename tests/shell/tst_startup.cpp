@@ -15,6 +15,7 @@
 #include "shell/SplashScreen.h"
 #include "common/UILanguage.h"
 #include "common/UITexts.h"
+#include "dialogs/PrefsDlg.h"
 #include "update/ModUpdate.h"
 
 #include "StartUpRun.h"
@@ -190,6 +191,15 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 of %2 text pixels lie on a light backdrop").arg(unreadable).arg(textPixels)));
         QCOMPARE(GameGlobals::MyVignette->LastNbrDec, 0);
         QCOMPARE(GameGlobals::MyVignette->LastNbrTotal, 18);
+
+        // The preferences dialog, made hidden, has its button row placed and its height taken
+        // from it; its own set-up lays it out anew when it is shown.
+        const PrefsDlg* prefsDlg = PrefsDlg::instanceIfExists();
+        QVERIFY(prefsDlg && !prefsDlg->isVisible());
+        QCOMPARE(prefsDlg->PBOk->y(), 155);
+        QCOMPARE(prefsDlg->PBCancel->y(), 155);
+        QCOMPARE(prefsDlg->height(), 155 + prefsDlg->PBOk->height() + 20);
+        QCOMPARE(prefsDlg->width(), 539);
     }
 
     // No window flashes empty or untitled at start: the first one shown is the board with its

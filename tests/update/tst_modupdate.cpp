@@ -234,30 +234,34 @@ private Q_SLOTS:
         QVERIFY(ModUpdate::UpdaterReady);
         QVERIFY(ModUpdate::Updater);
         QVERIFY(menuItem()->isVisible());
-        // InitUpdater came back while the check is still reading the feed.
+        // InitUpdater came back while the check is still reading the feed, its window up.
         QCOMPARE(ModUpdate::Updater->isChecking(), checkAtStart);
+        QCOMPARE(ui_->calls, checkAtStart ? QStringList{QStringLiteral("checking")} : QStringList{});
         if (!checkAtStart)
             return;
-        // The check ends from the event loop (here: the feed's address refuses), once, and its
-        // error goes to the log, not to a window.
+        // The check ends from the event loop (here: the feed's address refuses), once, and says so
+        // in its own window, never in a modal box.
         QSignalSpy finished(ModUpdate::Updater.get(), &AppcastUpdater::finished);
         QVERIFY(finished.wait(20000));
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().value<AppcastUpdater::Outcome>(), AppcastUpdater::Outcome::Failed);
-        QVERIFY(ui_->calls.isEmpty());
+        QCOMPARE(ui_->calls, (QStringList{QStringLiteral("checking"), QStringLiteral("error")}));
         QVERIFY(services_->messages.shown.isEmpty());
     }
 
-    // The start-up check shows a window only when there is an update to offer.
-    void theStartUpCheckSpeaksOnlyOfAnUpdate_data()
+    // The start-up check is the interactive one: the same windows as the menu's check, whatever
+    // the feed says.
+    void theStartUpCheckIsTheInteractiveOne_data()
     {
         QTest::addColumn<QString>("feedVersion");
         QTest::addColumn<QStringList>("windows");
-        QTest::newRow("up to date") << "1.0.0" << QStringList{};
-        QTest::newRow("newer") << "2.5.0" << QStringList{QStringLiteral("offer 2.5.0 over 1.0.0"), QStringLiteral("dismiss")};
-        QTest::newRow("no feed") << "" << QStringList{};
+        QTest::newRow("up to date") << "1.0.0" << QStringList{QStringLiteral("checking"), QStringLiteral("upToDate 1.0.0")};
+        QTest::newRow("newer") << "2.5.0"
+                               << QStringList{QStringLiteral("checking"), QStringLiteral("offer 2.5.0 over 1.0.0"),
+                                              QStringLiteral("dismiss")};
+        QTest::newRow("no feed") << "" << QStringList{QStringLiteral("checking"), QStringLiteral("error")};
     }
-    void theStartUpCheckSpeaksOnlyOfAnUpdate()
+    void theStartUpCheckIsTheInteractiveOne()
     {
         QFETCH(QString, feedVersion);
         QFETCH(QStringList, windows);
@@ -268,6 +272,17 @@ private Q_SLOTS:
         ui_->acceptOffer = false;
         ModUpdate::CheckAtStart = true;
         InitUpdater();
+        {
+            QSignalSpy finished(ModUpdate::Updater.get(), &AppcastUpdater::finished);
+            QVERIFY(finished.wait(20000));
+        }
+        QCOMPARE(ui_->calls, windows);
+        QVERIFY(services_->messages.shown.isEmpty());
+
+        // The menu's check shows the same.
+        ui_->calls.clear();
+        services_->environment.net.connected = true;
+        CheckUpdateFromMenu();
         QSignalSpy finished(ModUpdate::Updater.get(), &AppcastUpdater::finished);
         QVERIFY(finished.wait(20000));
         QCOMPARE(ui_->calls, windows);
@@ -313,8 +328,8 @@ private Q_SLOTS:
         QVERIFY(ModUpdate::Updater->isChecking());
         QVERIFY(services_->messages.shown.isEmpty());
         QTRY_COMPARE(server.requests(), QStringList{QStringLiteral("/appcast.xml")});
-        // It shows nothing while it waits.
-        QVERIFY(ui_->calls.isEmpty());
+        // Its window says it is checking while it waits.
+        QCOMPARE(ui_->calls, QStringList{QStringLiteral("checking")});
     }
 
     void theMenuCheck_data()

@@ -129,7 +129,6 @@ private:
     HttpFetch* fetch_;
     UpdaterConfig config_;
     bool interactive_ = false;
-    Mode mode_ = Mode::Interactive;
     Stage stage_ = Stage::Idle;
     bool parsing_ = false;
     bool verifying_ = false;
@@ -149,7 +148,6 @@ void AppcastUpdater::Check::start(Mode mode)
     }
     ++run_;
     config_ = owner_->config();
-    mode_ = mode;
     interactive_ = mode == Mode::Interactive;
     item_ = AppcastItem();
     stage_ = Stage::Feed;
@@ -262,12 +260,6 @@ void AppcastUpdater::Check::onFeedParsed(const std::optional<Appcast>& feed, con
     owner_->didFindValidUpdate(item_);
     if (!alive)
         return;
-    if (mode_ == Mode::Background) {
-        // Found: from here on the check shows its windows.
-        interactive_ = true;
-        if (UpdaterUi* u = ui())
-            u->setTexts(config_.texts);
-    }
     UpdaterUi* u = ui();
     if (!u) {
         end(Outcome::UpdateFound);
@@ -477,11 +469,6 @@ void AppcastUpdater::checkForUpdates()
 void AppcastUpdater::checkForUpdateInformation()
 {
     startCheck(Mode::Silent);
-}
-
-void AppcastUpdater::checkForUpdatesInBackground()
-{
-    startCheck(Mode::Background);
 }
 
 void AppcastUpdater::startCheck(Mode mode)

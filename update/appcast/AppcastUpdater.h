@@ -94,9 +94,6 @@ public:
     void checkForUpdates();
     // A check without any window; it stops once the feed is read and the events are raised.
     void checkForUpdateInformation();
-    // A check without any window until it finds an update, which it then offers as
-    // checkForUpdates() does; that nothing newer exists, or an error, only goes to the log.
-    void checkForUpdatesInBackground();
     bool isChecking() const;
 
 Q_SIGNALS:
@@ -110,7 +107,7 @@ protected:
 
 private:
     class Check;
-    enum class Mode { Interactive, Silent, Background };
+    enum class Mode { Interactive, Silent };
     UpdaterUi* ui() const;
     void startCheck(Mode mode);
 
