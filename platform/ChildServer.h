@@ -138,8 +138,8 @@ private:
     void deliver(const ChildAnswer& answer);
     void stopWatching();
 
-    pid_t m_pid = -1;
-    int m_pidFd = -1;
+    pid_t m_pid = -1;  // for its figures in /proc alone; -1 once reaped
+    int m_pidFd = -1;  // the one way to signal it; closed once it is reaped
     int m_socket = -1;
     ChildOutputLog* m_output = nullptr;
     double m_cpuAtRequest = 0;
@@ -154,6 +154,7 @@ private:
     bool m_held = false;
     bool m_ending = false;      // answered for the last time, or ended
     bool m_mapWhenGone = false; // the last answer is mapped once sealed: at once, or once the child is reaped
+    bool m_socketClosed = false; // nothing was read from the socket: its end, or an empty packet
     qint32 m_page = -1;
     qint64 m_takeEnd = 0;
     QByteArray m_takeHead;

@@ -88,6 +88,35 @@ std::vector<QByteArray> environment(const ChildLimits& limits)
 
 namespace {
 
+// waitid's id type for a process descriptor (older C library headers lack it).
+constexpr idtype_t ByPidFd = idtype_t(3);
+
+} // namespace
+
+bool signal(int pidFd, int sig)
+{
+    return pidFd >= 0 && ::syscall(SYS_pidfd_send_signal, pidFd, sig, nullptr, 0) == 0;
+}
+
+bool reap(int pidFd, bool wait, siginfo_t* info)
+{
+    if (pidFd < 0)
+        return false;
+    siginfo_t got{};
+    int r;
+    do
+        r = ::waitid(ByPidFd, id_t(pidFd), &got, WEXITED | (wait ? 0 : WNOHANG));
+    while (r < 0 && errno == EINTR);
+    // WNOHANG with nothing to reap leaves the pid zero.
+    if (r != 0 || got.si_pid == 0)
+        return false;
+    if (info)
+        *info = got;
+    return true;
+}
+
+namespace {
+
 // What a child does between its start and the program: read in the child while its memory is
 // still the game's (it runs on a stack of its own while the game's thread waits), so it makes
 // system calls only, and reports its failure here.
@@ -170,8 +199,10 @@ QString errorText(int error)
 // the player, the child is started without one and without the limit, which would count every
 // process of the player's; it does not go on past its start then, and says why.
 pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& limits, int socketFd, int answerFd,
-            int outputFd)
+            int outputFd, int* pidFd)
 {
+    if (pidFd)
+        *pidFd = -1;
     std::vector<QByteArray> argStore;
     argStore.push_back(QFile::encodeName(program));
     for (const QString& a : args)
@@ -211,11 +242,14 @@ pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& 
     sigset_t before;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &before);
-    const int flags = CLONE_VM | CLONE_VFORK | SIGCHLD;
+    // Its process descriptor comes with it: there is no moment at which the child is known by
+    // its number alone.
+    const int flags = CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD;
+    int descriptor = -1;
     pid_t pid = -1;
     int error = 0;
     if (plan.inUserNamespace) {
-        pid = ::clone(startChild, stack.data() + stack.size(), flags | CLONE_NEWUSER, &plan);
+        pid = ::clone(startChild, stack.data() + stack.size(), flags | CLONE_NEWUSER, &plan, &descriptor);
         error = errno;
         if (pid < 0 && noUserNamespaceHere(error)) {
             plan.inUserNamespace = false;
@@ -226,7 +260,7 @@ pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& 
     }
     if (pid < 0 && !plan.inUserNamespace) {
         plan.error = 0;
-        pid = ::clone(startChild, stack.data() + stack.size(), flags, &plan);
+        pid = ::clone(startChild, stack.data() + stack.size(), flags, &plan, &descriptor);
         error = errno;
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -236,13 +270,16 @@ pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& 
     }
     if (plan.error != 0) {
         // It ran as far as the program and no further: gone already, reaped here.
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        reap(descriptor, true);
+        ::close(descriptor);
         qCWarning(lcChild).noquote()
             << QStringLiteral("the decoder could not be started: %1: %2").arg(program, errorText(plan.error));
         return -1;
     }
+    if (pidFd)
+        *pidFd = descriptor;
+    else
+        ::close(descriptor);
     return pid;
 }
 

@@ -2,6 +2,8 @@
 // takes from one. It is started, limited and spoken to as the real one is (platform/ChildSide.h),
 // but enters no sandbox. The file's first word says what to do with the request that opens it:
 //   raw TEXT          answers TEXT (tests of the server itself: its measure takes any bytes)
+//   bye TEXT          answers TEXT and exits at once
+//   empty TEXT        sends an empty packet, then answers TEXT, and exits
 //   answers K M       writes M MiB of 'M' and answers the request with them K times
 //   fds | env | limits  answers its open descriptors, GLIBC_TUNABLES, /proc/self/limits
 //   silent            never answers
@@ -29,7 +31,6 @@
 #include <QFile>
 #include <QImage>
 #include <QThread>
-
 #include <csignal>
 #include <cstddef>
 #include <ctime>
@@ -96,6 +97,13 @@ int opened(const QList<QByteArray>& words, qint32 page)
     const QByteArray what = words.value(0);
     if (what == "raw")
         return answerText(page, words.mid(1).join(' ')) ? 0 : 3;
+    if (what == "bye")
+        ::_exit(answerText(page, words.mid(1).join(' ')) ? 0 : 3);
+    if (what == "empty") {
+        if (::send(platform::ChildWire::SocketFd, "", 0, MSG_NOSIGNAL) != 0)
+            return 3;
+        ::_exit(answerText(page, words.mid(1).join(' ')) ? 0 : 3);
+    }
     if (what == "answers") {
         const QByteArray bytes(qsizetype(words.value(2).toInt()) << 20, 'M');
         if (!platform::ChildSide::writeAll(AnswerFd, bytes.constData(), size_t(bytes.size()), 0))
