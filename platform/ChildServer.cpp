@@ -449,7 +449,8 @@ void ChildServer::prepareMapping()
 
 void ChildServer::mapLeft()
 {
-    if (!m_mapWhenGone || !m_asked)
+    // Once an answer, whichever end comes first: the head measured goes with the first call.
+    if (!std::exchange(m_mapWhenGone, false) || !m_asked)
         return;
     // Only ours now, and sealed so: nobody writes it again.
     std::shared_ptr<Mapping> mapping = std::move(m_taken);

@@ -164,6 +164,9 @@ public:
     // then.
     static void initMain()
     {
+        // Qt's own event dispatcher, which may see a child's end before the packet it sent last:
+        // the order in which taking an answer after the reap once signalled pid -1.
+        qputenv("QT_NO_GLIB", "1");
         const int ran = fixtures::runInOwnPidNamespace(&s_ownPidNamespace);
         if (ran >= 0) {
             std::fflush(nullptr);
@@ -424,6 +427,53 @@ private Q_SLOTS:
             QTRY_VERIFY(!fixtures::ownChildren().contains(pid));
             QVERIFY2(allAlive(living), qPrintable(QStringLiteral("run %1").arg(run)));
         }
+    }
+
+    // A child that filled its whole answer file and answers a large part of it, while something
+    // writes behind the answer and over its head until the file is sealed: the game holds one
+    // answer's memory, whatever it finds behind the answer, and the head it hands on is the one
+    // it measured.
+    void aLargeLastAnswerIsTakenOnce()
+    {
+        constexpr qint64 AnswerBytes = qint64(96) << 20;
+        auto measured = std::make_shared<QByteArray>();
+        const auto measure = [measured](const uchar* head, qint64 size) {
+            *measured = QByteArray(reinterpret_cast<const char*>(head), qsizetype(size));
+            return ChildServer::Layout{AnswerBytes, false};
+        };
+        ChildLimits limits;
+        limits.maxResultBytes = qint64(320) << 20;
+        const auto living = sentinels();
+        const auto s = ChildServer::start(QStringLiteral(QUORVELLE_FAKE_DECODER), {}, limits, measure, 64);
+        QVERIFY(s->isAlive());
+        const qint64 pid = s->pid();
+        QByteArray head;
+        QSignalSpy failed(s.get(), &ChildServer::failed);
+        int answers = 0;
+        connect(s.get(), &ChildServer::answered, this, [&](qint32, const ChildAnswer& a) {
+            ++answers;
+            head = QByteArray(reinterpret_cast<const char*>(a.data), 64);
+            QCOMPARE(a.size, AnswerBytes);
+        });
+        const QString path = file(QStringLiteral("fill"), QByteArray("fill ") + QByteArray::number(AnswerBytes >> 20));
+        QVERIFY(fixtures::resetPeakResident());
+        const qint64 before = fixtures::residentKiB("VmRSS:");
+        QVERIFY(before > 0);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(s->open(fd, path, 0, 0));
+        ::close(fd);
+        QTRY_VERIFY_WITH_TIMEOUT(answers + failed.size() > 0, s->limits().wallMilliseconds * 2);
+        QTRY_VERIFY(!fixtures::ownChildren().contains(pid));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
+        QCOMPARE(answers, 1);
+        QCOMPARE(s->answers(), 1);
+        QCOMPARE(measured->size(), 64);
+        QCOMPARE(head, *measured);
+        const qint64 grew = (fixtures::residentKiB("VmHWM:") - before) << 10;
+        QVERIFY2(grew < AnswerBytes + AnswerBytes / 2, qPrintable(QStringLiteral("%1 MiB").arg(grew >> 20)));
+        QVERIFY(allAlive(living));
     }
 
     // A server that is not needed ends its child: reaped from the event loop, nothing is left and

@@ -4,6 +4,9 @@
 //   raw TEXT          answers TEXT (tests of the server itself: its measure takes any bytes)
 //   bye TEXT          answers TEXT and exits at once
 //   empty TEXT        sends an empty packet, then answers TEXT, and exits
+//   fill M            fills its whole answer file, lets go of it and answers M MiB, while a
+//                     process of its own writes over the answer's head and behind its end until
+//                     the file is sealed
 //   answers K M       writes M MiB of 'M' and answers the request with them K times
 //   fds | env | limits  answers its open descriptors, GLIBC_TUNABLES, /proc/self/limits
 //   silent            never answers
@@ -31,8 +34,11 @@
 #include <QFile>
 #include <QImage>
 #include <QThread>
+
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <ctime>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -91,6 +97,33 @@ QImage picture(const QList<QByteArray>& words)
     return p;
 }
 
+bool fillThenAnswer(qint32 page, qint64 bytes)
+{
+    struct stat st {};
+    if (::fstat(AnswerFd, &st) != 0 || bytes <= 0 || bytes >= st.st_size)
+        return false;
+    const QByteArray chunk(1 << 20, 'F');
+    for (qint64 at = 0; at < st.st_size; at += chunk.size()) {
+        if (!platform::ChildSide::writeAll(AnswerFd, chunk.constData(), size_t(std::min<qint64>(chunk.size(), st.st_size - at)), at))
+            return false;
+    }
+    // The writer outlives this process's end: what the game took must not change with it.
+    const pid_t writer = ::fork();
+    if (writer < 0)
+        return false;
+    if (writer == 0) {
+        ::close(platform::ChildWire::SocketFd);
+        char other[64];
+        std::memset(other, 'X', sizeof other);
+        const std::time_t until = std::time(nullptr) + 10;
+        while (std::time(nullptr) < until && ::pwrite(AnswerFd, other, sizeof other, off_t(bytes)) == sizeof other
+               && ::pwrite(AnswerFd, other, sizeof other, 0) == sizeof other) {
+        }
+        ::_exit(0);
+    }
+    return platform::ChildSide::answer(page, bytes);
+}
+
 // The request that opens the file.
 int opened(const QList<QByteArray>& words, qint32 page)
 {
@@ -104,6 +137,8 @@ int opened(const QList<QByteArray>& words, qint32 page)
             return 3;
         ::_exit(answerText(page, words.mid(1).join(' ')) ? 0 : 3);
     }
+    if (what == "fill")
+        return fillThenAnswer(page, qint64(words.value(1).toInt()) << 20) ? 0 : 3;
     if (what == "answers") {
         const QByteArray bytes(qsizetype(words.value(2).toInt()) << 20, 'M');
         if (!platform::ChildSide::writeAll(AnswerFd, bytes.constData(), size_t(bytes.size()), 0))
