@@ -185,6 +185,15 @@ bool noUserNamespaceHere(int error)
     return error == EPERM || error == EINVAL || error == ENOSPC || error == EUSERS;
 }
 
+// Whether this process lives in the system's first user namespace, where root is the system's
+// root (the kernel gives that namespace a fixed number).
+bool inInitialUserNamespace()
+{
+    char link[64] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/user", link, sizeof link - 1);
+    return n > 0 && std::strcmp(link, "user:[4026531837]") == 0;
+}
+
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -192,12 +201,19 @@ QString errorText(int error)
 
 } // namespace
 
+bool inUserNamespaceOfItsOwn()
+{
+    return ::getuid() != 0 || !inInitialUserNamespace();
+}
+
 // The limit of threads counts the processes of a user: the child counts its own in a user
-// namespace of its own, which nothing is mapped in. A child of root's, whose threads no limit
-// holds, takes a user id of its own instead once it enters its sandbox (see
-// Sandbox::countThreadsApart), and needs no namespace for that. Where the system makes none for
-// the player, the child is started without one and without the limit, which would count every
-// process of the player's; it does not go on past its start then, and says why.
+// namespace of its own, which nothing is mapped in; so does the child of a game run as root
+// inside a container's (or another) user namespace, where the ids of the system's root are not
+// there to take. A child of the system's root, whose threads no limit holds, takes a user id of
+// its own instead once it enters its sandbox (see Sandbox::countThreadsApart), and needs no
+// namespace for that. Where the system makes none, the child is started without one and without
+// the limit, which would count every process of its user's; it does not go on past its start
+// then (unless it can take an id of its own), and says why.
 pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& limits, int socketFd, int answerFd,
             int outputFd, int* pidFd)
 {
@@ -234,7 +250,7 @@ pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& 
 #ifndef QUORVELLE_ASAN
     limit(RLIMIT_AS, limits.addressSpaceBytes);
 #endif
-    plan.inUserNamespace = ::getuid() != 0;
+    plan.inUserNamespace = inUserNamespaceOfItsOwn();
 
     // Its stack, and no signal handled until it has set its own.
     std::vector<char> stack(64 * 1024);
@@ -253,9 +269,12 @@ pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& 
         error = errno;
         if (pid < 0 && noUserNamespaceHere(error)) {
             plan.inUserNamespace = false;
-            plan.limitCount = int(std::remove_if(plan.limits, plan.limits + plan.limitCount,
-                                                 [](const StartPlan::Limit& l) { return l.resource == RLIMIT_NPROC; })
-                                  - plan.limits);
+            // Root's child keeps it: it may yet take an id of its own, whose threads it counts.
+            if (::getuid() != 0)
+                plan.limitCount
+                    = int(std::remove_if(plan.limits, plan.limits + plan.limitCount,
+                                         [](const StartPlan::Limit& l) { return l.resource == RLIMIT_NPROC; })
+                          - plan.limits);
         }
     }
     if (pid < 0 && !plan.inUserNamespace) {

@@ -22,6 +22,11 @@ namespace ChildStart {
 // the child is told.
 std::vector<QByteArray> environment(const ChildLimits& limits);
 
+// Whether a child is started in a user namespace of its own (where the system makes one): a
+// player's, and that of a game run as root inside a user namespace; not the child of the
+// system's root, which takes a user id of its own instead.
+bool inUserNamespaceOfItsOwn();
+
 // Starts program with args, the socket and the answer file in their places, standard input from
 // nowhere, standard output and error into outputFd and every other descriptor closed, its limits
 // set; -1 when it cannot be started. pidFd, when given, receives the child's process descriptor,
