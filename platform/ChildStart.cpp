@@ -1,6 +1,5 @@
 #include "platform/ChildStart.h"
 
-#include "platform/ChildServer.h"
 #include "platform/ChildWire.h"
 #include "platform/Sanitizers.h"
 
@@ -284,7 +283,8 @@ pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& 
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (pid < 0) {
-        qCWarning(lcChild).noquote() << QStringLiteral("the decoder could not be started: %1").arg(errorText(error));
+        qCWarning(lcChild).noquote()
+            << QStringLiteral("the decoder could not be started: %1: %2").arg(program, errorText(error));
         return -1;
     }
     if (plan.error != 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ChildLimits.h"
 #include "platform/ChildLog.h"
 
 #include <QByteArray>
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace platform {
-
-struct ChildLimits;
 
 // How a decoding child is started: its environment, its descriptors and its limits, set before
 // its program runs.
