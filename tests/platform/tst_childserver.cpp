@@ -104,7 +104,7 @@ bool waitForEnd(qint64 pid)
     if (fd < 0)
         return false;
     pollfd p{fd, POLLIN, 0};
-    const bool ended = ::poll(&p, 1, 20000) == 1;
+    const bool ended = ::poll(&p, 1, 60000) == 1;
     ::close(fd);
     return ended;
 }
@@ -167,6 +167,10 @@ public:
         // Qt's own event dispatcher, which may see a child's end before the packet it sent last:
         // the order in which taking an answer after the reap once signalled pid -1.
         qputenv("QT_NO_GLIB", "1");
+        // Hundreds of children a function: on a loaded machine that takes longer than a test
+        // function is given by default.
+        if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", "1200000");
         const int ran = fixtures::runInOwnPidNamespace(&s_ownPidNamespace);
         if (ran >= 0) {
             std::fflush(nullptr);
@@ -394,7 +398,8 @@ private Q_SLOTS:
             const auto s = server();
             const qint64 pid = s->pid();
             QVERIFY(s->isAlive());
-            const Outcome outcome = ask(*s, "empty forged picture", 10000, endFirst);
+            // A child's start may take long on a loaded machine: only its end is waited for.
+            const Outcome outcome = ask(*s, "empty forged picture", 60000, endFirst);
             QVERIFY2(!outcome.answered, outcome.bytes.constData());
             QCOMPARE(outcome.why, QStringLiteral("the decoder said what was not asked"));
             QCOMPARE(s->answers(), 0);
@@ -419,7 +424,7 @@ private Q_SLOTS:
         for (int run = 0; run < 100; ++run) {
             const auto s = server();
             const qint64 pid = s->pid();
-            const Outcome outcome = ask(*s, "bye honest picture", 10000, endFirst);
+            const Outcome outcome = ask(*s, "bye honest picture", 60000, endFirst);
             QVERIFY2(outcome.answered, qPrintable(QStringLiteral("run %1: %2").arg(run).arg(outcome.why)));
             QCOMPARE(outcome.bytes, QByteArray("honest picture"));
             QCOMPARE(s->answers(), 1);

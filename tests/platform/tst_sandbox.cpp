@@ -164,6 +164,8 @@ pid_t startInside(const QByteArray& map, bool ownPids, const QStringList& functi
             // Root of the namespace, as a container's first process is.
             if (::setresgid(0, 0, 0) != 0 || ::setgroups(0, nullptr) != 0 || ::setresuid(0, 0, 0) != 0)
                 ::_exit(92);
+            // New ids cleared it.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         }
         if (ownPids) {
             if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
