@@ -47,9 +47,13 @@ void PictureDecoder::load(const platform::FileItem& f, Done done, bool byPage)
     m_used = true;
     m_file = f;
     if (m_helper.isEmpty()) {
-        const std::shared_ptr<PicList> list = PictureDecoderProcess::Load(f, QString(), m_limits, &m_reason);
-        if (done)
-            done(list);
+        // The game reads no picture itself: a hostile file would run in it, unsandboxed, on the
+        // thread that draws the window.
+        m_reason = QStringLiteral("%1 is not beside the program, or cannot be run: no picture is read without it")
+                       .arg(QLatin1String(PictureDecoderProcess::ProgramName));
+        qCWarning(lcPictureDecoder).noquote() << "reading" << f.path() << "refused:" << m_reason;
+        m_done = std::move(done);
+        QTimer::singleShot(0, this, [this] { finish(nullptr); });
         return;
     }
     m_done = std::move(done);

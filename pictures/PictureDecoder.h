@@ -23,14 +23,14 @@ public:
 
     // The helper beside the program with the game's limits.
     PictureDecoder();
-    // Without a helper (an empty path) files are read in the game.
+    // Without a helper (an empty path: none beside the program) every file is refused: the game
+    // reads no picture itself.
     PictureDecoder(const QString& helper, const platform::ChildLimits& limits);
     ~PictureDecoder() override;
 
     // Reads the file once (a document read by the page: its first page and its page count, see
-    // PicList::IsDocument); done gets the list (nullptr a read error) exactly once: from the event
-    // loop when the helper has answered, or before load returns when the file is read in the game.
-    // The decoder must outlive the call of done (deleteLater from inside it). A second load is
+    // PicList::IsDocument); done gets the list (nullptr a read error) exactly once, from the event
+    // loop. The decoder must outlive the call of done (deleteLater from inside it). A second load is
     // refused with a read error. Not `byPage`, a document is read whole.
     void load(const platform::FileItem& f, Done done, bool byPage = true);
     // Why the file was refused or its list is empty: the reader's words, or what became of the

@@ -6,7 +6,6 @@
 #include "pictures/PictureReaders.h"
 #include "pictures/PictureTypes.h"
 #include "platform/ChildSide.h"
-#include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
 #include "platform/ResultPixels.h"
 #include "platform/Sandbox.h"
@@ -99,15 +98,6 @@ std::shared_ptr<PicList> Load(const platform::FileItem& f, const QString& helper
     QString unused;
     QString& why = reason ? *reason : unused;
     why.clear();
-    if (helper.isEmpty()) {
-        qCWarning(lcDecoder) << ProgramName << "not found beside the program: the picture is read in the game";
-        platform::PictureBudget budget;
-        std::shared_ptr<PicList> list = byPage ? LoadPicListPage(f, budget, 0) : LoadPicList(f, budget);
-        why = budget.reason();
-        if (!list)
-            qCWarning(lcDecoder).noquote() << "refused" << f.path() << "-" << why;
-        return list;
-    }
     PictureDecoder decoder(helper, childLimits);
     std::shared_ptr<PicList> list;
     bool done = false;

@@ -29,10 +29,8 @@ inline constexpr int DeadlineMilliseconds = 12000;
 platform::ChildLimits limits();
 
 // LoadPicList in the helper; nullptr is a read error (the child refused the file, failed,
-// crashed, ran out of its limits or handed back something malformed). Without a helper on disk
-// the file is read here, in the game (the readers hold PictureLimits either way); a helper that
-// is there but cannot be started means a read error, as that is most often a shortage of memory
-// or processes. `reason`, when given, receives why a file was refused or a list is empty: the
+// crashed, ran out of its limits or handed back something malformed). Without a helper, or with
+// one that cannot be started, every file is a read error: no picture is read outside the child. `reason`, when given, receives why a file was refused or a list is empty: the
 // reader's words, or what became of the child. Waits in an event loop of its own (tools,
 // benchmarks); the game reads with a PictureDecoder. `byPage` reads a document as the game adds
 // it, its first page and its page count (PicList::IsDocument); otherwise it is read whole.

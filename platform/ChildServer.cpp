@@ -75,26 +75,20 @@ int above(int fd)
 // descriptor says it has ended, so that ending one never waits.
 class Reaper : public QObject {
 public:
-    static void reapLater(pid_t pid, int pidFd)
+    static void reapLater(int pidFd)
     {
+        if (pidFd < 0)
+            return;
         QCoreApplication* app = QCoreApplication::instance();
-        if (!app || pidFd < 0) {
+        if (!app) {
             // No event loop to wait in: a killed process ends at once.
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            if (pidFd >= 0)
-                ::close(pidFd);
+            ChildStart::reap(pidFd, true);
+            ::close(pidFd);
             return;
         }
         auto* notifier = new QSocketNotifier(pidFd, QSocketNotifier::Read, app);
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pid, pidFd] {
-            int status = 0;
-            pid_t r;
-            do
-                r = ::waitpid(pid, &status, WNOHANG);
-            while (r < 0 && errno == EINTR);
-            if (r == 0)
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, pidFd] {
+            if (!ChildStart::reap(pidFd, false))
                 return;
             notifier->setEnabled(false);
             notifier->deleteLater();
@@ -102,7 +96,6 @@ public:
         });
     }
 };
-
 
 bool readAt(int fd, uchar* to, qint64 size, qint64 offset)
 {
@@ -146,15 +139,10 @@ std::unique_ptr<ChildServer> ChildServer::start(const QString& program, const QS
         return server;
     // The child's end blocks: a child that says too much waits, it does not lose its words.
     ::fcntl(saying.fd, F_SETFL, 0);
-    const pid_t pid = ChildStart::spawn(program, args, limits, theirs.fd, file.fd, saying.fd);
+    int pidFd = -1;
+    const pid_t pid = ChildStart::spawn(program, args, limits, theirs.fd, file.fd, saying.fd, &pidFd);
     if (pid <= 0)
         return server;
-    const int pidFd = int(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidFd < 0) {
-        ::kill(pid, SIGKILL);
-        Reaper::reapLater(pid, pidFd);
-        return server;
-    }
     server->m_pid = pid;
     server->m_pidFd = pidFd;
     server->m_socket = ours.release();
@@ -187,7 +175,7 @@ ChildServer::~ChildServer()
 
 bool ChildServer::isAlive() const
 {
-    if (m_pid <= 0 || m_ending)
+    if (m_pidFd < 0 || m_ending)
         return false;
     pollfd p{m_pidFd, POLLIN, 0};
     return ::poll(&p, 1, 0) == 0;
@@ -245,7 +233,7 @@ bool ChildServer::send(const QByteArray& packet, int fd)
 
 bool ChildServer::sendRequest(quint32 kind, qint32 page, quint32 flags, const QByteArray& tail, int fd, bool answered)
 {
-    if (m_pid <= 0 || m_ending || m_asked || tail.size() > qsizetype(ChildWire::MaxNameBytes))
+    if (m_pidFd < 0 || m_ending || m_asked || tail.size() > qsizetype(ChildWire::MaxNameBytes))
         return false;
     ChildWire::Request request;
     request.kind = ChildWire::Kind(kind);
@@ -298,47 +286,67 @@ bool ChildServer::probe(const QByteArray& arguments)
 
 void ChildServer::onReadable()
 {
-    if (m_socket < 0)
-        return;
-    ChildWire::Answer answer;
-    // One byte more than an answer: a longer packet is no answer.
-    char bytes[sizeof answer + 1];
-    ssize_t n;
-    do
-        n = ::recv(m_socket, bytes, sizeof bytes, MSG_DONTWAIT);
-    while (n < 0 && errno == EINTR);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-        return;
-    if (n <= 0) {
-        // Ending, most likely: its end says how (or the deadline ends it).
-        m_readable->setEnabled(false);
+    // Every packet waiting, in order, until an answer is taken.
+    while (m_socket >= 0) {
+        ChildWire::Answer answer;
+        // One byte more than an answer: a longer packet is no answer.
+        char bytes[sizeof answer + 1];
+        ssize_t n;
+        do
+            n = ::recv(m_socket, bytes, sizeof bytes, MSG_DONTWAIT);
+        while (n < 0 && errno == EINTR);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (n < 0) {
+            // Its end says how it went (or the deadline ends it).
+            m_readable->setEnabled(false);
+            return;
+        }
+        if (n == 0) {
+            // Nothing read: an empty packet, or the child's end of the socket closed. While that
+            // end is open it can only be a packet, a word nobody asked for.
+            pollfd p{m_socket, POLLRDHUP, 0};
+            if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLHUP | POLLRDHUP))) {
+                fail(QStringLiteral("the decoder said what was not asked"));
+                return;
+            }
+            // Closed: the packets still queued are read on, and the end says how it went. Once
+            // nothing was read, the next nothing is the socket's end.
+            if (std::exchange(m_socketClosed, true)) {
+                m_readable->setEnabled(false);
+                return;
+            }
+            continue;
+        }
+        // One answer a request: another before the first is delivered, or any after it, is what
+        // was not asked (and would hold another answer's memory); so is any packet behind an empty
+        // one.
+        if (!m_asked || m_taking || m_ending || m_socketClosed || n != qsizetype(sizeof answer)) {
+            fail(QStringLiteral("the decoder said what was not asked"));
+            return;
+        }
+        std::memcpy(&answer, bytes, sizeof answer);
+        if (answer.magic != ChildWire::AnswerMagic || answer.page != m_page || answer.bytes < 0
+            || answer.bytes > m_fileBytes) {
+            fail(QStringLiteral("the decoder handed back a malformed answer"));
+            return;
+        }
+        // The head into memory of our own, read once: what it declares is all that is taken.
+        QByteArray head(qsizetype(std::min(answer.bytes, m_headBytes)), Qt::Uninitialized);
+        if (!readAt(*m_file, reinterpret_cast<uchar*>(head.data()), head.size(), 0)) {
+            fail(QStringLiteral("the answer could not be read"));
+            return;
+        }
+        const Layout layout
+            = m_measure ? m_measure(reinterpret_cast<const uchar*>(head.constData()), head.size()) : Layout{};
+        if (layout.end <= 0 || layout.end > answer.bytes) {
+            fail(QStringLiteral("the decoder handed back a malformed answer"));
+            return;
+        }
+        head.truncate(qsizetype(std::min<qint64>(head.size(), layout.end)));
+        take(layout.end, layout.more, std::move(head));
         return;
     }
-    // One answer a request: another before the first is delivered, or any after it, is what was
-    // not asked (and would hold another answer's memory).
-    if (!m_asked || m_taking || m_ending || n != qsizetype(sizeof answer)) {
-        fail(QStringLiteral("the decoder said what was not asked"));
-        return;
-    }
-    std::memcpy(&answer, bytes, sizeof answer);
-    if (answer.magic != ChildWire::AnswerMagic || answer.page != m_page || answer.bytes < 0
-        || answer.bytes > m_fileBytes) {
-        fail(QStringLiteral("the decoder handed back a malformed answer"));
-        return;
-    }
-    // The head into memory of our own, read once: what it declares is all that is taken.
-    QByteArray head(qsizetype(std::min(answer.bytes, m_headBytes)), Qt::Uninitialized);
-    if (!readAt(*m_file, reinterpret_cast<uchar*>(head.data()), head.size(), 0)) {
-        fail(QStringLiteral("the answer could not be read"));
-        return;
-    }
-    const Layout layout = m_measure ? m_measure(reinterpret_cast<const uchar*>(head.constData()), head.size()) : Layout{};
-    if (layout.end <= 0 || layout.end > answer.bytes) {
-        fail(QStringLiteral("the decoder handed back a malformed answer"));
-        return;
-    }
-    head.truncate(qsizetype(std::min<qint64>(head.size(), layout.end)));
-    take(layout.end, layout.more, std::move(head));
 }
 
 void ChildServer::take(qint64 end, bool more, QByteArray head)
@@ -352,7 +360,7 @@ void ChildServer::take(qint64 end, bool more, QByteArray head)
         m_takeEnd = end;
         m_takeHead = std::move(head);
         m_readable->setEnabled(false);
-        ::kill(m_pid, SIGKILL);
+        ChildStart::signal(m_pidFd, SIGKILL);
         // Meanwhile, as it runs no more: what lies behind the declared bytes goes back, and they
         // are mapped, to be looked at once sealed.
         prepareMapping();
@@ -365,7 +373,7 @@ void ChildServer::take(qint64 end, bool more, QByteArray head)
     if (!more) {
         // Small: copied at once, while the child is ended.
         m_ending = true;
-        ::kill(m_pid, SIGKILL);
+        ChildStart::signal(m_pidFd, SIGKILL);
     }
     copyOut(end, std::move(head));
 }
@@ -441,6 +449,9 @@ void ChildServer::prepareMapping()
 
 void ChildServer::mapLeft()
 {
+    // Once an answer, whichever end comes first: the head measured goes with the first call.
+    if (!std::exchange(m_mapWhenGone, false) || !m_asked)
+        return;
     // Only ours now, and sealed so: nobody writes it again.
     std::shared_ptr<Mapping> mapping = std::move(m_taken);
     if (!mapping) {
@@ -473,35 +484,28 @@ void ChildServer::mapLeft()
 
 void ChildServer::onEnded()
 {
-    if (m_pid <= 0)
+    siginfo_t info{};
+    if (!ChildStart::reap(m_pidFd, false, &info))
         return;
-    int status = 0;
-    pid_t r;
-    do
-        r = ::waitpid(m_pid, &status, WNOHANG);
-    while (r < 0 && errno == EINTR);
-    if (r != m_pid)
-        return;
-    // Reaped: its pid is no longer ours to kill.
-    m_pid = -1;
+    // Reaped: nothing can be signalled any more, its descriptor goes.
     m_ended->setEnabled(false);
-    if (m_mapWhenGone && m_asked) {
-        mapLeft();
-        if (!m_asked)
-            stopWatching();
+    ::close(std::exchange(m_pidFd, -1));
+    m_pid = -1;
+    m_held = false;
+    // What it sent before its end is read first, whichever of the two the loop saw first.
+    if (!m_ending)
+        onReadable();
+    // A last answer waiting for the child to be gone is taken now.
+    mapLeft();
+    if (m_asked && !m_taking) {
+        fail(info.si_code == CLD_EXITED ? QStringLiteral("the decoder ended with code %1").arg(info.si_status)
+                                        : QStringLiteral("the decoder ended with signal %1").arg(info.si_status));
         return;
     }
-    if (m_ending) {
-        stopWatching();
-        return;
-    }
-    // An answer sent just before the end counts.
-    onReadable();
-    if (m_asked)
-        fail(WIFSIGNALED(status) ? QStringLiteral("the decoder ended with signal %1").arg(WTERMSIG(status))
-                                 : QStringLiteral("the decoder ended with code %1").arg(WEXITSTATUS(status)));
-    else
-        end();
+    // Answered (a copy may still be under way, with a share of the file of its own), or idle:
+    // nothing more comes from it.
+    m_ending = true;
+    stopWatching();
 }
 
 void ChildServer::onDeadline()
@@ -520,7 +524,7 @@ void ChildServer::newBudgets()
 
 void ChildServer::checkCpu()
 {
-    if (m_pid <= 0 || m_ending || m_held)
+    if (m_pidFd < 0 || m_ending || m_held)
         return;
     const double used = cpuSeconds() - m_cpuAtRequest;
     if (used <= m_limits.requestCpuSeconds)
@@ -574,12 +578,16 @@ void ChildServer::end()
 {
     m_asked = false;
     ++m_run;
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
+    if (m_pidFd >= 0) {
+        ChildStart::signal(m_pidFd, SIGKILL);
         if (m_held)
-            ::kill(m_pid, SIGCONT);
-        Reaper::reapLater(std::exchange(m_pid, -1), std::exchange(m_pidFd, -1));
+            ChildStart::signal(m_pidFd, SIGCONT);
+        // Its descriptor goes to the reaper, watched by none of ours any more.
+        if (m_ended)
+            m_ended->setEnabled(false);
+        Reaper::reapLater(std::exchange(m_pidFd, -1));
     }
+    m_pid = -1;
     m_held = false;
     m_ending = true;
     stopWatching();
@@ -587,14 +595,14 @@ void ChildServer::end()
 
 void ChildServer::hold()
 {
-    if (m_pid > 0 && !m_held && !m_ending)
-        m_held = ::kill(m_pid, SIGSTOP) == 0;
+    if (!m_held && !m_ending)
+        m_held = ChildStart::signal(m_pidFd, SIGSTOP);
 }
 
 void ChildServer::release()
 {
-    if (m_pid > 0 && m_held)
-        ::kill(m_pid, SIGCONT);
+    if (m_held)
+        ChildStart::signal(m_pidFd, SIGCONT);
     m_held = false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ChildLimits.h"
 #include "platform/ChildOutputLog.h"
 #include "platform/ChildRooms.h"
 #include "platform/ChildWire.h"
@@ -20,32 +21,6 @@ class QSocketNotifier;
 class QTimer;
 
 namespace platform {
-
-// What a child may take, set by the game in it before its program runs (hard as soft, so the
-// child can neither skip nor raise them), and the wall-clock time a request may take before the
-// game ends the child. Under AddressSanitizer the address space cannot be limited
-// (the sanitizer reserves terabytes of shadow), so the child's allocator gets the sanitizer's
-// own limits instead.
-struct ChildLimits {
-    qint64 addressSpaceBytes = qint64(2) << 30;
-    int cpuSeconds = 60;
-    // Its threads, counted apart from every other process's: in a user namespace of its own, or,
-    // for a child of a game run as root, under a user id of its own from its sandbox on (see
-    // Sandbox::countThreadsApart). Where a player's system makes no namespace, the child is
-    // started without this limit, which would count every process of the player's, and does not
-    // go on past its start.
-    int threads = 256;
-    int wallMilliseconds = 15000;
-    // The CPU time a child may use from one request to the next, answering and waiting alike
-    // (from its start to the first request as well), counted by the game; past it the game ends
-    // it. A child that spins while nobody asks it anything takes no more than this.
-    int requestCpuSeconds = 20;
-    int sanitizerMaxAllocationMB = 512;
-    int sanitizerRssLimitMB = 3072;
-    // The size of the answer file: the most the child may hand back, and the largest file it may
-    // write.
-    qint64 maxResultBytes = qint64(1) << 30;
-};
 
 // An answer the game holds: bytes of its own, or a read-only mapping of what a child that is gone
 // left. The bytes stay as long as keepAlive (or a copy of it) does.
@@ -138,8 +113,8 @@ private:
     void deliver(const ChildAnswer& answer);
     void stopWatching();
 
-    pid_t m_pid = -1;
-    int m_pidFd = -1;
+    pid_t m_pid = -1;  // for its figures in /proc alone; -1 once reaped
+    int m_pidFd = -1;  // the one way to signal it; closed once it is reaped
     int m_socket = -1;
     ChildOutputLog* m_output = nullptr;
     double m_cpuAtRequest = 0;
@@ -154,6 +129,7 @@ private:
     bool m_held = false;
     bool m_ending = false;      // answered for the last time, or ended
     bool m_mapWhenGone = false; // the last answer is mapped once sealed: at once, or once the child is reaped
+    bool m_socketClosed = false; // nothing was read from the socket: its end, or an empty packet
     qint32 m_page = -1;
     qint64 m_takeEnd = 0;
     QByteArray m_takeHead;

@@ -1,6 +1,5 @@
 #include "platform/ChildStart.h"
 
-#include "platform/ChildServer.h"
 #include "platform/ChildWire.h"
 #include "platform/Sanitizers.h"
 
@@ -88,6 +87,35 @@ std::vector<QByteArray> environment(const ChildLimits& limits)
 
 namespace {
 
+// waitid's id type for a process descriptor (older C library headers lack it).
+constexpr idtype_t ByPidFd = idtype_t(3);
+
+} // namespace
+
+bool signal(int pidFd, int sig)
+{
+    return pidFd >= 0 && ::syscall(SYS_pidfd_send_signal, pidFd, sig, nullptr, 0) == 0;
+}
+
+bool reap(int pidFd, bool wait, siginfo_t* info)
+{
+    if (pidFd < 0)
+        return false;
+    siginfo_t got{};
+    int r;
+    do
+        r = ::waitid(ByPidFd, id_t(pidFd), &got, WEXITED | (wait ? 0 : WNOHANG));
+    while (r < 0 && errno == EINTR);
+    // WNOHANG with nothing to reap leaves the pid zero.
+    if (r != 0 || got.si_pid == 0)
+        return false;
+    if (info)
+        *info = got;
+    return true;
+}
+
+namespace {
+
 // What a child does between its start and the program: read in the child while its memory is
 // still the game's (it runs on a stack of its own while the game's thread waits), so it makes
 // system calls only, and reports its failure here.
@@ -156,6 +184,15 @@ bool noUserNamespaceHere(int error)
     return error == EPERM || error == EINVAL || error == ENOSPC || error == EUSERS;
 }
 
+// Whether this process lives in the system's first user namespace, where root is the system's
+// root (the kernel gives that namespace a fixed number).
+bool inInitialUserNamespace()
+{
+    char link[64] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/user", link, sizeof link - 1);
+    return n > 0 && std::strcmp(link, "user:[4026531837]") == 0;
+}
+
 QString errorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -163,15 +200,24 @@ QString errorText(int error)
 
 } // namespace
 
-// The limit of threads counts the processes of a user: the child counts its own in a user
-// namespace of its own, which nothing is mapped in. A child of root's, whose threads no limit
-// holds, takes a user id of its own instead once it enters its sandbox (see
-// Sandbox::countThreadsApart), and needs no namespace for that. Where the system makes none for
-// the player, the child is started without one and without the limit, which would count every
-// process of the player's; it does not go on past its start then, and says why.
-pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& limits, int socketFd, int answerFd,
-            int outputFd)
+bool inUserNamespaceOfItsOwn()
 {
+    return ::getuid() != 0 || !inInitialUserNamespace();
+}
+
+// The limit of threads counts the processes of a user: the child counts its own in a user
+// namespace of its own, which nothing is mapped in; so does the child of a game run as root
+// inside a container's (or another) user namespace, where the ids of the system's root are not
+// there to take. A child of the system's root, whose threads no limit holds, takes a user id of
+// its own instead once it enters its sandbox (see Sandbox::countThreadsApart), and needs no
+// namespace for that. Where the system makes none, the child is started without one and without
+// the limit, which would count every process of its user's; it does not go on past its start
+// then (unless it can take an id of its own), and says why.
+pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& limits, int socketFd, int answerFd,
+            int outputFd, int* pidFd)
+{
+    if (pidFd)
+        *pidFd = -1;
     std::vector<QByteArray> argStore;
     argStore.push_back(QFile::encodeName(program));
     for (const QString& a : args)
@@ -203,7 +249,7 @@ pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& 
 #ifndef QUORVELLE_ASAN
     limit(RLIMIT_AS, limits.addressSpaceBytes);
 #endif
-    plan.inUserNamespace = ::getuid() != 0;
+    plan.inUserNamespace = inUserNamespaceOfItsOwn();
 
     // Its stack, and no signal handled until it has set its own.
     std::vector<char> stack(64 * 1024);
@@ -211,38 +257,48 @@ pid_t spawn(const QString& program, const QStringList& args, const ChildLimits& 
     sigset_t before;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &before);
-    const int flags = CLONE_VM | CLONE_VFORK | SIGCHLD;
+    // Its process descriptor comes with it: there is no moment at which the child is known by
+    // its number alone.
+    const int flags = CLONE_VM | CLONE_VFORK | CLONE_PIDFD | SIGCHLD;
+    int descriptor = -1;
     pid_t pid = -1;
     int error = 0;
     if (plan.inUserNamespace) {
-        pid = ::clone(startChild, stack.data() + stack.size(), flags | CLONE_NEWUSER, &plan);
+        pid = ::clone(startChild, stack.data() + stack.size(), flags | CLONE_NEWUSER, &plan, &descriptor);
         error = errno;
         if (pid < 0 && noUserNamespaceHere(error)) {
             plan.inUserNamespace = false;
-            plan.limitCount = int(std::remove_if(plan.limits, plan.limits + plan.limitCount,
-                                                 [](const StartPlan::Limit& l) { return l.resource == RLIMIT_NPROC; })
-                                  - plan.limits);
+            // Root's child keeps it: it may yet take an id of its own, whose threads it counts.
+            if (::getuid() != 0)
+                plan.limitCount
+                    = int(std::remove_if(plan.limits, plan.limits + plan.limitCount,
+                                         [](const StartPlan::Limit& l) { return l.resource == RLIMIT_NPROC; })
+                          - plan.limits);
         }
     }
     if (pid < 0 && !plan.inUserNamespace) {
         plan.error = 0;
-        pid = ::clone(startChild, stack.data() + stack.size(), flags, &plan);
+        pid = ::clone(startChild, stack.data() + stack.size(), flags, &plan, &descriptor);
         error = errno;
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (pid < 0) {
-        qCWarning(lcChild).noquote() << QStringLiteral("the decoder could not be started: %1").arg(errorText(error));
+        qCWarning(lcChild).noquote()
+            << QStringLiteral("the decoder could not be started: %1: %2").arg(program, errorText(error));
         return -1;
     }
     if (plan.error != 0) {
         // It ran as far as the program and no further: gone already, reaped here.
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        reap(descriptor, true);
+        ::close(descriptor);
         qCWarning(lcChild).noquote()
             << QStringLiteral("the decoder could not be started: %1: %2").arg(program, errorText(plan.error));
         return -1;
     }
+    if (pidFd)
+        *pidFd = descriptor;
+    else
+        ::close(descriptor);
     return pid;
 }
 

@@ -17,11 +17,13 @@
 #include <linux/capability.h>
 #include <linux/falloc.h>
 #include <linux/landlock.h>
+#include <pthread.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <termios.h>
@@ -480,31 +482,106 @@ bool dropCapabilities(QString* why)
 
 } // namespace
 
+namespace {
+
+// Above the ranges systems give their users and containers (and below those some tools take for
+// negative); one id for each process id, and further ones a process id apart.
+constexpr uid_t OwnIdBase = 0x7E000000;
+constexpr uid_t OwnIdStride = 1u << 22; // the most process ids a system has
+constexpr int OwnIdTries = 64;
+
+void* noWork(void*)
+{
+    return nullptr;
+}
+
+// Whether this process may start one thread more while its limit of threads is `allowed` (the
+// soft limit lowered for the moment, as any process may, and set back): counted with its user's
+// other processes, in its namespace. -1 when the limit cannot be read or set.
+int mayStartAnotherThread(rlim_t allowed)
+{
+    rlimit before{};
+    if (::getrlimit(RLIMIT_NPROC, &before) != 0 || allowed > before.rlim_max)
+        return -1;
+    const rlimit narrowed{allowed, before.rlim_max};
+    if (::setrlimit(RLIMIT_NPROC, &narrowed) != 0)
+        return -1;
+    pthread_t thread;
+    const int made = ::pthread_create(&thread, nullptr, noWork, nullptr);
+    if (made == 0)
+        ::pthread_join(thread, nullptr);
+    if (::setrlimit(RLIMIT_NPROC, &before) != 0)
+        return -1;
+    return made == 0 ? 1 : 0;
+}
+
+} // namespace
+
 uid_t ownUserId()
 {
-    // Above the ranges systems give their users and containers (and below those some tools
-    // take for negative), one for each process id.
-    constexpr uid_t Base = 0x7E000000;
-    return Base + uid_t(::getpid());
+    return OwnIdBase + uid_t(::getpid());
+}
+
+bool isOwnUserId(uid_t id)
+{
+    return id >= OwnIdBase && (id - OwnIdBase) % OwnIdStride == uid_t(::getpid()) % OwnIdStride
+           && (id - OwnIdBase) / OwnIdStride < uid_t(OwnIdTries);
 }
 
 bool countThreadsApart(QString* why)
 {
+    if (inUserNamespaceOfItsOwn()) {
+        // Counted there with nobody else's, unless the user the namespace belongs to is the
+        // system's root, whose threads no limit holds: one thread past the threads it runs must
+        // be refused.
+        const int threads = threadCount();
+        const int more = threads < 1 ? -1 : mayStartAnotherThread(rlim_t(threads));
+        if (more != 0) {
+            *why = more < 0 ? QStringLiteral("its limit of threads cannot be checked")
+                            : QStringLiteral("its user namespace belongs to the system's root, whose threads no limit holds");
+            return false;
+        }
+        return true;
+    }
     if (::getuid() != 0) {
-        if (inUserNamespaceOfItsOwn())
-            return true;
         *why = QStringLiteral("no user namespace of its own: its threads would count with every process of the player's");
         return false;
     }
-    // Root's threads no limit holds. Every id at once, so that nothing leads back to root, and
-    // for every thread (the C library sees to that); the kernel takes root's capabilities with it.
-    const uid_t own = ownUserId();
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(gid_t(own), gid_t(own), gid_t(own)) != 0
-        || ::setresuid(own, own, own) != 0) {
-        *why = QStringLiteral("the decoder could not take a user id of its own: %1").arg(errnoText(errno));
+    // Root's threads no limit holds. A user id of its own, that no other process has: in another
+    // PID namespace, another game's child may have the same process id, so an id some other
+    // process holds (its limit lets this one start no thread beside those it runs) is passed for
+    // the next. Tried with root kept as the saved id; then every id at once, so that nothing leads
+    // back to root, and for every thread (the C library sees to that); the kernel takes root's
+    // capabilities with it.
+    if (::setgroups(0, nullptr) != 0) {
+        *why = QStringLiteral("the decoder could not give up root's groups: %1").arg(errnoText(errno));
         return false;
     }
-    return true;
+    for (int k = 0; k < OwnIdTries; ++k) {
+        const uid_t own = ownUserId() + uid_t(k) * OwnIdStride;
+        if (own < OwnIdBase)
+            break;
+        if (::setresgid(gid_t(own), gid_t(own), 0) != 0 || ::setresuid(own, own, 0) != 0) {
+            *why = QStringLiteral("the decoder could not take a user id of its own: %1").arg(errnoText(errno));
+            return false;
+        }
+        const int threads = threadCount();
+        const int alone = threads < 1 ? -1 : mayStartAnotherThread(rlim_t(threads) + 1);
+        if (alone == 1) {
+            if (::setresuid(0, 0, 0) == 0 && ::setresgid(gid_t(own), gid_t(own), gid_t(own)) == 0
+                && ::setresuid(own, own, own) == 0)
+                return true;
+            *why = QStringLiteral("the decoder could not take a user id of its own: %1").arg(errnoText(errno));
+            return false;
+        }
+        // Root again, for the next id.
+        if (alone < 0 || ::setresuid(0, 0, 0) != 0) {
+            *why = QStringLiteral("the decoder could not take a user id of its own: its limit of threads cannot be checked");
+            return false;
+        }
+    }
+    *why = QStringLiteral("the decoder found no user id of its own that no other process has");
+    return false;
 }
 
 Capabilities heldCapabilities()

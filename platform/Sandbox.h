@@ -31,15 +31,19 @@ struct Options {
 bool enter(const Options& options, QString* why);
 
 // Whether the limit of threads counts this process's own alone, as it does in a user namespace
-// the game made for it; a child of root's, whose threads no limit holds, takes a user id of its
-// own for that (real, effective and saved, with a group of its own and no other): then no
-// process but it has that id, and nothing leads back to root. False, with the reason, where its
-// threads would count with every process of its user's (a system without user namespaces for
-// the player). Part of enter().
+// the game made for it (a player's game, or one run as root inside a container's namespace); a
+// child of the system's root, whose threads no limit holds, takes a user id of its own for that
+// (real, effective and saved, with a group of its own and no other), one that no other process
+// has, whatever PID namespace it is in: then nothing leads back to root. False, with the
+// reason, where its threads would count with every process of its user's (a system without user
+// namespaces for the player) or with no limit at all (a namespace of the system's root that maps
+// no other id). Part of enter().
 bool countThreadsApart(QString* why);
-// The user id a child of root's takes: one for each process id, above those users and
-// containers are given.
+// The user id a child of root's tries first: one for each process id, above those users and
+// containers are given; where another process has it, the ones a process id range further on.
 uid_t ownUserId();
+// Whether id is one of those this process would try.
+bool isOwnUserId(uid_t id);
 
 // The capabilities this thread holds, a bit each, by set.
 struct Capabilities {

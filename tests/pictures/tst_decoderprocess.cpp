@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QtEndian>
 
@@ -661,13 +662,16 @@ private Q_SLOTS:
         QVERIFY(!PictureDecoderProcess::Load(platform::FileItem(m_dir.filePath(QStringLiteral("missing.png")))));
     }
 
-    // No helper on disk: the game reads the file itself. A helper that will not start: a read error.
+    // No helper on disk, or one that will not start: a read error. The game reads no picture
+    // itself, and the log says why.
     void withoutAHelper()
     {
         const platform::FileItem item(file(QStringLiteral("d.png"), fixtures::encode(gradient(8, 8, QImage::Format_RGB32), "png")));
-        const std::shared_ptr<PicList> here = PictureDecoderProcess::Load(item, QString(), PictureDecoderProcess::limits());
-        QVERIFY(here);
-        QCOMPARE(here->Count(), 1);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "^reading .*/d\\.png refused: quorvelle-decode is not beside the program")));
+        QString reason;
+        QVERIFY(!PictureDecoderProcess::Load(item, QString(), PictureDecoderProcess::limits(), &reason));
+        QVERIFY2(reason.startsWith(QLatin1String("quorvelle-decode is not beside the program")), qPrintable(reason));
         const QString notAProgram = file(QStringLiteral("not-a-program"), "#!/nonexistent/interpreter\n");
         QVERIFY(QFile::setPermissions(notAProgram, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         QVERIFY(!PictureDecoderProcess::Load(item, notAProgram, PictureDecoderProcess::limits()));

@@ -18,13 +18,17 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <ctime>
 #include <optional>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +63,45 @@ struct Choice {
             }
         }
     }
+};
+
+// The time this thread was away from its loop, in milliseconds: the time gone by, less what it
+// spent waiting for a processor (a loaded machine's doing, not the game's). -1 when the system
+// does not say.
+double awaySoFarMs()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const qint64 waitedNs = stat.readAll().split(' ').value(1).toLongLong(&ok);
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return ok ? double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - double(waitedNs) / 1e6 : -1;
+}
+
+// The log lines said while it lives.
+class LogLines {
+public:
+    LogLines()
+    {
+        s_lines = &m_lines;
+        m_before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (s_lines)
+                s_lines->append(text);
+        });
+    }
+    ~LogLines()
+    {
+        qInstallMessageHandler(m_before);
+        s_lines = nullptr;
+    }
+    const QStringList& lines() const { return m_lines; }
+
+private:
+    static inline QStringList* s_lines = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_before = nullptr;
 };
 
 QImage render(QWidget& w)
@@ -245,6 +288,79 @@ private Q_SLOTS:
         QVERIFY(loading);
         QVERIFY(!loading->isVisible());
         QVERIFY(!loading->TimerInfos->isActive());
+    }
+
+    // The game with no decoder beside it (this test run from a folder of its own without one): a
+    // good picture is a read error, the log says why, nothing is read in the game's process and
+    // its thread is never kept from the window.
+    void withoutTheDecoderNoPictureIsRead()
+    {
+        if (!PictureDecoderProcess::helperPath().isEmpty()) {
+            // Linked (or copied) where no decoder is, and run there for this function alone.
+            const QDir here(QDir(QStringLiteral(QUORVELLE_TEST_OUTPUT_DIR)).filePath(QStringLiteral("no-decoder-%1").arg(::getpid())));
+            QVERIFY(here.mkpath(QStringLiteral(".")));
+            const QString copy = here.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+            QFile::remove(copy);
+            QVERIFY(::link(QFile::encodeName(QCoreApplication::applicationFilePath()).constData(),
+                           QFile::encodeName(copy).constData()) == 0
+                    || QFile::copy(QCoreApplication::applicationFilePath(), copy));
+            QProcess run;
+            run.setProcessChannelMode(QProcess::MergedChannels);
+            run.start(copy, {QStringLiteral("withoutTheDecoderNoPictureIsRead")});
+            QVERIFY(run.waitForFinished(60000));
+            const QString said = QString::fromLocal8Bit(run.readAll());
+            QFile::remove(copy);
+            here.rmdir(QStringLiteral("."));
+            QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+            QVERIFY2(run.exitCode() == 0, qPrintable(said));
+            QVERIFY2(said.contains(QLatin1String("PASS   : TestLoadingWindow::withoutTheDecoderNoPictureIsRead()")), qPrintable(said));
+            return;
+        }
+        TestServices services;
+        const QString path = m_dir.filePath(QStringLiteral("good.jpg"));
+        QImage good(64, 48, QImage::Format_RGB32);
+        good.fill(Qt::darkGreen);
+        QVERIFY(good.save(path, "JPEG"));
+        PictureOpenDialogHook = [&](const PictureOpenRequest&) { return path; };
+        // The loading window made, and its fonts loaded, once before: the window's own start is
+        // not what is measured.
+        WLoadInfos::instance()->show();
+        QCoreApplication::processEvents();
+        WLoadInfos::instance()->hide();
+        // How long the thread was kept from its timers: the time between two ticks, less its waits
+        // for a processor.
+        double mostBetweenTicks = 0;
+        double lastTick = awaySoFarMs();
+        QVERIFY(lastTick >= 0);
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        connect(&probe, &QTimer::timeout, this, [&] {
+            const double now = awaySoFarMs();
+            mostBetweenTicks = std::max(mostBetweenTicks, now - lastTick);
+            lastTick = now;
+        });
+        probe.start(10);
+        const QList<qint64> before = ownChildren();
+        LogLines log;
+        Choice choice;
+        choice.start();
+        choice.wait();
+        const double end = awaySoFarMs();
+        mostBetweenTicks = std::max(mostBetweenTicks, end - lastTick);
+        probe.stop();
+        QVERIFY(!ChoosingAPicture());
+        QCOMPARE(choice.calls, 1);
+        // Read in the game, the picture would have come.
+        QVERIFY(!choice.picture.has_value());
+        QCOMPARE(services.messages.shown.size(), 1);
+        QCOMPARE(services.messages.shown.first().text, QStringLiteral("Read error.good.jpg"));
+        const QString logged = log.lines().join(QLatin1Char('\n'));
+        QVERIFY2(logged.contains(QStringLiteral("reading %1 refused: quorvelle-decode is not beside the program").arg(path)),
+                 qPrintable(logged));
+        QCOMPARE(ownChildren(), before);
+        QVERIFY2(mostBetweenTicks < 100, qPrintable(QStringLiteral("%1 ms").arg(mostBetweenTicks)));
+        WLoadInfos* loading = WLoadInfos::instanceIfExists();
+        QVERIFY(!loading || !loading->isVisible());
     }
 
     void cancellingTheOpenDialogShowsNothing()

@@ -236,9 +236,10 @@ private Q_SLOTS:
     void theReadLogsTheReason()
     {
         const platform::FileItem cutJpeg = file(QStringLiteral("cut.jpg"), cut(good("jpeg"), 300));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("not found beside the program")));
+        const QString helper = PictureDecoderProcess::helperPath();
+        QVERIFY2(!helper.isEmpty(), "quorvelle-decode is built beside the tests");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^refused .*/cut\\.jpg - truncated at byte 300$")));
-        QVERIFY(!PictureDecoderProcess::Load(cutJpeg, QString(), PictureDecoderProcess::limits()));
+        QVERIFY(!PictureDecoderProcess::Load(cutJpeg, helper, PictureDecoderProcess::limits()));
     }
 
     void aGoodFileHasNoReason_data()

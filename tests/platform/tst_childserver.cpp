@@ -2,6 +2,7 @@
 #include "platform/ChildWire.h"
 
 #include "OwnChildren.h"
+#include "OwnPidNamespace.h"
 #include "ProcessStatus.h"
 #include "ScratchDir.h"
 
@@ -15,7 +16,10 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::ChildAnswer;
@@ -35,6 +39,75 @@ struct Outcome {
     QByteArray bytes;
     QString why;
 };
+
+// Whether the test runs in a PID namespace of its own (see initMain).
+bool s_ownPidNamespace = false;
+
+// A process that only waits to be ended, of this test's user or of another: whatever the server
+// signals by mistake, a signal to every process it may reach included, ends it.
+class Sentinel {
+public:
+    explicit Sentinel(uid_t uid = ::getuid())
+    {
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            if (uid != ::getuid() && ::setresuid(uid, uid, uid) != 0)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        m_pidFd = m_pid > 0 ? int(::syscall(SYS_pidfd_open, m_pid, 0)) : -1;
+    }
+    Sentinel(const Sentinel&) = delete;
+    Sentinel& operator=(const Sentinel&) = delete;
+    ~Sentinel()
+    {
+        if (m_pidFd < 0)
+            return;
+        ::syscall(SYS_pidfd_send_signal, m_pidFd, SIGKILL, nullptr, 0);
+        siginfo_t info{};
+        ::waitid(P_PID, id_t(m_pid), &info, WEXITED);
+        ::close(m_pidFd);
+    }
+    bool alive() const
+    {
+        siginfo_t info{};
+        return m_pidFd >= 0 && ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_pidFd = -1;
+};
+
+// The sentinels a test keeps: one of its user's, and one of nobody's where the test may start
+// one (as root).
+std::vector<std::unique_ptr<Sentinel>> sentinels()
+{
+    std::vector<std::unique_ptr<Sentinel>> all;
+    all.push_back(std::make_unique<Sentinel>());
+    if (::getuid() == 0)
+        all.push_back(std::make_unique<Sentinel>(65534));
+    return all;
+}
+
+bool allAlive(const std::vector<std::unique_ptr<Sentinel>>& all)
+{
+    return std::all_of(all.begin(), all.end(), [](const std::unique_ptr<Sentinel>& s) { return s->alive(); });
+}
+
+// Blocks until the child has ended, the event loop kept from seeing it: its end and whatever it
+// sent before are both waiting when the loop runs again.
+bool waitForEnd(qint64 pid)
+{
+    const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    if (fd < 0)
+        return false;
+    pollfd p{fd, POLLIN, 0};
+    const bool ended = ::poll(&p, 1, 60000) == 1;
+    ::close(fd);
+    return ended;
+}
 
 } // namespace
 
@@ -57,8 +130,9 @@ class TestChildServer : public QObject {
         return ChildServer::start(QStringLiteral(QUORVELLE_FAKE_DECODER), {}, limits, anyBytes, headBytes);
     }
 
-    // Opens a file of these words and waits for the one answer or failure.
-    Outcome ask(ChildServer& s, const QByteArray& words, int waitMs = 10000)
+    // Opens a file of these words and waits for the one answer or failure; with endFirst, once
+    // the child has ended.
+    Outcome ask(ChildServer& s, const QByteArray& words, int waitMs = 10000, bool endFirst = false)
     {
         const QString path = file(QStringLiteral("words"), words);
         Outcome outcome;
@@ -77,13 +151,40 @@ class TestChildServer : public QObject {
         ::close(fd);
         if (!sent)
             outcome.why = QStringLiteral("not sent");
+        else if (endFirst && !waitForEnd(s.pid()))
+            outcome.why = QStringLiteral("it did not end");
         else if (!QTest::qWaitFor([&] { return signals > 0; }, waitMs))
             outcome.why = QStringLiteral("no end");
         disconnect(&s, nullptr, this, nullptr);
         return outcome;
     }
 
+public:
+    // A signal to every process the test may signal would reach no other process than its own
+    // then.
+    static void initMain()
+    {
+        // Qt's own event dispatcher, which may see a child's end before the packet it sent last:
+        // the order in which taking an answer after the reap once signalled pid -1.
+        qputenv("QT_NO_GLIB", "1");
+        // Hundreds of children a function: on a loaded machine that takes longer than a test
+        // function is given by default.
+        if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+            qputenv("QTEST_FUNCTION_TIMEOUT", "1200000");
+        const int ran = fixtures::runInOwnPidNamespace(&s_ownPidNamespace);
+        if (ran >= 0) {
+            std::fflush(nullptr);
+            ::_exit(ran);
+        }
+    }
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!s_ownPidNamespace)
+            qWarning("no PID namespace of its own: a stray signal would reach the user's processes");
+    }
+
     void handsBackWhatTheChildWrote_data()
     {
         QTest::addColumn<QByteArray>("words");
@@ -277,6 +378,107 @@ private Q_SLOTS:
         const Outcome outcome = ask(*s, "env");
         QVERIFY2(outcome.answered, qPrintable(outcome.why));
         QCOMPARE(outcome.bytes, QByteArray("glibc.malloc.perturb=0:glibc.malloc.hugetlb=1"));
+    }
+
+    // An empty packet is a word nobody asked for: the child is ended and the request fails, the
+    // answer behind it unread, whether the child's end is seen first or not. Nothing but the
+    // child is signalled: every process it may reach lives on.
+    void anEmptyPacketEndsTheChild_data()
+    {
+        QTest::addColumn<bool>("endFirst");
+        QTest::newRow("as it comes") << false;
+        QTest::newRow("its end waiting too") << true;
+    }
+    void anEmptyPacketEndsTheChild()
+    {
+        QFETCH(bool, endFirst);
+        const auto living = sentinels();
+        QVERIFY(allAlive(living));
+        for (int run = 0; run < 25; ++run) {
+            const auto s = server();
+            const qint64 pid = s->pid();
+            QVERIFY(s->isAlive());
+            // A child's start may take long on a loaded machine: only its end is waited for.
+            const Outcome outcome = ask(*s, "empty forged picture", 60000, endFirst);
+            QVERIFY2(!outcome.answered, outcome.bytes.constData());
+            QCOMPARE(outcome.why, QStringLiteral("the decoder said what was not asked"));
+            QCOMPARE(s->answers(), 0);
+            QVERIFY(!s->isAlive());
+            QTRY_VERIFY(!fixtures::ownChildren().contains(pid));
+            QVERIFY2(allAlive(living), qPrintable(QStringLiteral("run %1").arg(run)));
+        }
+    }
+
+    // A child that answers and exits at once is answered, whichever of its answer and its end
+    // the loop sees first, and the server signals nothing that is not its child any more.
+    void anAnswerBeforeTheEndCounts_data()
+    {
+        QTest::addColumn<bool>("endFirst");
+        QTest::newRow("as it comes") << false;
+        QTest::newRow("its end waiting too") << true;
+    }
+    void anAnswerBeforeTheEndCounts()
+    {
+        QFETCH(bool, endFirst);
+        const auto living = sentinels();
+        for (int run = 0; run < 100; ++run) {
+            const auto s = server();
+            const qint64 pid = s->pid();
+            const Outcome outcome = ask(*s, "bye honest picture", 60000, endFirst);
+            QVERIFY2(outcome.answered, qPrintable(QStringLiteral("run %1: %2").arg(run).arg(outcome.why)));
+            QCOMPARE(outcome.bytes, QByteArray("honest picture"));
+            QCOMPARE(s->answers(), 1);
+            QVERIFY(!s->isAlive());
+            QTRY_VERIFY(!fixtures::ownChildren().contains(pid));
+            QVERIFY2(allAlive(living), qPrintable(QStringLiteral("run %1").arg(run)));
+        }
+    }
+
+    // A child that filled its whole answer file and answers a large part of it, while something
+    // writes behind the answer and over its head until the file is sealed: the game holds one
+    // answer's memory, whatever it finds behind the answer, and the head it hands on is the one
+    // it measured.
+    void aLargeLastAnswerIsTakenOnce()
+    {
+        constexpr qint64 AnswerBytes = qint64(96) << 20;
+        auto measured = std::make_shared<QByteArray>();
+        const auto measure = [measured](const uchar* head, qint64 size) {
+            *measured = QByteArray(reinterpret_cast<const char*>(head), qsizetype(size));
+            return ChildServer::Layout{AnswerBytes, false};
+        };
+        ChildLimits limits;
+        limits.maxResultBytes = qint64(320) << 20;
+        const auto living = sentinels();
+        const auto s = ChildServer::start(QStringLiteral(QUORVELLE_FAKE_DECODER), {}, limits, measure, 64);
+        QVERIFY(s->isAlive());
+        const qint64 pid = s->pid();
+        QByteArray head;
+        QSignalSpy failed(s.get(), &ChildServer::failed);
+        int answers = 0;
+        connect(s.get(), &ChildServer::answered, this, [&](qint32, const ChildAnswer& a) {
+            ++answers;
+            head = QByteArray(reinterpret_cast<const char*>(a.data), 64);
+            QCOMPARE(a.size, AnswerBytes);
+        });
+        const QString path = file(QStringLiteral("fill"), QByteArray("fill ") + QByteArray::number(AnswerBytes >> 20));
+        QVERIFY(fixtures::resetPeakResident());
+        const qint64 before = fixtures::residentKiB("VmRSS:");
+        QVERIFY(before > 0);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(s->open(fd, path, 0, 0));
+        ::close(fd);
+        QTRY_VERIFY_WITH_TIMEOUT(answers + failed.size() > 0, s->limits().wallMilliseconds * 2);
+        QTRY_VERIFY(!fixtures::ownChildren().contains(pid));
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(1).toString()));
+        QCOMPARE(answers, 1);
+        QCOMPARE(s->answers(), 1);
+        QCOMPARE(measured->size(), 64);
+        QCOMPARE(head, *measured);
+        const qint64 grew = (fixtures::residentKiB("VmHWM:") - before) << 10;
+        QVERIFY2(grew < AnswerBytes + AnswerBytes / 2, qPrintable(QStringLiteral("%1 MiB").arg(grew >> 20)));
+        QVERIFY(allAlive(living));
     }
 
     // A server that is not needed ends its child: reaped from the event loop, nothing is left and

@@ -197,8 +197,9 @@ private:
         if (!started) {
             if (child > 0)
                 return StartedAfterAll;
-            return log.contains(QStringLiteral("the decoder could not be started: ") + errorText(error)) ? AsExpected
-                                                                                                      : NotLogged;
+            return log.contains(QStringLiteral("the decoder could not be started: /bin/sh: ") + errorText(error))
+                       ? AsExpected
+                       : NotLogged;
         }
         if (child <= 0)
             return NotStarted;

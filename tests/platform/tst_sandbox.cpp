@@ -23,6 +23,7 @@
 #include "platform/Sanitizers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
@@ -36,10 +37,12 @@
 #include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <grp.h>
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -49,6 +52,8 @@
 #include <sys/wait.h>
 #include <pthread.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -114,6 +119,126 @@ QString missingSandbox()
 {
     const QString missing = missingKernelSandbox();
     return missing.isEmpty() ? missingUserNamespaces() : missing;
+}
+
+// This test program run again, for some of its functions, as a game in another place: as root
+// of a user namespace that maps `map` ("inside outside count", ids and groups alike; none: this
+// process's), in a PID namespace of its own with its own /proc where asked. Its output goes to
+// outputPath. Needs root, who may write any map. -1 when it could not be started.
+pid_t startInside(const QByteArray& map, bool ownPids, const QStringList& functions, const QStringList& extraEnv,
+                  const QString& outputPath)
+{
+    std::vector<QByteArray> argStore{QFile::encodeName(QCoreApplication::applicationFilePath())};
+    for (const QString& f : functions)
+        argStore.push_back(f.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> envStore;
+    for (char** e = environ; e && *e; ++e)
+        envStore.emplace_back(*e);
+    for (const QString& e : extraEnv)
+        envStore.push_back(e.toLocal8Bit());
+    std::vector<char*> envp;
+    for (QByteArray& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const int output = ::open(QFile::encodeName(outputPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int ready[2];
+    int go[2];
+    if (output < 0 || ::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls from here on: the test's other threads are not here.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::dup2(output, STDOUT_FILENO);
+        ::dup2(output, STDERR_FILENO);
+        char byte = 0;
+        if (!map.isEmpty()) {
+            if (::unshare(CLONE_NEWUSER) != 0)
+                ::_exit(90);
+            if (::write(ready[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1 || byte != 'y')
+                ::_exit(91);
+            // Root of the namespace, as a container's first process is.
+            if (::setresgid(0, 0, 0) != 0 || ::setgroups(0, nullptr) != 0 || ::setresuid(0, 0, 0) != 0)
+                ::_exit(92);
+            // New ids cleared it.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        }
+        if (ownPids) {
+            if (::unshare(CLONE_NEWPID | CLONE_NEWNS) != 0)
+                ::_exit(93);
+            const pid_t first = ::fork();
+            if (first < 0)
+                ::_exit(94);
+            if (first > 0) {
+                int status = 0;
+                while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
+                }
+                ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 95);
+            }
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+                ::_exit(96);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(97);
+    }
+    ::close(output);
+    ::close(ready[1]);
+    ::close(go[0]);
+    bool ok = child > 0;
+    if (ok && !map.isEmpty()) {
+        char byte = 0;
+        ok = ::read(ready[0], &byte, 1) == 1;
+        for (const char* file : {"uid_map", "gid_map"}) {
+            QFile f(QStringLiteral("/proc/%1/%2").arg(child).arg(QLatin1String(file)));
+            ok = ok && f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && f.write(map + '\n') == map.size() + 1;
+        }
+        byte = ok ? 'y' : 'n';
+        ok = ::write(go[1], &byte, 1) == 1 && ok;
+    }
+    ::close(ready[0]);
+    ::close(go[1]);
+    if (!ok && child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return -1;
+    }
+    return child;
+}
+
+// The exit code of a run started inside (-1: killed, or not seen end in time), its output.
+int finishInside(pid_t child, const QString& outputPath, QString* said, int waitMs = 240000)
+{
+    int status = 0;
+    QElapsedTimer waited;
+    waited.start();
+    pid_t r = 0;
+    while ((r = ::waitpid(child, &status, WNOHANG)) == 0 && waited.elapsed() < waitMs)
+        QTest::qWait(50);
+    if (r == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    QFile output(outputPath);
+    if (output.open(QIODevice::ReadOnly))
+        *said = QString::fromLocal8Bit(output.readAll());
+    return r == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether every function run inside passed, none skipped.
+bool allPassed(const QString& said, const QStringList& functions)
+{
+    for (const QString& f : functions) {
+        const QString name = f.section(QLatin1Char(':'), 0, 0);
+        if (!said.contains(QStringLiteral("PASS   : TestSandbox::%1(").arg(name)))
+            return false;
+    }
+    return !said.contains(QLatin1String("SKIP   :")) && !said.contains(QLatin1String("FAIL!  :"));
 }
 
 constexpr uid_t Nobody = 65534;
@@ -220,7 +345,7 @@ HarnessEnd runHarness(const Harness& h)
     if (h.withoutUserNamespace && ::getuid() == 0)
         args << QStringLiteral("--as-user") << QString::number(Nobody);
     child.setArguments(args);
-    const bool inUserNamespace = !h.withoutUserNamespace && ::getuid() != 0;
+    const bool inUserNamespace = !h.withoutUserNamespace && platform::ChildStart::inUserNamespaceOfItsOwn();
     child.setChildProcessModifier([fds, withoutLandlock, inUserNamespace] {
         for (const int fd : fds)
             ::fcntl(fd, F_SETFD, 0);
@@ -692,7 +817,128 @@ private Q_SLOTS:
         QVERIFY(other.waitForFinished(10000));
         QCOMPARE(other.exitStatus(), QProcess::NormalExit);
         QCOMPARE(other.exitCode(), 0);
+        // Run as one of two games, it holds its threads until the other is done.
+        if (const QString signs = qEnvironmentVariable("QUORVELLE_TEST_HOLD_BOMB"); !signs.isEmpty()) {
+            QFile holding(signs + QStringLiteral(".holding"));
+            QVERIFY(holding.open(QIODevice::WriteOnly));
+            holding.close();
+            QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(signs + QStringLiteral(".done")); }, 200000));
+            QVERIFY(run.server->isAlive());
+        }
         QVERIFY(endDecoder(run));
+    }
+
+    // A game run as root inside a user namespace (a rootless container's, or that of
+    // `unshare -r`) reads pictures in its children, its threads capped: each child in a user
+    // namespace of its own, which the namespace's root may make.
+    void aRootGameInAUserNamespaceReads_data()
+    {
+        QTest::addColumn<QByteArray>("map");
+        QTest::addColumn<QStringList>("functions");
+        const QStringList read{QStringLiteral("readersReadUnderTheSandbox:JPEG"), QStringLiteral("theChildAnswersOnItsSocket"),
+                               QStringLiteral("aThreadBombStopsAtTheCap")};
+        // Nobody's processes crowd it there as here.
+        QTest::newRow("rootless container") << QByteArray("0 100000 65536")
+                                            << (read + QStringList{QStringLiteral("theCapOfThreadsIsTheDecodersOwn")});
+        QTest::newRow("unshare -r of a user") << QByteArray("0 1234 1") << read;
+    }
+    void aRootGameInAUserNamespaceReads()
+    {
+        QFETCH(QByteArray, map);
+        QFETCH(QStringList, functions);
+        REQUIRE_SANDBOX();
+        if (platform::ChildStart::inUserNamespaceOfItsOwn())
+            QSKIP("only the system's root maps other users' ids into a namespace");
+        const QString output = m_files.filePath(QStringLiteral("inside-%1.txt").arg(QString::fromLatin1(QTest::currentDataTag())));
+        const pid_t inside = startInside(map, false, functions, {}, output);
+        QVERIFY(inside > 0);
+        QString said;
+        const int code = finishInside(inside, output, &said);
+        QVERIFY2(code == 0 && allPassed(said, functions), qPrintable(said));
+    }
+
+    // Where the namespace's root is the system's root mapped alone (`unshare -r` run by root), a
+    // limit of threads holds none of its children's threads and no other id is there to take:
+    // the child does not go on, and says why.
+    void underTheSystemsRootMappedAloneAChildDoesNotGoOn()
+    {
+        if (platform::ChildStart::inUserNamespaceOfItsOwn())
+            QSKIP("only the system's root maps its own id into a namespace");
+        int said[2];
+        int go[2];
+        QVERIFY(::pipe2(said, O_CLOEXEC) == 0 && ::pipe2(go, O_CLOEXEC) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            char byte = 0;
+            if (::unshare(CLONE_NEWUSER) != 0 || ::write(said[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1
+                || ::setresuid(0, 0, 0) != 0)
+                ::_exit(2);
+            // As the game starts its child there: in a user namespace of its own.
+            if (::unshare(CLONE_NEWUSER) != 0)
+                ::_exit(3);
+            QString why;
+            const bool apart = platform::Sandbox::countThreadsApart(&why);
+            const QByteArray text = why.toUtf8();
+            ::write(said[1], text.constData(), size_t(text.size()));
+            ::_exit(apart ? 1 : 0);
+        }
+        ::close(said[1]);
+        ::close(go[0]);
+        char ready = 0;
+        QCOMPARE(::read(said[0], &ready, 1), ssize_t(1));
+        for (const char* file : {"uid_map", "gid_map"}) {
+            QFile f(QStringLiteral("/proc/%1/%2").arg(child).arg(QLatin1String(file)));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            QCOMPARE(f.write("0 0 1\n"), qint64(6));
+        }
+        QCOMPARE(::write(go[1], "y", 1), ssize_t(1));
+        ::close(go[1]);
+        QByteArray why;
+        char buffer[512];
+        ssize_t n;
+        while ((n = ::read(said[0], buffer, sizeof buffer)) > 0)
+            why.append(buffer, n);
+        ::close(said[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(why, QByteArray("its user namespace belongs to the system's root, whose threads no limit holds"));
+    }
+
+    // Two games of the system's root, each in a PID namespace of its own, whose children have the
+    // same process id there: a thread bomb in one child leaves the other all of its threads.
+    void twoRootGamesInTwoPidNamespacesKeepTheirCaps()
+    {
+        REQUIRE_SANDBOX();
+        if (platform::ChildStart::inUserNamespaceOfItsOwn())
+            QSKIP("only the system's root gives its children user ids of their own");
+        const QString held = m_files.filePath(QStringLiteral("bomb"));
+        const QStringList bomb{QStringLiteral("aThreadBombStopsAtTheCap")};
+        const QString firstOutput = m_files.filePath(QStringLiteral("first.txt"));
+        const pid_t first = startInside({}, true, bomb,
+                                        {QStringLiteral("QUORVELLE_TEST_DECODER_PID=300"),
+                                         QStringLiteral("QUORVELLE_TEST_HOLD_BOMB=") + held},
+                                        firstOutput);
+        QVERIFY(first > 0);
+        const bool holding = QTest::qWaitFor([&] { return QFileInfo::exists(held + QStringLiteral(".holding")); }, 120000);
+        const QStringList read{QStringLiteral("aThreadBombStopsAtTheCap"), QStringLiteral("theChildAnswersOnItsSocket")};
+        QString secondSaid;
+        int secondCode = -1;
+        if (holding) {
+            const QString secondOutput = m_files.filePath(QStringLiteral("second.txt"));
+            const pid_t second = startInside({}, true, read, {QStringLiteral("QUORVELLE_TEST_DECODER_PID=300")}, secondOutput);
+            secondCode = second > 0 ? finishInside(second, secondOutput, &secondSaid) : -2;
+        }
+        QFile done(held + QStringLiteral(".done"));
+        QVERIFY(done.open(QIODevice::WriteOnly));
+        done.close();
+        QString firstSaid;
+        const int firstCode = finishInside(first, firstOutput, &firstSaid);
+        QVERIFY2(holding, qPrintable(firstSaid));
+        QVERIFY2(secondCode == 0 && allPassed(secondSaid, read), qPrintable(secondSaid));
+        QVERIFY2(firstCode == 0 && allPassed(firstSaid, bomb), qPrintable(firstSaid));
     }
 
     // The decoder's limit of threads is its own, as root too: three hundred processes of another
@@ -736,10 +982,11 @@ private Q_SLOTS:
             QString why;
             if (!platform::Sandbox::countThreadsApart(&why))
                 ::_exit(1);
-            const uid_t own = platform::Sandbox::ownUserId();
+            const uid_t own = ::getuid();
             uid_t ids[3] = {0, 0, 0};
             gid_t groups[3] = {0, 0, 0};
-            if (::getresuid(&ids[0], &ids[1], &ids[2]) != 0 || ids[0] != own || ids[1] != own || ids[2] != own
+            if (!platform::Sandbox::isOwnUserId(own) || ::getresuid(&ids[0], &ids[1], &ids[2]) != 0 || ids[0] != own
+                || ids[1] != own || ids[2] != own
                 || ::getresgid(&groups[0], &groups[1], &groups[2]) != 0 || groups[0] != gid_t(own) || ::getgroups(0, nullptr) != 0)
                 ::_exit(2);
             const bool refused = ::syscall(SYS_setresuid, 0, 0, 0) == -1 && errno == EPERM
@@ -976,6 +1223,15 @@ private:
         DecoderRun run;
         // Any bytes are the answer.
         const auto text = [kept](const uchar*, qint64 size) { return platform::ChildServer::Layout{size, kept}; };
+        // Run in a PID namespace of its own, the child takes the process id asked for (the same in
+        // two such namespaces).
+        if (const QByteArray pid = qgetenv("QUORVELLE_TEST_DECODER_PID"); !pid.isEmpty()) {
+            QFile last(QStringLiteral("/proc/sys/kernel/ns_last_pid"));
+            if (!last.open(QIODevice::WriteOnly) || last.write(QByteArray::number(pid.toInt() - 1)) <= 0) {
+                run.failure = QStringLiteral("no process id could be chosen");
+                return run;
+            }
+        }
         run.server = platform::ChildServer::start(QStringLiteral(QUORVELLE_PROBE_DECODER), {}, limits, text, 1 << 16);
         if (!run.server->isAlive()) {
             run.failure = QStringLiteral("the decoder did not start");

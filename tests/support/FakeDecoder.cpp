@@ -2,6 +2,11 @@
 // takes from one. It is started, limited and spoken to as the real one is (platform/ChildSide.h),
 // but enters no sandbox. The file's first word says what to do with the request that opens it:
 //   raw TEXT          answers TEXT (tests of the server itself: its measure takes any bytes)
+//   bye TEXT          answers TEXT and exits at once
+//   empty TEXT        sends an empty packet, then answers TEXT, and exits
+//   fill M            fills its whole answer file, lets go of it and answers M MiB, while a
+//                     process of its own writes over the answer's head and behind its end until
+//                     the file is sealed
 //   answers K M       writes M MiB of 'M' and answers the request with them K times
 //   fds | env | limits  answers its open descriptors, GLIBC_TUNABLES, /proc/self/limits
 //   silent            never answers
@@ -30,8 +35,10 @@
 #include <QImage>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <ctime>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -90,12 +97,48 @@ QImage picture(const QList<QByteArray>& words)
     return p;
 }
 
+bool fillThenAnswer(qint32 page, qint64 bytes)
+{
+    struct stat st {};
+    if (::fstat(AnswerFd, &st) != 0 || bytes <= 0 || bytes >= st.st_size)
+        return false;
+    const QByteArray chunk(1 << 20, 'F');
+    for (qint64 at = 0; at < st.st_size; at += chunk.size()) {
+        if (!platform::ChildSide::writeAll(AnswerFd, chunk.constData(), size_t(std::min<qint64>(chunk.size(), st.st_size - at)), at))
+            return false;
+    }
+    // The writer outlives this process's end: what the game took must not change with it.
+    const pid_t writer = ::fork();
+    if (writer < 0)
+        return false;
+    if (writer == 0) {
+        ::close(platform::ChildWire::SocketFd);
+        char other[64];
+        std::memset(other, 'X', sizeof other);
+        const std::time_t until = std::time(nullptr) + 10;
+        while (std::time(nullptr) < until && ::pwrite(AnswerFd, other, sizeof other, off_t(bytes)) == sizeof other
+               && ::pwrite(AnswerFd, other, sizeof other, 0) == sizeof other) {
+        }
+        ::_exit(0);
+    }
+    return platform::ChildSide::answer(page, bytes);
+}
+
 // The request that opens the file.
 int opened(const QList<QByteArray>& words, qint32 page)
 {
     const QByteArray what = words.value(0);
     if (what == "raw")
         return answerText(page, words.mid(1).join(' ')) ? 0 : 3;
+    if (what == "bye")
+        ::_exit(answerText(page, words.mid(1).join(' ')) ? 0 : 3);
+    if (what == "empty") {
+        if (::send(platform::ChildWire::SocketFd, "", 0, MSG_NOSIGNAL) != 0)
+            return 3;
+        ::_exit(answerText(page, words.mid(1).join(' ')) ? 0 : 3);
+    }
+    if (what == "fill")
+        return fillThenAnswer(page, qint64(words.value(1).toInt()) << 20) ? 0 : 3;
     if (what == "answers") {
         const QByteArray bytes(qsizetype(words.value(2).toInt()) << 20, 'M');
         if (!platform::ChildSide::writeAll(AnswerFd, bytes.constData(), size_t(bytes.size()), 0))
