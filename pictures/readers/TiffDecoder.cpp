@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <lcms2.h>
@@ -352,9 +353,12 @@ QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alph
         reason = QStringLiteral("limit exceeded: %1 x %2 pixels in separate planes").arg(s.width).arg(s.height);
         return {};
     }
-    RowReducer reducer(QSize(int(s.width), int(s.height)), size, format);
+    // Made only when reducing: a reducer of the full size would be allocated and never used.
+    std::optional<RowReducer> reducer;
+    if (reduced)
+        reducer.emplace(QSize(int(s.width), int(s.height)), size, format);
     QImage page = reduced ? QImage() : PictureLimits::allocateImage(s.width, s.height, QImage::Format_ARGB32);
-    if (reduced ? reducer.isNull() : page.isNull()) {
+    if (reduced ? reducer->isNull() : page.isNull()) {
         reason = QStringLiteral("limit exceeded");
         return {};
     }
@@ -421,10 +425,10 @@ QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alph
                 if (alpha == EXTRASAMPLE_UNASSALPHA)
                     p = qPremultiply(p);
             }
-            reducer.add(row.data());
+            reducer->add(row.data());
         }
     if (reduced)
-        return reducer.take();
+        return reducer->take();
     for (int y = 0; y < page.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(page.scanLine(y));
         for (int x = 0; photometric == PHOTOMETRIC_MINISWHITE && x < page.width(); ++x)
