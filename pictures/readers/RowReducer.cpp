@@ -43,6 +43,7 @@ RowReducer::RowReducer(QSize source, QSize target, QImage::Format format)
     }
     m_line.assign(size_t(t) * 4, 0);
     m_sums.assign(size_t(t) * 4, 0);
+    m_row.resize(size_t(t));
     m_scale = 1.0 / (double(s) * double(source.height()));
 }
 
@@ -128,7 +129,9 @@ void RowReducer::finishRow()
 {
     if (m_current >= m_targetHeight)
         return;
-    auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(int(m_current)));
+    // Made beside the picture and copied in whole: the copy writes the picture's fresh memory
+    // without reading it first, as stores a pixel at a time would.
+    QRgb* out = m_row.data();
     const uint64_t* sums = m_sums.data();
     const double scale = m_scale;
     const auto channel = [scale](uint64_t sum) { return std::min(255, int(double(int64_t(sum)) * scale + 0.5)); };
@@ -138,6 +141,7 @@ void RowReducer::finishRow()
         const int a = m_alpha ? channel(sums[3]) : 255;
         out[x] = qRgba(std::min(r, a), std::min(g, a), std::min(b, a), a);
     }
+    std::memcpy(m_image.scanLine(int(m_current)), out, size_t(m_targetWidth) * sizeof(QRgb));
     if (m_touched)
         std::fill(m_sums.begin(), m_sums.end(), 0);
     m_touched = false;

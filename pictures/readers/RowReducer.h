@@ -48,6 +48,7 @@ private:
     qint64 m_targetHeight = 0;
     std::vector<uint32_t> m_line; // the row being added, reduced across
     std::vector<uint64_t> m_sums; // the target row being made
+    std::vector<QRgb> m_row;      // and its pixels
     double m_scale = 0;           // one over the units a target pixel covers
     qint64 m_next = 0;            // source rows added
     qint64 m_current = 0;         // the target row of m_sums
