@@ -173,13 +173,16 @@ std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f, platform::
 std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
     // Every page: a multi-page scan or fax offers its pages to the page chooser.
+    // libtiff reads the file where it needs it: only the pages count against the budget.
     QList<QImage> pages;
     {
-        const QByteArray bytes = budget.readFile(f.path());
-        if (bytes.isEmpty())
+        const platform::HandedFile file(f.path());
+        const qint64 size = budget.fileSize(file);
+        if (size < 0)
             return nullptr;
         QString reason;
-        pages = readers::TiffDecoder::read(bytes, budget.bytesLeft(), budget.picturesLeft(), &reason);
+        pages = readers::TiffDecoder::read(file, size, budget.bytesLeft(), budget.picturesLeft(), &reason,
+                                           budget.deadline());
         // The library's reason, rather than the framework's that may follow.
         if (pages.isEmpty())
             budget.refuse(libraryReason(reason));
@@ -206,10 +209,11 @@ std::shared_ptr<PicList> LoadTIFFPage(const platform::FileItem& f, platform::Pic
                                       bool* opened)
 {
     *opened = false;
-    QByteArray bytes = budget.readFile(f.path());
-    if (bytes.isEmpty())
+    const platform::HandedFile file(f.path());
+    const qint64 size = budget.fileSize(file);
+    if (size < 0)
         return nullptr;
-    const int pages = readers::TiffDecoder::pageCount(bytes, PictureLimits::MaxPictures);
+    const int pages = readers::TiffDecoder::pageCount(file, size, PictureLimits::MaxPictures);
     if (pages < 2)
         return nullptr;
     *opened = true;
@@ -219,15 +223,17 @@ std::shared_ptr<PicList> LoadTIFFPage(const platform::FileItem& f, platform::Pic
     }
     const qint64 maxBytes = std::min(PictureLimits::MaxBytes, budget.bytesLeft());
     QString reason;
-    QImage page = readers::TiffDecoder::readPage(bytes, index, maxBytes, &reason);
-    // What libtiff's RGBA interface leaves (floating-point samples) the framework's reader may read.
+    QImage page = readers::TiffDecoder::readPage(file, size, index, maxBytes, &reason, budget.deadline());
+    // What libtiff's RGBA interface leaves (floating-point samples) the framework's reader may
+    // read, from the file's bytes, read then and only then.
     if (page.isNull() && !budget.expired()) {
+        QByteArray bytes = budget.readFile(f.path());
         QBuffer buffer(&bytes);
         QImageReader reader(&buffer, "tiff");
         reader.setAutoDetectImageFormat(false);
         reader.setAutoTransform(false);
-        reader.setAllocationLimit(std::max(1, int(maxBytes / (1024 * 1024))));
-        if (buffer.open(QIODevice::ReadOnly) && reader.jumpToImage(index)) {
+        reader.setAllocationLimit(std::max(1, int(std::min(maxBytes, budget.bytesLeft()) / (1024 * 1024))));
+        if (!bytes.isEmpty() && buffer.open(QIODevice::ReadOnly) && reader.jumpToImage(index)) {
             const QSize announced = reader.size();
             if (!announced.isValid() || budget.admits(announced.width(), announced.height()))
                 page = withMaskRule(reader.read(), MaskRule::FromAlpha);
@@ -277,15 +283,38 @@ QImage readOursOrWithQt(QByteArray bytes, const platform::FileItem& f, const cha
 
 std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::PictureBudget& budget)
 {
-    QByteArray bytes = budget.readFile(f.path());
-    if (bytes.isEmpty())
+    const platform::HandedFile file(f.path());
+    const qint64 size = budget.fileSize(file);
+    if (size < 0)
         return nullptr;
-    const QByteArray icc = readers::BmpReader::embeddedProfile(bytes).toByteArray();
+    const QByteArray head = file.read(0, std::min(size, readers::BmpReader::HeadBytes));
     // Bit-field and 32-bit pixels are read by our reader, their alpha kept as the mask, and so is
-    // a picture beyond the limits, reduced; the framework's picture opening reads whatever else
-    // the system recognises, opaque.
-    bool ours = false;
-    QImage picture = readOursOrWithQt<readers::BmpReader>(std::move(bytes), f, nullptr, MaskRule::None, budget, &ours);
+    // a picture beyond the limits, reduced: it reads the rows where they lie, so that only the
+    // picture counts. The framework's picture opening reads whatever else the system recognises,
+    // opaque, from the file's bytes.
+    const bool ours = readers::BmpReader::takes(head, std::min(PictureLimits::MaxBytes, budget.bytesLeft()));
+    QByteArray icc;
+    QImage picture;
+    if (!ours) {
+        QByteArray bytes = budget.readFile(f.path());
+        if (bytes.isEmpty())
+            return nullptr;
+        icc = readers::BmpReader::embeddedProfile(bytes).toByteArray();
+        const QList<QImage> first = readWithQt(std::move(bytes), f, nullptr, MaskRule::None, budget);
+        picture = first.isEmpty() ? QImage() : first.constFirst();
+    } else {
+        // Only an embedded profile is held whole.
+        qint64 offset = 0, length = 0;
+        if (readers::BmpReader::profileRange(head, &offset, &length) && offset <= size && length <= size - offset) {
+            if (!budget.takeBytes(length))
+                return nullptr;
+            icc = file.read(offset, length);
+        }
+        QString reason;
+        picture = readers::BmpReader::read(file, size, std::min(PictureLimits::MaxBytes, budget.bytesLeft()), &reason,
+                                           budget.deadline());
+        picture = keptWithin(std::move(picture), reason, budget);
+    }
     // The colours of an embedded profile, as the other formats' profiles are applied.
     if (const QString refusal = readers::ColorProfile::toSrgb(picture, icc); !refusal.isEmpty()) {
         budget.refuse(refusal);

@@ -1,13 +1,16 @@
 #include "pictures/readers/BmpReader.h"
 
-#include "platform/ByteCursor.h"
 #include "pictures/readers/RowReducer.h"
+#include "platform/ByteCursor.h"
+#include "platform/HandedFile.h"
 #include "platform/PictureLimits.h"
 
 #include <array>
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace readers {
@@ -38,8 +41,65 @@ struct Field {
         if (max == 0)
             return 0;
         const quint64 v = (pixel & mask) >> shift;
+        // Fields of 8 bits are the common case, and a division a channel costs more than the rest.
+        if (max == 255)
+            return int(v);
         return int((v * 255 + max / 2) / max);
     }
+};
+
+// The file's bytes: in memory, or an open file read a piece at a time where they lie.
+class Source {
+public:
+    explicit Source(QByteArrayView data) : m_data(data), m_size(data.size()) { }
+    Source(const platform::HandedFile& file, qint64 size) : m_file(&file), m_size(size) { }
+
+    qint64 size() const { return m_size; }
+    // n bytes from offset: where they lie in memory, or read into `buffer`; null when the file
+    // ends first.
+    const uchar* at(qint64 offset, qint64 n, std::vector<uchar>& buffer) const
+    {
+        if (offset < 0 || n < 0 || offset > m_size || n > m_size - offset)
+            return nullptr;
+        if (!m_file)
+            return reinterpret_cast<const uchar*>(m_data.data()) + offset;
+        buffer.resize(size_t(n));
+        if (m_file->read(offset, reinterpret_cast<char*>(buffer.data()), n) != n)
+            return nullptr;
+        return buffer.data();
+    }
+
+private:
+    QByteArrayView m_data;
+    const platform::HandedFile* m_file = nullptr;
+    qint64 m_size = 0;
+};
+
+// The bytes of a source read forward a window at a time, for the run-length rows.
+class Forward {
+public:
+    explicit Forward(const Source& source) : m_source(source) { }
+
+    // n bytes (at most a window) from offset, offsets only growing; null past the file's end.
+    const uchar* need(qint64 offset, qint64 n)
+    {
+        if (offset < m_start || offset + n > m_start + m_length) {
+            constexpr qint64 Window = qint64(1) << 20;
+            m_start = offset;
+            m_length = std::min(Window, m_source.size() - offset);
+            m_at = m_length >= n ? m_source.at(offset, m_length, m_buffer) : nullptr;
+            if (!m_at)
+                m_length = 0;
+        }
+        return m_at && n <= m_length - (offset - m_start) ? m_at + (offset - m_start) : nullptr;
+    }
+
+private:
+    const Source& m_source;
+    std::vector<uchar> m_buffer;
+    const uchar* m_at = nullptr;
+    qint64 m_start = 0;
+    qint64 m_length = 0;
 };
 
 enum class Kind { None, Fields, Palette, Rgb24, RunLength };
@@ -161,18 +221,15 @@ void decodeRow(const Header& h, const uchar* in, QRgb* out, bool alpha)
     }
 }
 
-// Whether any pixel's alpha field is not zero.
-bool anyAlpha(const Header& h, const uchar* pixels, qint64 rowBytes, qint64 rows)
+// Whether any pixel of a row has an alpha field that is not zero.
+bool anyAlpha(const Header& h, const uchar* in)
 {
     const int bytes = h.bits / 8;
-    for (qint64 row = 0; row < rows; ++row) {
-        const uchar* in = pixels + row * rowBytes;
-        for (qint64 x = 0; x < h.width; ++x, in += bytes) {
-            const quint32 p = bytes == 2 ? quint32(in[0] | in[1] << 8)
-                                         : quint32(in[0]) | quint32(in[1]) << 8 | quint32(in[2]) << 16 | quint32(in[3]) << 24;
-            if (p & h.fields[3].mask)
-                return true;
-        }
+    for (qint64 x = 0; x < h.width; ++x, in += bytes) {
+        const quint32 p = bytes == 2 ? quint32(in[0] | in[1] << 8)
+                                     : quint32(in[0]) | quint32(in[1]) << 8 | quint32(in[2]) << 16 | quint32(in[3]) << 24;
+        if (p & h.fields[3].mask)
+            return true;
     }
     return false;
 }
@@ -180,7 +237,7 @@ bool anyAlpha(const Header& h, const uchar* pixels, qint64 rowBytes, qint64 rows
 // Run-length rows, reduced to `size`. They come from the bottom row up, and may skip pixels, which
 // keep the first colour as the framework's reader leaves them: they are reduced in the file's
 // order and the picture turned upright after.
-QImage readRunLength(const Header& h, QByteArrayView data, QSize size, QDeadlineTimer deadline)
+QImage readRunLength(const Header& h, const Source& source, QSize size, QDeadlineTimer deadline)
 {
     const qint64 height = h.height < 0 ? -h.height : h.height;
     RowReducer reducer(QSize(int(h.width), int(height)), size, QImage::Format_RGB32);
@@ -190,30 +247,44 @@ QImage readRunLength(const Header& h, QByteArrayView data, QSize size, QDeadline
     std::vector<QRgb> line(size_t(h.width));
     qint64 row = 0, x = 0;
     bool late = false;
+    bool touched = false; // whether the row has a pixel of its own
+    // Rows that no run reached are of the first colour throughout: they are added a run at once.
+    qint64 untouched = 0;
     const auto nextRow = [&] {
         late = late || (row % 256 == 0 && deadline.hasExpired());
         if (row < height && !late) {
-            for (size_t i = 0; i < line.size(); ++i)
-                line[i] = h.colours[indexes[i]];
-            reducer.add(line.data());
+            if (touched) {
+                reducer.addUniform(h.colours[0], std::exchange(untouched, 0));
+                for (size_t i = 0; i < line.size(); ++i)
+                    line[i] = h.colours[indexes[i]];
+                reducer.add(line.data());
+            } else {
+                ++untouched;
+            }
         }
         ++row;
         x = 0;
-        std::fill(indexes.begin(), indexes.end(), quint8(0));
+        if (touched)
+            std::fill(indexes.begin(), indexes.end(), quint8(0));
+        touched = false;
     };
     const auto put = [&](uint index) {
-        if (x < h.width)
+        if (x < h.width) {
             indexes[size_t(x)] = quint8(index);
+            touched = true;
+        }
         ++x;
     };
     const bool four = h.bits == 4;
-    const auto* d = reinterpret_cast<const uchar*>(data.data());
-    const qsizetype n = data.size();
-    qsizetype at = h.pixelOffset;
+    Forward in(source);
+    qint64 at = h.pixelOffset;
     // Each pair is a run (a count, then the index or two alternating indexes) or, after a zero,
     // the row's end, the picture's end, a move, or that many indexes as they are.
-    while (row < height && at + 2 <= n && !late) {
-        const int count = d[at], value = d[at + 1];
+    while (row < height && !late) {
+        const uchar* pair = in.need(at, 2);
+        if (!pair)
+            break;
+        const int count = pair[0], value = pair[1];
         at += 2;
         if (count > 0) {
             for (int i = 0; i < count; ++i)
@@ -223,25 +294,31 @@ QImage readRunLength(const Header& h, QByteArrayView data, QSize size, QDeadline
         } else if (value == 1) {
             break;
         } else if (value == 2) {
-            if (at + 2 > n)
+            const uchar* move = in.need(at, 2);
+            if (!move)
                 break;
-            const qint64 right = x + d[at], down = d[at + 1];
+            const qint64 right = x + move[0], down = move[1];
             at += 2;
             for (qint64 i = 0; i < down && row < height; ++i)
                 nextRow();
             x = right;
         } else {
-            const qsizetype bytes = four ? (value + 1) / 2 : value;
-            if (n - at < bytes)
+            const qint64 bytes = four ? (value + 1) / 2 : value;
+            const uchar* d = in.need(at, bytes);
+            if (!d)
                 break;
             for (int i = 0; i < value; ++i)
-                put(four ? (i % 2 == 0 ? d[at + i / 2] >> 4 : d[at + i / 2] & 0x0F) : uint(d[at + i]));
+                put(four ? (i % 2 == 0 ? d[i / 2] >> 4 : d[i / 2] & 0x0F) : uint(d[i]));
             // Padded to an even count of bytes.
-            at += std::min(n - at, (bytes + 1) & ~qsizetype(1));
+            at += std::min(source.size() - at, (bytes + 1) & ~qint64(1));
         }
     }
-    while (row < height && !late)
+    // The rows after the picture's end, or after the data's, all at once.
+    if (row < height && !late)
         nextRow();
+    if (row < height && !late)
+        untouched += height - row;
+    reducer.addUniform(h.colours[0], untouched);
     if (late)
         return {};
     QImage image = reducer.take();
@@ -266,29 +343,40 @@ bool BmpReader::takes(QByteArrayView data, qint64 maxBytes)
     return h.kind == Kind::Fields || (h.kind != Kind::None && !PictureLimits::fits(h.width, height, maxBytes));
 }
 
-QByteArrayView BmpReader::embeddedProfile(QByteArrayView data)
+bool BmpReader::profileRange(QByteArrayView head, qint64* offset, qint64* size)
 {
-    if (!data.startsWith("BM"))
-        return {};
-    platform::ByteCursor in(data, QSysInfo::LittleEndian);
+    if (!head.startsWith("BM"))
+        return false;
+    platform::ByteCursor in(head, QSysInfo::LittleEndian);
     in.seek(FileHeaderSize);
     const quint32 headerSize = in.u32();
     in.seek(FileHeaderSize + 56);
     const quint32 colourSpace = in.u32();
     in.seek(FileHeaderSize + 112);
     // Counted from the start of the info header.
-    const quint32 offset = in.u32();
-    const quint32 size = in.u32();
-    if (!in.ok() || headerSize < V5HeaderSize || colourSpace != ProfileEmbedded || size == 0
-        || !in.seek(qint64(FileHeaderSize) + offset))
-        return {};
-    const QByteArrayView profile = in.sub(size);
-    return in.ok() ? profile : QByteArrayView();
+    const quint32 at = in.u32();
+    const quint32 length = in.u32();
+    if (!in.ok() || headerSize < V5HeaderSize || colourSpace != ProfileEmbedded || length == 0)
+        return false;
+    *offset = qint64(FileHeaderSize) + at;
+    *size = length;
+    return true;
 }
 
-QImage BmpReader::read(QByteArrayView data, qint64 maxBytes, QString* reason, QDeadlineTimer deadline)
+QByteArrayView BmpReader::embeddedProfile(QByteArrayView data)
 {
-    const Header h = headerOf(data);
+    qint64 offset = 0, size = 0;
+    if (!profileRange(data, &offset, &size) || offset > data.size() || size > data.size() - offset)
+        return {};
+    return data.sliced(offset, size);
+}
+
+namespace {
+
+// The picture of the file whose first bytes are `head` (the header and colour table within).
+QImage readFrom(const Source& source, QByteArrayView head, qint64 maxBytes, QString* reason, QDeadlineTimer deadline)
+{
+    const Header h = headerOf(head);
     if (h.kind == Kind::None) {
         say(reason, QStringLiteral("not a bmp file that can be read"));
         return {};
@@ -308,58 +396,95 @@ QImage BmpReader::read(QByteArrayView data, qint64 maxBytes, QString* reason, QD
         return {};
     }
     if (h.kind == Kind::RunLength) {
-        if (qint64(h.pixelOffset) > data.size()) {
-            say(reason, QStringLiteral("truncated at byte %1").arg(data.size()));
+        if (qint64(h.pixelOffset) > source.size()) {
+            say(reason, QStringLiteral("truncated at byte %1").arg(source.size()));
             return {};
         }
-        QImage image = readRunLength(h, data, size, deadline);
+        QImage image = readRunLength(h, source, size, deadline);
         if (image.isNull())
             say(reason, deadline.hasExpired() ? QStringLiteral("time limit exceeded") : QStringLiteral("limit exceeded"));
         return image;
     }
     const qint64 rowBytes = (h.width * h.bits + 31) / 32 * 4;
     // Divided rather than multiplied: rows times height can pass 64 bits.
-    if (qint64(h.pixelOffset) > data.size() || height > (data.size() - qint64(h.pixelOffset)) / rowBytes) {
-        say(reason, QStringLiteral("truncated at byte %1").arg(data.size()));
+    if (qint64(h.pixelOffset) > source.size() || height > (source.size() - qint64(h.pixelOffset)) / rowBytes) {
+        say(reason, QStringLiteral("truncated at byte %1").arg(source.size()));
         return {};
     }
-    const auto* pixels = reinterpret_cast<const uchar*>(data.data()) + h.pixelOffset;
-    // Alpha that is zero everywhere is a writer that left it unset, not a clear picture.
-    const bool alpha = h.kind == Kind::Fields && h.fields[3].max != 0 && anyAlpha(h, pixels, rowBytes, height);
-    // Reduced, colours are averaged with their alpha premultiplied.
-    const QImage::Format format = !alpha ? QImage::Format_RGB32
-                                  : reduced ? QImage::Format_ARGB32_Premultiplied
-                                            : QImage::Format_ARGB32;
-    std::unique_ptr<RowReducer> reducer;
-    QImage image;
-    std::vector<QRgb> line;
-    if (reduced) {
-        reducer = std::make_unique<RowReducer>(QSize(int(h.width), int(height)), size, format);
-        line.resize(size_t(h.width));
-    } else {
-        image = PictureLimits::allocateImage(h.width, height, format);
-    }
-    if (reduced ? reducer->isNull() : image.isNull()) {
-        say(reason, QStringLiteral("limit exceeded"));
-        return {};
-    }
-    // Top to bottom, wherever the file keeps the rows.
-    for (qint64 row = 0; row < height; ++row) {
-        if (row % 256 == 0 && deadline.hasExpired()) {
-            say(reason, QStringLiteral("time limit exceeded"));
+    // Rows come half a megabyte at a time (while they are in the cache), top to bottom, wherever
+    // the file keeps them.
+    const qint64 chunkRows = std::clamp<qint64>((qint64(512) << 10) / rowBytes, 1, 256);
+    std::vector<uchar> buffer;
+    // Alpha that is zero everywhere is a writer that left it unset, not a clear picture: the rows
+    // are read opaque until one shows alpha, and then again from the top with it.
+    const bool mayHaveAlpha = h.kind == Kind::Fields && h.fields[3].max != 0;
+    for (bool alpha : {false, true}) {
+        if (alpha && !mayHaveAlpha)
+            break;
+        // Reduced, colours are averaged with their alpha premultiplied.
+        const QImage::Format format = !alpha ? QImage::Format_RGB32
+                                      : reduced ? QImage::Format_ARGB32_Premultiplied
+                                                : QImage::Format_ARGB32;
+        std::unique_ptr<RowReducer> reducer;
+        QImage image;
+        std::vector<QRgb> line;
+        if (reduced) {
+            reducer = std::make_unique<RowReducer>(QSize(int(h.width), int(height)), size, format);
+            line.resize(size_t(h.width));
+        } else {
+            image = PictureLimits::allocateImage(h.width, height, format);
+        }
+        if (reduced ? reducer->isNull() : image.isNull()) {
+            say(reason, QStringLiteral("limit exceeded"));
             return {};
         }
-        const uchar* in = pixels + (h.height < 0 ? row : height - 1 - row) * rowBytes;
-        QRgb* out = reduced ? line.data() : reinterpret_cast<QRgb*>(image.scanLine(int(row)));
-        decodeRow(h, in, out, alpha);
-        if (reduced) {
-            if (alpha)
-                for (QRgb& p : line)
-                    p = qPremultiply(p);
-            reducer->add(line.data());
+        bool shownAlpha = false;
+        for (qint64 top = 0; top < height && !shownAlpha; top += chunkRows) {
+            if (deadline.hasExpired()) {
+                say(reason, QStringLiteral("time limit exceeded"));
+                return {};
+            }
+            const qint64 rows = std::min(chunkRows, height - top);
+            const qint64 first = h.height < 0 ? top : height - top - rows; // in the file's order
+            const uchar* chunk = source.at(h.pixelOffset + first * rowBytes, rows * rowBytes, buffer);
+            if (!chunk) {
+                say(reason, QStringLiteral("truncated at byte %1").arg(source.size()));
+                return {};
+            }
+            for (qint64 r = 0; r < rows; ++r) {
+                const uchar* in = chunk + (h.height < 0 ? r : rows - 1 - r) * rowBytes;
+                if (!alpha && mayHaveAlpha && anyAlpha(h, in)) {
+                    shownAlpha = true;
+                    break;
+                }
+                QRgb* out = reduced ? line.data() : reinterpret_cast<QRgb*>(image.scanLine(int(top + r)));
+                decodeRow(h, in, out, alpha);
+                if (reduced) {
+                    if (alpha)
+                        for (QRgb& p : line)
+                            p = qPremultiply(p);
+                    reducer->add(line.data());
+                }
+            }
         }
+        if (!shownAlpha)
+            return reduced ? reducer->take() : image;
     }
-    return reduced ? reducer->take() : image;
+    return {};
+}
+
+} // namespace
+
+QImage BmpReader::read(QByteArrayView data, qint64 maxBytes, QString* reason, QDeadlineTimer deadline)
+{
+    return readFrom(Source(data), data, maxBytes, reason, deadline);
+}
+
+QImage BmpReader::read(const platform::HandedFile& file, qint64 size, qint64 maxBytes, QString* reason,
+                       QDeadlineTimer deadline)
+{
+    const QByteArray head = file.read(0, std::min(size, HeadBytes));
+    return readFrom(Source(file, size), head, maxBytes, reason, deadline);
 }
 
 } // namespace readers

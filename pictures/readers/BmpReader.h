@@ -5,6 +5,10 @@
 #include <QImage>
 #include <QString>
 
+namespace platform {
+class HandedFile;
+}
+
 namespace readers {
 
 // Reads the BMPs whose pixels are bit-fields: 16 bits a pixel (the 5-5-5 default, or masks) and
@@ -26,10 +30,20 @@ public:
     // of a small file may declare four gigapixels).
     static QImage read(QByteArrayView data, qint64 maxBytes, QString* reason = nullptr,
                        QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // The same from the first `size` bytes of an open file, its rows read a few megabytes at a
+    // time where they lie: a large file is never held whole beside its picture.
+    static QImage read(const platform::HandedFile& file, qint64 size, qint64 maxBytes, QString* reason = nullptr,
+                       QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    // The first bytes of a file, within which lie the headers and colour table that `takes` and
+    // `read` look at.
+    static constexpr qint64 HeadBytes = 64 * 1024;
     // The colour profile a V5 header embeds (PROFILE_EMBEDDED), which lies in the file after the
     // header; empty when there is none, when it lies beyond the file, and when the header only
     // names a profile's file (PROFILE_LINKED), which is never opened.
     static QByteArrayView embeddedProfile(QByteArrayView data);
+    // Where that profile lies in the file (its offset and size), whether or not the file holds
+    // it; false when the header embeds none.
+    static bool profileRange(QByteArrayView head, qint64* offset, qint64* size);
 };
 
 } // namespace readers

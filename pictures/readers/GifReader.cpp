@@ -346,25 +346,28 @@ QImage GifReader::read(QByteArrayView data, qint64 maxBytes, QString* reason, QD
     // A clear pixel, and one whose index is past the table, which shows white without alpha.
     const QRgb none = clear ? 0 : qRgb(255, 255, 255);
     std::vector<QRgb> line(size_t(f.width));
-    for (qint64 y = 0; y < f.height; ++y) {
-        if (y % 256 == 0 && deadline.hasExpired())
+    // The rows above and below the image are the background alone, a run of them at once.
+    const qint64 above = std::min<qint64>(f.top, f.height);
+    const qint64 below = std::min<qint64>(f.height, qint64(f.top) + f.frameHeight);
+    reducer.addUniform(f.background, above);
+    for (qint64 y = above; y < below; ++y) {
+        if ((y - above) % 256 == 0 && deadline.hasExpired())
             return refuse(QStringLiteral("time limit exceeded"));
         std::fill(line.begin(), line.end(), f.background);
         const qint64 row = y - f.top;
-        if (row >= 0 && row < f.frameHeight) {
-            Lzw& decoder = passes[f.interlaced ? size_t(passOf(int(row))) : 0];
-            const int got = decoder.read(indexes.data(), f.frameWidth);
-            const int shown = int(std::clamp<qint64>(f.width - f.left, 0, got));
-            for (int x = 0; x < shown; ++x) {
-                const int index = indexes[size_t(x)];
-                if (index == f.transparent)
-                    continue;
-                const uchar* c = table + qsizetype(index) * 3;
-                line[size_t(f.left + x)] = index < entries ? qRgb(c[0], c[1], c[2]) : none;
-            }
+        Lzw& decoder = passes[f.interlaced ? size_t(passOf(int(row))) : 0];
+        const int got = decoder.read(indexes.data(), f.frameWidth);
+        const int shown = int(std::clamp<qint64>(f.width - f.left, 0, got));
+        for (int x = 0; x < shown; ++x) {
+            const int index = indexes[size_t(x)];
+            if (index == f.transparent)
+                continue;
+            const uchar* c = table + qsizetype(index) * 3;
+            line[size_t(f.left + x)] = index < entries ? qRgb(c[0], c[1], c[2]) : none;
         }
         reducer.add(line.data());
     }
+    reducer.addUniform(f.background, f.height - below);
     return reducer.take();
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace readers {
@@ -246,10 +247,13 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
         return truncated();
 
     const QImage::Format format = hasAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
-    RowReducer reducer(QSize(width, height), size, format);
+    // Made only when reducing: a reducer of the full size would be allocated and never used.
+    std::optional<RowReducer> reducer;
+    if (reduced)
+        reducer.emplace(QSize(width, height), size, format);
     QImage image = reduced ? QImage() : PictureLimits::allocateImage(width, height, format);
     std::vector<QRgb> reducedLine(reduced ? size_t(width) : 0);
-    if (reduced ? reducer.isNull() : image.isNull()) {
+    if (reduced ? reducer->isNull() : image.isNull()) {
         budget.refuse(QStringLiteral("limit exceeded"));
         return {};
     }
@@ -328,10 +332,10 @@ QImage PsdReader::read(QByteArrayView data, platform::PictureBudget& budget)
             }
         }
         if (reduced)
-            reducer.add(line);
+            reducer->add(line);
     }
     if (reduced)
-        image = reducer.take();
+        image = reducer->take();
     if (!cmyk) {
         const QString refusal = ColorProfile::toSrgb(image, icc);
         if (!refusal.isEmpty()) {

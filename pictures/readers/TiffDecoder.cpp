@@ -3,6 +3,7 @@
 #include "pictures/readers/ColorProfile.h"
 #include "pictures/readers/Orientation.h"
 #include "pictures/readers/RowReducer.h"
+#include "platform/HandedFile.h"
 #include "platform/ResultPixels.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <lcms2.h>
@@ -24,26 +26,34 @@ namespace {
 // within the limits needs more.
 constexpr tmsize_t MaxSingleAllocation = PictureLimits::MaxBytes;
 
-struct Memory {
+// Where libtiff reads from: the file's bytes in memory, or an open file a piece at a time.
+struct Source {
     QByteArrayView data;
+    const platform::HandedFile* file = nullptr;
+    qint64 size = 0;
     qint64 pos = 0;
 };
 
-Memory& memoryOf(thandle_t handle)
+Source& sourceOf(thandle_t handle)
 {
-    return *static_cast<Memory*>(handle);
+    return *static_cast<Source*>(handle);
 }
 
 tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t n)
 {
-    Memory& m = memoryOf(handle);
+    Source& m = sourceOf(handle);
     if (n < 0)
         return -1;
-    const qint64 count = std::min<qint64>(n, std::max<qint64>(0, m.data.size() - m.pos));
-    if (count > 0)
+    const qint64 count = std::min<qint64>(n, std::max<qint64>(0, m.size - m.pos));
+    if (count <= 0)
+        return 0;
+    qint64 got = count;
+    if (m.file)
+        got = std::max<qint64>(0, m.file->read(m.pos, static_cast<char*>(buffer), count));
+    else
         std::memcpy(buffer, m.data.data() + m.pos, size_t(count));
-    m.pos += count;
-    return tmsize_t(count);
+    m.pos += got;
+    return tmsize_t(got);
 }
 
 tmsize_t writeProc(thandle_t, void*, tmsize_t)
@@ -53,10 +63,10 @@ tmsize_t writeProc(thandle_t, void*, tmsize_t)
 
 toff_t seekProc(thandle_t handle, toff_t offset, int whence)
 {
-    Memory& m = memoryOf(handle);
-    const qint64 base = whence == SEEK_CUR ? m.pos : whence == SEEK_END ? m.data.size() : 0;
+    Source& m = sourceOf(handle);
+    const qint64 base = whence == SEEK_CUR ? m.pos : whence == SEEK_END ? m.size : 0;
     const auto delta = static_cast<int64_t>(offset);
-    if (delta > m.data.size() || delta < -m.data.size() || base + delta < 0 || base + delta > m.data.size())
+    if (delta > m.size || delta < -m.size || base + delta < 0 || base + delta > m.size)
         return toff_t(-1);
     m.pos = base + delta;
     return toff_t(m.pos);
@@ -69,12 +79,16 @@ int closeProc(thandle_t)
 
 toff_t sizeProc(thandle_t handle)
 {
-    return toff_t(memoryOf(handle).data.size());
+    return toff_t(sourceOf(handle).size);
 }
 
+// Bytes in memory are shown to libtiff as a mapping, which it then reads without copying; a
+// file is never mapped (one cut short while it is read would be a signal, not a read error).
 int mapProc(thandle_t handle, void** base, toff_t* size)
 {
-    Memory& m = memoryOf(handle);
+    Source& m = sourceOf(handle);
+    if (m.file)
+        return 0;
     *base = const_cast<char*>(m.data.data());
     *size = toff_t(m.data.size());
     return 1;
@@ -328,7 +342,8 @@ QImage readAsStored(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t 
 // a page beyond the limits is reduced to `size` as its lines come. Samples that are not whole
 // bytes are packed from the high bit; whole ones libtiff has put in the machine's order. A null
 // picture and why when the page cannot be read.
-QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alpha, QSize size, QString& reason)
+QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alpha, QSize size, QString& reason,
+                const QDeadlineTimer& deadline)
 {
     const int colours = photometric == PHOTOMETRIC_RGB ? 3 : 1;
     const QImage::Format format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
@@ -338,9 +353,12 @@ QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alph
         reason = QStringLiteral("limit exceeded: %1 x %2 pixels in separate planes").arg(s.width).arg(s.height);
         return {};
     }
-    RowReducer reducer(QSize(int(s.width), int(s.height)), size, format);
+    // Made only when reducing: a reducer of the full size would be allocated and never used.
+    std::optional<RowReducer> reducer;
+    if (reduced)
+        reducer.emplace(QSize(int(s.width), int(s.height)), size, format);
     QImage page = reduced ? QImage() : PictureLimits::allocateImage(s.width, s.height, QImage::Format_ARGB32);
-    if (reduced ? reducer.isNull() : page.isNull()) {
+    if (reduced ? reducer->isNull() : page.isNull()) {
         reason = QStringLiteral("limit exceeded");
         return {};
     }
@@ -372,6 +390,10 @@ QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alph
     const int planes = s.planar ? s.perPixel : 1;
     for (int plane = 0; plane < planes; ++plane)
         for (uint32_t y = 0; y < s.height; ++y) {
+            if (y % 256 == 0 && deadline.hasExpired()) {
+                reason = QStringLiteral("time limit exceeded");
+                return {};
+            }
             if (TIFFReadScanline(tif, line.data(), y, uint16_t(plane)) < 0)
                 return {}; // the library's complaint says why
             QRgb* out = reduced ? row.data() : reinterpret_cast<QRgb*>(page.scanLine(int(y)));
@@ -403,10 +425,10 @@ QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alph
                 if (alpha == EXTRASAMPLE_UNASSALPHA)
                     p = qPremultiply(p);
             }
-            reducer.add(row.data());
+            reducer->add(row.data());
         }
     if (reduced)
-        return reducer.take();
+        return reducer->take();
     for (int y = 0; y < page.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(page.scanLine(y));
         for (int x = 0; photometric == PHOTOMETRIC_MINISWHITE && x < page.width(); ++x)
@@ -421,7 +443,7 @@ QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alph
 
 // The page through libtiff's RGBA interface a band of lines at a time, each reduced into a
 // picture of `size` as it comes. A null picture and why when the page cannot be read.
-QImage readReduced(TIFF* tif, TIFFRGBAImage& rgba, QSize size, QString& reason)
+QImage readReduced(TIFF* tif, TIFFRGBAImage& rgba, QSize size, QString& reason, const QDeadlineTimer& deadline)
 {
     const uint32_t width = rgba.width, height = rgba.height;
     // Whole strips or tiles a band: a band that ended inside one would have it decoded again.
@@ -432,7 +454,9 @@ QImage readReduced(TIFF* tif, TIFFRGBAImage& rgba, QSize size, QString& reason)
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &block);
     block = std::clamp<uint32_t>(block, 1, height);
     constexpr qint64 BandBytes = qint64(16) << 20;
-    const qint64 blocks = std::max<qint64>(1, BandBytes / (qint64(block) * width * 4));
+    // A band is also at most 256 lines (or one strip or tile), the deadline being looked at
+    // before each.
+    const qint64 blocks = std::max<qint64>(1, std::min<qint64>(BandBytes / (qint64(block) * width * 4), 256 / block));
     const auto band = uint32_t(std::min<qint64>(height, blocks * block));
     if (qint64(band) * width * 4 > MaxSingleAllocation) {
         reason = QStringLiteral("limit exceeded: %1 x %2 pixels in strips of %3 lines").arg(width).arg(height).arg(block);
@@ -449,6 +473,10 @@ QImage readReduced(TIFF* tif, TIFFRGBAImage& rgba, QSize size, QString& reason)
     }
     std::vector<uint32_t> raster(size_t(band) * width);
     for (uint32_t top = 0; top < height; top += band) {
+        if (deadline.hasExpired()) {
+            reason = QStringLiteral("time limit exceeded");
+            return {};
+        }
         const uint32_t rows = std::min(band, height - top);
         rgba.row_offset = int(top);
         // As a whole page: a strip that cannot be decoded leaves its lines as they were.
@@ -471,7 +499,8 @@ QImage readReduced(TIFF* tif, TIFFRGBAImage& rgba, QSize size, QString& reason)
 
 // The current page as stored (before its orientation) at `size` (its own, or smaller when it is
 // beyond the limits), or a null image and why.
-QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QSize size, QString& reason)
+QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QSize size, QString& reason,
+                    const QDeadlineTimer& deadline)
 {
     const bool reduced = size != QSize(int(width), int(height));
     const QByteArrayView icc = profileOf(tif);
@@ -513,7 +542,7 @@ QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QSize size, QStr
         || photometric == PHOTOMETRIC_RGB;
     if (bits > 8 && bits <= 32 && bits != 16 && (sampleFormat == SAMPLEFORMAT_UINT || sampleFormat == SAMPLEFORMAT_VOID)
         && greyOrRgb && colours == (photometric == PHOTOMETRIC_RGB ? 3 : 1) && extras <= 1) {
-        QImage page = readWide(tif, layout, photometric, alpha, size, reason);
+        QImage page = readWide(tif, layout, photometric, alpha, size, reason, deadline);
         if (!page.isNull())
             reason = ColorProfile::toSrgb(page, icc);
         return reason.isEmpty() ? page : QImage();
@@ -540,7 +569,7 @@ QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QSize size, QStr
     // the RGBA interface cannot do.
     rgba.req_orientation = rgba.orientation;
     if (reduced) {
-        QImage page = readReduced(tif, rgba, size, reason);
+        QImage page = readReduced(tif, rgba, size, reason, deadline);
         if (page.isNull() || rgba.photometric == PHOTOMETRIC_SEPARATED)
             return page;
         reason = ColorProfile::toSrgb(page, icc);
@@ -573,7 +602,7 @@ QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QSize size, QStr
 }
 
 // The current page, or a null image and why.
-QImage decodePage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason)
+QImage decodePage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason, const QDeadlineTimer& deadline)
 {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -607,7 +636,7 @@ QImage decodePage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason)
     }
     uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    QImage stored = decodeStored(tif, width, height, size, reason);
+    QImage stored = decodeStored(tif, width, height, size, reason, deadline);
     if (stored.isNull())
         return {};
     return Orientation::applied(std::move(stored), orientation, reason);
@@ -618,24 +647,37 @@ QImage decodePage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason)
 struct OpenTiff {
     QString own;
     QString library;
-    Memory memory;
+    Source source;
     std::unique_ptr<TIFFOpenOptions, OptionsDeleter> options;
     std::unique_ptr<TIFF, TiffCloser> tif;
 
-    explicit OpenTiff(QByteArrayView data) : memory{data, 0}
+    explicit OpenTiff(QByteArrayView data) : source {data, nullptr, data.size(), 0}
     {
         if (data.size() < 8 || !(data.startsWith("II") || data.startsWith("MM"))) {
             own = QStringLiteral("not a tiff file");
             return;
         }
+        open();
+    }
+    OpenTiff(const platform::HandedFile& file, qint64 size) : source {{}, &file, size, 0}
+    {
+        char head[2] = {};
+        if (size < 8 || file.read(0, head, 2) != 2 || !(head[0] == head[1] && (head[0] == 'I' || head[0] == 'M'))) {
+            own = QStringLiteral("not a tiff file");
+            return;
+        }
+        open();
+    }
+    void open()
+    {
         options.reset(TIFFOpenOptionsAlloc());
         if (!options)
             return;
         TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MaxSingleAllocation);
         TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepFirst, &library);
         TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quiet, nullptr);
-        tif.reset(TIFFClientOpenExt("memory", "r", &memory, readProc, writeProc, seekProc, closeProc, sizeProc,
-                                    mapProc, unmapProc, options.get()));
+        tif.reset(TIFFClientOpenExt(source.file ? "file" : "memory", "r", &source, readProc, writeProc, seekProc,
+                                    closeProc, sizeProc, mapProc, unmapProc, options.get()));
     }
     OpenTiff(const OpenTiff&) = delete;
     OpenTiff& operator=(const OpenTiff&) = delete;
@@ -682,10 +724,11 @@ void forEachPicture(TIFF* tif, Visit visit)
 
 } // namespace
 
-QList<QImage> TiffDecoder::read(QByteArrayView data, qint64 totalBytes, int maxPages, QString* reason)
+namespace {
+
+QList<QImage> readAll(OpenTiff& file, qint64 totalBytes, int maxPages, QString* reason, const QDeadlineTimer& deadline)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "libtiff's packed pixels are RGBA8888 on little-endian machines");
-    OpenTiff file(data);
     if (!file.tif) {
         file.stopped(reason);
         return {};
@@ -693,7 +736,7 @@ QList<QImage> TiffDecoder::read(QByteArrayView data, qint64 totalBytes, int maxP
     QList<QImage> pages;
     qint64 left = totalBytes;
     forEachPicture(file.tif.get(), [&] {
-        QImage page = decodePage(file.tif.get(), left, data.size(), file.own);
+        QImage page = decodePage(file.tif.get(), left, file.source.size, file.own, deadline);
         if (page.isNull()) {
             file.stopped(reason);
             return false;
@@ -705,9 +748,8 @@ QList<QImage> TiffDecoder::read(QByteArrayView data, qint64 totalBytes, int maxP
     return pages;
 }
 
-int TiffDecoder::pageCount(QByteArrayView data, int maxPages)
+int countPages(const OpenTiff& file, int maxPages)
 {
-    OpenTiff file(data);
     if (!file.tif)
         return 0;
     int pages = 0;
@@ -715,9 +757,8 @@ int TiffDecoder::pageCount(QByteArrayView data, int maxPages)
     return pages;
 }
 
-QImage TiffDecoder::readPage(QByteArrayView data, int index, qint64 maxBytes, QString* reason)
+QImage readOne(OpenTiff& file, int index, qint64 maxBytes, QString* reason, const QDeadlineTimer& deadline)
 {
-    OpenTiff file(data);
     if (!file.tif) {
         file.stopped(reason);
         return {};
@@ -733,10 +774,51 @@ QImage TiffDecoder::readPage(QByteArrayView data, int index, qint64 maxBytes, QS
         file.stopped(reason);
         return {};
     }
-    QImage page = decodePage(file.tif.get(), maxBytes, data.size(), file.own);
+    QImage page = decodePage(file.tif.get(), maxBytes, file.source.size, file.own, deadline);
     if (page.isNull())
         file.stopped(reason);
     return page;
+}
+
+} // namespace
+
+QList<QImage> TiffDecoder::read(QByteArrayView data, qint64 totalBytes, int maxPages, QString* reason,
+                                QDeadlineTimer deadline)
+{
+    OpenTiff file(data);
+    return readAll(file, totalBytes, maxPages, reason, deadline);
+}
+
+QList<QImage> TiffDecoder::read(const platform::HandedFile& source, qint64 size, qint64 totalBytes, int maxPages,
+                                QString* reason, QDeadlineTimer deadline)
+{
+    OpenTiff file(source, size);
+    return readAll(file, totalBytes, maxPages, reason, deadline);
+}
+
+int TiffDecoder::pageCount(QByteArrayView data, int maxPages)
+{
+    const OpenTiff file(data);
+    return countPages(file, maxPages);
+}
+
+int TiffDecoder::pageCount(const platform::HandedFile& source, qint64 size, int maxPages)
+{
+    const OpenTiff file(source, size);
+    return countPages(file, maxPages);
+}
+
+QImage TiffDecoder::readPage(QByteArrayView data, int index, qint64 maxBytes, QString* reason, QDeadlineTimer deadline)
+{
+    OpenTiff file(data);
+    return readOne(file, index, maxBytes, reason, deadline);
+}
+
+QImage TiffDecoder::readPage(const platform::HandedFile& source, qint64 size, int index, qint64 maxBytes,
+                             QString* reason, QDeadlineTimer deadline)
+{
+    OpenTiff file(source, size);
+    return readOne(file, index, maxBytes, reason, deadline);
 }
 
 } // namespace readers

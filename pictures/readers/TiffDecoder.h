@@ -3,8 +3,13 @@
 #include "platform/PictureLimits.h"
 
 #include <QByteArrayView>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
+
+namespace platform {
+class HandedFile;
+}
 
 namespace readers {
 
@@ -22,17 +27,25 @@ namespace readers {
 // cannot be read, at maxPages, or at the first page that would take the pages beyond totalBytes
 // at 4 bytes a pixel; nothing is allocated for that page.
 // `reason`, when given, says why reading stopped before maxPages (the library's first message
-// when it gave up).
+// when it gave up); a page read reduced stops at the deadline ("time limit exceeded").
+// Each reading comes from the file's bytes in memory, or from the first `size` bytes of an open
+// file, which libtiff reads where it needs them: the file is never held whole beside its pages.
 class TiffDecoder {
 public:
     static QList<QImage> read(QByteArrayView data, qint64 totalBytes = PictureLimits::MaxTotalBytes,
                               int maxPages = int(PictureLimits::MaxTotalBytes / PictureLimits::MinShareBytes),
-                              QString* reason = nullptr);
+                              QString* reason = nullptr, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    static QList<QImage> read(const platform::HandedFile& file, qint64 size, qint64 totalBytes, int maxPages,
+                              QString* reason = nullptr, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     // The number of pages, at most maxPages; 0 when the file is no TIFF libtiff opens.
     static int pageCount(QByteArrayView data, int maxPages);
+    static int pageCount(const platform::HandedFile& file, qint64 size, int maxPages);
     // The page at index (from 0) alone, within maxBytes; a null picture and why when it cannot
     // be read.
-    static QImage readPage(QByteArrayView data, int index, qint64 maxBytes, QString* reason = nullptr);
+    static QImage readPage(QByteArrayView data, int index, qint64 maxBytes, QString* reason = nullptr,
+                           QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    static QImage readPage(const platform::HandedFile& file, qint64 size, int index, qint64 maxBytes,
+                           QString* reason = nullptr, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 };
 
 } // namespace readers

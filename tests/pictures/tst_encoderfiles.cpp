@@ -526,6 +526,65 @@ else:
     picture.save(target, "PNG")
 )";
 
+// PIL makes a picture of w x h from a small one (each pixel a block) and writes it as `kind`:
+// "tiff" (uncompressed), "bmp24", or "bmp32" (with an opaque alpha).
+const QByteArray kPilLargeFile = R"(import sys
+from PIL import Image
+Image.MAX_IMAGE_PIXELS = None
+kind, source, target = sys.argv[1:4]
+w, h = (int(v) for v in sys.argv[4:6])
+big = Image.open(source).convert("RGBA" if kind == "bmp32" else "RGB").resize((w, h), Image.NEAREST)
+big.save(target, "TIFF" if kind == "tiff" else "BMP")
+)";
+
+// How much of each of `from` blocks of `block` pixels (a side of `from` x `block`) each of `to`
+// pixels of that side reduced covers, as shares of the pixel: an exact area average, one side.
+QList<QList<std::pair<int, double>>> boxShares(int from, int block, int to)
+{
+    const double step = double(from) * block / to;
+    QList<QList<std::pair<int, double>>> shares(to);
+    for (int j = 0; j < to; ++j) {
+        const double start = j * step, end = start + step;
+        for (int c = int(start / block); c < from && c * block < end; ++c) {
+            const double covered = std::min(end, double(c + 1) * block) - std::max(start, double(c) * block);
+            if (covered > 0)
+                shares[j].append({c, covered / step});
+        }
+    }
+    return shares;
+}
+
+// The box reduction to `size` of `small` enlarged `block` times (each pixel a block).
+QImage boxReducedEnlarged(const QImage& small, int block, QSize size)
+{
+    const auto across = boxShares(small.width(), block, size.width());
+    const auto down = boxShares(small.height(), block, size.height());
+    // Across first, each of the small picture's rows.
+    std::vector<double> rows(size_t(small.height()) * size_t(size.width()) * 3, 0.0);
+    for (int y = 0; y < small.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(small.constScanLine(y));
+        double* out = rows.data() + size_t(y) * size_t(size.width()) * 3;
+        for (int x = 0; x < size.width(); ++x)
+            for (const auto& [c, share] : across[x]) {
+                out[x * 3] += qRed(in[c]) * share;
+                out[x * 3 + 1] += qGreen(in[c]) * share;
+                out[x * 3 + 2] += qBlue(in[c]) * share;
+            }
+    }
+    QImage reduced(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(reduced.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            double sum[3] = {0, 0, 0};
+            for (const auto& [r, share] : down[y])
+                for (int k = 0; k < 3; ++k)
+                    sum[k] += rows[(size_t(r) * size_t(size.width()) + size_t(x)) * 3 + size_t(k)] * share;
+            out[x] = qRgb(int(std::lround(sum[0])), int(std::lround(sum[1])), int(std::lround(sum[2])));
+        }
+    }
+    return reduced;
+}
+
 // The Python that has PIL: Debian's python3-pil goes into the system's interpreter, which a
 // python3 of the user's own earlier on the path may hide. Empty when there is none.
 QString pythonWithPil()
@@ -1285,6 +1344,38 @@ private Q_SLOTS:
         const QImage expected = scaledByImageMagick(convert, file, w, h, dir.filePath(QStringLiteral("reference.png")), &why);
         QVERIFY2(!expected.isNull(), qPrintable(why));
         QUORVELLE_READS_AS(file, alpha ? expected : expected.convertToFormat(QImage::Format_RGB32), alpha, 3.0);
+    }
+
+    // A file larger than what the budget has left beside its picture reads at the size the fit
+    // rule gives: only the picture counts, the file being read a piece at a time. PIL writes the
+    // same 20000 x 10000 picture (a small one enlarged eight times) as an uncompressed TIFF
+    // (600 MB), a 24-bit BMP (600 MB) and a 32-bit one (800 MB); the reference is its exact area
+    // average, made from the small picture.
+    void largeFilesCountOnlyTheirPicture_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("mask");
+        QTest::newRow("TIFF, uncompressed") << "tiff" << false;
+        QTest::newRow("BMP, 24-bit") << "bmp24" << false;
+        QTest::newRow("BMP, 32-bit") << "bmp32" << true;
+    }
+    void largeFilesCountOnlyTheirPicture()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, mask);
+        const QString python = pythonWithPil();
+        REQUIRE_INSTALLED(!python.isEmpty(), "no Python with PIL (python3-pil)");
+        fixtures::ScratchDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.png"));
+        QVERIFY(photo(2500, 1250, false).save(source));
+        const QString script = dir.write(QStringLiteral("large.py"), kPilLargeFile);
+        const QString file = dir.filePath(kind == QLatin1String("tiff") ? QStringLiteral("big.tif") : QStringLiteral("big.bmp"));
+        const int w = 20000, h = 10000;
+        const QSize reduced = PictureLimits::fitSize(w, h);
+        RUN_TOOL(python, script, kind, source, file, QString::number(w), QString::number(h));
+        QVERIFY(QFileInfo(file).size() > PictureLimits::MaxTotalBytes - qint64(reduced.width()) * reduced.height() * 4);
+        const QImage expected = boxReducedEnlarged(QImage(source).convertToFormat(QImage::Format_RGB32), 8, reduced);
+        QUORVELLE_READS_AS(file, mask ? expected.convertToFormat(QImage::Format_ARGB32_Premultiplied) : expected, mask, 3.0);
     }
 
     // BMPs and GIFs beyond the limits, which the framework's reader refuses, are reduced as their

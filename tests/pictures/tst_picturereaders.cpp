@@ -3,6 +3,8 @@
 #include "pictures/PictureTypes.h"
 #include "pictures/readers/BmpReader.h"
 #include "pictures/readers/GifReader.h"
+#include "pictures/readers/TiffDecoder.h"
+#include "platform/PictureBudget.h"
 #include "platform/ModuleState.h"
 #include "platform/PictureLimits.h"
 
@@ -97,6 +99,40 @@ QByteArray bmpOf(int w, int h, int bits, int compression, const QList<QRgb>& col
     for (const QRgb c : colours)
         b.u8(quint8(qBlue(c))).u8(quint8(qGreen(c))).u8(quint8(qRed(c))).u8(0);
     return b.data() + pixels;
+}
+
+// A TIFF of 65535 x 65535 grey pixels in tiles of 256 x 256, every tile the same 64 KB of
+// data: half a megabyte (the tiles' offsets and sizes) that declares four gigapixels.
+QByteArray tiffOfOneTileEverywhere()
+{
+    constexpr quint32 side = 65535, tile = 256, across = (side + tile - 1) / tile, tiles = across * across;
+    constexpr quint32 entries = 10, ifd = 8, offsets = ifd + 2 + entries * 12 + 4, counts = offsets + tiles * 4;
+    constexpr quint32 data = counts + tiles * 4;
+    fixtures::BEWriter w;
+    w.u8('I').u8('I').u16le(42).u32le(ifd).u16le(entries);
+    const auto entry = [&w](quint16 tag, quint16 type, quint32 count, quint32 value) {
+        w.u16le(tag).u16le(type).u32le(count).u32le(value);
+    };
+    entry(256, 4, 1, side);             // width
+    entry(257, 4, 1, side);             // height
+    entry(258, 3, 1, 8);                // bits
+    entry(259, 3, 1, 1);                // no compression
+    entry(262, 3, 1, 1);                // black is zero
+    entry(277, 3, 1, 1);                // one sample
+    entry(322, 4, 1, tile);             // tile width
+    entry(323, 4, 1, tile);             // tile length
+    entry(324, 4, tiles, offsets);      // tile offsets
+    entry(325, 4, tiles, counts);       // tile sizes
+    w.u32le(0);
+    for (quint32 i = 0; i < tiles; ++i)
+        w.u32le(data);
+    for (quint32 i = 0; i < tiles; ++i)
+        w.u32le(tile * tile);
+    QByteArray bytes = w.data();
+    QByteArray pixels(tile * tile, Qt::Uninitialized);
+    for (qsizetype i = 0; i < pixels.size(); ++i)
+        pixels[i] = char(i % 251);
+    return bytes + pixels;
 }
 
 // The picture a quarter the size, each pixel the average of its 4 x 4 block, colours
@@ -574,16 +610,70 @@ private Q_SLOTS:
         fixtures::BEWriter end;
         end.u8(0).u8(1);
         QTest::newRow("BMP run-length 65535 x 65535") << bmpOf(65535, 65535, 8, 1, grayPalette(), end.data());
+        QTest::newRow("TIFF 65535 x 65535 of one tile") << tiffOfOneTileEverywhere();
     }
     void reducingStopsAtTheDeadline()
     {
         QFETCH(QByteArray, bytes);
         QString reason;
         const QDeadlineTimer passed(0);
-        const QImage image = bytes.startsWith("GIF") ? readers::GifReader::read(bytes, PictureLimits::MaxBytes, &reason, passed)
-                                                     : readers::BmpReader::read(bytes, PictureLimits::MaxBytes, &reason, passed);
+        QImage image;
+        if (bytes.startsWith("GIF"))
+            image = readers::GifReader::read(bytes, PictureLimits::MaxBytes, &reason, passed);
+        else if (bytes.startsWith("BM"))
+            image = readers::BmpReader::read(bytes, PictureLimits::MaxBytes, &reason, passed);
+        else
+            image = readers::TiffDecoder::read(bytes, PictureLimits::MaxTotalBytes, 1, &reason, passed).value(0);
         QVERIFY(image.isNull());
         QCOMPARE(reason, QStringLiteral("time limit exceeded"));
+    }
+
+    // Rows of the background or skipped cost the reduced picture's width, not the declared one's:
+    // a few bytes that declare four gigapixels read well within a second.
+    void uniformRowsReadWithinASecond_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        fixtures::GifFrame dot;
+        dot.width = 1;
+        dot.height = 1;
+        dot.indexes << 1;
+        QTest::newRow("GIF screen 65535 x 65535 around one pixel")
+            << fixtures::gif(65535, 65535, grayPalette(), {dot}) << QSize(65535, 65535);
+        fixtures::BEWriter end;
+        end.u8(0).u8(1);
+        QTest::newRow("BMP run-length, every row skipped by the end")
+            << bmpOf(65535, 65535, 8, 1, grayPalette(), end.data()) << QSize(65535, 65535);
+        // Moves of 255 rows down, a run of one pixel, and the end.
+        fixtures::BEWriter moves;
+        for (int i = 0; i < 256; ++i)
+            moves.u8(0).u8(2).u8(0).u8(255);
+        moves.u8(1).u8(3).u8(0).u8(1);
+        QTest::newRow("BMP run-length, rows skipped by moves")
+            << bmpOf(65535, 65535, 8, 1, grayPalette(), moves.data()) << QSize(65535, 65535);
+    }
+    void uniformRowsReadWithinASecond()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QString reason;
+        const QDeadlineTimer second(1000);
+        const QImage image = bytes.startsWith("GIF") ? readers::GifReader::read(bytes, PictureLimits::MaxBytes, &reason, second)
+                                                     : readers::BmpReader::read(bytes, PictureLimits::MaxBytes, &reason, second);
+        QVERIFY2(!image.isNull(), qPrintable(reason));
+        QCOMPARE(image.size(), PictureLimits::fitSize(size.width(), size.height()));
+        // The background, the table's first colour.
+        QCOMPARE(image.pixel(image.width() / 2, image.height() / 2), grayPalette().value(0) | 0xFF000000u);
+    }
+
+    // A TIFF of a few bytes that declares gigapixels is refused by the reading's own deadline.
+    void aTiffBombEndsAtTheReadingsDeadline()
+    {
+        fixtures::ScratchDir dir;
+        const QString path = dir.write(QStringLiteral("bomb.tif"), tiffOfOneTileEverywhere());
+        platform::PictureBudget budget(PictureLimits::MaxTotalBytes, PictureLimits::MaxPictures, 300);
+        QVERIFY(!LoadPicList(platform::FileItem(path), budget));
+        QCOMPARE(budget.reason(), QStringLiteral("time limit exceeded"));
     }
 
     // A move in run-length rows skips pixels, which keep the table's first colour; so do the rows
