@@ -4,6 +4,7 @@
 #include "pictures/readers/LargeImage.h"
 #include "pictures/readers/Orientation.h"
 #include "platform/HandedFile.h"
+#include "platform/ReadDeadline.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -44,11 +45,21 @@ struct ErrorManager {
 void quiet(j_common_ptr, int) { }
 void quietOutput(j_common_ptr) { }
 
-void watchScans(j_common_ptr cinfo)
+// The library calls this between rows (and, reading a progressive file, between rows of each
+// scan): a few rows of blocks at most pass between two looks at the deadline.
+struct Progress {
+    jpeg_progress_mgr base {};
+    const platform::ReadDeadline* deadline = nullptr;
+};
+
+void watchProgress(j_common_ptr cinfo)
 {
     const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (d->input_scan_number > MaxScans)
         leaveWith(cinfo, "too many scans");
+    const auto* progress = reinterpret_cast<const Progress*>(cinfo->progress);
+    if (progress->deadline && progress->deadline->hasExpired())
+        leaveWith(cinfo, "time limit exceeded");
 }
 
 // Hands the decoder the file's bytes, from memory or read from the file a piece at a time.
@@ -125,7 +136,7 @@ struct Source {
 struct Job {
     jpeg_decompress_struct cinfo {};
     ErrorManager err {};
-    jpeg_progress_mgr progress {};
+    Progress progress;
     Source source;
     QImage image;
     std::unique_ptr<LargeImage> large; // destroyed before the picture it fills
@@ -165,8 +176,8 @@ bool decode(Job& job, qint64 maxBytes)
     }
     jpeg_create_decompress(&cinfo);
     job.created = true;
-    job.progress.progress_monitor = watchScans;
-    cinfo.progress = &job.progress;
+    job.progress.base.progress_monitor = watchProgress;
+    cinfo.progress = &job.progress.base;
     // Only the whole-picture buffers of progressive files are counted here; with no backing
     // store, going beyond is an error rather than a larger allocation.
     cinfo.mem->max_memory_to_use = long(std::min<qint64>(2 * maxBytes, 2 * PictureLimits::MaxBytes));
@@ -285,18 +296,21 @@ QImage decoded(Job& job, qint64 maxBytes, QString* reason)
 
 } // namespace
 
-QImage JpegDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
+QImage JpegDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason, const platform::ReadDeadline& deadline)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "JCS_EXT_BGRX matches RGB32 on little-endian machines");
     Job job;
+    job.progress.deadline = &deadline;
     job.source.memory = data;
     job.source.size = data.size();
     return decoded(job, maxBytes, reason);
 }
 
-QImage JpegDecoder::read(const platform::HandedFile& file, qint64 size, qint64 maxBytes, QString* reason)
+QImage JpegDecoder::read(const platform::HandedFile& file, qint64 size, qint64 maxBytes, QString* reason,
+                         const platform::ReadDeadline& deadline)
 {
     Job job;
+    job.progress.deadline = &deadline;
     job.source.file = &file;
     job.source.size = size;
     return decoded(job, maxBytes, reason);

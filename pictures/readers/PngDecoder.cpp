@@ -21,6 +21,9 @@ constexpr png_uint_32 MaxCachedChunks = 1000;
 
 constexpr const char* Truncated = "truncated";
 
+// Rows decoded between two looks at the deadline.
+constexpr png_uint_32 RowsBetweenLooks = 64;
+
 struct Source {
     QByteArrayView data;
     qsizetype pos = 0;
@@ -76,10 +79,19 @@ struct Job {
     Source source;
     QImage image;
     QByteArray icc;
-    std::vector<png_bytep> rows;
     std::vector<QRgb> row;
     std::unique_ptr<RowReducer> reducer;
     Messages messages;
+    const platform::ReadDeadline* deadline = nullptr;
+
+    // False, with the reason, once the deadline has passed.
+    bool inTime(png_uint_32 y)
+    {
+        if (y % RowsBetweenLooks != 0 || !deadline->hasExpired())
+            return true;
+        messages.error = QStringLiteral("time limit exceeded");
+        return false;
+    }
 
     ~Job() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
@@ -97,6 +109,8 @@ bool decodeReduced(Job& job, QSize size, bool alpha)
     }
     job.row.resize(width);
     for (png_uint_32 y = 0; y < height; ++y) {
+        if (!job.inTime(y))
+            return false;
         png_read_row(job.png, reinterpret_cast<png_bytep>(job.row.data()), nullptr);
         if (alpha)
             for (QRgb& p : job.row)
@@ -153,7 +167,7 @@ bool decode(Job& job, qint64 maxBytes)
     png_set_bgr(png);
     if (!alpha)
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, job.info);
     if (png_get_rowbytes(png, job.info) != size_t(width) * 4) {
         job.messages.error = QStringLiteral("unsupported format");
@@ -167,10 +181,13 @@ bool decode(Job& job, qint64 maxBytes)
         job.messages.error = QStringLiteral("limit exceeded");
         return false;
     }
-    job.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        job.rows[y] = job.image.scanLine(int(y));
-    png_read_image(png, job.rows.data());
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (!job.inTime(y))
+                return false;
+            png_read_row(png, job.image.scanLine(int(y)), nullptr);
+        }
+    }
     // Up to the end chunk: a file cut short is refused, as the framework's reader does.
     png_read_end(png, nullptr);
     return true;
@@ -178,7 +195,7 @@ bool decode(Job& job, qint64 maxBytes)
 
 } // namespace
 
-QImage PngDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
+QImage PngDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason, const platform::ReadDeadline& deadline)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "BGRA matches ARGB32 on little-endian machines");
     if (data.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.data()), 0, 8) != 0) {
@@ -188,6 +205,7 @@ QImage PngDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
     }
     Job job;
     job.source.data = data;
+    job.deadline = &deadline;
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job.messages, fail, quiet);
     if (!job.png)
         return {};

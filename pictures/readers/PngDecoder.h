@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PictureLimits.h"
+#include "platform/ReadDeadline.h"
 
 #include <QByteArrayView>
 #include <QImage>
@@ -14,10 +15,12 @@ namespace readers {
 // fits as its rows are decoded (an area average; never held whole). A null image when the file
 // is truncated or damaged, or an interlaced picture does not fit, refused before anything is
 // allocated for it. `reason`, when given, says
-// why a picture is null (the library's message when it gave up).
+// why a picture is null (the library's message when it gave up). Past the deadline, which it
+// looks at every few rows, the decoding stops with "time limit exceeded".
 class PngDecoder {
 public:
-    static QImage read(QByteArrayView data, qint64 maxBytes = PictureLimits::MaxBytes, QString* reason = nullptr);
+    static QImage read(QByteArrayView data, qint64 maxBytes = PictureLimits::MaxBytes, QString* reason = nullptr,
+                       const platform::ReadDeadline& deadline = platform::ReadDeadline());
 };
 
 } // namespace readers

@@ -180,6 +180,25 @@ private Q_SLOTS:
         QCOMPARE(read.size(), size);
     }
 
+    // The decoder looks at the deadline between rows: past it, it stops with the reason.
+    void decodingStopsAtTheDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("baseline") << savedByQt(photo(64, 48), false);
+        QTest::newRow("progressive") << savedByQt(photo(64, 48), true);
+        QTest::newRow("reduced") << declaringSize(PictureLimits::MaxSide + 1, 8);
+    }
+    void decodingStopsAtTheDeadline()
+    {
+        QFETCH(QByteArray, file);
+        QString reason;
+        QVERIFY(readers::JpegDecoder::read(file, PictureLimits::MaxBytes, &reason, platform::ReadDeadline::passed()).isNull());
+        QCOMPARE(reason, QStringLiteral("time limit exceeded"));
+        reason.clear();
+        const QImage read = readers::JpegDecoder::read(file, PictureLimits::MaxBytes, &reason, platform::ReadDeadline(10000));
+        QVERIFY2(!read.isNull(), qPrintable(reason));
+    }
+
     void damagedVariantsGiveNothingOrAWholePicture()
     {
         const QByteArray good = savedByQt(photo(24, 16), true);
