@@ -3,6 +3,7 @@
 #include "pictures/readers/ColorProfile.h"
 #include "pictures/readers/LargeImage.h"
 #include "pictures/readers/Orientation.h"
+#include "pictures/readers/RowReducer.h"
 #include "platform/HandedFile.h"
 #include "platform/ReadDeadline.h"
 
@@ -140,6 +141,8 @@ struct Job {
     Source source;
     QImage image;
     std::unique_ptr<LargeImage> large; // destroyed before the picture it fills
+    std::unique_ptr<RowReducer> reducer; // or the picture made smaller as the rows come
+    std::vector<QRgb> strip;             // the rows the reducer is handed
     QByteArray icc;
     std::vector<JSAMPLE> cmykRow;
     std::unique_ptr<ColorProfile> cmykProfile;
@@ -196,21 +199,24 @@ bool decode(Job& job, qint64 maxBytes)
             break;
         }
     }
-    // A picture beyond the limits comes out reduced by the library's scaled DCT, by the least of
-    // its reductions that fits.
-    JDIMENSION outWidth = cinfo.image_width, outHeight = cinfo.image_height;
-    for (const unsigned int denominator : {1u, 2u, 4u, 8u}) {
-        outWidth = (cinfo.image_width + denominator - 1) / denominator;
-        outHeight = (cinfo.image_height + denominator - 1) / denominator;
-        cinfo.scale_num = 1;
-        cinfo.scale_denom = denominator;
-        if (PictureLimits::fits(outWidth, outHeight, maxBytes))
-            break;
-    }
-    if (!PictureLimits::fits(outWidth, outHeight, maxBytes)) {
+    // A picture beyond the limits is read at the size that fits (fitSize): the library's scaled
+    // DCT decodes it at the least of its scalings (M/8) that is at least as large, and what that
+    // gives beyond the size is area-reduced as the rows come.
+    const QSize target = PictureLimits::fitSize(cinfo.image_width, cinfo.image_height, maxBytes);
+    if (target.isEmpty()) {
         job.reason = QStringLiteral("limit exceeded: %1 x %2 pixels").arg(cinfo.image_width).arg(cinfo.image_height);
         return false;
     }
+    for (unsigned int eighths = 1; eighths <= 8; ++eighths) {
+        cinfo.scale_num = eighths;
+        cinfo.scale_denom = 8;
+        jpeg_calc_output_dimensions(&cinfo);
+        if (cinfo.output_width >= JDIMENSION(target.width()) && cinfo.output_height >= JDIMENSION(target.height()))
+            break;
+    }
+    const JDIMENSION outWidth = cinfo.output_width, outHeight = cinfo.output_height;
+    const bool reduced = QSize(int(outWidth), int(outHeight)) != target;
+
 
     JOCTET* icc = nullptr;
     unsigned int iccLength = 0;
@@ -230,40 +236,60 @@ bool decode(Job& job, qint64 maxBytes)
         job.reason = QStringLiteral("unsupported colour space");
         return false;
     }
-    job.large = std::make_unique<LargeImage>(width, cinfo.output_height, QImage::Format_RGB32);
-    job.image = job.large->take();
-    if (job.image.isNull()) {
-        job.reason = QStringLiteral("limit exceeded");
-        return false;
+    constexpr int StripRows = 16;
+    if (reduced) {
+        job.reducer = std::make_unique<RowReducer>(QSize(int(width), int(outHeight)), target, QImage::Format_RGB32);
+        job.strip.resize(size_t(width) * StripRows);
+        if (job.reducer->isNull()) {
+            job.reason = QStringLiteral("limit exceeded");
+            return false;
+        }
+    } else {
+        job.large = std::make_unique<LargeImage>(width, outHeight, QImage::Format_RGB32);
+        job.image = job.large->take();
+        if (job.image.isNull()) {
+            job.reason = QStringLiteral("limit exceeded");
+            return false;
+        }
     }
     if (cmyk)
         job.cmykRow.resize(size_t(width) * 4);
+    // Where row y of the decoded picture goes: the picture's own line, or the strip's.
+    const auto lineAt = [&job, width, reduced](int y) {
+        return reduced ? job.strip.data() + size_t(y % StripRows) * width : reinterpret_cast<QRgb*>(job.image.scanLine(y));
+    };
 
-    while (cinfo.output_scanline < cinfo.output_height) {
+    while (cinfo.output_scanline < outHeight) {
         const int y = int(cinfo.output_scanline);
+        int count = 1;
         if (cmyk) {
             JSAMPROW row = job.cmykRow.data();
             if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
                 job.reason = QStringLiteral("truncated at line %1").arg(y);
                 return false;
             }
-            auto* line = reinterpret_cast<QRgb*>(job.image.scanLine(y));
             if (job.cmykProfile->converts())
-                job.cmykProfile->convert(row, line, width);
+                job.cmykProfile->convert(row, lineAt(y), width);
             else
-                cmykToRgb(row, line, width);
-            continue;
+                cmykToRgb(row, lineAt(y), width);
+        } else {
+            // The decoder writes BGRX, which is RGB32's layout in memory, into the lines.
+            JSAMPROW rows[StripRows];
+            count = std::min(StripRows - y % StripRows, int(outHeight) - y);
+            for (int i = 0; i < count; ++i)
+                rows[i] = reinterpret_cast<JSAMPROW>(lineAt(y + i));
+            count = int(jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count)));
+            if (count == 0) {
+                job.reason = QStringLiteral("truncated at line %1").arg(y);
+                return false;
+            }
         }
-        // The decoder writes BGRX, which is RGB32's layout in memory, into the picture's own lines.
-        JSAMPROW rows[16];
-        const int count = std::min(16, job.image.height() - y);
-        for (int i = 0; i < count; ++i)
-            rows[i] = job.image.scanLine(y + i);
-        if (jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count)) == 0) {
-            job.reason = QStringLiteral("truncated at line %1").arg(y);
-            return false;
-        }
+        if (reduced)
+            for (int i = 0; i < count; ++i)
+                job.reducer->add(lineAt(y + i));
     }
+    if (reduced)
+        job.image = job.reducer->take();
     // On to the end marker: a file cut after its last line is refused as cut, as any other.
     jpeg_finish_decompress(&cinfo);
     return true;

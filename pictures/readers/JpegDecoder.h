@@ -15,10 +15,10 @@ namespace readers {
 // Decodes a JPEG (baseline, progressive or arithmetic; grey, YCbCr, RGB, CMYK or YCCK) with
 // libjpeg-turbo straight into an RGB32 picture, its embedded ICC profile applied (sRGB out),
 // shown as the Orientation of its first Exif block says (a missing or damaged one: as stored).
-// A picture beyond the limits or maxBytes (at 4 bytes a pixel) comes out at the half, quarter or
-// eighth of its size (the library's scaled DCT), the largest that fits. A null image when the
-// file is truncated or damaged, or not even an eighth fits; nothing is allocated for a picture
-// that would not fit. `reason`, when given, says why a picture is null (the library's message
+// A picture beyond the limits or maxBytes (at 4 bytes a pixel) comes out at the size
+// PictureLimits::fitSize gives: decoded at the least of the library's scalings (M/8) at least as
+// large, and area-reduced to it as its rows come. A null image when the file is truncated or
+// damaged; nothing is allocated for a picture that would not fit. `reason`, when given, says why a picture is null (the library's message
 // when it gave up). Past the deadline, which it looks at every few rows, the decoding stops with
 // "time limit exceeded".
 class JpegDecoder {

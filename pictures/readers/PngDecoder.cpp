@@ -5,7 +5,9 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <png.h>
@@ -81,6 +83,7 @@ struct Job {
     QByteArray icc;
     std::vector<QRgb> row;
     std::unique_ptr<RowReducer> reducer;
+    std::unique_ptr<QRgb[]> whole; // an interlaced picture, before it is reduced
     Messages messages;
     const platform::ReadDeadline* deadline = nullptr;
 
@@ -97,7 +100,9 @@ struct Job {
 };
 
 // The rows one by one into a picture of `size`, colours with alpha premultiplied for averaging.
-bool decodeReduced(Job& job, QSize size, bool alpha)
+// An interlaced picture comes in passes over the whole of it: it is decoded whole first, into
+// `whole` (width x height pixels), then reduced.
+bool decodeReduced(Job& job, QSize size, bool alpha, int passes, QRgb* whole)
 {
     const png_uint_32 width = png_get_image_width(job.png, job.info);
     const png_uint_32 height = png_get_image_height(job.png, job.info);
@@ -107,15 +112,26 @@ bool decodeReduced(Job& job, QSize size, bool alpha)
         job.messages.error = QStringLiteral("limit exceeded");
         return false;
     }
-    job.row.resize(width);
+    if (whole) {
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < height; ++y) {
+                if (!job.inTime(y))
+                    return false;
+                png_read_row(job.png, reinterpret_cast<png_bytep>(whole + size_t(y) * width), nullptr);
+            }
+    } else {
+        job.row.resize(width);
+    }
     for (png_uint_32 y = 0; y < height; ++y) {
         if (!job.inTime(y))
             return false;
-        png_read_row(job.png, reinterpret_cast<png_bytep>(job.row.data()), nullptr);
+        QRgb* row = whole ? whole + size_t(y) * width : job.row.data();
+        if (!whole)
+            png_read_row(job.png, reinterpret_cast<png_bytep>(row), nullptr);
         if (alpha)
-            for (QRgb& p : job.row)
-                p = qPremultiply(p);
-        job.reducer->add(job.row.data());
+            for (png_uint_32 x = 0; x < width; ++x)
+                row[x] = qPremultiply(row[x]);
+        job.reducer->add(row);
     }
     png_read_end(job.png, nullptr);
     job.image = job.reducer->take();
@@ -137,11 +153,13 @@ bool decode(Job& job, qint64 maxBytes)
 
     const png_uint_32 width = png_get_image_width(png, job.info);
     const png_uint_32 height = png_get_image_height(png, job.info);
-    // A picture beyond the limits is reduced as its rows come; an interlaced one would have to be
-    // held whole first.
+    // A picture beyond the limits is reduced as its rows come; an interlaced one is held whole
+    // first, when its whole picture is within the bounds of one picture's bytes.
     const QSize size = PictureLimits::fitSize(width, height, maxBytes);
     const bool reduced = size != QSize(int(width), int(height));
-    if (size.isEmpty() || (reduced && png_get_interlace_type(png, job.info) != PNG_INTERLACE_NONE)) {
+    const bool interlaced = png_get_interlace_type(png, job.info) != PNG_INTERLACE_NONE;
+    const qint64 wholeBytes = qint64(width) * height * 4;
+    if (size.isEmpty() || (reduced && interlaced && wholeBytes > std::min(PictureLimits::MaxBytes, maxBytes))) {
         job.messages.error = QStringLiteral("limit exceeded: %1 x %2 pixels%3")
                                  .arg(width)
                                  .arg(height)
@@ -174,8 +192,16 @@ bool decode(Job& job, qint64 maxBytes)
         return false;
     }
 
+    if (reduced && interlaced) {
+        job.whole.reset(new (std::nothrow) QRgb[size_t(width) * height]);
+        if (!job.whole) {
+            job.messages.error = QStringLiteral("limit exceeded");
+            return false;
+        }
+        return decodeReduced(job, size, alpha, passes, job.whole.get());
+    }
     if (reduced)
-        return decodeReduced(job, size, alpha);
+        return decodeReduced(job, size, alpha, passes, nullptr);
     job.image = PictureLimits::allocateImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (job.image.isNull()) {
         job.messages.error = QStringLiteral("limit exceeded");

@@ -2,6 +2,7 @@
 #include "platform/PictureLimits.h"
 
 #include "CmykJpeg.h"
+#include "PixelCheck.h"
 #include "ProfileFixtures.h"
 #include "ReaderFixtures.h"
 
@@ -146,7 +147,7 @@ private Q_SLOTS:
         QTest::newRow("not a jpeg") << QByteArray("\x89PNG\r\n\x1a\n0000") << PictureLimits::MaxBytes;
         QTest::newRow("truncated in the scan") << good.left(good.size() * 2 / 3) << PictureLimits::MaxBytes;
         QTest::newRow("without its end marker") << good.chopped(2) << PictureLimits::MaxBytes;
-        QTest::newRow("beyond the caller's budget at an eighth") << good << qint64(8 * 6 * 4 - 1);
+        QTest::newRow("not a pixel within the caller's budget") << good << qint64(3);
         QTest::newRow("zero width") << declaringSize(0, 8) << PictureLimits::MaxBytes;
     }
     void refusesTruncatedDamagedAndOversized()
@@ -156,20 +157,20 @@ private Q_SLOTS:
         QVERIFY(readers::JpegDecoder::read(file, maxBytes).isNull());
     }
 
-    // Beyond the limits or the caller's bytes, the largest of a half, a quarter and an eighth
-    // that fits.
+    // Beyond the limits or the caller's bytes, the size the fit rule gives: decoded at the least
+    // scaling of eighths at least as large, area-reduced to it.
     void reducesBeyondTheLimits_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<qint64>("maxBytes");
         QTest::addColumn<QSize>("size");
         QTest::newRow("side beyond the limit")
-            << declaringSize(PictureLimits::MaxSide + 1, 8) << PictureLimits::MaxBytes << QSize(8193, 4);
-        QTest::newRow("area beyond the limit") << declaringSize(8200, 8200) << PictureLimits::MaxBytes << QSize(4100, 4100);
-        QTest::newRow("side beyond the limit at a half") << declaringSize(40000, 8) << PictureLimits::MaxBytes << QSize(10000, 2);
+            << declaringSize(PictureLimits::MaxSide + 1, 8) << PictureLimits::MaxBytes << QSize(16384, 8);
+        QTest::newRow("area beyond the limit") << declaringSize(8200, 8200) << PictureLimits::MaxBytes << QSize(8192, 8192);
+        QTest::newRow("side beyond the limit at a half") << declaringSize(40000, 8) << PictureLimits::MaxBytes << QSize(16384, 3);
         const QByteArray good = savedByQt(photo(64, 48), false);
-        QTest::newRow("beyond the caller's budget") << good << qint64(64 * 48 * 4 - 1) << QSize(32, 24);
-        QTest::newRow("a quarter of it") << good << qint64(32 * 24 * 4 - 1) << QSize(16, 12);
+        QTest::newRow("beyond the caller's budget") << good << qint64(64 * 48 * 4 - 1) << PictureLimits::fitSize(64, 48, 64 * 48 * 4 - 1);
+        QTest::newRow("a quarter of it") << good << qint64(32 * 24 * 4 - 1) << PictureLimits::fitSize(64, 48, 32 * 24 * 4 - 1);
     }
     void reducesBeyondTheLimits()
     {
@@ -178,6 +179,35 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         const QImage read = readers::JpegDecoder::read(file, maxBytes);
         QCOMPARE(read.size(), size);
+    }
+
+    // Reduced by a scaling of eighths and then by area, a photograph is its area average.
+    void reducedIsTheAreaAverage_data()
+    {
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::newRow("by 7/8 and area") << false << qint64(300 * 200 * 4 * 3 / 4);
+        QTest::newRow("by 4/8 and area, progressive") << true << qint64(300 * 200 * 4 / 5);
+        QTest::newRow("by 1/8 and area") << false << qint64(300 * 200 * 4 / 70);
+    }
+    void reducedIsTheAreaAverage()
+    {
+        QFETCH(bool, progressive);
+        QFETCH(qint64, maxBytes);
+        // Smooth, so that the scaled decoding and the area average agree.
+        QImage smooth(304, 200, QImage::Format_RGB32);
+        for (int y = 0; y < smooth.height(); ++y)
+            for (int x = 0; x < smooth.width(); ++x)
+                smooth.setPixel(x, y, qRgb(x * 255 / 303, y * 255 / 199, (x + y) * 255 / 503));
+        const QByteArray file = savedByQt(smooth, progressive);
+        const QImage whole = readers::JpegDecoder::read(file);
+        QCOMPARE(whole.size(), smooth.size());
+        const QSize size = PictureLimits::fitSize(304, 200, maxBytes);
+        QString reason;
+        const QImage read = readers::JpegDecoder::read(file, maxBytes, &reason);
+        QVERIFY2(!read.isNull(), qPrintable(reason));
+        QCOMPARE(read.size(), size);
+        QUORVELLE_COMPARE_MEANS(read, whole.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 2.0);
     }
 
     // The decoder looks at the deadline between rows: past it, it stops with the reason.
