@@ -1,4 +1,5 @@
 #include "pictures/readers/JpegDecoder.h"
+#include "pictures/readers/Orientation.h"
 #include "platform/PictureLimits.h"
 
 #include "CmykJpeg.h"
@@ -10,6 +11,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTest>
+#include <QTransform>
 
 #include <cstdio>
 
@@ -227,6 +229,41 @@ private Q_SLOTS:
         reason.clear();
         const QImage read = readers::JpegDecoder::read(file, PictureLimits::MaxBytes, &reason, platform::ReadDeadline(10000));
         QVERIFY2(!read.isNull(), qPrintable(reason));
+    }
+
+    // Every Orientation turns or flips the stored picture as the framework's transforms do, on a
+    // picture larger than the blocks the turns are copied in, of odd sides.
+    void orientationAsTheFrameworkTurns_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QTransform>("turn");   // after which
+        QTest::addColumn<bool>("mirrored");      // left and right change places
+        QTest::newRow("1, as stored") << 1 << QTransform() << false;
+        QTest::newRow("2, flipped left to right") << 2 << QTransform() << true;
+        QTest::newRow("3, turned 180") << 3 << QTransform().rotate(180) << false;
+        QTest::newRow("4, flipped upside down") << 4 << QTransform().rotate(180) << true;
+        QTest::newRow("5, transposed") << 5 << QTransform().rotate(90) << true;
+        QTest::newRow("6, turned right") << 6 << QTransform().rotate(90) << false;
+        QTest::newRow("7, transversed") << 7 << QTransform().rotate(270) << true;
+        QTest::newRow("8, turned left") << 8 << QTransform().rotate(270) << false;
+    }
+    void orientationAsTheFrameworkTurns()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QTransform, turn);
+        QFETCH(bool, mirrored);
+        QImage stored(203, 131, QImage::Format_RGB32);
+        for (int y = 0; y < stored.height(); ++y)
+            for (int x = 0; x < stored.width(); ++x)
+                stored.setPixel(x, y, qRgb(x, y, (x * y) & 0xFF));
+        QImage expected = stored.transformed(turn);
+        if (mirrored)
+            expected = expected.mirrored(true, false);
+        QString reason;
+        const QImage shown = readers::Orientation::applied(stored, orientation, reason);
+        QVERIFY2(!shown.isNull(), qPrintable(reason));
+        QCOMPARE(shown.size(), expected.size());
+        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
     }
 
     void damagedVariantsGiveNothingOrAWholePicture()
