@@ -23,6 +23,12 @@ namespace {
 // Progressive files of thousands of tiny scans take minutes to decode; real ones have about ten.
 constexpr int MaxScans = 500;
 
+// A file of several scans (progressive, or one component a scan) is decoded through the
+// coefficients of its whole picture, whatever its scaling: 2 bytes a sample, 3 to 6 bytes a pixel.
+// They may take this much, beside the largest picture and the libraries within the decoding
+// child's address space: a 200-megapixel progressive photograph of any sampling.
+constexpr qint64 MaxCoefficientBytes = qint64(1280) << 20;
+
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -181,9 +187,6 @@ bool decode(Job& job, qint64 maxBytes)
     job.created = true;
     job.progress.base.progress_monitor = watchProgress;
     cinfo.progress = &job.progress.base;
-    // Only the whole-picture buffers of progressive files are counted here; with no backing
-    // store, going beyond is an error rather than a larger allocation.
-    cinfo.mem->max_memory_to_use = long(std::min<qint64>(2 * maxBytes, 2 * PictureLimits::MaxBytes));
     job.source.attachTo(cinfo);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
@@ -217,6 +220,27 @@ bool decode(Job& job, qint64 maxBytes)
     const JDIMENSION outWidth = cinfo.output_width, outHeight = cinfo.output_height;
     const bool reduced = QSize(int(outWidth), int(outHeight)) != target;
 
+    // The coefficients of a file of several scans, as the library lays them out: each
+    // component's blocks rounded up to its sampling factors, 64 samples of 2 bytes a block.
+    if (cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components) {
+        qint64 coefficientBytes = 0;
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            const jpeg_component_info& comp = cinfo.comp_info[c];
+            const auto roundUp = [](qint64 n, qint64 factor) { return (n + factor - 1) / factor * factor; };
+            coefficientBytes += roundUp(comp.width_in_blocks, comp.h_samp_factor)
+                * roundUp(comp.height_in_blocks, comp.v_samp_factor) * qint64(DCTSIZE2 * sizeof(JCOEF));
+        }
+        if (coefficientBytes > MaxCoefficientBytes) {
+            job.reason = QStringLiteral("limit exceeded: %1 x %2 pixels, %3")
+                             .arg(cinfo.image_width)
+                             .arg(cinfo.image_height)
+                             .arg(cinfo.progressive_mode ? QStringLiteral("progressive") : QStringLiteral("in several scans"));
+            return false;
+        }
+    }
+    // The library counts only those whole-picture buffers here; with no backing store, going
+    // beyond is an error rather than a larger allocation.
+    cinfo.mem->max_memory_to_use = long(MaxCoefficientBytes + (qint64(16) << 20));
 
     JOCTET* icc = nullptr;
     unsigned int iccLength = 0;

@@ -1448,6 +1448,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("inTheChild");
         QTest::newRow("JPEG 16385 x 1200, cjpeg") << "cjpeg" << QStringList {QStringLiteral("-quality"), QStringLiteral("95")}
                                                   << "big.jpg" << QSize(16385, 1200) << true;
+        QTest::newRow("JPEG 200 megapixels, progressive, cjpeg")
+            << "cjpeg" << QStringList {QStringLiteral("-quality"), QStringLiteral("95"), QStringLiteral("-progressive")}
+            << "big.jpg" << QSize(16384, 12288) << false;
         QTest::newRow("JPEG 2000 40000 x 3000, opj_compress")
             << "opj_compress" << QStringList {QStringLiteral("-r"), QStringLiteral("10"), QStringLiteral("-threads"), QStringLiteral("ALL_CPUS")}
             << "big.jp2" << QSize(40000, 3000) << false;

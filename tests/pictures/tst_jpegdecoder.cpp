@@ -212,6 +212,21 @@ private Q_SLOTS:
         QUORVELLE_COMPARE_MEANS(read, whole.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 2.0);
     }
 
+    // A progressive file is decoded through the coefficients of its whole picture, whatever the
+    // scaling: where they would take more than the decoding child has room for, it is refused
+    // before anything is allocated, and the reason says why.
+    void progressiveBeyondItsCoefficientsIsRefused()
+    {
+        QByteArray bytes = savedByQt(photo(16, 16), true);
+        const qsizetype sof = bytes.indexOf("\xFF\xC2");
+        QVERIFY(sof > 0);
+        bytes[sof + 5] = char(60000 >> 8), bytes[sof + 6] = char(60000 & 0xFF);
+        bytes[sof + 7] = char(50000 >> 8), bytes[sof + 8] = char(50000 & 0xFF);
+        QString reason;
+        QVERIFY(readers::JpegDecoder::read(bytes, PictureLimits::MaxBytes, &reason).isNull());
+        QCOMPARE(reason, QStringLiteral("limit exceeded: 50000 x 60000 pixels, progressive"));
+    }
+
     // The decoder looks at the deadline between rows: past it, it stops with the reason.
     void decodingStopsAtTheDeadline_data()
     {
