@@ -326,11 +326,17 @@ private Q_SLOTS:
     void aBusyProcessorDoesNotRefuseAReading()
     {
         const QString path = file(QStringLiteral("busy.png"), fixtures::encode(bigPhoto(), "png"));
-        // What the reading costs on its own, from a first reading.
-        double before = processCpuMs();
-        QVERIFY(LoadPicList(platform::FileItem(path), fixtures::FreshBudget()));
-        const double cost = processCpuMs() - before;
-        const qint64 deadline = std::max<qint64>(200, qint64(cost * 3));
+        // What the reading costs on its own, the more of two readings.
+        double cost = 0;
+        double before = 0;
+        for (int i = 0; i < 2; ++i) {
+            before = processCpuMs();
+            QVERIFY(LoadPicList(platform::FileItem(path), fixtures::FreshBudget()));
+            cost = std::max(cost, processCpuMs() - before);
+        }
+        // Room for the reading to cost more beside the others than alone; far less than the
+        // time that passes while it shares its processor with them.
+        const qint64 deadline = std::max<qint64>(500, qint64(cost * 6));
 
         cpu_set_t all;
         CPU_ZERO(&all);
@@ -345,7 +351,7 @@ private Q_SLOTS:
             cpu_set_t all;
             ~Restore() { ::sched_setaffinity(0, sizeof all, &all); }
         } restore{all};
-        constexpr int Busy = 8;
+        constexpr int Busy = 24;
         const Spinners spinners(Busy, cpu);
         QVERIFY(spinners.started(Busy));
         platform::PictureBudget budget(PictureLimits::MaxTotalBytes, PictureLimits::MaxPictures, deadline);
