@@ -1,13 +1,18 @@
 // Decoding speed of the picture readers next to the reference command-line tools on the same
-// files: a 4000 x 3000 JPEG (ours vs djpeg), a 12000 x 8000 one read at half its size (ours vs
-// djpeg -scale 1/2) and a PDF page holding the first (ours vs pdftoppm). Prints the median of
-// several interleaved runs; the target is at most 1.1 times djpeg's time for the first and 1.2
-// times djpeg's and pdftoppm's for the others.
+// files: a 4000 x 3000 JPEG (ours vs djpeg), a 12000 x 8000 one read at the size the fit rule
+// gives (ours vs djpeg at the same scaling of eighths, and vs djpeg -scale 1/2, which earlier
+// readings used), the same through the decoding child with and without an Exif Orientation of 6,
+// a 200-megapixel PNG read reduced through the child (vs ImageMagick's -scale) and a PDF page
+// holding the first JPEG (ours vs pdftoppm). Prints the median of several interleaved runs; the
+// target is at most 1.1 times djpeg's time for the first and 1.2 times the tools' for the others,
+// 1.3 times the upright file's for the turned one.
 
 #include "BenchPictures.h"
 
 #include "pictures/PicList.h"
+#include "pictures/PictureDecoderProcess.h"
 #include "pictures/PictureReaders.h"
+#include "platform/PictureLimits.h"
 #include "tests/support/ReaderFixtures.h"
 #include "platform/FileItem.h"
 
@@ -79,6 +84,43 @@ void compare(QTextStream& out, const QString& what, const std::function<bool()>&
     out.flush();
 }
 
+// The JPEG with an Exif block saying it is shown turned a quarter right (Orientation 6) after
+// its start marker.
+QByteArray turnedRight(const QByteArray& jpeg)
+{
+    QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((exif.size() + 2) >> 8)).append(char((exif.size() + 2) & 0xFF)).append(exif);
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
+// Reading through the decoding child as the game does; the one picture must have the width.
+std::function<bool()> readsInTheChild(const QString& path, int width)
+{
+    return [path, width] {
+        const auto list = PictureDecoderProcess::Load(platform::FileItem(path), PictureDecoderProcess::helperPath(),
+                                                      PictureDecoderProcess::limits());
+        return list && list->Count() == 1 && list->Get(0).width() == width;
+    };
+}
+
+// Two readings of ours, runs alternating.
+void compareOurs(QTextStream& out, const QString& what, const std::function<bool()>& first,
+                 const std::function<bool()>& second, double goal)
+{
+    std::vector<double> a, b;
+    bool ok = true;
+    for (int i = 0; i < Runs; ++i) {
+        a.push_back(milliseconds(first, ok));
+        b.push_back(milliseconds(second, ok));
+    }
+    const double ratio = median(a) / median(b);
+    out << what << ": " << QString::number(median(a), 'f', 1) << " ms against " << QString::number(median(b), 'f', 1)
+        << " ms" << (ok ? "" : " (FAILED)") << ", ratio " << QString::number(ratio, 'f', 2)
+        << (ratio <= goal ? " (within " : " (above ") << QString::number(goal, 'f', 1) << ")\n";
+    out.flush();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,11 +168,37 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    out << "12000 x 8000 pixels (" << QFile(bigPath).size() / 1024 << " KiB JPEG), read at 6000 x 4000\n";
+    const QSize fitted = PictureLimits::fitSize(12000, 8000);
+    // The least scaling of eighths at least as large as the fit rule's size.
+    const int eighths = (fitted.width() * 8 + 12000 - 1) / 12000;
+    out << "12000 x 8000 pixels (" << QFile(bigPath).size() / 1024 << " KiB JPEG), read at " << fitted.width() << " x "
+        << fitted.height() << " (decoded at " << eighths << "/8)\n";
     const platform::FileItem bigFile(bigPath);
-    compare(out, QStringLiteral("96 MP JPEG reduced"), readsJpeg(bigFile, 6000), QStringLiteral("djpeg"),
+    compare(out, QStringLiteral("96 MP JPEG reduced"), readsJpeg(bigFile, fitted.width()), QStringLiteral("djpeg"),
+        {QStringLiteral("-scale"), QStringLiteral("%1/8").arg(eighths), QStringLiteral("-outfile"), QStringLiteral("/dev/null"), bigPath},
+        1.2);
+    compare(out, QStringLiteral("96 MP JPEG reduced, djpeg at a half"), readsJpeg(bigFile, fitted.width()), QStringLiteral("djpeg"),
         {QStringLiteral("-scale"), QStringLiteral("1/2"), QStringLiteral("-outfile"), QStringLiteral("/dev/null"), bigPath},
         1.2);
+    if (PictureDecoderProcess::helperPath().isEmpty()) {
+        out << PictureDecoderProcess::ProgramName << " not built beside the benchmark: no readings through it\n";
+    } else {
+        const QString turnedPath = dir.filePath(QStringLiteral("turned.jpg"));
+        {
+            QFile big(bigPath);
+            QFile turned(turnedPath);
+            if (!big.open(QIODevice::ReadOnly) || !turned.open(QIODevice::WriteOnly) || turned.write(turnedRight(big.readAll())) <= 0) {
+                out << "cannot write the turned JPEG\n";
+                return 1;
+            }
+        }
+        compare(out, QStringLiteral("96 MP JPEG through the child"), readsInTheChild(bigPath, fitted.width()),
+                QStringLiteral("djpeg"),
+                {QStringLiteral("-scale"), QStringLiteral("1/2"), QStringLiteral("-outfile"), QStringLiteral("/dev/null"), bigPath},
+                1.2);
+        compareOurs(out, QStringLiteral("96 MP JPEG turned (Orientation 6) against upright, through the child"),
+                    readsInTheChild(turnedPath, fitted.height()), readsInTheChild(bigPath, fitted.width()), 1.3);
+    }
     compare(
         out, QStringLiteral("PDF page render"),
         [&] {

@@ -123,7 +123,7 @@ QImage keptWithin(QImage picture, const QString& reason, platform::PictureBudget
 // One picture a library decoder makes from the file's bytes, refusing before it allocates what is
 // beyond the bytes the budget has left.
 QImage decodeOneWithin(const platform::FileItem& f, platform::PictureBudget& budget,
-                       QImage (*decode)(QByteArrayView, qint64, QString*))
+                       QImage (*decode)(QByteArrayView, qint64, QString*, const platform::ReadDeadline&))
 {
     QImage picture;
     QString reason;
@@ -131,7 +131,7 @@ QImage decodeOneWithin(const platform::FileItem& f, platform::PictureBudget& bud
         const QByteArray bytes = budget.readFile(f.path());
         if (bytes.isEmpty())
             return {};
-        picture = decode(bytes, std::min(PictureLimits::MaxBytes, budget.bytesLeft()), &reason);
+        picture = decode(bytes, std::min(PictureLimits::MaxBytes, budget.bytesLeft()), &reason, budget.readingDeadline());
     }
     return keptWithin(std::move(picture), reason, budget);
 }
@@ -165,7 +165,8 @@ std::shared_ptr<PicList> LoadJPEGPicture(const platform::FileItem& f, platform::
         const qint64 size = budget.fileSize(file);
         if (size < 0)
             return nullptr;
-        picture = readers::JpegDecoder::read(file, size, std::min(PictureLimits::MaxBytes, budget.bytesLeft()), &reason);
+        picture = readers::JpegDecoder::read(file, size, std::min(PictureLimits::MaxBytes, budget.bytesLeft()), &reason,
+                                             budget.readingDeadline());
     }
     return listOfOne(QStringLiteral("JPEG"), keptWithin(std::move(picture), reason, budget));
 }

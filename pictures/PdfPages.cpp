@@ -209,15 +209,18 @@ void ClosePdfAhead()
 
 bool WarmUpPdf(const QByteArray& jpeg)
 {
-    // One page of 16 x 16 points, the photograph drawn over it.
+    // One page of 48 x 16 points: the photograph at its left, a word in a standard font on paper
+    // at its right, so that the fonts are found and loaded now.
+    const QByteArray content = "q 16 0 0 16 0 0 cm /Im0 Do Q BT /F1 12 Tf 20 3 Td (Hm) Tj ET\n";
     const QList<QByteArray> objects {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 16 16] /Resources << /XObject << /Im0 4 0 R >> >> "
-        "/Contents 5 0 R >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 48 16] /Resources << /XObject << /Im0 4 0 R >> "
+        "/Font << /F1 6 0 R >> >> /Contents 5 0 R >>",
         "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
         "/Filter /DCTDecode /Length " + QByteArray::number(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream",
-        "<< /Length 30 >>\nstream\nq 16 0 0 16 0 0 cm /Im0 Do Q\nendstream",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     };
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
@@ -234,7 +237,19 @@ bool WarmUpPdf(const QByteArray& jpeg)
     platform::PictureBudget budget;
     const std::unique_ptr<Poppler::Document> doc = openDocument(pdf, budget);
     const std::unique_ptr<Poppler::Page> page = doc && doc->numPages() > 0 ? doc->page(0) : nullptr;
-    return page && renderPage(*page, PictureLimits::MaxBytes, budget.deadline()).size() == QSize(16, 16);
+    if (!page)
+        return false;
+    const QImage drawn = renderPage(*page, PictureLimits::MaxBytes, budget.deadline());
+    if (drawn.size() != QSize(48, 16) || !popplerComplaint.isEmpty()) {
+        qCWarning(lcPictures).noquote() << "the warm-up page:" << popplerComplaint;
+        return false;
+    }
+    // The word is drawn: ink on the paper beside the photograph.
+    int ink = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 18; x < drawn.width(); ++x)
+            ink += qGray(drawn.pixel(x, y)) < 128 ? 1 : 0;
+    return ink > 10;
 }
 
 std::shared_ptr<PicList> LoadPDFPage(const platform::FileItem& f, platform::PictureBudget& budget, int index,

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcChooser, "quorvelle.pictures.chooser", QtWarningMsg)
 
 namespace {
@@ -61,13 +63,26 @@ bool HasTransparentPixel(const QImage& picture)
     }
     if (picture.isNull() || !picture.hasAlphaChannel())
         return false;
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x) {
-            if (qAlpha(line[x]) == 0)
-                return true;
+    // Read where it lies: a large picture is not copied to be looked at. A 32-bit picture with
+    // alpha keeps it in the top byte, premultiplied or not; another kind is converted a few rows
+    // at a time.
+    const int w = picture.width();
+    const auto anyClear = [w](const QImage& rows) {
+        for (int y = 0; y < rows.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(rows.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                if (qAlpha(line[x]) == 0)
+                    return true;
         }
+        return false;
+    };
+    const QImage::Format format = picture.format();
+    if (format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied)
+        return anyClear(picture);
+    constexpr int StripRows = 64;
+    for (int y = 0; y < picture.height(); y += StripRows) {
+        if (anyClear(picture.copy(0, y, w, std::min(StripRows, picture.height() - y)).convertToFormat(QImage::Format_ARGB32)))
+            return true;
     }
     return false;
 }

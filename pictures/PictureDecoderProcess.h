@@ -21,8 +21,11 @@ inline constexpr const char* ProgramName = "quorvelle-decode";
 // empty when there is none.
 QString helperPath();
 
-// How long the child may read one file before it is killed.
-inline constexpr int DeadlineMilliseconds = 12000;
+// How long the child may read one file before it is killed: a backstop well beyond the reading's
+// own deadline, which counts its CPU time (PictureLimits::MaxReadMilliseconds) and so lasts
+// longer on a busy machine, and beyond the time passed at which a reading refuses
+// (PictureLimits::MaxReadWallMilliseconds), so that the reader says why first.
+inline constexpr int DeadlineMilliseconds = 60000;
 
 // What the child may take: enough for the largest document PictureLimits allow, with room for
 // the libraries' own buffers, and a deadline.

@@ -4,10 +4,10 @@
 
 namespace platform {
 
-PictureBudget::PictureBudget(qint64 totalBytes, int maxPictures, qint64 milliseconds)
+PictureBudget::PictureBudget(qint64 totalBytes, int maxPictures, qint64 milliseconds, qint64 backstopMilliseconds)
     : m_bytesLeft(std::max<qint64>(0, totalBytes))
     , m_picturesLeft(std::max(0, maxPictures))
-    , m_deadline(milliseconds)
+    , m_deadline(milliseconds, backstopMilliseconds)
 {
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PictureLimits.h"
+#include "platform/ReadDeadline.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -13,12 +14,14 @@ class HandedFile;
 // What one file may make us hold and how long it may take, shared by everything that reads it:
 // its bytes, every picture, page, frame or member it yields, and a deadline. Readers ask before
 // they decode (from the sizes a file declares) and take what they keep. A refusal carries a short
-// reason.
+// reason. The deadline counts the reading's own time (ReadDeadline), within a backstop of time
+// passed.
 class PictureBudget {
 public:
     explicit PictureBudget(qint64 totalBytes = PictureLimits::MaxTotalBytes,
                            int maxPictures = PictureLimits::MaxPictures,
-                           qint64 milliseconds = PictureLimits::MaxReadMilliseconds);
+                           qint64 milliseconds = PictureLimits::MaxReadMilliseconds,
+                           qint64 backstopMilliseconds = PictureLimits::MaxReadWallMilliseconds);
 
     // Whether one more picture of w x h (4 bytes a pixel) fits in one picture's limits, in the
     // bytes left and in the count; nothing is taken.
@@ -43,7 +46,10 @@ public:
     // when it is refused, with the reason.
     qint64 fileSize(const HandedFile& file);
 
-    const QDeadlineTimer& deadline() const { return m_deadline; }
+    const ReadDeadline& readingDeadline() const { return m_deadline; }
+    // The deadline for a library or reader that counts only time passed: what is left of the
+    // reading's own time, from now.
+    QDeadlineTimer deadline() const { return m_deadline.wallDeadline(); }
     // True once the deadline has passed; then the reason says so.
     bool expired();
 
@@ -54,7 +60,7 @@ public:
 private:
     qint64 m_bytesLeft;
     int m_picturesLeft;
-    QDeadlineTimer m_deadline;
+    ReadDeadline m_deadline;
     QString m_reason;
 };
 

@@ -31,8 +31,11 @@ inline constexpr qint64 MinShareBytes = 64 * 1024;
 // keeps its first thousand pages.
 inline constexpr int MaxPictures = 1024;
 
-// Reading one file, rendering included, ends in a refusal after this long.
+// Reading one file, rendering included, ends in a refusal after this much of its own time (the
+// CPU time it used: a machine busy with other work does not refuse a picture it reads alone), or
+// after the second bound in time passed whatever it used (one that sleeps or waits still ends).
 inline constexpr int MaxReadMilliseconds = 10000;
+inline constexpr int MaxReadWallMilliseconds = 45000;
 
 // A JPEG 2000 codestream's header, refused before the library allocates for it: tiles,
 // components, and both together (the library keeps a record per tile and component).

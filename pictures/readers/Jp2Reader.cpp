@@ -2,6 +2,7 @@
 
 #include "pictures/readers/ColorProfile.h"
 #include "pictures/readers/Jp2Color.h"
+#include "pictures/readers/RowReducer.h"
 #include "platform/ByteCursor.h"
 #include "platform/PictureBudget.h"
 #include "platform/PictureLimits.h"
@@ -136,15 +137,19 @@ const OPJ_INT32* rowOf(const Channel& ch, int y, int height)
     return ch.comp->data + size_t(row) * ch.comp->w;
 }
 
-QImage toImage(const opj_image_t& img)
+// The decoded components as a picture of `target` (at most their size): made line by line, and,
+// when the target is smaller, area-reduced to it as the lines come.
+QImage toImage(const opj_image_t& img, QSize target)
 {
     if (img.numcomps < 1 || !img.comps)
         return {};
     const opj_image_comp_t* first = &img.comps[0];
     const int width = int(first->w);
     const int height = int(first->h);
-    if (!PictureLimits::fits(width, height))
+    if (!PictureLimits::fits(target.width(), target.height()) || width > PictureLimits::MaxReducedSide
+        || height > PictureLimits::MaxReducedSide || target.width() > width || target.height() > height)
         return {};
+    const bool reduced = target != QSize(width, height);
 
     const int count = int(std::min<OPJ_UINT32>(img.numcomps, 4));
     const Jp2Color colours(img);
@@ -169,10 +174,28 @@ QImage toImage(const opj_image_t& img)
         if (!prepare(channels[size_t(i)], &img.comps[i], width, first))
             return {};
 
-    QImage image = PictureLimits::allocateImage(width, height,
-                                 alphaIndex >= 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (image.isNull())
-        return {};
+    const QImage::Format format = alphaIndex >= 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    std::unique_ptr<RowReducer> reducer;
+    QImage image;
+    std::vector<QRgb> scratch;
+    if (reduced) {
+        reducer = std::make_unique<RowReducer>(QSize(width, height), target, format);
+        if (reducer->isNull())
+            return {};
+        scratch.resize(size_t(width));
+    } else {
+        image = PictureLimits::allocateImage(width, height, format);
+        if (image.isNull())
+            return {};
+    }
+    // Where line y is made, and what becomes of it once made.
+    const auto lineAt = [&](int y) {
+        return reduced ? scratch.data() : reinterpret_cast<QRgb*>(image.scanLine(y));
+    };
+    const auto made = [&](const QRgb* line) {
+        if (reduced)
+            reducer->add(line);
+    };
 
     // The common case (8-bit components on one grid, RGB, RGBA or grey) without per-sample work.
     const bool plain = colours.space() == (colour ? Jp2Color::Space::Rgb : Jp2Color::Space::Grey)
@@ -181,7 +204,7 @@ QImage toImage(const opj_image_t& img)
     });
     if (plain) {
         for (int y = 0; y < height; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            QRgb* line = lineAt(y);
             const size_t at = size_t(y) * size_t(width);
             const OPJ_INT32* c0 = channels[0].comp->data + at;
             const OPJ_INT32* c1 = colour ? channels[1].comp->data + at : c0;
@@ -195,15 +218,16 @@ QImage toImage(const opj_image_t& img)
                 for (int x = 0; x < width; ++x)
                     line[x] = qRgb(clamp8(c0[x]), clamp8(c1[x]), clamp8(c2[x]));
             }
+            made(line);
         }
-        return image;
+        return reduced ? reducer->take() : image;
     }
 
     std::vector<const OPJ_INT32*> rows(static_cast<size_t>(count));
     for (int y = 0; y < height; ++y) {
         for (int i = 0; i < count; ++i)
             rows[size_t(i)] = rowOf(channels[size_t(i)], y, height);
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        QRgb* line = lineAt(y);
         for (int x = 0; x < width; ++x) {
             auto sample = [&](int i) { return i < count ? channels[size_t(i)].raw(x, rows[size_t(i)]) : 0; };
             const QRgb c = colours.toRgb(sample(0), sample(1), sample(2), sample(3));
@@ -213,8 +237,9 @@ QImage toImage(const opj_image_t& img)
             else
                 line[x] = qRgb(r, g, b);
         }
+        made(line);
     }
-    return image;
+    return reduced ? reducer->take() : image;
 }
 
 // The codestream of a .jp2 file: the payload of its first top-level 'jp2c' box.
@@ -328,19 +353,34 @@ QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
         return exceeded(QStringLiteral("%1 components").arg(h.components));
     if (h.tiles * h.components > PictureLimits::MaxJp2TileComponents)
         return exceeded(QStringLiteral("%1 tiles of %2 components").arg(h.tiles).arg(h.components));
-    // A picture beyond the limits is decoded at the first of its lower resolution levels that
-    // fits (each halves both sides, rounded up), for which the library decodes no more.
+    // A picture beyond the limits is read at the size that fits (fitSize): decoded at the least of
+    // its resolution levels (each halves both sides, rounded up; the library decodes no more)
+    // that is at least as large, and area-reduced to the size. Where the library's samples at
+    // that level would take more than is left, at the first smaller level where they do not.
     const auto atLevel = [](qint64 side, int level) { return (side + (qint64(1) << level) - 1) >> level; };
-    int level = 0;
     const bool reducible = h.width <= PictureLimits::MaxReducedSide && h.height <= PictureLimits::MaxReducedSide;
-    while (reducible && level < MaxResolutionLevels && !budget.admits(atLevel(h.width, level), atLevel(h.height, level)))
-        ++level;
-    const qint64 width = atLevel(h.width, level), height = atLevel(h.height, level);
-    if (!budget.admits(width, height))
+    const qint64 maxBytes = std::min(PictureLimits::MaxBytes, budget.bytesLeft());
+    QSize target = PictureLimits::fitSize(h.width, h.height, maxBytes);
+    if (target.isEmpty() || (!reducible && target != QSize(int(h.width), int(h.height))) || budget.picturesLeft() < 1)
         return exceeded(QStringLiteral("%1 x %2 pixels").arg(h.width).arg(h.height));
-    const qint64 workingSamples = atLevel(atLevel(h.workingSamples, level), level);
-    if (workingSamples > budget.bytesLeft() / 4 || !budget.allowsWorkingBytes(workingSamples * 4 + width * height * 4))
-        return exceeded(QStringLiteral("%1 MB to decode").arg((workingSamples * 4 + width * height * 4) >> 20));
+    int level = 0;
+    while (level < MaxResolutionLevels && atLevel(h.width, level + 1) >= target.width()
+           && atLevel(h.height, level + 1) >= target.height())
+        ++level;
+    const auto workingBytes = [&](int at) {
+        const QSize shown = target.boundedTo(QSize(int(atLevel(h.width, at)), int(atLevel(h.height, at))));
+        const qint64 samples = atLevel(atLevel(h.workingSamples, at), at);
+        if (samples > PictureLimits::MaxTotalBytes)
+            return std::numeric_limits<qint64>::max();
+        return samples * 4 + qint64(shown.width()) * shown.height() * 4;
+    };
+    while (level < MaxResolutionLevels && !budget.allowsWorkingBytes(workingBytes(level)))
+        ++level;
+    if (!budget.allowsWorkingBytes(workingBytes(level)))
+        return exceeded(QStringLiteral("%1 MB to decode").arg(workingBytes(0) >> 20));
+    target = target.boundedTo(QSize(int(atLevel(h.width, level)), int(atLevel(h.height, level))));
+    if (!budget.admits(target.width(), target.height()))
+        return exceeded(QStringLiteral("%1 x %2 pixels").arg(h.width).arg(h.height));
     if (budget.expired())
         return {};
 
@@ -385,8 +425,10 @@ QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
         budget.refuse(QStringLiteral("bad codestream header"));
         return {};
     }
-    if (!PictureLimits::fits(atLevel(img->x1 - img->x0, level), atLevel(img->y1 - img->y0, level)))
-        return exceeded(QStringLiteral("%1 x %2 pixels").arg(img->x1 - img->x0).arg(img->y1 - img->y0));
+    if (qint64(img->x1 - img->x0) != h.width || qint64(img->y1 - img->y0) != h.height) {
+        budget.refuse(QStringLiteral("bad codestream header"));
+        return {};
+    }
     // A codestream of fewer levels than that cannot be read small enough.
     if (level > 0 && !opj_set_decoded_resolution_factor(codec.get(), OPJ_UINT32(level)))
         return exceeded(QStringLiteral("%1 x %2 pixels").arg(h.width).arg(h.height));
@@ -403,9 +445,11 @@ QImage Jp2Reader::read(QByteArrayView data, platform::PictureBudget& budget)
         budget.refuse(QStringLiteral("bad codestream header"));
         return {};
     }
-    if (!budget.take(img->comps[0].w, img->comps[0].h))
+    // The target within what the library made (its levels round as ours do).
+    target = target.boundedTo(QSize(int(img->comps[0].w), int(img->comps[0].h)));
+    if (budget.expired() || !budget.take(target.width(), target.height()))
         return {};
-    QImage image = toImage(*img);
+    QImage image = toImage(*img, target);
     if (image.isNull()) {
         budget.refuse(QStringLiteral("unsupported components"));
         return {};

@@ -18,8 +18,9 @@ public:
     static Kind sniff(QByteArrayView data);
     // The codestream's header is read here first: a tile count, component count or working
     // memory beyond the limits or the budget is refused before the library allocates. A picture
-    // beyond them is decoded at the first of its lower resolution levels that fits (halves,
-    // quarters...), refused when the codestream has none. The picture is taken from the budget.
+    // beyond them is read at the size PictureLimits::fitSize gives: decoded at the least of its
+    // lower resolution levels (halves, quarters...) at least that large and area-reduced to it;
+    // refused when the codestream has no such level. The picture is taken from the budget.
     static QImage read(QByteArrayView data, platform::PictureBudget& budget);
 
     // What the codestream's SIZ marker declares; valid false when it is missing or inconsistent.

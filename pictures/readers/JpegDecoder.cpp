@@ -3,7 +3,9 @@
 #include "pictures/readers/ColorProfile.h"
 #include "pictures/readers/LargeImage.h"
 #include "pictures/readers/Orientation.h"
+#include "pictures/readers/RowReducer.h"
 #include "platform/HandedFile.h"
+#include "platform/ReadDeadline.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -20,6 +22,12 @@ namespace {
 
 // Progressive files of thousands of tiny scans take minutes to decode; real ones have about ten.
 constexpr int MaxScans = 500;
+
+// A file of several scans (progressive, or one component a scan) is decoded through the
+// coefficients of its whole picture, whatever its scaling: 2 bytes a sample, 3 to 6 bytes a pixel.
+// They may take this much, beside the largest picture and the libraries within the decoding
+// child's address space: a 200-megapixel progressive photograph of any sampling.
+constexpr qint64 MaxCoefficientBytes = qint64(1280) << 20;
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -44,11 +52,21 @@ struct ErrorManager {
 void quiet(j_common_ptr, int) { }
 void quietOutput(j_common_ptr) { }
 
-void watchScans(j_common_ptr cinfo)
+// The library calls this between rows (and, reading a progressive file, between rows of each
+// scan): a few rows of blocks at most pass between two looks at the deadline.
+struct Progress {
+    jpeg_progress_mgr base {};
+    const platform::ReadDeadline* deadline = nullptr;
+};
+
+void watchProgress(j_common_ptr cinfo)
 {
     const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (d->input_scan_number > MaxScans)
         leaveWith(cinfo, "too many scans");
+    const auto* progress = reinterpret_cast<const Progress*>(cinfo->progress);
+    if (progress->deadline && progress->deadline->hasExpired())
+        leaveWith(cinfo, "time limit exceeded");
 }
 
 // Hands the decoder the file's bytes, from memory or read from the file a piece at a time.
@@ -125,10 +143,12 @@ struct Source {
 struct Job {
     jpeg_decompress_struct cinfo {};
     ErrorManager err {};
-    jpeg_progress_mgr progress {};
+    Progress progress;
     Source source;
     QImage image;
     std::unique_ptr<LargeImage> large; // destroyed before the picture it fills
+    std::unique_ptr<RowReducer> reducer; // or the picture made smaller as the rows come
+    std::vector<QRgb> strip;             // the rows the reducer is handed
     QByteArray icc;
     std::vector<JSAMPLE> cmykRow;
     std::unique_ptr<ColorProfile> cmykProfile;
@@ -165,11 +185,8 @@ bool decode(Job& job, qint64 maxBytes)
     }
     jpeg_create_decompress(&cinfo);
     job.created = true;
-    job.progress.progress_monitor = watchScans;
-    cinfo.progress = &job.progress;
-    // Only the whole-picture buffers of progressive files are counted here; with no backing
-    // store, going beyond is an error rather than a larger allocation.
-    cinfo.mem->max_memory_to_use = long(std::min<qint64>(2 * maxBytes, 2 * PictureLimits::MaxBytes));
+    job.progress.base.progress_monitor = watchProgress;
+    cinfo.progress = &job.progress.base;
     job.source.attachTo(cinfo);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
@@ -185,21 +202,45 @@ bool decode(Job& job, qint64 maxBytes)
             break;
         }
     }
-    // A picture beyond the limits comes out reduced by the library's scaled DCT, by the least of
-    // its reductions that fits.
-    JDIMENSION outWidth = cinfo.image_width, outHeight = cinfo.image_height;
-    for (const unsigned int denominator : {1u, 2u, 4u, 8u}) {
-        outWidth = (cinfo.image_width + denominator - 1) / denominator;
-        outHeight = (cinfo.image_height + denominator - 1) / denominator;
-        cinfo.scale_num = 1;
-        cinfo.scale_denom = denominator;
-        if (PictureLimits::fits(outWidth, outHeight, maxBytes))
-            break;
-    }
-    if (!PictureLimits::fits(outWidth, outHeight, maxBytes)) {
+    // A picture beyond the limits is read at the size that fits (fitSize): the library's scaled
+    // DCT decodes it at the least of its scalings (M/8) that is at least as large, and what that
+    // gives beyond the size is area-reduced as the rows come.
+    const QSize target = PictureLimits::fitSize(cinfo.image_width, cinfo.image_height, maxBytes);
+    if (target.isEmpty()) {
         job.reason = QStringLiteral("limit exceeded: %1 x %2 pixels").arg(cinfo.image_width).arg(cinfo.image_height);
         return false;
     }
+    for (unsigned int eighths = 1; eighths <= 8; ++eighths) {
+        cinfo.scale_num = eighths;
+        cinfo.scale_denom = 8;
+        jpeg_calc_output_dimensions(&cinfo);
+        if (cinfo.output_width >= JDIMENSION(target.width()) && cinfo.output_height >= JDIMENSION(target.height()))
+            break;
+    }
+    const JDIMENSION outWidth = cinfo.output_width, outHeight = cinfo.output_height;
+    const bool reduced = QSize(int(outWidth), int(outHeight)) != target;
+
+    // The coefficients of a file of several scans, as the library lays them out: each
+    // component's blocks rounded up to its sampling factors, 64 samples of 2 bytes a block.
+    if (cinfo.progressive_mode || cinfo.comps_in_scan < cinfo.num_components) {
+        qint64 coefficientBytes = 0;
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            const jpeg_component_info& comp = cinfo.comp_info[c];
+            const auto roundUp = [](qint64 n, qint64 factor) { return (n + factor - 1) / factor * factor; };
+            coefficientBytes += roundUp(comp.width_in_blocks, comp.h_samp_factor)
+                * roundUp(comp.height_in_blocks, comp.v_samp_factor) * qint64(DCTSIZE2 * sizeof(JCOEF));
+        }
+        if (coefficientBytes > MaxCoefficientBytes) {
+            job.reason = QStringLiteral("limit exceeded: %1 x %2 pixels, %3")
+                             .arg(cinfo.image_width)
+                             .arg(cinfo.image_height)
+                             .arg(cinfo.progressive_mode ? QStringLiteral("progressive") : QStringLiteral("in several scans"));
+            return false;
+        }
+    }
+    // The library counts only those whole-picture buffers here; with no backing store, going
+    // beyond is an error rather than a larger allocation.
+    cinfo.mem->max_memory_to_use = long(MaxCoefficientBytes + (qint64(16) << 20));
 
     JOCTET* icc = nullptr;
     unsigned int iccLength = 0;
@@ -219,40 +260,60 @@ bool decode(Job& job, qint64 maxBytes)
         job.reason = QStringLiteral("unsupported colour space");
         return false;
     }
-    job.large = std::make_unique<LargeImage>(width, cinfo.output_height, QImage::Format_RGB32);
-    job.image = job.large->take();
-    if (job.image.isNull()) {
-        job.reason = QStringLiteral("limit exceeded");
-        return false;
+    constexpr int StripRows = 16;
+    if (reduced) {
+        job.reducer = std::make_unique<RowReducer>(QSize(int(width), int(outHeight)), target, QImage::Format_RGB32);
+        job.strip.resize(size_t(width) * StripRows);
+        if (job.reducer->isNull()) {
+            job.reason = QStringLiteral("limit exceeded");
+            return false;
+        }
+    } else {
+        job.large = std::make_unique<LargeImage>(width, outHeight, QImage::Format_RGB32);
+        job.image = job.large->take();
+        if (job.image.isNull()) {
+            job.reason = QStringLiteral("limit exceeded");
+            return false;
+        }
     }
     if (cmyk)
         job.cmykRow.resize(size_t(width) * 4);
+    // Where row y of the decoded picture goes: the picture's own line, or the strip's.
+    const auto lineAt = [&job, width, reduced](int y) {
+        return reduced ? job.strip.data() + size_t(y % StripRows) * width : reinterpret_cast<QRgb*>(job.image.scanLine(y));
+    };
 
-    while (cinfo.output_scanline < cinfo.output_height) {
+    while (cinfo.output_scanline < outHeight) {
         const int y = int(cinfo.output_scanline);
+        int count = 1;
         if (cmyk) {
             JSAMPROW row = job.cmykRow.data();
             if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
                 job.reason = QStringLiteral("truncated at line %1").arg(y);
                 return false;
             }
-            auto* line = reinterpret_cast<QRgb*>(job.image.scanLine(y));
             if (job.cmykProfile->converts())
-                job.cmykProfile->convert(row, line, width);
+                job.cmykProfile->convert(row, lineAt(y), width);
             else
-                cmykToRgb(row, line, width);
-            continue;
+                cmykToRgb(row, lineAt(y), width);
+        } else {
+            // The decoder writes BGRX, which is RGB32's layout in memory, into the lines.
+            JSAMPROW rows[StripRows];
+            count = std::min(StripRows - y % StripRows, int(outHeight) - y);
+            for (int i = 0; i < count; ++i)
+                rows[i] = reinterpret_cast<JSAMPROW>(lineAt(y + i));
+            count = int(jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count)));
+            if (count == 0) {
+                job.reason = QStringLiteral("truncated at line %1").arg(y);
+                return false;
+            }
         }
-        // The decoder writes BGRX, which is RGB32's layout in memory, into the picture's own lines.
-        JSAMPROW rows[16];
-        const int count = std::min(16, job.image.height() - y);
-        for (int i = 0; i < count; ++i)
-            rows[i] = job.image.scanLine(y + i);
-        if (jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count)) == 0) {
-            job.reason = QStringLiteral("truncated at line %1").arg(y);
-            return false;
-        }
+        if (reduced)
+            for (int i = 0; i < count; ++i)
+                job.reducer->add(lineAt(y + i));
     }
+    if (reduced)
+        job.image = job.reducer->take();
     // On to the end marker: a file cut after its last line is refused as cut, as any other.
     jpeg_finish_decompress(&cinfo);
     return true;
@@ -285,18 +346,21 @@ QImage decoded(Job& job, qint64 maxBytes, QString* reason)
 
 } // namespace
 
-QImage JpegDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
+QImage JpegDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason, const platform::ReadDeadline& deadline)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "JCS_EXT_BGRX matches RGB32 on little-endian machines");
     Job job;
+    job.progress.deadline = &deadline;
     job.source.memory = data;
     job.source.size = data.size();
     return decoded(job, maxBytes, reason);
 }
 
-QImage JpegDecoder::read(const platform::HandedFile& file, qint64 size, qint64 maxBytes, QString* reason)
+QImage JpegDecoder::read(const platform::HandedFile& file, qint64 size, qint64 maxBytes, QString* reason,
+                         const platform::ReadDeadline& deadline)
 {
     Job job;
+    job.progress.deadline = &deadline;
     job.source.file = &file;
     job.source.size = size;
     return decoded(job, maxBytes, reason);

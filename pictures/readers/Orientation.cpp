@@ -3,6 +3,8 @@
 #include "platform/ByteCursor.h"
 #include "platform/PictureLimits.h"
 
+#include <algorithm>
+
 namespace readers {
 
 namespace {
@@ -33,20 +35,41 @@ QImage Orientation::applied(QImage stored, int orientation, QString& reason)
         return {};
     }
     const int outW = shown.width(), outH = shown.height();
-    for (int y = 0; y < outH; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(shown.scanLine(y));
-        for (int x = 0; x < outW; ++x) {
-            int sx = x, sy = y;
-            switch (orientation) {
-            case FlippedLeftRight: sx = w - 1 - x; break;
-            case Turned180: sx = w - 1 - x, sy = h - 1 - y; break;
-            case FlippedUpDown: sy = h - 1 - y; break;
-            case Transposed: sx = y, sy = x; break;
-            case TurnedRight: sx = y, sy = h - 1 - x; break;
-            case Transversed: sx = w - 1 - y, sy = h - 1 - x; break;
-            default: sx = w - 1 - y, sy = x; break; // TurnedLeft
-            }
-            line[x] = reinterpret_cast<const QRgb*>(stored.constScanLine(sy))[sx];
+    const auto* source = reinterpret_cast<const uchar*>(stored.constBits());
+    const qsizetype sourceStride = stored.bytesPerLine();
+    const auto sourceRow = [source, sourceStride](int sy) {
+        return reinterpret_cast<const QRgb*>(source + sourceStride * sy);
+    };
+    if (!swapped) {
+        // Whole rows: copied, or copied backwards.
+        const bool leftRight = orientation == FlippedLeftRight || orientation == Turned180;
+        const bool upDown = orientation == FlippedUpDown || orientation == Turned180;
+        for (int y = 0; y < outH; ++y) {
+            const QRgb* from = sourceRow(upDown ? h - 1 - y : y);
+            auto* to = reinterpret_cast<QRgb*>(shown.scanLine(y));
+            if (leftRight)
+                std::reverse_copy(from, from + w, to);
+            else
+                std::copy(from, from + w, to);
+        }
+        return shown;
+    }
+    // Rows become columns: copied a square block at a time, so that the rows read and the rows
+    // written stay in the cache together instead of a column being read down the whole picture.
+    constexpr int Block = 64;
+    // Shown column x comes from stored row sy(x); shown row y from stored column sx(y).
+    const bool rowsReversed = orientation == TurnedRight || orientation == Transversed;
+    const bool columnsReversed = orientation == Transversed || orientation == TurnedLeft;
+    const QRgb* rows[Block];
+    for (int bx = 0; bx < outW; bx += Block) {
+        const int bw = std::min(Block, outW - bx);
+        for (int i = 0; i < bw; ++i)
+            rows[i] = sourceRow(rowsReversed ? h - 1 - (bx + i) : bx + i);
+        for (int y = 0; y < outH; ++y) {
+            const int sx = columnsReversed ? w - 1 - y : y;
+            QRgb* to = reinterpret_cast<QRgb*>(shown.scanLine(y)) + bx;
+            for (int i = 0; i < bw; ++i)
+                to[i] = rows[i][sx];
         }
     }
     return shown;

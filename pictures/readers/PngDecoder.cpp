@@ -5,7 +5,9 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <png.h>
@@ -20,6 +22,9 @@ constexpr png_alloc_size_t MaxChunkBytes = 8 * 1024 * 1024;
 constexpr png_uint_32 MaxCachedChunks = 1000;
 
 constexpr const char* Truncated = "truncated";
+
+// Rows decoded between two looks at the deadline.
+constexpr png_uint_32 RowsBetweenLooks = 64;
 
 struct Source {
     QByteArrayView data;
@@ -76,16 +81,28 @@ struct Job {
     Source source;
     QImage image;
     QByteArray icc;
-    std::vector<png_bytep> rows;
     std::vector<QRgb> row;
     std::unique_ptr<RowReducer> reducer;
+    std::unique_ptr<QRgb[]> whole; // an interlaced picture, before it is reduced
     Messages messages;
+    const platform::ReadDeadline* deadline = nullptr;
+
+    // False, with the reason, once the deadline has passed.
+    bool inTime(png_uint_32 y)
+    {
+        if (y % RowsBetweenLooks != 0 || !deadline->hasExpired())
+            return true;
+        messages.error = QStringLiteral("time limit exceeded");
+        return false;
+    }
 
     ~Job() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
 };
 
 // The rows one by one into a picture of `size`, colours with alpha premultiplied for averaging.
-bool decodeReduced(Job& job, QSize size, bool alpha)
+// An interlaced picture comes in passes over the whole of it: it is decoded whole first, into
+// `whole` (width x height pixels), then reduced.
+bool decodeReduced(Job& job, QSize size, bool alpha, int passes, QRgb* whole)
 {
     const png_uint_32 width = png_get_image_width(job.png, job.info);
     const png_uint_32 height = png_get_image_height(job.png, job.info);
@@ -95,13 +112,26 @@ bool decodeReduced(Job& job, QSize size, bool alpha)
         job.messages.error = QStringLiteral("limit exceeded");
         return false;
     }
-    job.row.resize(width);
+    if (whole) {
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < height; ++y) {
+                if (!job.inTime(y))
+                    return false;
+                png_read_row(job.png, reinterpret_cast<png_bytep>(whole + size_t(y) * width), nullptr);
+            }
+    } else {
+        job.row.resize(width);
+    }
     for (png_uint_32 y = 0; y < height; ++y) {
-        png_read_row(job.png, reinterpret_cast<png_bytep>(job.row.data()), nullptr);
+        if (!job.inTime(y))
+            return false;
+        QRgb* row = whole ? whole + size_t(y) * width : job.row.data();
+        if (!whole)
+            png_read_row(job.png, reinterpret_cast<png_bytep>(row), nullptr);
         if (alpha)
-            for (QRgb& p : job.row)
-                p = qPremultiply(p);
-        job.reducer->add(job.row.data());
+            for (png_uint_32 x = 0; x < width; ++x)
+                row[x] = qPremultiply(row[x]);
+        job.reducer->add(row);
     }
     png_read_end(job.png, nullptr);
     job.image = job.reducer->take();
@@ -123,11 +153,13 @@ bool decode(Job& job, qint64 maxBytes)
 
     const png_uint_32 width = png_get_image_width(png, job.info);
     const png_uint_32 height = png_get_image_height(png, job.info);
-    // A picture beyond the limits is reduced as its rows come; an interlaced one would have to be
-    // held whole first.
+    // A picture beyond the limits is reduced as its rows come; an interlaced one is held whole
+    // first, when its whole picture is within the bounds of one picture's bytes.
     const QSize size = PictureLimits::fitSize(width, height, maxBytes);
     const bool reduced = size != QSize(int(width), int(height));
-    if (size.isEmpty() || (reduced && png_get_interlace_type(png, job.info) != PNG_INTERLACE_NONE)) {
+    const bool interlaced = png_get_interlace_type(png, job.info) != PNG_INTERLACE_NONE;
+    const qint64 wholeBytes = qint64(width) * height * 4;
+    if (size.isEmpty() || (reduced && interlaced && wholeBytes > std::min(PictureLimits::MaxBytes, maxBytes))) {
         job.messages.error = QStringLiteral("limit exceeded: %1 x %2 pixels%3")
                                  .arg(width)
                                  .arg(height)
@@ -153,24 +185,35 @@ bool decode(Job& job, qint64 maxBytes)
     png_set_bgr(png);
     if (!alpha)
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, job.info);
     if (png_get_rowbytes(png, job.info) != size_t(width) * 4) {
         job.messages.error = QStringLiteral("unsupported format");
         return false;
     }
 
+    if (reduced && interlaced) {
+        job.whole.reset(new (std::nothrow) QRgb[size_t(width) * height]);
+        if (!job.whole) {
+            job.messages.error = QStringLiteral("limit exceeded");
+            return false;
+        }
+        return decodeReduced(job, size, alpha, passes, job.whole.get());
+    }
     if (reduced)
-        return decodeReduced(job, size, alpha);
+        return decodeReduced(job, size, alpha, passes, nullptr);
     job.image = PictureLimits::allocateImage(width, height, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (job.image.isNull()) {
         job.messages.error = QStringLiteral("limit exceeded");
         return false;
     }
-    job.rows.resize(height);
-    for (png_uint_32 y = 0; y < height; ++y)
-        job.rows[y] = job.image.scanLine(int(y));
-    png_read_image(png, job.rows.data());
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (!job.inTime(y))
+                return false;
+            png_read_row(png, job.image.scanLine(int(y)), nullptr);
+        }
+    }
     // Up to the end chunk: a file cut short is refused, as the framework's reader does.
     png_read_end(png, nullptr);
     return true;
@@ -178,7 +221,7 @@ bool decode(Job& job, qint64 maxBytes)
 
 } // namespace
 
-QImage PngDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
+QImage PngDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason, const platform::ReadDeadline& deadline)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "BGRA matches ARGB32 on little-endian machines");
     if (data.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.data()), 0, 8) != 0) {
@@ -188,6 +231,7 @@ QImage PngDecoder::read(QByteArrayView data, qint64 maxBytes, QString* reason)
     }
     Job job;
     job.source.data = data;
+    job.deadline = &deadline;
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job.messages, fail, quiet);
     if (!job.png)
         return {};

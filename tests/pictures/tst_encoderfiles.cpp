@@ -69,11 +69,12 @@ QByteArray contentOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// The pictures of the file as the game reads them, or none and why.
-QList<QImage> readAsTheGame(const QString& path, QString* reason)
+// The pictures of the file as the game reads them, or none and why; with the reading's own time
+// given in milliseconds, when it is not what the caller checks.
+QList<QImage> readAsTheGame(const QString& path, QString* reason, qint64 milliseconds = PictureLimits::MaxReadMilliseconds)
 {
     PictureTypes::QuickTimePresent = true;
-    platform::PictureBudget budget;
+    platform::PictureBudget budget(PictureLimits::MaxTotalBytes, PictureLimits::MaxPictures, milliseconds);
     const std::shared_ptr<PicList> list = LoadPicList(platform::FileItem(path), budget);
     QList<QImage> pictures;
     for (int i = 0; list && i < list->Count(); ++i)
@@ -462,6 +463,91 @@ QImage scaledByImageMagick(const QString& convert, const QString& file, int w, i
         return {};
     }
     return scaled;
+}
+
+// A picture of w x h pixels made of blocks of 8 x 8, each a pixel of `small` (whose size is
+// w / 8 x h / 8 rounded up): quick to make and to reduce exactly, however large.
+struct BlockPicture {
+    QImage small;
+    int w = 0;
+    int h = 0;
+
+    static constexpr int Block = 8;
+
+    // Written as a binary PPM, a row at a time: false on a write error.
+    bool writePpm(const QString& path) const
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        if (out.write(QStringLiteral("P6\n%1 %2\n255\n").arg(w).arg(h).toLatin1()) < 0)
+            return false;
+        QByteArray row(qsizetype(w) * 3, '\0');
+        for (int y = 0; y < h; ++y) {
+            if (y % Block == 0) {
+                const auto* line = reinterpret_cast<const QRgb*>(small.constScanLine(y / Block));
+                for (int x = 0; x < w; ++x) {
+                    const QRgb p = line[x / Block];
+                    row[3 * x] = char(qRed(p));
+                    row[3 * x + 1] = char(qGreen(p));
+                    row[3 * x + 2] = char(qBlue(p));
+                }
+            }
+            if (out.write(row) != row.size())
+                return false;
+        }
+        return true;
+    }
+
+    // The exact area average at `target`, computed in doubles from the blocks.
+    QImage boxReduced(QSize target) const
+    {
+        // For each target column (row), the blocks it covers and by how much.
+        const auto shares = [](int big, int to) {
+            std::vector<std::vector<std::pair<int, double>>> out(static_cast<size_t>(to));
+            for (int t = 0; t < to; ++t) {
+                const double a = double(t) * big / to, b = double(t + 1) * big / to;
+                for (int i = int(a) / Block; i * Block < b && i * Block < big; ++i) {
+                    const double lo = std::max(a, double(i * Block));
+                    const double hi = std::min({b, double((i + 1) * Block), double(big)});
+                    if (hi > lo)
+                        out[size_t(t)].emplace_back(i, hi - lo);
+                }
+            }
+            return out;
+        };
+        const auto columns = shares(w, target.width());
+        const auto rows = shares(h, target.height());
+        QImage out(target, QImage::Format_RGB32);
+        for (int ty = 0; ty < target.height(); ++ty) {
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(ty));
+            for (int tx = 0; tx < target.width(); ++tx) {
+                double sum[3] = {0, 0, 0}, weight = 0;
+                for (const auto& [j, wy] : rows[size_t(ty)]) {
+                    const auto* from = reinterpret_cast<const QRgb*>(small.constScanLine(j));
+                    for (const auto& [i, wx] : columns[size_t(tx)]) {
+                        const QRgb p = from[i];
+                        sum[0] += wx * wy * qRed(p);
+                        sum[1] += wx * wy * qGreen(p);
+                        sum[2] += wx * wy * qBlue(p);
+                        weight += wx * wy;
+                    }
+                }
+                line[tx] = qRgb(int(std::lround(sum[0] / weight)), int(std::lround(sum[1] / weight)),
+                                int(std::lround(sum[2] / weight)));
+            }
+        }
+        return out;
+    }
+};
+
+BlockPicture blockPicture(int w, int h)
+{
+    BlockPicture picture;
+    picture.w = w;
+    picture.h = h;
+    picture.small = photo((w + BlockPicture::Block - 1) / BlockPicture::Block, (h + BlockPicture::Block - 1) / BlockPicture::Block, false);
+    return picture;
 }
 
 // The byte offset of the first box of the type in a JPEG 2000 file, looking inside the header
@@ -1436,8 +1522,71 @@ private Q_SLOTS:
         QUORVELLE_READS_AS(file, gif ? expected : expected.convertToFormat(QImage::Format_RGB32), gif, 3.0);
     }
 
-    // A JPEG 2000 picture beyond the limits is decoded at the first of its lower resolution levels
-    // that fits, pixel for pixel as opj_decompress decodes that level.
+    // Pictures beyond the limits from the encoders that write them, each read at the size the fit
+    // rule gives: a JPEG decoded at the least scaling of eighths at least as large (a progressive
+    // one among them, whose coefficients are held whole), a JPEG 2000 picture at the least
+    // resolution level at least as large, an interlaced PNG whole; each then area-reduced, against
+    // the exact area average of the picture encoded.
+    void largePicturesAtTheFitSize_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("options"); // before the source and the file
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        // Read in the game and in its decoding child, or, for a picture whose reading takes longer
+        // than the reading's deadline under the sanitizers, in the game alone with ten times that
+        // deadline (bench_decode reads such pictures through the child, built for release).
+        QTest::addColumn<bool>("inTheChild");
+        QTest::newRow("JPEG 16385 x 1200, cjpeg") << "cjpeg" << QStringList {QStringLiteral("-quality"), QStringLiteral("95")}
+                                                  << "big.jpg" << QSize(16385, 1200) << true;
+        QTest::newRow("JPEG 200 megapixels, progressive, cjpeg")
+            << "cjpeg" << QStringList {QStringLiteral("-quality"), QStringLiteral("95"), QStringLiteral("-progressive")}
+            << "big.jpg" << QSize(16384, 12288) << false;
+        QTest::newRow("JPEG 2000 40000 x 3000, opj_compress")
+            << "opj_compress" << QStringList {QStringLiteral("-r"), QStringLiteral("10"), QStringLiteral("-threads"), QStringLiteral("ALL_CPUS")}
+            << "big.jp2" << QSize(40000, 3000) << false;
+        QTest::newRow("PNG 17000 x 3000, interlaced, ImageMagick")
+            << "convert" << QStringList {QStringLiteral("-interlace"), QStringLiteral("PNG")} << "big.png" << QSize(17000, 3000)
+            << false;
+    }
+    void largePicturesAtTheFitSize()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QStringList, options);
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(bool, inTheChild);
+        const QString encoder = fixtures::referenceTool(tool);
+        REQUIRE_INSTALLED(!encoder.isEmpty(), tool.toLatin1() + " is not installed");
+        fixtures::ScratchDir dir;
+        const LargeImageMagick large(dir);
+        const BlockPicture picture = blockPicture(size.width(), size.height());
+        const QString source = dir.filePath(QStringLiteral("source.ppm"));
+        QVERIFY(picture.writePpm(source));
+        const QString file = dir.filePath(name);
+        if (tool == QLatin1String("cjpeg"))
+            RUN_TOOL(encoder, options + QStringList {QStringLiteral("-outfile"), file, source});
+        else if (tool == QLatin1String("opj_compress"))
+            RUN_TOOL(encoder, options + QStringList {QStringLiteral("-i"), source, QStringLiteral("-o"), file});
+        else
+            RUN_TOOL(encoder, QStringList {source} + options + QStringList {QStringLiteral("PNG24:") + file});
+        QVERIFY(QFile::remove(source));
+        const QSize reduced = PictureLimits::fitSize(size.width(), size.height());
+        QVERIFY(reduced != size);
+        const QImage expected = picture.boxReduced(reduced);
+        if (inTheChild) {
+            QUORVELLE_READS_AS(file, expected, false, 3.0);
+            return;
+        }
+        QString reason;
+        const QList<QImage> read = readAsTheGame(file, &reason, 10 * PictureLimits::MaxReadMilliseconds);
+        QVERIFY2(read.size() == 1, qPrintable(reason));
+        QVERIFY(!read.first().hasAlphaChannel());
+        QUORVELLE_COMPARE_MEANS(read.first(), expected, 3.0);
+    }
+
+    // A JPEG 2000 picture beyond the limits is read at the size the fit rule gives: as
+    // opj_decompress decodes it whole, area-reduced (ImageMagick's -scale).
     void jp2BeyondTheLimits()
     {
         REQUIRE_REFERENCE_TOOL(encoder, "opj_compress");
@@ -1448,13 +1597,16 @@ private Q_SLOTS:
         const QString file = dir.filePath(QStringLiteral("big.jp2"));
         RUN_TOOL(encoder, QStringLiteral("-i"), source, QStringLiteral("-o"), file);
         const QString reference = dir.filePath(QStringLiteral("reference.png"));
-        RUN_TOOL(decoder, QStringLiteral("-i"), file, QStringLiteral("-o"), reference, QStringLiteral("-r"),
-                 QStringLiteral("1"));
-        const QImage expected(reference);
-        QVERIFY(!expected.isNull());
+        RUN_TOOL(decoder, QStringLiteral("-i"), file, QStringLiteral("-o"), reference);
         QVERIFY(!PictureLimits::fits(16400, 120));
-        QCOMPARE(expected.size(), QSize(8200, 60));
-        QUORVELLE_READS_AS(file, expected.convertToFormat(QImage::Format_RGB32), false, 0.0);
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
+        const LargeImageMagick large(dir);
+        QString why;
+        const QImage expected
+            = scaledByImageMagick(convert, reference, 16400, 120, dir.filePath(QStringLiteral("scaled.png")), &why);
+        QVERIFY2(!expected.isNull(), qPrintable(why));
+        QCOMPARE(expected.size(), QSize(16384, 120));
+        QUORVELLE_READS_AS(file, expected.convertToFormat(QImage::Format_RGB32), false, 1.0);
     }
 
     // Directories that are reduced-resolution copies (NewSubfileType bit 0, as a pyramid's levels)

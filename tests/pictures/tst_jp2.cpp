@@ -1,6 +1,7 @@
 #include "pictures/readers/FileImporter.h"
 #include "pictures/readers/Jp2Reader.h"
 #include "platform/PictureBudget.h"
+#include "platform/PictureLimits.h"
 
 #include "Jp2Encoder.h"
 #include "PictureFixtures.h"
@@ -9,6 +10,7 @@
 #include "ReferenceTools.h"
 
 #include <QColorSpace>
+#include <QtEndian>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -458,15 +460,22 @@ private Q_SLOTS:
         QVERIFY(readers::ImportAllImages(file, fixtures::FreshBudget()).isEmpty());
     }
 
-    // Beyond the limits, the first lower resolution level that fits is decoded (each halves
-    // both sides, rounded up).
-    void readsALowerLevelBeyondTheLimits()
+    // Beyond the limits, the size the fit rule gives: the least resolution level at least as
+    // large is decoded (each halves both sides, rounded up), and area-reduced to it.
+    void readsAtTheFitSizeBeyondTheLimits_data()
     {
+        QTest::addColumn<int>("width");
+        QTest::newRow("20000 wide: the whole picture, reduced") << 20000;
+        QTest::newRow("40000 wide: its half, reduced") << 40000;
+    }
+    void readsAtTheFitSizeBeyondTheLimits()
+    {
+        QFETCH(int, width);
         QByteArray wide = encode(3, true);
         // SIZ: marker, length, capabilities, then the width at offset 8.
-        wide.replace(8, 4, QByteArray("\x00\x00\x4E\x20", 4)); // 20000 pixels wide
+        qToBigEndian(quint32(width), wide.data() + 8);
         const QImage image = readers::Jp2Reader::read(wide, fixtures::FreshBudget());
-        QCOMPARE(image.size(), QSize(10000, 4));
+        QCOMPARE(image.size(), PictureLimits::fitSize(width, 7));
     }
 
     void damagedVariantsGiveNothingOrAWholePicture()

@@ -1,7 +1,9 @@
 #include "pictures/readers/JpegDecoder.h"
+#include "pictures/readers/Orientation.h"
 #include "platform/PictureLimits.h"
 
 #include "CmykJpeg.h"
+#include "PixelCheck.h"
 #include "ProfileFixtures.h"
 #include "ReaderFixtures.h"
 
@@ -9,6 +11,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QTest>
+#include <QTransform>
 
 #include <cstdio>
 
@@ -146,7 +149,7 @@ private Q_SLOTS:
         QTest::newRow("not a jpeg") << QByteArray("\x89PNG\r\n\x1a\n0000") << PictureLimits::MaxBytes;
         QTest::newRow("truncated in the scan") << good.left(good.size() * 2 / 3) << PictureLimits::MaxBytes;
         QTest::newRow("without its end marker") << good.chopped(2) << PictureLimits::MaxBytes;
-        QTest::newRow("beyond the caller's budget at an eighth") << good << qint64(8 * 6 * 4 - 1);
+        QTest::newRow("not a pixel within the caller's budget") << good << qint64(3);
         QTest::newRow("zero width") << declaringSize(0, 8) << PictureLimits::MaxBytes;
     }
     void refusesTruncatedDamagedAndOversized()
@@ -156,20 +159,20 @@ private Q_SLOTS:
         QVERIFY(readers::JpegDecoder::read(file, maxBytes).isNull());
     }
 
-    // Beyond the limits or the caller's bytes, the largest of a half, a quarter and an eighth
-    // that fits.
+    // Beyond the limits or the caller's bytes, the size the fit rule gives: decoded at the least
+    // scaling of eighths at least as large, area-reduced to it.
     void reducesBeyondTheLimits_data()
     {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<qint64>("maxBytes");
         QTest::addColumn<QSize>("size");
         QTest::newRow("side beyond the limit")
-            << declaringSize(PictureLimits::MaxSide + 1, 8) << PictureLimits::MaxBytes << QSize(8193, 4);
-        QTest::newRow("area beyond the limit") << declaringSize(8200, 8200) << PictureLimits::MaxBytes << QSize(4100, 4100);
-        QTest::newRow("side beyond the limit at a half") << declaringSize(40000, 8) << PictureLimits::MaxBytes << QSize(10000, 2);
+            << declaringSize(PictureLimits::MaxSide + 1, 8) << PictureLimits::MaxBytes << QSize(16384, 8);
+        QTest::newRow("area beyond the limit") << declaringSize(8200, 8200) << PictureLimits::MaxBytes << QSize(8192, 8192);
+        QTest::newRow("side beyond the limit at a half") << declaringSize(40000, 8) << PictureLimits::MaxBytes << QSize(16384, 3);
         const QByteArray good = savedByQt(photo(64, 48), false);
-        QTest::newRow("beyond the caller's budget") << good << qint64(64 * 48 * 4 - 1) << QSize(32, 24);
-        QTest::newRow("a quarter of it") << good << qint64(32 * 24 * 4 - 1) << QSize(16, 12);
+        QTest::newRow("beyond the caller's budget") << good << qint64(64 * 48 * 4 - 1) << PictureLimits::fitSize(64, 48, 64 * 48 * 4 - 1);
+        QTest::newRow("a quarter of it") << good << qint64(32 * 24 * 4 - 1) << PictureLimits::fitSize(64, 48, 32 * 24 * 4 - 1);
     }
     void reducesBeyondTheLimits()
     {
@@ -178,6 +181,104 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         const QImage read = readers::JpegDecoder::read(file, maxBytes);
         QCOMPARE(read.size(), size);
+    }
+
+    // Reduced by a scaling of eighths and then by area, a photograph is its area average.
+    void reducedIsTheAreaAverage_data()
+    {
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::newRow("by 7/8 and area") << false << qint64(300 * 200 * 4 * 3 / 4);
+        QTest::newRow("by 4/8 and area, progressive") << true << qint64(300 * 200 * 4 / 5);
+        QTest::newRow("by 1/8 and area") << false << qint64(300 * 200 * 4 / 70);
+    }
+    void reducedIsTheAreaAverage()
+    {
+        QFETCH(bool, progressive);
+        QFETCH(qint64, maxBytes);
+        // Smooth, so that the scaled decoding and the area average agree.
+        QImage smooth(304, 200, QImage::Format_RGB32);
+        for (int y = 0; y < smooth.height(); ++y)
+            for (int x = 0; x < smooth.width(); ++x)
+                smooth.setPixel(x, y, qRgb(x * 255 / 303, y * 255 / 199, (x + y) * 255 / 503));
+        const QByteArray file = savedByQt(smooth, progressive);
+        const QImage whole = readers::JpegDecoder::read(file);
+        QCOMPARE(whole.size(), smooth.size());
+        const QSize size = PictureLimits::fitSize(304, 200, maxBytes);
+        QString reason;
+        const QImage read = readers::JpegDecoder::read(file, maxBytes, &reason);
+        QVERIFY2(!read.isNull(), qPrintable(reason));
+        QCOMPARE(read.size(), size);
+        QUORVELLE_COMPARE_MEANS(read, whole.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), 2.0);
+    }
+
+    // A progressive file is decoded through the coefficients of its whole picture, whatever the
+    // scaling: where they would take more than the decoding child has room for, it is refused
+    // before anything is allocated, and the reason says why.
+    void progressiveBeyondItsCoefficientsIsRefused()
+    {
+        QByteArray bytes = savedByQt(photo(16, 16), true);
+        const qsizetype sof = bytes.indexOf("\xFF\xC2");
+        QVERIFY(sof > 0);
+        bytes[sof + 5] = char(60000 >> 8), bytes[sof + 6] = char(60000 & 0xFF);
+        bytes[sof + 7] = char(50000 >> 8), bytes[sof + 8] = char(50000 & 0xFF);
+        QString reason;
+        QVERIFY(readers::JpegDecoder::read(bytes, PictureLimits::MaxBytes, &reason).isNull());
+        QCOMPARE(reason, QStringLiteral("limit exceeded: 50000 x 60000 pixels, progressive"));
+    }
+
+    // The decoder looks at the deadline between rows: past it, it stops with the reason.
+    void decodingStopsAtTheDeadline_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("baseline") << savedByQt(photo(64, 48), false);
+        QTest::newRow("progressive") << savedByQt(photo(64, 48), true);
+        QTest::newRow("reduced") << declaringSize(PictureLimits::MaxSide + 1, 8);
+    }
+    void decodingStopsAtTheDeadline()
+    {
+        QFETCH(QByteArray, file);
+        QString reason;
+        QVERIFY(readers::JpegDecoder::read(file, PictureLimits::MaxBytes, &reason, platform::ReadDeadline::passed()).isNull());
+        QCOMPARE(reason, QStringLiteral("time limit exceeded"));
+        reason.clear();
+        const QImage read = readers::JpegDecoder::read(file, PictureLimits::MaxBytes, &reason, platform::ReadDeadline(10000));
+        QVERIFY2(!read.isNull(), qPrintable(reason));
+    }
+
+    // Every Orientation turns or flips the stored picture as the framework's transforms do, on a
+    // picture larger than the blocks the turns are copied in, of odd sides.
+    void orientationAsTheFrameworkTurns_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QTransform>("turn");   // after which
+        QTest::addColumn<bool>("mirrored");      // left and right change places
+        QTest::newRow("1, as stored") << 1 << QTransform() << false;
+        QTest::newRow("2, flipped left to right") << 2 << QTransform() << true;
+        QTest::newRow("3, turned 180") << 3 << QTransform().rotate(180) << false;
+        QTest::newRow("4, flipped upside down") << 4 << QTransform().rotate(180) << true;
+        QTest::newRow("5, transposed") << 5 << QTransform().rotate(90) << true;
+        QTest::newRow("6, turned right") << 6 << QTransform().rotate(90) << false;
+        QTest::newRow("7, transversed") << 7 << QTransform().rotate(270) << true;
+        QTest::newRow("8, turned left") << 8 << QTransform().rotate(270) << false;
+    }
+    void orientationAsTheFrameworkTurns()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QTransform, turn);
+        QFETCH(bool, mirrored);
+        QImage stored(203, 131, QImage::Format_RGB32);
+        for (int y = 0; y < stored.height(); ++y)
+            for (int x = 0; x < stored.width(); ++x)
+                stored.setPixel(x, y, qRgb(x, y, (x * y) & 0xFF));
+        QImage expected = stored.transformed(turn);
+        if (mirrored)
+            expected = expected.mirrored(true, false);
+        QString reason;
+        const QImage shown = readers::Orientation::applied(stored, orientation, reason);
+        QVERIFY2(!shown.isNull(), qPrintable(reason));
+        QCOMPARE(shown.size(), expected.size());
+        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
     }
 
     void damagedVariantsGiveNothingOrAWholePicture()

@@ -20,12 +20,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <thread>
+#include <vector>
 
+#include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +79,70 @@ ChildRun runInChild(const std::function<int()>& work)
     run.milliseconds = timer.elapsed();
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return run;
+}
+
+// The CPU time this process has used, in milliseconds.
+double processCpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
+// Processes that spin on one processor while they live, as other programs keep a busy machine's
+// processors: each ended through its pid descriptor.
+class Spinners {
+public:
+    Spinners(int count, int cpu)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                ::sched_setaffinity(0, sizeof one, &one);
+                volatile quint64 spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (pid > 0)
+                m_children.push_back({pid, int(::syscall(SYS_pidfd_open, pid, 0))});
+        }
+    }
+    ~Spinners()
+    {
+        for (const auto& [pid, fd] : m_children) {
+            if (fd >= 0) {
+                ::syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+                ::close(fd);
+            }
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    }
+    Spinners(const Spinners&) = delete;
+    Spinners& operator=(const Spinners&) = delete;
+    bool started(int count) const
+    {
+        return int(m_children.size()) == count
+            && std::all_of(m_children.begin(), m_children.end(), [](const auto& child) { return child.second >= 0; });
+    }
+
+private:
+    std::vector<std::pair<pid_t, int>> m_children;
+};
+
+// A photograph's kind of picture, which takes its time to encode and decode.
+QImage bigPhoto()
+{
+    QImage image(2000, 1500, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgb((x * 7 + y * 3) & 0xFF, (x * y) & 0xFF, (x ^ y) & 0xFF);
+    }
+    return image;
 }
 
 QByteArray png(int side, QRgb colour)
@@ -218,6 +289,82 @@ private Q_SLOTS:
         // The first reason stays.
         gone.refuse(QStringLiteral("later"));
         QCOMPARE(gone.reason(), QStringLiteral("time limit exceeded"));
+    }
+
+    // The reading's deadline counts its own CPU time: a reading that waits (as one does on a
+    // machine busy with other work) is not refused at its limit, but at the backstop of time
+    // passed; one that works is refused once it has used its time.
+    void deadlineCountsTheReadingsOwnTime()
+    {
+        const platform::ReadDeadline waiting(2000, platform::ReadDeadline::Forever);
+        const platform::ReadDeadline backstopped(2000, 200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        // Asleep, the process used far less than two seconds of CPU.
+        QVERIFY(!waiting.hasExpired());
+        QVERIFY(waiting.remainingMilliseconds() > 0);
+        QVERIFY(backstopped.hasExpired());
+        QCOMPARE(backstopped.remainingMilliseconds(), qint64(0));
+        QVERIFY(backstopped.wallDeadline().hasExpired());
+
+        const platform::ReadDeadline working(100, platform::ReadDeadline::Forever);
+        timespec start{}, now{};
+        QCOMPARE(::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start), 0);
+        volatile quint64 spin = 0;
+        while (!working.hasExpired())
+            spin = spin + 1;
+        QCOMPARE(::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now), 0);
+        const qint64 usedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+        QVERIFY2(usedMs >= 99, qPrintable(QString::number(usedMs)));
+        QVERIFY(platform::ReadDeadline::passed().hasExpired());
+        QVERIFY(!platform::ReadDeadline().hasExpired());
+        QCOMPARE(platform::ReadDeadline().remainingMilliseconds(), platform::ReadDeadline::Forever);
+    }
+
+    // A reading that shares its processor with busy processes takes longer in time passed, but
+    // not in CPU time: it is read whole within a deadline it would pass several times over in time
+    // passed.
+    void aBusyProcessorDoesNotRefuseAReading()
+    {
+        const QString path = file(QStringLiteral("busy.png"), fixtures::encode(bigPhoto(), "png"));
+        // What the reading costs on its own, the more of two readings.
+        double cost = 0;
+        double before = 0;
+        for (int i = 0; i < 2; ++i) {
+            before = processCpuMs();
+            QVERIFY(LoadPicList(platform::FileItem(path), fixtures::FreshBudget()));
+            cost = std::max(cost, processCpuMs() - before);
+        }
+        // Room for the reading to cost more beside the others than alone; far less than the
+        // time that passes while it shares its processor with them.
+        const qint64 deadline = std::max<qint64>(500, qint64(cost * 6));
+
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        QCOMPARE(::sched_getaffinity(0, sizeof all, &all), 0);
+        const int cpu = ::sched_getcpu();
+        QVERIFY(cpu >= 0);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        QCOMPARE(::sched_setaffinity(0, sizeof one, &one), 0);
+        const struct Restore {
+            cpu_set_t all;
+            ~Restore() { ::sched_setaffinity(0, sizeof all, &all); }
+        } restore{all};
+        constexpr int Busy = 24;
+        const Spinners spinners(Busy, cpu);
+        QVERIFY(spinners.started(Busy));
+        platform::PictureBudget budget(PictureLimits::MaxTotalBytes, PictureLimits::MaxPictures, deadline);
+        QElapsedTimer passed;
+        passed.start();
+        before = processCpuMs();
+        const auto list = LoadPicList(platform::FileItem(path), budget);
+        const double used = processCpuMs() - before;
+        qInfo("read in %.0f ms of CPU time (alone %.0f ms), %lld ms passed, deadline %lld ms", used, cost,
+              static_cast<long long>(passed.elapsed()), static_cast<long long>(deadline));
+        QVERIFY2(list, qPrintable(budget.reason()));
+        QCOMPARE(list->Count(), 1);
+        QCOMPARE(list->Get(0).size(), QSize(2000, 1500));
     }
 
     void fileIsReadWithinTheBudget()

@@ -83,12 +83,62 @@ QByteArray interlaced(int width, int height)
     return out;
 }
 
+// A picture of side x side black pixels (1-bit grey, written by libpng): a few hundred kilobytes
+// that declare four gigapixels.
+QByteArray blackSquare(int side)
+{
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t length) {
+            static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(length));
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(side), png_uint_32(side), 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    std::vector<png_byte> row(size_t(side + 7) / 8, 0);
+    for (int y = 0; y < side; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 } // namespace
 
 class TestPngDecoder : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A few hundred kilobytes declaring 65536 x 65536 pixels take longer to reduce than a reading
+    // may: the decoder looks at the deadline as it goes, and stops there with the reason.
+    void reducingStopsAtTheDeadline()
+    {
+        const QByteArray bomb = blackSquare(int(PictureLimits::MaxReducedSide));
+        QVERIFY(!bomb.isEmpty());
+        QString reason;
+        QVERIFY(readers::PngDecoder::read(bomb, PictureLimits::MaxBytes, &reason, platform::ReadDeadline::passed()).isNull());
+        QCOMPARE(reason, QStringLiteral("time limit exceeded"));
+        // With time to start: it stops on its way through the rows.
+        reason.clear();
+        QVERIFY(readers::PngDecoder::read(bomb, PictureLimits::MaxBytes, &reason, platform::ReadDeadline(300)).isNull());
+        QCOMPARE(reason, QStringLiteral("time limit exceeded"));
+        // A picture within the limits read with its whole deadline before it.
+        const QByteArray small = blackSquare(64);
+        reason.clear();
+        const QImage read = readers::PngDecoder::read(small, PictureLimits::MaxBytes, &reason, platform::ReadDeadline(10000));
+        QVERIFY2(!read.isNull(), qPrintable(reason));
+        QCOMPARE(read.pixel(63, 63), qRgb(0, 0, 0));
+    }
+
     // Only the exact 16-bit colour is transparent, not the ones that share its high bytes.
     void sixteenBitTransparentColour_data()
     {

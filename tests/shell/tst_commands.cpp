@@ -47,6 +47,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstring>
+
 namespace {
 
 // A picture choice to its end: the file is read beside the event loop.
@@ -810,6 +812,42 @@ private Q_SLOTS:
         img.setPixel(13, 7, qRgba(30, 160, 90, alpha));
         QCOMPARE(HasTransparentPixel(img), transparent);
         QCOMPARE(HasTransparentPixel(img.convertToFormat(QImage::Format_ARGB32_Premultiplied)), transparent);
+        QCOMPARE(HasTransparentPixel(img.convertToFormat(QImage::Format_RGBA8888)), transparent);
+        // Below the first strip of rows another kind is converted in.
+        QImage tall(20, 300, QImage::Format_RGBA8888);
+        tall.fill(QColor(30, 160, 90));
+        tall.setPixel(13, 290, qRgba(30, 160, 90, alpha));
+        QCOMPARE(HasTransparentPixel(tall), transparent);
+    }
+
+    // A large opaque picture with a mask (as a GIF comes) is looked at where it lies: looking
+    // costs nothing near its size.
+    void lookingForTransparencyCopiesNothing()
+    {
+        QImage large(4000, 3000, QImage::Format_ARGB32_Premultiplied);
+        large.fill(QColor(30, 160, 90));
+        WLoadInfos::instance();
+        QVERIFY(!HasTransparentPixel(large));
+        // The process's peak resident size, set back to what it holds now, then read after.
+        const auto statusField = [](const char* name) {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith(name))
+                    return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').constFirst().toLongLong() * 1024;
+            return qint64(-1);
+        };
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        QVERIFY(clear.open(QIODevice::WriteOnly));
+        QCOMPARE(clear.write("5"), qint64(1));
+        clear.close();
+        const qint64 before = statusField("VmRSS:");
+        QVERIFY(before > 0);
+        QVERIFY(!HasTransparentPixel(large));
+        const qint64 peak = statusField("VmHWM:");
+        // The picture is 48 MB.
+        QVERIFY2(peak - before < qint64(8) << 20, qPrintable(QStringLiteral("%1 MB more").arg((peak - before) >> 20)));
     }
 
     // The name the picture would be kept under: its last extension replaced by the kind kept.
