@@ -1436,7 +1436,7 @@ private Q_SLOTS:
     // rule gives: only the picture counts, the file being read a piece at a time. PIL writes the
     // same 20000 x 10000 picture (a small one enlarged eight times) as an uncompressed TIFF
     // (600 MB), a 24-bit BMP (600 MB) and a 32-bit one (800 MB); the reference is its exact area
-    // average, made from the small picture.
+    // average, made from the small picture. The decoding child reads through the same loaders.
     void largeFilesCountOnlyTheirPicture_data()
     {
         QTest::addColumn<QString>("kind");
@@ -1461,7 +1461,14 @@ private Q_SLOTS:
         RUN_TOOL(python, script, kind, source, file, QString::number(w), QString::number(h));
         QVERIFY(QFileInfo(file).size() > PictureLimits::MaxTotalBytes - qint64(reduced.width()) * reduced.height() * 4);
         const QImage expected = boxReducedEnlarged(QImage(source).convertToFormat(QImage::Format_RGB32), 8, reduced);
-        QUORVELLE_READS_AS(file, mask ? expected.convertToFormat(QImage::Format_ARGB32_Premultiplied) : expected, mask, 3.0);
+        // Read as the game reads, with a deadline that what is measured here (the memory a file
+        // may take) does not meet on a busy machine under the sanitizers: their speed is the
+        // benchmark's.
+        platform::PictureBudget budget(PictureLimits::MaxTotalBytes, PictureLimits::MaxPictures, 300000);
+        const std::shared_ptr<PicList> list = LoadPicList(platform::FileItem(file), budget);
+        QVERIFY2(list && list->Count() == 1, qPrintable(budget.reason()));
+        QCOMPARE(list->Get(0).hasAlphaChannel(), mask);
+        QUORVELLE_COMPARE_MEANS(list->Get(0), mask ? expected.convertToFormat(QImage::Format_ARGB32_Premultiplied) : expected, 3.0);
     }
 
     // BMPs and GIFs beyond the limits, which the framework's reader refuses, are reduced as their
