@@ -36,7 +36,8 @@ class TestPictinfo : public QObject {
     {
         QProcess process;
         process.start(pictinfoPath(), options + QStringList{file});
-        if (!process.waitForFinished(60000))
+        // A reading may last until the game ends its child, and pictinfo must start and end.
+        if (!process.waitForFinished(2 * PictureDecoderProcess::DeadlineMilliseconds))
             return QStringLiteral("<timed out>");
         exitCode = process.exitCode();
         return QString::fromUtf8(process.readAllStandardOutput());
