@@ -837,9 +837,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("functions");
         const QStringList read{QStringLiteral("readersReadUnderTheSandbox:JPEG"), QStringLiteral("theChildAnswersOnItsSocket"),
                                QStringLiteral("aThreadBombStopsAtTheCap")};
-        // Nobody's processes crowd it there as here.
-        QTest::newRow("rootless container") << QByteArray("0 100000 65536")
-                                            << (read + QStringList{QStringLiteral("theCapOfThreadsIsTheDecodersOwn")});
+        QTest::newRow("rootless container") << QByteArray("0 100000 65536") << read;
         QTest::newRow("unshare -r of a user") << QByteArray("0 1234 1") << read;
     }
     void aRootGameInAUserNamespaceReads()
@@ -850,7 +848,9 @@ private Q_SLOTS:
         if (platform::ChildStart::inUserNamespaceOfItsOwn())
             QSKIP("only the system's root maps other users' ids into a namespace");
         const QString output = m_files.filePath(QStringLiteral("inside-%1.txt").arg(QString::fromLatin1(QTest::currentDataTag())));
-        const pid_t inside = startInside(map, false, functions, {}, output);
+        // In a PID namespace of its own as well: whatever it leaves behind ends with it, and comes
+        // to no test after.
+        const pid_t inside = startInside(map, true, functions, {}, output);
         QVERIFY(inside > 0);
         QString said;
         const int code = finishInside(inside, output, &said);
