@@ -470,7 +470,7 @@ void TestRealSound::initTestCase()
     endWithTheTest(*m_server);
     m_server->start(QStringLiteral("pulseaudio"), {QStringLiteral("-n"), QStringLiteral("-F"), script.fileName(),
                                                    QStringLiteral("--exit-idle-time=-1"),
-                                                   QStringLiteral("--daemonize=no")});
+                                                   QStringLiteral("--daemonize=no"), QStringLiteral("--realtime=no")});
     const QDeadlineTimer deadline(kStartTimeout);
     while (!QFile::exists(m_socket) && m_server->state() != QProcess::NotRunning && !deadline.hasExpired())
         m_server->waitForFinished(100);
@@ -552,13 +552,15 @@ QByteArray TestRealSound::stopRecording()
 
 void TestRealSound::stopServer()
 {
+    // A server that has gone has no process: a signal to "0" would stop the test itself.
+    QVERIFY2(m_server->state() == QProcess::Running && m_server->processId() > 0, "the sound server has ended");
     QVERIFY(::kill(pid_t(m_server->processId()), SIGSTOP) == 0);
     m_serverStopped = true;
 }
 
 void TestRealSound::continueServer()
 {
-    if (m_serverStopped)
+    if (m_serverStopped && m_server->processId() > 0)
         ::kill(pid_t(m_server->processId()), SIGCONT);
     m_serverStopped = false;
 }
