@@ -276,7 +276,7 @@ QImage readOursOrWithQt(QByteArray bytes, const platform::FileItem& f, const cha
         return first.isEmpty() ? QImage() : first.constFirst();
     }
     QString reason;
-    QImage picture = Reader::read(bytes, maxBytes, &reason, budget.deadline());
+    QImage picture = Reader::read(bytes, maxBytes, &reason, budget.readingDeadline());
     return keptWithin(std::move(picture), reason, budget);
 }
 
@@ -313,7 +313,7 @@ std::shared_ptr<PicList> LoadBMPPicture(const platform::FileItem& f, platform::P
         }
         QString reason;
         picture = readers::BmpReader::read(file, size, std::min(PictureLimits::MaxBytes, budget.bytesLeft()), &reason,
-                                           budget.deadline());
+                                           budget.readingDeadline());
         picture = keptWithin(std::move(picture), reason, budget);
     }
     // The colours of an embedded profile, as the other formats' profiles are applied.

@@ -237,7 +237,7 @@ bool anyAlpha(const Header& h, const uchar* in)
 // Run-length rows, reduced to `size`. They come from the bottom row up, and may skip pixels, which
 // keep the first colour as the framework's reader leaves them: they are reduced in the file's
 // order and the picture turned upright after.
-QImage readRunLength(const Header& h, const Source& source, QSize size, QDeadlineTimer deadline)
+QImage readRunLength(const Header& h, const Source& source, QSize size, const platform::ReadDeadline& deadline)
 {
     const qint64 height = h.height < 0 ? -h.height : h.height;
     RowReducer reducer(QSize(int(h.width), int(height)), size, QImage::Format_RGB32);
@@ -374,7 +374,7 @@ QByteArrayView BmpReader::embeddedProfile(QByteArrayView data)
 namespace {
 
 // The picture of the file whose first bytes are `head` (the header and colour table within).
-QImage readFrom(const Source& source, QByteArrayView head, qint64 maxBytes, QString* reason, QDeadlineTimer deadline)
+QImage readFrom(const Source& source, QByteArrayView head, qint64 maxBytes, QString* reason, const platform::ReadDeadline& deadline)
 {
     const Header h = headerOf(head);
     if (h.kind == Kind::None) {
@@ -475,13 +475,13 @@ QImage readFrom(const Source& source, QByteArrayView head, qint64 maxBytes, QStr
 
 } // namespace
 
-QImage BmpReader::read(QByteArrayView data, qint64 maxBytes, QString* reason, QDeadlineTimer deadline)
+QImage BmpReader::read(QByteArrayView data, qint64 maxBytes, QString* reason, const platform::ReadDeadline& deadline)
 {
     return readFrom(Source(data), data, maxBytes, reason, deadline);
 }
 
 QImage BmpReader::read(const platform::HandedFile& file, qint64 size, qint64 maxBytes, QString* reason,
-                       QDeadlineTimer deadline)
+                       const platform::ReadDeadline& deadline)
 {
     const QByteArray head = file.read(0, std::min(size, HeadBytes));
     return readFrom(Source(file, size), head, maxBytes, reason, deadline);

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/ReadDeadline.h"
+
 #include <QByteArrayView>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QString>
 
@@ -29,11 +30,11 @@ public:
     // picture and why when it cannot be read, or when the deadline passes first (run-length rows
     // of a small file may declare four gigapixels).
     static QImage read(QByteArrayView data, qint64 maxBytes, QString* reason = nullptr,
-                       QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+                       const platform::ReadDeadline& deadline = platform::ReadDeadline());
     // The same from the first `size` bytes of an open file, its rows read a few megabytes at a
     // time where they lie: a large file is never held whole beside its picture.
     static QImage read(const platform::HandedFile& file, qint64 size, qint64 maxBytes, QString* reason = nullptr,
-                       QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+                       const platform::ReadDeadline& deadline = platform::ReadDeadline());
     // The first bytes of a file, within which lie the headers and colour table that `takes` and
     // `read` look at.
     static constexpr qint64 HeadBytes = 64 * 1024;

@@ -306,7 +306,7 @@ bool GifReader::takes(QByteArrayView data, qint64 maxBytes)
     return f.error.isEmpty() && !PictureLimits::fits(f.width, f.height, maxBytes);
 }
 
-QImage GifReader::read(QByteArrayView data, qint64 maxBytes, QString* reason, QDeadlineTimer deadline)
+QImage GifReader::read(QByteArrayView data, qint64 maxBytes, QString* reason, const platform::ReadDeadline& deadline)
 {
     const auto refuse = [reason](const QString& why) {
         if (reason)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/ReadDeadline.h"
+
 #include <QByteArrayView>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QString>
 
@@ -21,7 +22,7 @@ public:
     // picture and why when it cannot be read, or when the deadline passes first (a small file
     // may declare a screen of four gigapixels).
     static QImage read(QByteArrayView data, qint64 maxBytes, QString* reason = nullptr,
-                       QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+                       const platform::ReadDeadline& deadline = platform::ReadDeadline());
 };
 
 } // namespace readers

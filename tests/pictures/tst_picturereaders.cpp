@@ -616,14 +616,14 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, bytes);
         QString reason;
-        const QDeadlineTimer passed(0);
+        const platform::ReadDeadline passed = platform::ReadDeadline::passed();
         QImage image;
         if (bytes.startsWith("GIF"))
             image = readers::GifReader::read(bytes, PictureLimits::MaxBytes, &reason, passed);
         else if (bytes.startsWith("BM"))
             image = readers::BmpReader::read(bytes, PictureLimits::MaxBytes, &reason, passed);
         else
-            image = readers::TiffDecoder::read(bytes, PictureLimits::MaxTotalBytes, 1, &reason, passed).value(0);
+            image = readers::TiffDecoder::read(bytes, PictureLimits::MaxTotalBytes, 1, &reason, QDeadlineTimer(0)).value(0);
         QVERIFY(image.isNull());
         QCOMPARE(reason, QStringLiteral("time limit exceeded"));
     }
@@ -657,7 +657,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
         QString reason;
-        const QDeadlineTimer second(1000);
+        // A second of the reading's own time: a busy machine does not shorten it.
+        const platform::ReadDeadline second(1000);
         const QImage image = bytes.startsWith("GIF") ? readers::GifReader::read(bytes, PictureLimits::MaxBytes, &reason, second)
                                                      : readers::BmpReader::read(bytes, PictureLimits::MaxBytes, &reason, second);
         QVERIFY2(!image.isNull(), qPrintable(reason));
