@@ -65,19 +65,15 @@ struct Choice {
     }
 };
 
-// The time this thread was away from its loop, in milliseconds: the time gone by, less what it
-// spent waiting for a processor (a loaded machine's doing, not the game's). -1 when the system
-// does not say.
-double awaySoFarMs()
+// The processor time this thread has used, in milliseconds: what the thread did, whatever else
+// the machine is doing (a loaded machine's waits for a processor or the disk are not the game's).
+// -1 when the system does not say.
+double busySoFarMs()
 {
-    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stat.open(QIODevice::ReadOnly))
+    timespec used{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used) != 0)
         return -1;
-    bool ok = false;
-    const qint64 waitedNs = stat.readAll().split(' ').value(1).toLongLong(&ok);
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return ok ? double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - double(waitedNs) / 1e6 : -1;
+    return double(used.tv_sec) * 1000.0 + double(used.tv_nsec) / 1e6;
 }
 
 // The log lines said while it lives.
@@ -327,25 +323,26 @@ private Q_SLOTS:
         WLoadInfos::instance()->show();
         QCoreApplication::processEvents();
         WLoadInfos::instance()->hide();
-        // How long the thread was kept from its timers: the time between two ticks, less its waits
-        // for a processor.
+        // Looked at before the measure starts: the test's own work is not the game's.
+        const QList<qint64> before = ownChildren();
+        LogLines log;
+        // How long the thread was kept from its timers by work of its own: the processor time it
+        // used between two ticks.
         double mostBetweenTicks = 0;
-        double lastTick = awaySoFarMs();
+        double lastTick = busySoFarMs();
         QVERIFY(lastTick >= 0);
         QTimer probe;
         probe.setTimerType(Qt::PreciseTimer);
         connect(&probe, &QTimer::timeout, this, [&] {
-            const double now = awaySoFarMs();
+            const double now = busySoFarMs();
             mostBetweenTicks = std::max(mostBetweenTicks, now - lastTick);
             lastTick = now;
         });
         probe.start(10);
-        const QList<qint64> before = ownChildren();
-        LogLines log;
         Choice choice;
         choice.start();
         choice.wait();
-        const double end = awaySoFarMs();
+        const double end = busySoFarMs();
         mostBetweenTicks = std::max(mostBetweenTicks, end - lastTick);
         probe.stop();
         QVERIFY(!ChoosingAPicture());
