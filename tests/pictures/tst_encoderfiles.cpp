@@ -21,6 +21,7 @@
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
@@ -129,7 +130,11 @@ QImage imageMagickReading(const QString& convert, const QString& file, const QSt
         qWarning() << failure;
         return {};
     }
-    return QImage(out);
+    // A reference may be as large as the largest picture that fits: beyond the framework's
+    // default allocation limit.
+    QImageReader reader(out);
+    reader.setAllocationLimit(0);
+    return reader.read();
 }
 
 // Where the first segment of the marker (its 0xFF byte) lies among a JPEG's header segments; -1
@@ -1360,23 +1365,26 @@ private Q_SLOTS:
         QUORVELLE_COMPARE_MEANS(pictures.first(), PictureMasks::overWhite(expected), 2.0);
     }
 
-    // A JPEG beyond the limits comes out at the largest of libjpeg's halves, quarters and eighths
-    // that fits (an eighth only past 1.1 G pixels), as djpeg -scale decodes it; cjpeg writes it from rows made as they go.
+    // A JPEG beyond the limits is decoded at the least scale of M/8 that is not smaller than the
+    // largest picture that fits, and that area-averaged to it: against djpeg's decoding at that
+    // scale, reduced by ImageMagick's -scale (an area average) to the same size.
     void jpegBeyondTheLimits_data()
     {
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("scale"); // which reduction must fit
-        QTest::newRow("over 64 MP, halved") << QSize(8400, 8200) << "1/2";
-        QTest::newRow("over 16384 a side, halved") << QSize(20000, 1000) << "1/2";
-        QTest::newRow("65000 a side, a quarter") << QSize(65000, 200) << "1/4";
+        QTest::addColumn<int>("eighths"); // the least scale at or above the fit
+        QTest::newRow("over 64 MP, whole") << QSize(8400, 8200) << 8;
+        QTest::newRow("over 16384 a side, seven eighths") << QSize(20000, 1000) << 7;
+        QTest::newRow("65000 a side, three eighths") << QSize(65000, 200) << 3;
     }
     void jpegBeyondTheLimits()
     {
         QFETCH(QSize, size);
-        QFETCH(QString, scale);
+        QFETCH(int, eighths);
         REQUIRE_REFERENCE_TOOL(encoder, "cjpeg");
         REQUIRE_REFERENCE_TOOL(decoder, "djpeg");
+        REQUIRE_REFERENCE_TOOL(convert, "convert");
         fixtures::ScratchDir dir;
+        const LargeImageMagick large(dir);
         const QString file = dir.filePath(QStringLiteral("big.jpg"));
         const int w = size.width(), h = size.height();
         const QString failure = encodeStreamed(encoder, {QStringLiteral("-quality"), QStringLiteral("90"),
@@ -1389,15 +1397,18 @@ private Q_SLOTS:
                                                    }
                                                });
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
-        const QString reference = dir.filePath(QStringLiteral("reference.ppm"));
-        RUN_TOOL(decoder, QStringLiteral("-scale"), scale, QStringLiteral("-outfile"), reference, file);
-        const QImage expected(reference);
-        QVERIFY(!expected.isNull());
         QVERIFY(!PictureLimits::fits(w, h));
-        QVERIFY(PictureLimits::fits(expected.width(), expected.height()));
-        const QString aspect = keepsAspect(expected, w, h);
-        QVERIFY2(aspect.isEmpty(), qPrintable(aspect));
-        QUORVELLE_READS_AS(file, expected, false, 3.0);
+        const QSize fit = PictureLimits::fitSize(w, h);
+        const auto scaled = [](int side, int m) { return (qint64(side) * m + 7) / 8; };
+        QVERIFY(scaled(w, eighths) >= fit.width() && scaled(h, eighths) >= fit.height());
+        QVERIFY(scaled(w, eighths - 1) < fit.width() || scaled(h, eighths - 1) < fit.height());
+        const QString decoded = dir.filePath(QStringLiteral("decoded.ppm"));
+        RUN_TOOL(decoder, QStringLiteral("-scale"), QStringLiteral("%1/8").arg(eighths), QStringLiteral("-outfile"),
+                 decoded, file);
+        QString why;
+        const QImage expected = scaledByImageMagick(convert, decoded, w, h, dir.filePath(QStringLiteral("reference.png")), &why);
+        QVERIFY2(!expected.isNull(), qPrintable(why));
+        QUORVELLE_READS_AS(file, expected.convertToFormat(QImage::Format_RGB32), false, 3.0);
     }
 
     // A PNG beyond the limits is reduced as its rows come to the largest picture that fits, each
