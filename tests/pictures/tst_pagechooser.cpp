@@ -765,7 +765,8 @@ private Q_SLOTS:
         QTest::newRow("nonsense on the socket") << QByteArray("garbage") << 15000;
         QTest::newRow("junk for the page") << QByteArray("junk") << 15000;
         QTest::newRow("killed mid-page") << QByteArray("crash") << 15000;
-        QTest::newRow("past the deadline") << QByteArray("slow") << 1500;
+        // Room enough for the fresh one to start and answer on a loaded machine.
+        QTest::newRow("past the deadline") << QByteArray("stuck") << 8000;
     }
     void aServerThatMisbehavesIsAReadError()
     {

@@ -19,8 +19,9 @@
 //                     over the head of its answer and white over its page
 //   document N [how K]...  a document of N pages read by the page: page k is 8 x 6 pixels of
 //                     fakePageColour(k); for page K, "crash" dies (killed, as by a limit),
-//                     "slow" answers after two seconds, "oversize" says more bytes than the file
-//                     holds, "other" hands back page K + 1, "stale" says it answers page K + 1,
+//                     "slow" answers after two seconds, "stuck" after a minute, "oversize" says
+//                     more bytes than the file holds, "other" hands back page K + 1, "stale"
+//                     says it answers page K + 1,
 //                     "garbage" says nonsense on the socket, "junk" writes junk as the page,
 //                     "huge" writes 256 MiB of junk and says so, "spin" takes 1.5 s of CPU,
 //                     "beyond" writes past the end of its answer file first
@@ -222,6 +223,8 @@ int servePage(const QList<QByteArray>& words, qint32 page)
         std::raise(SIGKILL);
     if (how == "slow")
         QThread::msleep(2000);
+    if (how == "stuck")
+        QThread::sleep(60);
     if (how == "spin") {
         const std::clock_t start = std::clock();
         while (std::clock() - start < CLOCKS_PER_SEC * 3 / 2) {
