@@ -337,13 +337,15 @@ QImage readAsStored(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t 
     return page;
 }
 
-// Unsigned integer samples of 9 to 32 bits that libtiff's RGBA interface refuses (all but 16),
-// grey or RGB with an alpha or not, read through the scanline interface and scaled to 8 bits;
-// a page beyond the limits is reduced to `size` as its lines come. Samples that are not whole
+// Integer samples of 9 to 32 bits that libtiff's RGBA interface refuses (all but 16), 16-bit
+// grey (whose tiles cut at the right edge it misreads) and signed ones (which it shows as
+// unsigned), grey or RGB with an alpha or not, read strip line by line or tile by tile and
+// scaled to 8 bits; signed samples are offset by half their range, so their lowest is black. A
+// page beyond the limits is reduced to `size` as its lines come. Samples that are not whole
 // bytes are packed from the high bit; whole ones libtiff has put in the machine's order. A null
 // picture and why when the page cannot be read.
-QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alpha, QSize size, QString& reason,
-                const QDeadlineTimer& deadline)
+QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alpha, bool isSigned, QSize size,
+                QString& reason, const QDeadlineTimer& deadline)
 {
     const int colours = photometric == PHOTOMETRIC_RGB ? 3 : 1;
     const QImage::Format format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
@@ -351,6 +353,33 @@ QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alph
     // Separate planes are read one after the other, each into its channel of the whole page.
     if (s.planar && reduced) {
         reason = QStringLiteral("limit exceeded: %1 x %2 pixels in separate planes").arg(s.width).arg(s.height);
+        return {};
+    }
+    const bool tiled = TIFFIsTiled(tif);
+    uint32_t tileWidth = s.width, tileHeight = 1;
+    if (tiled) {
+        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight)
+            || tileWidth == 0 || tileHeight == 0) {
+            reason = QStringLiteral("bad directory");
+            return {};
+        }
+        tileHeight = std::min(tileHeight, s.height);
+    }
+    const int perLine = s.planar ? 1 : s.perPixel;
+    const tmsize_t lineBytes = tiled ? TIFFTileRowSize(tif) : TIFFScanlineSize(tif);
+    const tmsize_t blockBytes = tiled ? TIFFTileSize(tif) : lineBytes;
+    const uint32_t lineWidth = tiled ? tileWidth : s.width;
+    if (lineBytes <= 0 || qint64(lineBytes) * 8 < qint64(lineWidth) * perLine * s.bits || blockBytes <= 0
+        || qint64(blockBytes) < qint64(lineBytes) * (tiled ? tileHeight : 1) || blockBytes > MaxSingleAllocation) {
+        reason = QStringLiteral("bad directory");
+        return {};
+    }
+    // When reducing, a band of whole lines as tall as a tile waits for the reducer.
+    if (reduced && qint64(s.width) * tileHeight * 4 > MaxSingleAllocation) {
+        reason = QStringLiteral("limit exceeded: %1 x %2 pixels in tiles of %3 lines")
+                     .arg(s.width)
+                     .arg(s.height)
+                     .arg(tileHeight);
         return {};
     }
     // Made only when reducing: a reducer of the full size would be allocated and never used.
@@ -362,17 +391,12 @@ QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alph
         reason = QStringLiteral("limit exceeded");
         return {};
     }
-    const tmsize_t lineBytes = TIFFScanlineSize(tif);
-    const int perLine = s.planar ? 1 : s.perPixel;
-    if (lineBytes <= 0 || qint64(lineBytes) * 8 < qint64(s.width) * perLine * s.bits || lineBytes > MaxSingleAllocation) {
-        reason = QStringLiteral("bad directory");
-        return {};
-    }
-    std::vector<uint8_t> line(size_t(lineBytes) + 8); // room to read a packed sample's bytes at once
-    std::vector<QRgb> row(reduced ? s.width : 0);
+    std::vector<uint8_t> block(size_t(blockBytes) + 8); // room to read a packed sample's bytes at once
+    std::vector<QRgb> band(reduced ? size_t(s.width) * tileHeight : 0);
     const uint64_t max = (uint64_t(1) << s.bits) - 1;
+    const uint64_t half = isSigned ? uint64_t(1) << (s.bits - 1) : 0;
     const bool whole = s.bits % 8 == 0;
-    const auto sampleAt = [&](qint64 i) -> int {
+    const auto sampleAt = [&](const uint8_t* line, qint64 i) -> int {
         uint64_t v = 0;
         if (whole) {
             for (int b = s.bits / 8 - 1; b >= 0; --b) // the machine's order is little-endian
@@ -380,52 +404,83 @@ QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alph
         } else {
             // At most 39 bits from the sample's first byte: five bytes, from the high one.
             const qint64 bit = i * s.bits;
-            const uint8_t* at = line.data() + (bit >> 3);
+            const uint8_t* at = line + (bit >> 3);
             for (int b = 0; b < 5; ++b)
                 v = v << 8 | at[b];
             v = (v >> (40 - (bit & 7) - s.bits)) & max;
         }
+        v ^= half; // two's complement plus half the range
         return int((v * 255 + max / 2) / max);
+    };
+    // One line piece of `columns` pixels from `line` into `out` (the page line from its column).
+    const auto convert = [&](const uint8_t* line, uint32_t columns, QRgb* out, int plane) {
+        for (uint32_t x = 0; x < columns; ++x) {
+            if (s.planar) {
+                // Channels in ARGB32's order: blue, green, red, alpha from the low byte.
+                const int v = sampleAt(line, x);
+                const int shift = plane < colours ? (colours == 1 ? -1 : 8 * (2 - plane)) : 24;
+                if (shift < 0)
+                    out[x] = (out[x] & 0xFF000000u) | qRgb(v, v, v);
+                else
+                    out[x] = (out[x] & ~(0xFFu << shift)) | QRgb(v) << shift;
+                if (plane == 0 && !alpha)
+                    out[x] |= 0xFF000000u;
+                continue;
+            }
+            const qint64 at = qint64(x) * s.perPixel;
+            const int r = sampleAt(line, at);
+            const int g = colours == 3 ? sampleAt(line, at + 1) : r;
+            const int b = colours == 3 ? sampleAt(line, at + 2) : r;
+            const int a = alpha ? sampleAt(line, at + colours) : 255;
+            out[x] = qRgba(r, g, b, a);
+        }
+    };
+    const auto reduce = [&](QRgb* row) {
+        for (uint32_t x = 0; x < s.width; ++x) {
+            QRgb& p = row[x];
+            if (photometric == PHOTOMETRIC_MINISWHITE)
+                p = qRgba(255 - qRed(p), 255 - qGreen(p), 255 - qBlue(p), qAlpha(p));
+            if (alpha == EXTRASAMPLE_UNASSALPHA)
+                p = qPremultiply(p);
+        }
+        reducer->add(row);
+    };
+    const auto lineOut = [&](uint32_t y, uint32_t top) {
+        return reduced ? band.data() + size_t(y - top) * s.width : reinterpret_cast<QRgb*>(page.scanLine(int(y)));
     };
     const int planes = s.planar ? s.perPixel : 1;
     for (int plane = 0; plane < planes; ++plane)
-        for (uint32_t y = 0; y < s.height; ++y) {
-            if (y % 256 == 0 && deadline.hasExpired()) {
-                reason = QStringLiteral("time limit exceeded");
-                return {};
-            }
-            if (TIFFReadScanline(tif, line.data(), y, uint16_t(plane)) < 0)
-                return {}; // the library's complaint says why
-            QRgb* out = reduced ? row.data() : reinterpret_cast<QRgb*>(page.scanLine(int(y)));
-            for (uint32_t x = 0; x < s.width; ++x) {
-                if (s.planar) {
-                    // Channels in ARGB32's order: blue, green, red, alpha from the low byte.
-                    const int v = sampleAt(x);
-                    const int shift = plane < colours ? (colours == 1 ? -1 : 8 * (2 - plane)) : 24;
-                    if (shift < 0)
-                        out[x] = (out[x] & 0xFF000000u) | qRgb(v, v, v);
-                    else
-                        out[x] = (out[x] & ~(0xFFu << shift)) | QRgb(v) << shift;
-                    if (plane == 0 && !alpha)
-                        out[x] |= 0xFF000000u;
-                    continue;
+        for (uint32_t top = 0; top < s.height; top += tileHeight) {
+            const uint32_t rows = std::min(tileHeight, s.height - top);
+            if (!tiled) {
+                if (top % 256 == 0 && deadline.hasExpired()) {
+                    reason = QStringLiteral("time limit exceeded");
+                    return {};
                 }
-                const qint64 at = qint64(x) * s.perPixel;
-                const int r = sampleAt(at);
-                const int g = colours == 3 ? sampleAt(at + 1) : r;
-                const int b = colours == 3 ? sampleAt(at + 2) : r;
-                const int a = alpha ? sampleAt(at + colours) : 255;
-                out[x] = qRgba(r, g, b, a);
+                if (TIFFReadScanline(tif, block.data(), top, uint16_t(plane)) < 0)
+                    return {}; // the library's complaint says why
+                convert(block.data(), s.width, lineOut(top, top), plane);
+            } else {
+                // As with strips, a tile that cannot be decoded leaves its part of the page as it was.
+                if (reduced)
+                    std::fill(band.begin(), band.end(), 0u);
+                for (uint32_t left = 0; left < s.width; left += tileWidth) {
+                    if (deadline.hasExpired()) {
+                        reason = QStringLiteral("time limit exceeded");
+                        return {};
+                    }
+                    const uint32_t tile = TIFFComputeTile(tif, left, top, 0, uint16_t(plane));
+                    if (TIFFReadEncodedTile(tif, tile, block.data(), blockBytes) < 0)
+                        continue;
+                    // The right edge's tile holds columns past the page: only those within count.
+                    const uint32_t columns = std::min(tileWidth, s.width - left);
+                    for (uint32_t r = 0; r < rows; ++r)
+                        convert(block.data() + size_t(r) * size_t(lineBytes), columns,
+                                lineOut(top + r, top) + left, plane);
+                }
             }
-            if (!reduced)
-                continue;
-            for (QRgb& p : row) {
-                if (photometric == PHOTOMETRIC_MINISWHITE)
-                    p = qRgba(255 - qRed(p), 255 - qGreen(p), 255 - qBlue(p), qAlpha(p));
-                if (alpha == EXTRASAMPLE_UNASSALPHA)
-                    p = qPremultiply(p);
-            }
-            reducer->add(row.data());
+            for (uint32_t r = 0; reduced && r < rows; ++r)
+                reduce(lineOut(top + r, top));
         }
     if (reduced)
         return reducer->take();
@@ -540,9 +595,11 @@ QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QSize size, QStr
     }
     const bool greyOrRgb = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE
         || photometric == PHOTOMETRIC_RGB;
-    if (bits > 8 && bits <= 32 && bits != 16 && (sampleFormat == SAMPLEFORMAT_UINT || sampleFormat == SAMPLEFORMAT_VOID)
-        && greyOrRgb && colours == (photometric == PHOTOMETRIC_RGB ? 3 : 1) && extras <= 1) {
-        QImage page = readWide(tif, layout, photometric, alpha, size, reason, deadline);
+    const bool isSigned = sampleFormat == SAMPLEFORMAT_INT;
+    const bool integer = sampleFormat == SAMPLEFORMAT_UINT || sampleFormat == SAMPLEFORMAT_VOID || isSigned;
+    if (bits > 8 && bits <= 32 && (bits != 16 || photometric != PHOTOMETRIC_RGB || isSigned) && integer && greyOrRgb
+        && colours == (photometric == PHOTOMETRIC_RGB ? 3 : 1) && extras <= 1) {
+        QImage page = readWide(tif, layout, photometric, alpha, isSigned, size, reason, deadline);
         if (!page.isNull())
             reason = ColorProfile::toSrgb(page, icc);
         return reason.isEmpty() ? page : QImage();

@@ -1722,6 +1722,126 @@ private Q_SLOTS:
         QUORVELLE_READS_AS(tif, alpha ? expected : expected.convertToFormat(QImage::Format_RGB32), alpha, 1.0);
     }
 
+    // 16-bit grey in tiles that overhang the right edge, as ImageMagick and libtiff write them, and
+    // signed samples (offset by half their range, the lowest black), against the samples written:
+    // every pixel within 3/255 (compared premultiplied), in the game and in its decoding child.
+    void tiffSixteenBitGrey_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("grey tiled by ImageMagick") << "grey";
+        QTest::newRow("grey with alpha tiled by ImageMagick") << "grey with alpha";
+        QTest::newRow("grey with alpha tiled by tiffcp") << "tiffcp";
+        QTest::newRow("signed, tiled") << "signed tiled";
+        QTest::newRow("signed, in strips") << "signed strips";
+    }
+    void tiffSixteenBitGrey()
+    {
+        QFETCH(QString, kind);
+        fixtures::ScratchDir dir;
+        const int w = 40, h = 24; // two and a half tiles of 16 across
+        const bool alpha = kind.contains(QLatin1String("alpha")) || kind == QLatin1String("tiffcp");
+        const bool isSigned = kind.startsWith(QLatin1String("signed"));
+        const auto grey = [&](int x, int y) { return quint16((x * 1601 + y * 2711) % 65536); };
+        const auto opacity = [&](int x, int y) { return quint16((x * 1499 + y * 577 + 9000) % 65536); };
+        const QString tif = dir.filePath(QStringLiteral("grey16.tif"));
+        QImage expected(w, h, QImage::Format_ARGB32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto eight = [](quint16 v) { return (int(v) * 255 + 32767) / 65535; };
+                // A signed sample's bits are written as they are: the sample is grey(x, y) - 32768.
+                const int g = eight(grey(x, y));
+                expected.setPixel(x, y, qRgba(g, g, g, alpha ? eight(opacity(x, y)) : 255));
+            }
+        if (isSigned) {
+            TIFF* out = TIFFOpen(tif.toLocal8Bit().constData(), "w");
+            QVERIFY(out);
+            const bool tiled = kind.endsWith(QLatin1String("tiled"));
+            TIFFSetField(out, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+            TIFFSetField(out, TIFFTAG_IMAGELENGTH, uint32_t(h));
+            TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
+            TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+            TIFFSetField(out, TIFFTAG_SAMPLEFORMAT, uint16_t(SAMPLEFORMAT_INT));
+            TIFFSetField(out, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_MINISBLACK));
+            TIFFSetField(out, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG));
+            TIFFSetField(out, TIFFTAG_COMPRESSION, uint16_t(COMPRESSION_ADOBE_DEFLATE));
+            bool written = true;
+            if (tiled) {
+                TIFFSetField(out, TIFFTAG_TILEWIDTH, uint32_t(16));
+                TIFFSetField(out, TIFFTAG_TILELENGTH, uint32_t(16));
+                std::vector<qint16> tile(16 * 16);
+                for (int ty = 0; ty < h; ty += 16)
+                    for (int tx = 0; tx < w; tx += 16) {
+                        for (int y = 0; y < 16; ++y)
+                            for (int x = 0; x < 16; ++x)
+                                tile[size_t(y * 16 + x)] =
+                                    qint16(tx + x < w && ty + y < h ? grey(tx + x, ty + y) - 32768 : 0);
+                        written = written && TIFFWriteTile(out, tile.data(), uint32_t(tx), uint32_t(ty), 0, 0) >= 0;
+                    }
+            } else {
+                TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, uint32_t(5));
+                std::vector<qint16> line(size_t(w), 0);
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x)
+                        line[size_t(x)] = qint16(grey(x, y) - 32768);
+                    written = written && TIFFWriteScanline(out, line.data(), uint32_t(y), 0) >= 0;
+                }
+            }
+            TIFFClose(out);
+            QVERIFY(written);
+        } else {
+            REQUIRE_REFERENCE_TOOL(convert, "convert");
+            QImage source(w, h, alpha ? QImage::Format_RGBA64 : QImage::Format_Grayscale16);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (alpha)
+                        source.setPixelColor(x, y,
+                                             QColor::fromRgba64(grey(x, y), grey(x, y), grey(x, y), opacity(x, y)));
+                    else
+                        reinterpret_cast<quint16*>(source.scanLine(y))[x] = grey(x, y);
+                }
+            const QString png = dir.filePath(QStringLiteral("source.png"));
+            QVERIFY(source.save(png));
+            QStringList options {png, QStringLiteral("-depth"), QStringLiteral("16")};
+            if (alpha)
+                options << QStringLiteral("-type") << QStringLiteral("GrayscaleAlpha");
+            if (kind == QLatin1String("tiffcp")) {
+                const QString strips = dir.filePath(QStringLiteral("strips.tif"));
+                RUN_TOOL(convert, options + QStringList {strips});
+                REQUIRE_REFERENCE_TOOL(tiffcp, "tiffcp");
+                RUN_TOOL(tiffcp, QStringLiteral("-t"), QStringLiteral("-w"), QStringLiteral("16"), QStringLiteral("-l"),
+                         QStringLiteral("16"), strips, tif);
+            } else {
+                options << QStringLiteral("-define") << QStringLiteral("tiff:tile-geometry=16x16") << tif;
+                RUN_TOOL(convert, options);
+            }
+        }
+        REQUIRE_REFERENCE_TOOL(tiffinfo, "tiffinfo");
+        QByteArray info;
+        QVERIFY(fixtures::runTool(tiffinfo, {tif}, &info).isEmpty());
+        QVERIFY2(info.contains("Bits/Sample: 16") && info.contains(alpha ? "Samples/Pixel: 2" : "Samples/Pixel: 1")
+                     && info.contains(isSigned ? "signed integer" : "Photometric Interpretation: min-is-black")
+                     && info.contains("Tile Width: 16") != kind.endsWith(QLatin1String("strips")),
+                 info.constData());
+        const QImage reference = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (const bool child : {false, true}) {
+            QString reason;
+            const QList<QImage> pictures = child ? readInTheChild(tif, &reason) : readAsTheGame(tif, &reason);
+            QVERIFY2(pictures.size() == 1, qPrintable(reason));
+            QCOMPARE(pictures.first().size(), reference.size());
+            QCOMPARE(pictures.first().hasAlphaChannel(), alpha);
+            const QImage read = pictures.first().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const QRgb a = read.pixel(x, y), b = reference.pixel(x, y);
+                    const int most = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                               std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                    if (most > 3)
+                        QFAIL(qPrintable(QStringLiteral("%1 at %2,%3: %4 for %5").arg(child ? "child" : "game")
+                                             .arg(x).arg(y).arg(a, 8, 16).arg(b, 8, 16)));
+                }
+        }
+    }
+
     // The channel-definition box decides which component is which colour and which is opacity,
     // against opj_decompress; the reader keeps the alpha (compared as it is), the game shows the
     // picture over white (compared so).
