@@ -183,7 +183,7 @@ std::shared_ptr<PicList> LoadTIFFPicture(const platform::FileItem& f, platform::
             return nullptr;
         QString reason;
         pages = readers::TiffDecoder::read(file, size, budget.bytesLeft(), budget.picturesLeft(), &reason,
-                                           budget.deadline());
+                                           budget.readingDeadline());
         // The library's reason, rather than the framework's that may follow.
         if (pages.isEmpty())
             budget.refuse(libraryReason(reason));
@@ -224,7 +224,7 @@ std::shared_ptr<PicList> LoadTIFFPage(const platform::FileItem& f, platform::Pic
     }
     const qint64 maxBytes = std::min(PictureLimits::MaxBytes, budget.bytesLeft());
     QString reason;
-    QImage page = readers::TiffDecoder::readPage(file, size, index, maxBytes, &reason, budget.deadline());
+    QImage page = readers::TiffDecoder::readPage(file, size, index, maxBytes, &reason, budget.readingDeadline());
     // What libtiff's RGBA interface leaves (floating-point samples) the framework's reader may
     // read, from the file's bytes, read then and only then.
     if (page.isNull() && !budget.expired()) {

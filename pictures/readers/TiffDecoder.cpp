@@ -345,7 +345,7 @@ QImage readAsStored(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t 
 // bytes are packed from the high bit; whole ones libtiff has put in the machine's order. A null
 // picture and why when the page cannot be read.
 QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alpha, bool isSigned, QSize size,
-                QString& reason, const QDeadlineTimer& deadline)
+                QString& reason, const platform::ReadDeadline& deadline)
 {
     const int colours = photometric == PHOTOMETRIC_RGB ? 3 : 1;
     const QImage::Format format = alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
@@ -498,7 +498,7 @@ QImage readWide(TIFF* tif, const Samples& s, uint16_t photometric, uint16_t alph
 
 // The page through libtiff's RGBA interface a band of lines at a time, each reduced into a
 // picture of `size` as it comes. A null picture and why when the page cannot be read.
-QImage readReduced(TIFF* tif, TIFFRGBAImage& rgba, QSize size, QString& reason, const QDeadlineTimer& deadline)
+QImage readReduced(TIFF* tif, TIFFRGBAImage& rgba, QSize size, QString& reason, const platform::ReadDeadline& deadline)
 {
     const uint32_t width = rgba.width, height = rgba.height;
     // Whole strips or tiles a band: a band that ended inside one would have it decoded again.
@@ -555,7 +555,7 @@ QImage readReduced(TIFF* tif, TIFFRGBAImage& rgba, QSize size, QString& reason, 
 // The current page as stored (before its orientation) at `size` (its own, or smaller when it is
 // beyond the limits), or a null image and why.
 QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QSize size, QString& reason,
-                    const QDeadlineTimer& deadline)
+                    const platform::ReadDeadline& deadline)
 {
     const bool reduced = size != QSize(int(width), int(height));
     const QByteArrayView icc = profileOf(tif);
@@ -659,7 +659,7 @@ QImage decodeStored(TIFF* tif, uint32_t width, uint32_t height, QSize size, QStr
 }
 
 // The current page, or a null image and why.
-QImage decodePage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason, const QDeadlineTimer& deadline)
+QImage decodePage(TIFF* tif, qint64 maxBytes, qint64 fileSize, QString& reason, const platform::ReadDeadline& deadline)
 {
     uint32_t width = 0;
     uint32_t height = 0;
@@ -783,7 +783,7 @@ void forEachPicture(TIFF* tif, Visit visit)
 
 namespace {
 
-QList<QImage> readAll(OpenTiff& file, qint64 totalBytes, int maxPages, QString* reason, const QDeadlineTimer& deadline)
+QList<QImage> readAll(OpenTiff& file, qint64 totalBytes, int maxPages, QString* reason, const platform::ReadDeadline& deadline)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "libtiff's packed pixels are RGBA8888 on little-endian machines");
     if (!file.tif) {
@@ -814,7 +814,7 @@ int countPages(const OpenTiff& file, int maxPages)
     return pages;
 }
 
-QImage readOne(OpenTiff& file, int index, qint64 maxBytes, QString* reason, const QDeadlineTimer& deadline)
+QImage readOne(OpenTiff& file, int index, qint64 maxBytes, QString* reason, const platform::ReadDeadline& deadline)
 {
     if (!file.tif) {
         file.stopped(reason);
@@ -840,14 +840,14 @@ QImage readOne(OpenTiff& file, int index, qint64 maxBytes, QString* reason, cons
 } // namespace
 
 QList<QImage> TiffDecoder::read(QByteArrayView data, qint64 totalBytes, int maxPages, QString* reason,
-                                QDeadlineTimer deadline)
+                                const platform::ReadDeadline& deadline)
 {
     OpenTiff file(data);
     return readAll(file, totalBytes, maxPages, reason, deadline);
 }
 
 QList<QImage> TiffDecoder::read(const platform::HandedFile& source, qint64 size, qint64 totalBytes, int maxPages,
-                                QString* reason, QDeadlineTimer deadline)
+                                QString* reason, const platform::ReadDeadline& deadline)
 {
     OpenTiff file(source, size);
     return readAll(file, totalBytes, maxPages, reason, deadline);
@@ -865,14 +865,14 @@ int TiffDecoder::pageCount(const platform::HandedFile& source, qint64 size, int 
     return countPages(file, maxPages);
 }
 
-QImage TiffDecoder::readPage(QByteArrayView data, int index, qint64 maxBytes, QString* reason, QDeadlineTimer deadline)
+QImage TiffDecoder::readPage(QByteArrayView data, int index, qint64 maxBytes, QString* reason, const platform::ReadDeadline& deadline)
 {
     OpenTiff file(data);
     return readOne(file, index, maxBytes, reason, deadline);
 }
 
 QImage TiffDecoder::readPage(const platform::HandedFile& source, qint64 size, int index, qint64 maxBytes,
-                             QString* reason, QDeadlineTimer deadline)
+                             QString* reason, const platform::ReadDeadline& deadline)
 {
     OpenTiff file(source, size);
     return readOne(file, index, maxBytes, reason, deadline);

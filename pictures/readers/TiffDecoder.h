@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/PictureLimits.h"
+#include "platform/ReadDeadline.h"
 
 #include <QByteArrayView>
-#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
 
@@ -34,18 +34,18 @@ class TiffDecoder {
 public:
     static QList<QImage> read(QByteArrayView data, qint64 totalBytes = PictureLimits::MaxTotalBytes,
                               int maxPages = int(PictureLimits::MaxTotalBytes / PictureLimits::MinShareBytes),
-                              QString* reason = nullptr, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+                              QString* reason = nullptr, const platform::ReadDeadline& deadline = platform::ReadDeadline());
     static QList<QImage> read(const platform::HandedFile& file, qint64 size, qint64 totalBytes, int maxPages,
-                              QString* reason = nullptr, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+                              QString* reason = nullptr, const platform::ReadDeadline& deadline = platform::ReadDeadline());
     // The number of pages, at most maxPages; 0 when the file is no TIFF libtiff opens.
     static int pageCount(QByteArrayView data, int maxPages);
     static int pageCount(const platform::HandedFile& file, qint64 size, int maxPages);
     // The page at index (from 0) alone, within maxBytes; a null picture and why when it cannot
     // be read.
     static QImage readPage(QByteArrayView data, int index, qint64 maxBytes, QString* reason = nullptr,
-                           QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+                           const platform::ReadDeadline& deadline = platform::ReadDeadline());
     static QImage readPage(const platform::HandedFile& file, qint64 size, int index, qint64 maxBytes,
-                           QString* reason = nullptr, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+                           QString* reason = nullptr, const platform::ReadDeadline& deadline = platform::ReadDeadline());
 };
 
 } // namespace readers

@@ -623,7 +623,7 @@ private Q_SLOTS:
         else if (bytes.startsWith("BM"))
             image = readers::BmpReader::read(bytes, PictureLimits::MaxBytes, &reason, passed);
         else
-            image = readers::TiffDecoder::read(bytes, PictureLimits::MaxTotalBytes, 1, &reason, QDeadlineTimer(0)).value(0);
+            image = readers::TiffDecoder::read(bytes, PictureLimits::MaxTotalBytes, 1, &reason, passed).value(0);
         QVERIFY(image.isNull());
         QCOMPARE(reason, QStringLiteral("time limit exceeded"));
     }
