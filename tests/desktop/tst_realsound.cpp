@@ -418,6 +418,7 @@ private:
                                           const QString& output = QString());
     void startRecording();
     bool sinkRuns();
+    bool recordingCaughtUp() const;
     QByteArray stopRecording();
     void stopServer();
     void continueServer();
@@ -429,6 +430,8 @@ private:
     QString m_recording;
     QString m_socket;
     int m_recordings = 0;
+    // Started as the recording runs: how much the recording should hold by now.
+    QElapsedTimer m_recordingClock;
     bool m_serverStopped = false;
 };
 
@@ -522,6 +525,16 @@ void TestRealSound::startRecording()
     // sound played before that is never recorded: the recording runs once the sink plays (the
     // silence keeps it running) and the recorder has its first bytes from the sink's monitor.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_recording).size() > 0 && sinkRuns(), kGameStartTimeout);
+    m_recordingClock.start();
+}
+
+// Whether the recording holds as much as has passed since it ran. The sink renders ahead of the
+// clock, so it holds more, except after a stop: the continued sink renders the stopped time all
+// at once, and on a loaded machine that takes it seconds.
+bool TestRealSound::recordingCaughtUp() const
+{
+    const qint64 recordedMs = QFileInfo(m_recording).size() * 1000 / (2 * kRate);
+    return recordedMs >= m_recordingClock.elapsed();
 }
 
 // Whether the server says its sink plays.
@@ -718,7 +731,15 @@ void TestRealSound::aStoppedServerHoldsNeitherTheBoardNorTheNextFinds()
     QVERIFY2(longestHeld < kLongestHoldMs,
              qPrintable(QStringLiteral("the board went %1 ms without its event loop").arg(longestHeld)));
 
-    // The first second after the server runs again, with no find in it.
+    // A sound that reaches the sink while it still renders the stop is placed in the stop's stretch
+    // of the recording: the finds after the stop are made once it has caught up, so that a sound
+    // heard in that stretch can only be one the server was sent while it was stopped.
+    QElapsedTimer catchingUp;
+    catchingUp.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(recordingCaughtUp(), "the recording did not catch up with the stop", kStartTimeout);
+    qInfo("the recording caught up with the stop %lld ms after the server ran again",
+          static_cast<long long>(catchingUp.elapsed()));
+    // The first second after that, with no find in it.
     runLoop(1000);
     for (int i = 0; i < kAfter; ++i) {
         QVERIFY(find(w, next++));
