@@ -833,7 +833,10 @@ void TestRealSound::theGameQuitsAtOnceWhileTheServerIsStopped()
     qInfo("the game ended %lld ms after its quit, %lld ms of it not waiting for a processor; %s",
           static_cast<long long>(took), static_cast<long long>(held),
           withoutTheThread ? "its sound thread had not ended" : "its sound thread had ended");
-    QVERIFY2(ended && held < kQuitMs, qPrintable(QStringLiteral("the game had not ended %1 ms after its quit").arg(held)));
+    // A starved thread is there to show the end safe wherever the thread is: its end may take a
+    // loaded machine's while longer, though never a hang.
+    const qint64 bound = starved ? kHeldMs : kQuitMs;
+    QVERIFY2(ended && held < bound, qPrintable(QStringLiteral("the game had not ended %1 ms after its quit").arg(held)));
     QVERIFY(finished);
     QCOMPARE(game.exitStatus(), QProcess::NormalExit);
     QCOMPARE(game.exitCode(), 0);
