@@ -48,22 +48,34 @@ QByteArray png16(int width, int height, int colourType, const QList<int>& sample
     return w.data();
 }
 
-// An 8-bit RGB picture written by libpng with Adam7 interlacing.
-QByteArray interlaced(int width, int height)
-{
+// libpng's writer, writing into `out`; its structures go with it.
+struct PngOut {
     QByteArray out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
+
+    PngOut()
+    {
+        png_set_write_fn(
+            png, &out,
+            [](png_structp p, png_bytep data, size_t length) {
+                static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(length));
+            },
+            nullptr);
     }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, size_t length) {
-            static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(length));
-        },
-        nullptr);
+    ~PngOut() { png_destroy_write_struct(&png, &info); }
+    PngOut(const PngOut&) = delete;
+    PngOut& operator=(const PngOut&) = delete;
+};
+
+// An 8-bit RGB picture written by libpng with Adam7 interlacing.
+QByteArray interlaced(int width, int height)
+{
+    PngOut w;
+    png_structp png = w.png;
+    png_infop info = w.info;
+    if (setjmp(png_jmpbuf(png)))
+        return {};
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -79,27 +91,18 @@ QByteArray interlaced(int width, int height)
     }
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return w.out;
 }
 
 // A picture of side x side black pixels (1-bit grey, written by libpng): a few hundred kilobytes
 // that declare four gigapixels.
 QByteArray blackSquare(int side)
 {
-    QByteArray out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    PngOut w;
+    png_structp png = w.png;
+    png_infop info = w.info;
+    if (setjmp(png_jmpbuf(png)))
         return {};
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, size_t length) {
-            static_cast<QByteArray*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), qsizetype(length));
-        },
-        nullptr);
     png_set_IHDR(png, info, png_uint_32(side), png_uint_32(side), 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
@@ -108,8 +111,7 @@ QByteArray blackSquare(int side)
     for (int y = 0; y < side; ++y)
         png_write_row(png, row.data());
     png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
+    return w.out;
 }
 
 } // namespace
