@@ -150,7 +150,9 @@ private:
             updater.checkForUpdates();
         else
             updater.checkForUpdateInformation();
-        if (!finished.wait(20000)) {
+        // Well past the checks' own deadlines: on a loaded machine under the sanitizers a transfer
+        // to the cap takes its time.
+        if (!finished.wait(60000)) {
             qWarning("the check did not finish");
             return AppcastUpdater::Outcome::Failed;
         }
@@ -270,7 +272,8 @@ private Q_SLOTS:
         item.url = endless.url(QStringLiteral("/Q.tar.gz"));
         item.signatureAttribute = edAttribute(key_->signBase64("whatever"));
         server_->setBody(QStringLiteral("/appcast.xml"), feedOf(itemXml(item)));
-        config_.maxFileBytes = qint64(256) << 20;
+        // Twice the growth allowed below: a body held whole would show.
+        config_.maxFileBytes = qint64(128) << 20;
         handedIn = config_;
         RecordingUpdater updater;
         QVERIFY(fixtures::resetPeakResident());
