@@ -817,7 +817,9 @@ private Q_SLOTS:
         QVERIFY(fixtures::writeFile(path, "document 300 spin 2"));
         GameGlobals::ChosenPicList = fakeDocument(300);
         platform::ChildLimits limits = PictureDecoderProcess::limits();
-        limits.cpuSeconds = 2;
+        // Room for the server's start and page 1 beside page 2's 2.5 s, however slow the start
+        // is on a loaded machine under the sanitizers.
+        limits.cpuSeconds = 4;
         DocumentPages pages(GameGlobals::ChosenPicList, platform::FileItem(path), QStringLiteral(QUORVELLE_FAKE_DECODER),
                             limits);
         WChooseThePage::instance()->SetPages(&pages);

@@ -23,7 +23,7 @@
 //                     more bytes than the file holds, "other" hands back page K + 1, "stale"
 //                     says it answers page K + 1,
 //                     "garbage" says nonsense on the socket, "junk" writes junk as the page,
-//                     "huge" writes 256 MiB of junk and says so, "spin" takes 1.5 s of CPU,
+//                     "huge" writes 256 MiB of junk and says so, "spin" takes 2.5 s of CPU,
 //                     "beyond" writes past the end of its answer file first
 #include "pictures/PicList.h"
 #include "pictures/PictureDecoderProcess.h"
@@ -227,7 +227,7 @@ int servePage(const QList<QByteArray>& words, qint32 page)
         QThread::sleep(60);
     if (how == "spin") {
         const std::clock_t start = std::clock();
-        while (std::clock() - start < CLOCKS_PER_SEC * 3 / 2) {
+        while (std::clock() - start < CLOCKS_PER_SEC * 5 / 2) {
         }
     }
     if (how == "garbage") {
