@@ -230,8 +230,27 @@ int main(int argc, char** argv)
     }
     const QSize reduced = PictureLimits::fitSize(w, h);
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    // The system's policy refuses pictures over 16K a side at once: a policy of the benchmark's
+    // own lets ImageMagick read the whole picture, as the decoder does.
+    QFile policy(dir.filePath(QStringLiteral("policy.xml")));
+    if (!policy.open(QIODevice::WriteOnly)
+        || policy.write("<policymap>\n"
+                        "  <policy domain=\"resource\" name=\"width\" value=\"64KP\"/>\n"
+                        "  <policy domain=\"resource\" name=\"height\" value=\"64KP\"/>\n"
+                        "  <policy domain=\"resource\" name=\"area\" value=\"1GP\"/>\n"
+                        "  <policy domain=\"resource\" name=\"memory\" value=\"2GiB\"/>\n"
+                        "  <policy domain=\"resource\" name=\"disk\" value=\"4GiB\"/>\n"
+                        "</policymap>\n")
+               < 0) {
+        std::printf("cannot write ImageMagick's policy\n");
+        return 1;
+    }
+    policy.close();
+    QProcessEnvironment magickEnvironment = QProcessEnvironment::systemEnvironment();
+    magickEnvironment.insert(QStringLiteral("MAGICK_CONFIGURE_PATH"), dir.path());
     std::vector<double> ours, theirs;
     bool ok = true;
+    bool magickOk = true;
     for (int i = 0; i < Runs && ok; ++i) {
         QElapsedTimer t;
         t.start();
@@ -242,17 +261,20 @@ int main(int argc, char** argv)
             continue;
         t.restart();
         QProcess magick;
+        magick.setProcessEnvironment(magickEnvironment);
         magick.start(convert, {QStringLiteral("-limit"), QStringLiteral("memory"), QStringLiteral("2GiB"), bmp,
                                QStringLiteral("-scale"),
                                QStringLiteral("%1x%2!").arg(reduced.width()).arg(reduced.height()), QStringLiteral("null:")});
         magick.waitForFinished(300000);
         theirs.push_back(double(t.nsecsElapsed()) / 1e6);
+        magickOk = magickOk && magick.exitStatus() == QProcess::NormalExit && magick.exitCode() == 0;
     }
     std::printf("200 MP BMP (%lld MB) read at %d x %d through the decoding child: %.1f ms%s",
                 QFile(bmp).size() >> 20, reduced.width(), reduced.height(), median(ours), ok ? "" : " (FAILED)");
     if (theirs.empty())
         std::printf("; convert not installed (scripts/install-deps installs it)\n");
     else
-        std::printf(", ImageMagick -scale %.1f ms, ratio %.2f\n", median(theirs), median(ours) / median(theirs));
+        std::printf(", ImageMagick -scale %.1f ms%s, ratio %.2f\n", median(theirs), magickOk ? "" : " (FAILED)",
+                    median(ours) / median(theirs));
     return ok ? 0 : 1;
 }
